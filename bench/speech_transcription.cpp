@@ -1,12 +1,22 @@
 // Local transcription through the core's worker session and our worker, beside the recogniser's
-// own command-line tool (pocketsphinx_continuous) on the same file: about a minute of sentences
-// spoken by espeak-ng, sent in 30-second spans as the pages send them. Prints both times, their
-// ratio (goal: at most 1.1) and the word error rate of each against the spoken text.
-//   speech_transcription <worker> [sentence rounds]
+// own command-line tool (pocketsphinx_continuous) on the same file: ordinary sentences spoken by
+// festival's HTS voice with pauses between them, sent in spans of about 30 seconds cut in pauses
+// and padded by a second, as the pages send them. Both times include the model's load (the tool
+// loads it on every run; ours opens a session and loads it first). Prints both wall-clock times,
+// both processor times (the recogniser's process alone for the tool, the worker's for ours), the
+// ratio of each (goal: the processor times' ratio at most 1.1, which other work on the machine does
+// not move as it moves the clock) and each word error rate against the script, for each length.
+//   speech_transcription <worker> [--smoke] <seconds of speech>...
+// The smoke pass (--smoke) only checks that both run; the full run fails when a ratio misses.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -27,18 +37,67 @@ const std::filesystem::path kModel = "/usr/share/pocketsphinx/model/en-us";
 
 const std::vector<std::string> kSentences = {
     "please open the project and play the video from the start",
-    "the quick brown fox jumps over the lazy dog",
-    "we will meet at the station at seven in the morning",
-    "she sells sea shells by the sea shore",
-    "turn the music down and call me when you get home",
-    "the weather today is cold and windy with some rain",
+    "the weather was cold and windy all morning",
+    "she put the letter on the kitchen table",
+    "we need to record a new voice over for this part",
+    "cut the long pause before the second sentence",
+    "the children walked to school along the river",
+    "he found his keys under the old newspaper",
+    "turn the music down a little during the interview",
+    "our team finished the report before lunch",
+    "save a copy of the file and send it to me",
+    "the train was late so we took a taxi home",
+    "my brother plays the piano every evening",
+    "they painted the fence white last summer",
+    "can you move the camera closer to the window",
+    "the meeting starts at nine tomorrow morning",
 };
+const std::vector<double> kPauses = {0.4, 1.2, 0.7, 2.0, 0.5, 1.5, 0.9, 3.0, 0.6, 1.0};
 
-std::vector<std::string> words_of(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Runs the shared speech fixture module (tests/e2e/speech_fixtures.mjs) and reads its JSON.
+Json run_fixture(const std::string& arguments, const std::filesystem::path& output) {
+  const std::string command =
+      "'" LQ_NODE "' '" LQ_SPEECH_FIXTURES "' " + arguments + " > '" + output.string() + "'";
+  if (std::system(command.c_str()) != 0) {
+    std::cerr << "failed: " << command << "\n";
+    std::exit(1);
+  }
+  std::ifstream in(output);
+  return Json::parse(in);
+}
+
+// Processor seconds of the finished children this process has waited for.
+double children_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Processor seconds of our running worker, a child of this process (the core's session started
+// it), read from the system's record of it; 0 when none is found.
+double worker_cpu_seconds() {
+  const std::string parent = std::to_string(::getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    const auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos || stat.find("(offline-speech") == std::string::npos)
+      continue;
+    std::istringstream fields(stat.substr(name_end + 2));
+    std::vector<std::string> field;
+    for (std::string f; fields >> f;) field.push_back(f);
+    // After the name: state, ppid, ... utime and stime are the 12th and 13th.
+    if (field.size() < 13 || field[1] != parent) continue;
+    return (std::stod(field[11]) + std::stod(field[12])) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  return 0;
 }
 
 // Word-level edit distance over the reference's length.
@@ -59,100 +118,159 @@ double word_error_rate(const std::vector<std::string>& reference,
   return reference.empty() ? 0.0 : static_cast<double>(row[heard.size()]) / reference.size();
 }
 
-void run(const std::string& command) {
-  if (std::system(command.c_str()) != 0) {
-    std::cerr << "failed: " << command << "\n";
-    std::exit(1);
+// The pages' spans: cut at the middle of the pause nearest each 30 seconds.
+std::vector<std::pair<double, double>> spans_of(const Json& truth) {
+  const double duration = truth["duration"];
+  std::vector<double> pauses;
+  const auto& phrases = truth["phrases"];
+  for (std::size_t i = 0; i + 1 < phrases.size(); ++i) {
+    pauses.push_back((phrases[i]["end"].get<double>() + phrases[i + 1]["onset"].get<double>()) / 2);
   }
+  std::vector<std::pair<double, double>> spans;
+  double at = 0;
+  while (duration - at > 45) {
+    double cut = at + 30;
+    for (const double pause : pauses) {
+      if (pause > at + 20 && pause < at + 40 &&
+          std::abs(pause - at - 30) < std::abs(cut - at - 30)) {
+        cut = pause;
+      }
+    }
+    spans.emplace_back(at, cut);
+    at = cut;
+  }
+  spans.emplace_back(at, duration);
+  return spans;
 }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: speech_transcription <worker> [sentence rounds]\n";
-    return 2;
+// The core's local engine of the run, with its pack installed from the system's model.
+struct Host {
+  Host(const std::filesystem::path& root, const std::filesystem::path& worker)
+      : engine_folder(root / "engine"), resources(root / "app"), cache(root / "cache") {
+    host.send_event = [](const std::string&, const Json&) -> lq::Result<void> { return {}; };
+    host.engine_root = [this]() -> lq::Result<std::filesystem::path> { return engine_folder; };
+    std::filesystem::create_directories(resources / "resources" / "offline-speech-host");
+    std::filesystem::create_symlink(
+        std::filesystem::absolute(worker),
+        resources / "resources" / "offline-speech-host" / "offline-speech-host");
+    host.resource_folder = [this]() -> lq::Result<std::filesystem::path> { return resources; };
+    host.cache_folder = [this]() -> lq::Result<std::filesystem::path> { return cache; };
+    host.native_text = [](std::string_view key) { return std::string(key); };
+    host.warn = [](std::string_view line) { std::cerr << line << "\n"; };
+    host.source.system_folder = kModel;
+    std::filesystem::create_directories(cache);
   }
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-  lq::test::TempDir dir("lq-bench-speech-");
-  const auto cache = dir.path() / "cache";
-  std::filesystem::create_directories(cache);
-  const auto wav = cache / "speech.wav";
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
 
-  std::string spoken;
-  for (int round = 0; round < rounds; ++round) {
-    for (const auto& sentence : kSentences) spoken += sentence + ". ";
+  std::filesystem::path engine_folder;
+  std::filesystem::path resources;
+  std::filesystem::path cache;
+  lq::speech::SpeechHost host;
+  lq::speech::LocalEngine engine;
+};
+
+// One length of speech through both; false when the run failed or (outside the smoke pass) the
+// ratio missed its goal.
+bool measure(Host& app, const lq::test::TempDir& dir, double seconds, bool smoke) {
+  Json phrases = Json::array();
+  Json silences = Json::array({0.5});
+  double spoken = 0.5;
+  for (std::size_t i = 0; spoken < seconds; ++i) {
+    phrases.push_back(kSentences[i % kSentences.size()]);
+    silences.push_back(kPauses[i % kPauses.size()]);
+    spoken += 2.6 + kPauses[i % kPauses.size()];
   }
-  const auto raw = dir.path() / "raw.wav";
-  run("espeak-ng -v en-us+klatt2 -s 130 -w '" + raw.string() + "' '" + spoken + "'");
-  run("ffmpeg -loglevel error -y -i '" + raw.string() + "' -ar 16000 -ac 1 '" + wav.string() + "'");
-  const auto probe = lq::os::run_program(
-      "/usr/bin/ffprobe",
-      {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", wav.string()},
-      std::chrono::seconds(30));
-  const double duration = std::stod(probe.out);
+  const auto wav = app.cache / "speech.wav";
+  const auto spec = dir.path() / "spec.json";
+  std::ofstream(spec) << Json{{"phrases", phrases}, {"silences", silences}}.dump();
+  const Json truth = run_fixture("render '" + wav.string() + "' '" + spec.string() + "'",
+                                 dir.path() / "truth.json");
+  std::vector<std::string> reference;
+  for (const auto& word : truth["words"]) reference.push_back(word["text"].get<std::string>());
 
+  const double cpu_before = children_cpu_seconds();
   auto started = Clock::now();
   const auto tool =
       lq::os::run_program("/usr/bin/pocketsphinx_continuous",
                           {"-infile", wav.string(), "-hmm", (kModel / "en-us").string(), "-lm",
                            (kModel / "en-us.lm.bin").string(), "-dict",
                            (kModel / "cmudict-en-us.dict").string(), "-logfn", "/dev/null"},
-                          std::chrono::minutes(10));
+                          std::chrono::hours(1));
   const double tool_seconds = seconds_since(started);
+  const double tool_cpu = children_cpu_seconds() - cpu_before;
+  if (!tool.succeeded()) {
+    std::cerr << "pocketsphinx_continuous failed\n";
+    return false;
+  }
+  // Its output is one line of words per voiced stretch.
+  std::vector<std::string> tool_words;
+  std::istringstream printed(tool.out);
+  for (std::string word; printed >> word;) tool_words.push_back(word);
 
-  lq::speech::SpeechHost host;
-  host.send_event = [](const std::string&, const Json&) -> lq::Result<void> { return {}; };
-  const auto engine_folder = dir.path() / "engine";
-  host.engine_root = [&]() -> lq::Result<std::filesystem::path> { return engine_folder; };
-  const auto resources = dir.path() / "app";
-  std::filesystem::create_directories(resources / "resources" / "offline-speech-host");
-  std::filesystem::create_symlink(
-      std::filesystem::absolute(argv[1]),
-      resources / "resources" / "offline-speech-host" / "offline-speech-host");
-  host.resource_folder = [&]() -> lq::Result<std::filesystem::path> { return resources; };
-  host.cache_folder = [&]() -> lq::Result<std::filesystem::path> { return cache; };
-  host.native_text = [](std::string_view key) { return std::string(key); };
-  host.warn = [](std::string_view line) { std::cerr << line << "\n"; };
-  host.source.system_folder = kModel;
-  lq::speech::LocalEngine engine;
-  const auto files = lq::speech::pack_files(host.source);
-  if (auto installed = lq::speech::install_local_engine(host, engine, engine_folder, files);
+  std::vector<std::string> ours;
+  started = Clock::now();
+  if (!lq::speech::open_worker_session(app.host, app.engine, app.engine_folder, "bench") ||
+      !lq::speech::load_worker_model(app.host, app.engine, "bench")) {
+    std::cerr << "the worker session did not start\n";
+    return false;
+  }
+  const double duration = truth["duration"];
+  for (const auto& [from, to] : spans_of(truth)) {
+    const double start = std::max(0.0, from - 1);
+    const double end = std::min(duration, to + 1);
+    const auto words = lq::speech::transcribe_local_chunk(app.host, app.engine,
+                                                          {"bench", wav.string(), start, end});
+    if (!words) {
+      std::cerr << words.error() << "\n";
+      return false;
+    }
+    for (const auto& word : words.value()) {
+      const double middle = start + (word["start"].get<double>() + word["end"].get<double>()) / 2;
+      if (middle >= from && (middle < to || to == duration)) ours.push_back(word["text"]);
+    }
+  }
+  const double our_seconds = seconds_since(started);
+  const double our_cpu = worker_cpu_seconds();
+  lq::speech::close_worker_session(app.host, app.engine, "bench");
+
+  const double ratio = our_cpu / tool_cpu;
+  std::printf("audio %.1f s of speech\n", duration);
+  std::printf("  pocketsphinx_continuous %8.3f s wall %8.3f s processor  WER %.3f\n", tool_seconds,
+              tool_cpu, word_error_rate(reference, tool_words));
+  std::printf("  core session + worker   %8.3f s wall %8.3f s processor  WER %.3f\n", our_seconds,
+              our_cpu, word_error_rate(reference, ours));
+  std::printf("  ratio %.2f wall, %.2f processor (goal: processor at most 1.10)\n",
+              our_seconds / tool_seconds, ratio);
+  return smoke || (our_cpu > 0 && ratio <= 1.1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: speech_transcription <worker> [--smoke] <seconds of speech>...\n";
+    return 2;
+  }
+  lq::test::TempDir dir("lq-bench-speech-");
+  Host app(dir.path(), argv[1]);
+  bool smoke = false;
+  std::vector<double> lengths;
+  for (int i = 2; i < argc; ++i) {
+    if (std::string(argv[i]) == "--smoke") {
+      smoke = true;
+    } else {
+      lengths.push_back(std::atof(argv[i]));
+    }
+  }
+  const auto files = lq::speech::pack_files(app.host.source);
+  if (auto installed =
+          lq::speech::install_local_engine(app.host, app.engine, app.engine_folder, files);
       !installed) {
     std::cerr << installed.error() << "\n";
     return 1;
   }
-  if (auto opened = lq::speech::open_worker_session(host, engine, engine_folder, "bench");
-      !opened || !lq::speech::load_worker_model(host, engine, "bench")) {
-    std::cerr << "the worker session did not start\n";
-    return 1;
-  }
-  std::vector<std::string> ours;
-  started = Clock::now();
-  for (double start = 0; start < duration; start += 30) {
-    const auto words = lq::speech::transcribe_local_chunk(
-        host, engine, {"bench", wav.string(), start, std::min(duration, start + 30)});
-    if (!words) {
-      std::cerr << words.error() << "\n";
-      return 1;
-    }
-    for (const auto& word : words.value()) ours.push_back(word["text"].get<std::string>());
-  }
-  const double our_seconds = seconds_since(started);
-  lq::speech::close_worker_session(host, engine, "bench");
-
-  std::string reference_text = spoken;
-  std::erase(reference_text, '.');
-  const auto reference = words_of(reference_text);
-  std::printf("audio %.1f s\n", duration);
-  std::printf("pocketsphinx_continuous %.3f s  WER %.2f\n", tool_seconds,
-              word_error_rate(reference, words_of(tool.out)));
-  std::printf("core session + worker   %.3f s  WER %.2f\n", our_seconds,
-              word_error_rate(reference, ours));
-  std::printf("ratio %.2f (goal at most 1.10)\n", our_seconds / tool_seconds);
-  return 0;
+  bool met = true;
+  for (const double seconds : lengths) met = measure(app, dir, seconds, smoke) && met;
+  return met ? 0 : 1;
 }

@@ -33,6 +33,18 @@ nlohmann::json::parser_callback_t json_depth_limit(bool& too_deep) {
   };
 }
 
+OutsideJson read_outside_json(std::string_view text) {
+  bool too_deep = false;
+  try {
+    nlohmann::json value = nlohmann::json::parse(text, json_depth_limit(too_deep));
+    if (too_deep) return {.too_deep = true};
+    return {.value = std::move(value)};
+  } catch (const nlohmann::json::exception& error) {
+    if (too_deep) return {.too_deep = true};
+    return {.error = json_error_text(error)};
+  }
+}
+
 std::string json_error_at(std::string_view message, std::size_t line, std::size_t column) {
   return std::string(message) + " at line " + std::to_string(line) + " column " +
          std::to_string(column);

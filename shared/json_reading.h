@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,19 @@ inline constexpr int kMaxJsonDepth = 128;
 // A parser callback that sets `too_deep` once an array or object starts kMaxJsonDepth levels deep,
 // and from then on skips what it reads without building it.
 nlohmann::json::parser_callback_t json_depth_limit(bool& too_deep);
+
+// What reading JSON from outside (a file, a peer's line) gave: the value, or why there is none.
+struct OutsideJson {
+  std::optional<nlohmann::json> value;
+  bool too_deep = false;  // well formed, but nested deeper than kMaxJsonDepth
+  std::string error;      // json_error_text of the library's error; empty when too_deep
+};
+
+// The one reader of outside JSON text: every error the library raises (a syntax error, a number
+// past the range of a double such as 1e400, bad UTF-8) comes back as a failure, never as an
+// exception, and nesting is limited as json_depth_limit does. A leading byte-order mark is
+// skipped, as the library does.
+OutsideJson read_outside_json(std::string_view text);
 
 // "<message> at line <line> column <column>": how every JSON error with a position reads.
 std::string json_error_at(std::string_view message, std::size_t line, std::size_t column);

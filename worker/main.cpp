@@ -1,7 +1,10 @@
 // The speech worker: started by the application with "--models <folder>", it writes its ready line,
 // then answers one JSON request per line of standard input with JSON lines on standard output
 // ("progress" lines, then one "loaded", "result" or "error" line carrying the request's id). It
-// loads the recogniser on "load", or on the first "transcribe" that finds it unloaded.
+// loads the recogniser on "load", or on the first "transcribe" that finds it unloaded. A line that
+// is no request (not JSON, not an object, nested too deep, too long, a method that is not a text)
+// is answered with an "error" line, carrying the request's id only when that is a text, and the
+// worker reads on.
 //
 // Started as "speech --model <settings> --list <inputs.txt>", it checks instead each listed sound
 // file (16 kHz mono 32-bit float) for talking and writes one "result" or "error" line per file,
@@ -11,6 +14,7 @@
 // speech; as "cutout --model <onnx> --ffmpeg <program> --input <media> --output <webm> --width <w>
 // --height <h> --fps <num/den> --duration <seconds>", it removes the background of one clip.
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +23,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "contract/speech_pack.h"
@@ -34,8 +39,21 @@ namespace {
 using lq::worker::Recogniser;
 using nlohmann::json;
 
+// Texts that came from outside (a method name, a path) may hold bytes that are not UTF-8: they are
+// written with U+FFFD in their place rather than ending the worker.
 void write_line(const json& message) {
-  std::cout << message.dump() << '\n' << std::flush;
+  std::cout << message.dump(-1, ' ', false, json::error_handler_t::replace) << '\n' << std::flush;
+}
+
+json error_line(const json& id, std::string_view message) {
+  return {{"type", "error"}, {"id", id}, {"message", message}};
+}
+
+// The answer owed to a load while the recogniser's library may end the process (it does on some
+// damaged model files), written on the way out so that the application hears why.
+std::string pending_load_failure;
+void write_pending_load_failure() {
+  if (!pending_load_failure.empty()) std::cout << pending_load_failure << '\n' << std::flush;
 }
 
 struct WorkerState {
@@ -45,6 +63,15 @@ struct WorkerState {
   Recogniser& loaded(const json& id) {
     if (!recogniser) {
       write_line({{"type", "progress"}, {"id", id}, {"stage", "loading"}, {"fraction", nullptr}});
+      // A load that fails by throwing is answered by the caller; only an exit needs the line.
+      struct Pending {
+        explicit Pending(const json& request_id) {
+          pending_load_failure = error_line(request_id, lq::worker::kModelLoadFailure).dump();
+        }
+        ~Pending() { pending_load_failure.clear(); }
+        Pending(const Pending&) = delete;
+        Pending& operator=(const Pending&) = delete;
+      } pending(id);
       recogniser = std::make_unique<Recogniser>(models / std::string(lq::kSpeechModelFolder));
     }
     return *recogniser;
@@ -64,14 +91,13 @@ json transcribe(WorkerState& state, const json& request, const json& id) {
   const auto end = number(request, "end");
   if (path == request.end() || !path->is_string() || !start || !end || *start < 0 ||
       *end <= *start) {
-    return {{"type", "error"}, {"id", id}, {"message", "invalid transcribe request"}};
+    return error_line(id, "invalid transcribe request");
   }
+  // The file is read first: one that cannot be read costs no model load.
+  auto span = lq::worker::read_wav_span(path->get<std::string>(), *start, *end);
+  if (const auto* error = std::get_if<std::string>(&span)) return error_line(id, *error);
   Recogniser& recogniser = state.loaded(id);
   write_line({{"type", "progress"}, {"id", id}, {"stage", "transcribing"}, {"fraction", 0}});
-  auto span = lq::worker::read_wav_span(path->get<std::string>(), *start, *end);
-  if (const auto* error = std::get_if<std::string>(&span)) {
-    return {{"type", "error"}, {"id", id}, {"message", *error}};
-  }
   const double duration = number(request, "duration").value_or(*end - *start);
   json words = json::array();
   for (const auto& word : recogniser.recognise(std::get<lq::worker::WavSpan>(span).samples)) {
@@ -83,18 +109,72 @@ json transcribe(WorkerState& state, const json& request, const json& id) {
 }
 
 json answer(WorkerState& state, const json& request) {
-  const json id = request.value("id", json());
-  const std::string method = request.value("method", "");
+  // Only a text id is the application's; any other is not echoed back.
+  const auto id_field = request.find("id");
+  const json id = id_field != request.end() && id_field->is_string() ? *id_field : json();
+  const auto method_field = request.find("method");
+  if (method_field == request.end() || !method_field->is_string()) {
+    return error_line(id, "invalid request: \"method\" must be a text");
+  }
+  const auto& method = method_field->get_ref<const std::string&>();
   try {
     if (method == "load") {
       state.loaded(id);
       return {{"type", "loaded"}, {"id", id}, {"device", "cpu"}};
     }
     if (method == "transcribe") return transcribe(state, request, id);
-    return {{"type", "error"}, {"id", id}, {"message", "unknown method: " + method}};
+    return error_line(id, "unknown method: " + method);
   } catch (const std::exception& error) {
-    return {{"type", "error"}, {"id", id}, {"message", error.what()}};
+    return error_line(id, error.what());
   }
+}
+
+// The application's requests are a few hundred bytes; a longer line is read to its end but not
+// held, and answered with an error.
+constexpr std::size_t kLongestRequest = 1 << 20;
+// Deeper nesting than any request has: a line nested thousands deep is refused before it is
+// built, since copying or writing such a value recurses once per level.
+constexpr int kDeepestNesting = 32;
+
+enum class LineRead { line, too_long, end };
+
+LineRead read_request_line(std::streambuf& in, std::string& line) {
+  line.clear();
+  bool too_long = false;
+  for (;;) {
+    const int c = in.sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      if (too_long) return LineRead::too_long;
+      return line.empty() ? LineRead::end : LineRead::line;
+    }
+    if (c == '\n') return too_long ? LineRead::too_long : LineRead::line;
+    if (line.size() < kLongestRequest) {
+      line.push_back(static_cast<char>(c));
+    } else {
+      too_long = true;
+    }
+  }
+}
+
+struct TooDeep {};
+
+// The request object of one line, or why it is refused.
+std::variant<json, std::string> read_request(const std::string& line) {
+  json request;
+  try {
+    request = json::parse(
+        line,
+        [](int depth, json::parse_event_t, json&) {
+          if (depth > kDeepestNesting) throw TooDeep{};
+          return true;
+        },
+        false);
+  } catch (const TooDeep&) {
+    return std::string("invalid request: nested too deep");
+  }
+  if (request.is_discarded()) return std::string("invalid request: not JSON");
+  if (!request.is_object()) return std::string("invalid request: not a JSON object");
+  return request;
 }
 
 json speech_line(const std::string& input, const lq::worker::VoiceActivitySettings& settings) {
@@ -221,13 +301,19 @@ int main(int argc, char** argv) {
   write_line({{"type", "ready"},
               {"protocolVersion", lq::kSpeechWorkerProtocolVersion},
               {"modelVersion", lq::kSpeechPackVersion}});
-  for (std::string line; std::getline(std::cin, line);) {
-    const json request = json::parse(line, nullptr, false);
-    if (!request.is_object()) {
-      std::cerr << "offline-speech-host: ignoring a line that is not a JSON object\n";
+  std::atexit(write_pending_load_failure);
+  std::string line;
+  for (LineRead read; (read = read_request_line(*std::cin.rdbuf(), line)) != LineRead::end;) {
+    if (read == LineRead::too_long) {
+      write_line(error_line(nullptr, "invalid request: line too long"));
       continue;
     }
-    write_line(answer(state, request));
+    const auto request = read_request(line);
+    if (const auto* refusal = std::get_if<std::string>(&request)) {
+      write_line(error_line(nullptr, *refusal));
+    } else {
+      write_line(answer(state, std::get<json>(request)));
+    }
   }
   return 0;
 }

@@ -7,9 +7,15 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lq::worker {
+
+// The sentence of a model that the recogniser refuses, or on which it gives up and ends the
+// process.
+inline constexpr std::string_view kModelLoadFailure =
+    "the speech model could not be loaded; its files may be damaged";
 
 struct RecognisedWord {
   std::string text;
@@ -20,13 +26,15 @@ struct RecognisedWord {
 class Recogniser {
  public:
   // Loads the model from `model_folder` (the pack's recogniser folder); throws std::runtime_error
-  // with a sentence when a file is missing or the recogniser refuses the model.
+  // with a sentence when a file is missing or the recogniser refuses the model. On some damaged
+  // files the recogniser's library ends the process itself, from inside this constructor.
   explicit Recogniser(const std::filesystem::path& model_folder);
   ~Recogniser();
   Recogniser(const Recogniser&) = delete;
   Recogniser& operator=(const Recogniser&) = delete;
 
-  // 16 kHz mono samples in, words in spoken order out; fillers and silences are left out.
+  // 16 kHz mono samples in, words in spoken order out, timed from the first sample; fillers and
+  // silences are left out.
   std::vector<RecognisedWord> recognise(std::span<const std::int16_t> samples);
 
  private:

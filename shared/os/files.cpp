@@ -32,6 +32,7 @@ FileFacts facts_at(int folder, const char* path, int flags) {
                   .symlink = S_ISLNK(st.stx_mode),
                   .size = st.stx_size,
                   .mode = st.stx_mode & 07777u,
+                  .own = st.stx_uid == ::geteuid(),
                   .modified = time_of(st.stx_mtime),
                   .accessed = time_of(st.stx_atime)};
   if ((st.stx_mask & STATX_BTIME) != 0) facts.created = time_of(st.stx_btime);
@@ -146,7 +147,8 @@ ReadBytes read_some(int fd, char* buffer, std::size_t capacity) {
   }
 }
 
-FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_bytes, Links links) {
+FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_bytes, Links links,
+                           Owner owner) {
   using Step = FileRead::Step;
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   if (links == Links::no_follow) flags |= O_NOFOLLOW;
@@ -159,6 +161,7 @@ FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_by
   }
   const FileFacts facts = open_file_facts(fd.get());
   if (!facts.ok()) return {Step::read, facts.error, {}};
+  if (owner == Owner::self && !facts.own) return {Step::open, EPERM, {}};
   if (!facts.regular) return {Step::not_regular, facts.directory ? EISDIR : 0, {}};
   if (facts.size > max_bytes) return {Step::too_large, EFBIG, {}};
   // The file may grow while it is read: one byte past the cap is enough to tell.
@@ -250,7 +253,9 @@ int make_private_folder(const std::filesystem::path& path) {
   if (!fd.is_open()) return errno == ELOOP ? ENOTDIR : errno;
   const FileFacts facts = open_file_facts(fd.get());
   if (!facts.ok()) return facts.error;
-  if ((facts.mode & 077u) != 0 && ::fchmod(fd.get(), 0700) != 0 && errno != EPERM) return errno;
+  // Another user's folder is theirs to fill: whatever it holds could be forged.
+  if (!facts.own) return EPERM;
+  if ((facts.mode & 077u) != 0 && ::fchmod(fd.get(), 0700) != 0) return errno;
   return 0;
 }
 

@@ -29,6 +29,7 @@ struct FileFacts {
   bool symlink = false;
   std::uint64_t size = 0;
   std::uint32_t mode = 0;  // the permission bits
+  bool own = false;        // owned by the user this process runs as
   FileTime modified;
   FileTime accessed;
   std::optional<FileTime> created;  // only where the file system records it
@@ -37,6 +38,8 @@ struct FileFacts {
 };
 
 enum class Links { follow, no_follow };
+// Whose file read_regular_file takes: anyone's, or only one of the user this process runs as.
+enum class Owner { anyone, self };
 
 FileFacts file_facts(const std::filesystem::path& path, Links links = Links::follow);
 FileFacts open_file_facts(int fd);
@@ -99,8 +102,9 @@ ReadBytes read_some(int fd, char* buffer, std::size_t capacity);
 // is refused rather than followed; anything but a regular file fails at Step::not_regular (with
 // EISDIR for a folder, ELOOP for a refused link, else 0), a file
 // larger than `max_bytes` at Step::too_large before more than `max_bytes` + 1 bytes are held.
+// With Owner::self a file of another user fails at Step::open with EPERM before it is read.
 FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
-                           Links links = Links::no_follow);
+                           Links links = Links::no_follow, Owner owner = Owner::anyone);
 
 // A new file "<stem>.<pid>.<random>.part" in `folder`, made exclusively and without following a
 // link, so that nothing planted under a guessed name is written through.
@@ -143,8 +147,9 @@ FileReplace replace_file(const std::filesystem::path& target, std::string_view b
                          Replace replace = Replace::existing, unsigned permissions = 0644,
                          Flush flush = Flush::to_disk);
 
-// A folder made for this user only (0700), its parents as needed; an existing one is kept as it
-// is, but a link or another file under the name fails with ENOTDIR. 0 or the errno.
+// A folder made for this user only (0700), its parents as needed; an existing one is tightened to
+// 0700 (a failed chmod is its errno), one of another user fails with EPERM, and a link or another
+// file under the name fails with ENOTDIR. 0 or the errno.
 int make_private_folder(const std::filesystem::path& path);
 
 // The entries of a folder, without "." and "..", in the system's order.

@@ -52,17 +52,13 @@ Result<Json> parse_file_text(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) {
     return Failure{prefix + json_error_at("unexpected byte-order mark", 1, 1)};
   }
-  bool too_deep = false;
-  try {
-    Json value = Json::parse(text, json_depth_limit(too_deep));
-    if (too_deep) {
-      return Failure{prefix + "arrays and objects nest deeper than " +
-                     std::to_string(kMaxJsonDepth) + " levels"};
-    }
-    return value;
-  } catch (const Json::parse_error& error) {
-    return Failure{prefix + json_error_text(error)};
+  OutsideJson read = read_outside_json(text);
+  if (read.too_deep) {
+    return Failure{prefix + "arrays and objects nest deeper than " + std::to_string(kMaxJsonDepth) +
+                   " levels"};
   }
+  if (!read.value) return Failure{prefix + read.error};
+  return std::move(*read.value);
 }
 
 // Replaces "workflows.json" whole with a checked document; the caller holds the store lock.

@@ -145,7 +145,7 @@ Result<std::string> resolve_default_device(SoundDirection direction) {
 }
 
 // A record stream on a connection of its own, run by the library's thread; the caller's thread
-// waits on it under its lock.
+// takes what has arrived under its lock.
 struct SoundCapture::Connection {
   pa_threaded_mainloop* loop = nullptr;
   pa_context* context = nullptr;
@@ -173,14 +173,11 @@ struct SoundCapture::Connection {
 
 namespace {
 
-// Every change of state and every arrival wakes the thread that waits on the stream.
+// Every change of state wakes the thread that opens the stream.
 void on_context_state(pa_context*, void* loop) {
   pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
 }
 void on_stream_state(pa_stream*, void* loop) {
-  pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-}
-void on_stream_read(pa_stream*, std::size_t, void* loop) {
   pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
 }
 
@@ -240,7 +237,6 @@ Result<std::unique_ptr<SoundCapture>> SoundCapture::open(
   connection->stream = pa_stream_new(connection->context, "Recording", &spec, nullptr);
   if (connection->stream == nullptr) return fail_locked(pa_context_errno(connection->context));
   pa_stream_set_state_callback(connection->stream, on_stream_state, connection->loop);
-  pa_stream_set_read_callback(connection->stream, on_stream_read, connection->loop);
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<std::uint32_t>(-1);
   attributes.fragsize = static_cast<std::uint32_t>(packet_frames * kCaptureFrameBytes);
@@ -262,12 +258,13 @@ Result<std::unique_ptr<SoundCapture>> SoundCapture::open(
 
 SoundCapture::~SoundCapture() = default;
 
-Result<void> SoundCapture::read(std::span<float> packet) {
+Result<std::size_t> SoundCapture::take_available(std::span<float> buffer) {
   Connection& c = *connection_;
-  auto* out = reinterpret_cast<char*>(packet.data());
-  std::size_t wanted = packet.size_bytes();
+  auto* out = reinterpret_cast<char*>(buffer.data());
+  const std::size_t room = buffer.size_bytes() / kCaptureFrameBytes * kCaptureFrameBytes;
+  std::size_t filled = 0;
   pa_threaded_mainloop_lock(c.loop);
-  while (wanted > 0) {
+  while (filled < room) {
     if (!PA_STREAM_IS_GOOD(pa_stream_get_state(c.stream)) ||
         !PA_CONTEXT_IS_GOOD(pa_context_get_state(c.context))) {
       const int code = pa_context_errno(c.context);
@@ -282,28 +279,27 @@ Result<void> SoundCapture::read(std::span<float> packet) {
         pa_threaded_mainloop_unlock(c.loop);
         return Failure{pulse_error_text(code)};
       }
-      if (bytes == 0) {
-        pa_threaded_mainloop_wait(c.loop);
-        continue;
-      }
-      if (data == nullptr) {
-        // A hole in the server's buffer: nothing was recorded there.
-        pa_stream_drop(c.stream);
-        continue;
-      }
+      if (bytes == 0) break;
+      // A hole in the server's buffer (nothing was recorded there) keeps its length as silence.
       c.pending = static_cast<const char*>(data);
       c.pending_bytes = bytes;
     }
-    const std::size_t taken = std::min(wanted, c.pending_bytes);
-    std::memcpy(out, c.pending, taken);
-    out += taken;
-    wanted -= taken;
-    c.pending += taken;
+    const std::size_t taken = std::min(room - filled, c.pending_bytes);
+    if (c.pending != nullptr) {
+      std::memcpy(out + filled, c.pending, taken);
+      c.pending += taken;
+    } else {
+      std::memset(out + filled, 0, taken);
+    }
+    filled += taken;
     c.pending_bytes -= taken;
-    if (c.pending_bytes == 0) pa_stream_drop(c.stream);
+    if (c.pending_bytes == 0) {
+      c.pending = nullptr;
+      pa_stream_drop(c.stream);
+    }
   }
   pa_threaded_mainloop_unlock(c.loop);
-  return {};
+  return filled / kCaptureFrameBytes;
 }
 
 std::optional<std::uint64_t> SoundCapture::latency_us() {

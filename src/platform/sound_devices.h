@@ -51,9 +51,12 @@ class SoundCapture {
   SoundCapture& operator=(const SoundCapture&) = delete;
 
   std::size_t packet_frames() const { return packet_frames_; }
-  // Blocks until one packet of interleaved samples has arrived; the server's error text when the
-  // stream ends (the device went away, the server stopped).
-  Result<void> read(std::span<float> packet);
+  // Copies the interleaved samples that have arrived, at most `buffer`'s whole frames, and never
+  // waits: a device that delivers nothing (suspended, starved, stalled) gives 0 frames, so the
+  // caller keeps its own clock and stop checks. A stretch the server lost is handed out as
+  // silence. The server's error text when the stream ended (the device went away, the server
+  // stopped).
+  Result<std::size_t> take_available(std::span<float> buffer);
   // How long the newest sample read has waited in the server and the stream, when it can be told.
   std::optional<std::uint64_t> latency_us();
 

@@ -1,5 +1,6 @@
 #include "recording/audio_capture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -10,7 +11,14 @@
 namespace lq::recording {
 namespace {
 
-// 10 ms of sound per read.
+// The capture buffer is drained this often; each drain also checks the take's stop flag, so a stop
+// is heard within one interval whatever the device does.
+constexpr auto kPollInterval = std::chrono::milliseconds(5);
+// After this long without packets the source is taken for stalled and topped up with silence.
+constexpr auto kStallLimit = std::chrono::milliseconds(100);
+// What one read takes at most: 100 ms of sound.
+constexpr std::size_t kScratchFrames = 4800;
+// What the stream asks the sound server to deliver at a time: 10 ms.
 constexpr std::size_t kPacketFrames = 480;
 constexpr auto kFailureCadence = std::chrono::milliseconds(20);
 // One packet of the encoder's raw sound reader (1,024 frames).
@@ -47,29 +55,54 @@ Result<void> capture(const AudioCaptureJob& job, AudioTimeline& timeline, bool& 
     return Failure{opened.error()};
   }
   const auto stream = std::move(opened).value();
-  std::vector<float> packet(kPacketFrames * platform::kCaptureChannels);
-  const auto packet_length = std::chrono::microseconds(kPacketFrames * 1'000'000 / kAudioRate);
-  while (!job.stop->load()) {
-    if (auto read = stream->read(packet); !read) {
-      device_failed = true;
-      return read;
+  std::vector<float> scratch(kScratchFrames * platform::kCaptureChannels);
+  auto last_packet = Clock::now();
+  // Once the stream runs it goes on past the stop, until the encoder closes it: the encoder reads
+  // its "q" up to a tenth of a second later and grabs pictures until then, so sound that ended at
+  // the stop would end before the picture. Every poll then writes (sound, or the stall's silence),
+  // so the closed connection ends the loop; a take that is ending hears nothing of that failure.
+  while (!job.stop->load() || timeline.started()) {
+    std::this_thread::sleep_for(kPollInterval);
+    PacketLevels poll;
+    for (;;) {
+      const auto taken = stream->take_available(scratch);
+      if (!taken) {
+        device_failed = true;
+        return Failure{taken.error()};
+      }
+      const std::size_t frames = taken.value();
+      if (frames == 0) break;
+      const auto now = Clock::now();
+      last_packet = now;
+      // The next sample to read had waited `latency` in the server; this packet's first one had
+      // waited its own length longer.
+      const auto latency = stream->latency_us();
+      const auto age =
+          std::chrono::microseconds(latency.value_or(0)) +
+          std::chrono::microseconds(static_cast<std::int64_t>(frames) * 1'000'000 / kAudioRate);
+      const std::size_t samples = frames * platform::kCaptureChannels;
+      const PacketLevels levels = measure_packet(scratch.data(), samples);
+      poll.peak = std::max(poll.peak, levels.peak);
+      poll.sum_of_squares += levels.sum_of_squares;
+      poll.samples += levels.samples;
+      const std::string_view bytes(reinterpret_cast<const char*>(scratch.data()),
+                                   samples * sizeof(float));
+      if (auto placed = timeline.place(bytes, now - age, latency.has_value()); !placed) {
+        return placed;
+      }
     }
-    const auto now = Clock::now();
-    // The newest sample waited `latency` in the server; the first one a packet's length longer.
-    const auto latency = stream->latency_us();
-    const auto age = std::chrono::microseconds(latency.value_or(0)) + packet_length;
-    const PacketLevels levels = measure_packet(packet.data(), packet.size());
-    job.levels.peak->raise(levels.peak);
-    if (levels.samples > 0) {
-      job.levels.loudness->raise(static_cast<float>(
-          std::sqrt(levels.sum_of_squares / static_cast<double>(levels.samples))));
-    }
-    const std::string_view bytes(reinterpret_cast<const char*>(packet.data()),
-                                 packet.size() * sizeof(float));
-    if (auto placed = timeline.place(bytes, now - age, latency.has_value()); !placed) {
-      return placed;
+    job.levels.peak->raise(poll.peak);
+    if (poll.samples > 0) {
+      job.levels.loudness->raise(
+          static_cast<float>(std::sqrt(poll.sum_of_squares / static_cast<double>(poll.samples))));
     }
     if (auto started = follow_capture_start(job, timeline); !started) return started;
+    // A loopback output delivers nothing while nothing plays, a suspended or starved microphone
+    // nothing at all: the stream goes on as silence so that the encoder keeps its picture.
+    const auto now = Clock::now();
+    if (now - last_packet >= kStallLimit) {
+      if (auto topped = timeline.top_up_stalled(now); !topped) return topped;
+    }
   }
   return {};
 }

@@ -143,4 +143,13 @@ Result<void> AudioTimeline::keep_alive(AudioClock::time_point now) {
   return {};
 }
 
+Result<void> AudioTimeline::top_up_stalled(AudioClock::time_point now) {
+  if (!capture_start_) return {};
+  const std::int64_t target = frames_of(now - *capture_start_) - kStallLagFrames;
+  if (written_ >= target) return {};
+  if (auto silence = write_silence_frames(sink_, target - written_); !silence) return silence;
+  written_ = target;
+  return {};
+}
+
 }  // namespace lq::recording

@@ -26,6 +26,9 @@ inline constexpr std::int64_t kGapFrames = 1440;
 inline constexpr std::int64_t kDriftDeadBand = 96;
 inline constexpr double kDriftSmoothing = 0.05;
 inline constexpr std::size_t kPreStartHoldBytes = 11'520'000;
+// A source that delivers nothing is topped up with silence to this far behind real time, so that
+// its late packets, when they come, still find their place after the stream's end.
+inline constexpr std::int64_t kStallLagFrames = 1920;
 
 // Frames of a duration, truncated toward zero.
 std::int64_t frames_of(AudioClock::duration duration);
@@ -52,6 +55,8 @@ class AudioTimeline {
   Result<void> start_at(AudioClock::time_point capture_start);
   // After a device failure: silence up to `now`, at most one piece at a time.
   Result<void> keep_alive(AudioClock::time_point now);
+  // While the source delivers nothing: silence up to 40 ms before `now`.
+  Result<void> top_up_stalled(AudioClock::time_point now);
 
   bool started() const { return capture_start_.has_value(); }
   std::int64_t written_frames() const { return written_; }

@@ -1,6 +1,8 @@
 #include "recording/encoder_observer.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,6 +18,9 @@ constexpr std::size_t kPendingBytes = 65536;
 constexpr std::size_t kEndReportLines = 6;
 constexpr std::string_view kCaptureMarker = "9090909";
 constexpr std::uint64_t kMissedPerReport = 1000;
+// A screen grab's first picture is taken while ffmpeg opens its inputs, seconds at most before it
+// reports it.
+constexpr double kLongestGrabAge = 10.0;
 
 std::string_view trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n\f\v");
@@ -106,8 +111,32 @@ void EncoderOutputReader::error_chunk(std::string_view chunk, Clock::time_point 
              [this, arrival](const std::string& text) { error_line(text, arrival); });
 }
 
+void EncoderOutputReader::grab_start_line(std::string_view line) {
+  awaiting_grab_start_ = false;
+  const auto at = line.find("start: ");
+  if (!line.starts_with("  Duration: ") || at == std::string_view::npos) return;
+  std::string_view value = line.substr(at + 7);
+  value = value.substr(0, value.find(','));
+  const auto seconds = parse_decimal(trim(value));
+  if (!seconds) return;
+  // The grab stamps its pictures with the wall clock: the first one's age, now, on the monotonic
+  // clock. A value that is not a recent past moment (a clock that jumped) is not used.
+  const auto now = std::chrono::system_clock::now();
+  const double age = std::chrono::duration<double>(now.time_since_epoch()).count() - *seconds;
+  if (!(age >= 0.0 && age < kLongestGrabAge)) return;
+  grab_start_ = Clock::now() -
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(age));
+}
+
 void EncoderOutputReader::error_line(const std::string& text, Clock::time_point arrival) {
   const std::string_view line = trim_end(text);
+  // ffmpeg names each input as it opens it, its start time on the line after. The capture graph's
+  // marker arrives only once the first picture has been through the encoder's start-up, later
+  // than the picture was taken; the take's sound must start where its picture does.
+  if (awaiting_grab_start_) grab_start_line(line);
+  if (line.starts_with("Input #") && line.find(", x11grab, from ") != std::string_view::npos) {
+    awaiting_grab_start_ = !grab_start_;
+  }
   if (line.size() > 6 && line.starts_with("[Eval @")) {
     std::string_view value = line;
     if (const auto open = value.find("] "); open != std::string_view::npos) {
@@ -127,7 +156,9 @@ void EncoderOutputReader::error_line(const std::string& text, Clock::time_point 
 bool EncoderOutputReader::graph_value(std::string_view value, Clock::time_point arrival) {
   if (value.starts_with(kCaptureMarker)) {
     const std::lock_guard guard(cells_.first_input_at->lock);
-    if (!cells_.first_input_at->value) cells_.first_input_at->value = arrival;
+    if (!cells_.first_input_at->value) {
+      cells_.first_input_at->value = grab_start_ ? std::min(*grab_start_, arrival) : arrival;
+    }
     return true;
   }
   const auto number = parse_decimal(trim(value));

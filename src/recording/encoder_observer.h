@@ -1,6 +1,7 @@
 // The encoder's output observer: one thread per encoder reads what ffmpeg reports, keeps the take's
 // frame and missed-frame counts, sends the elapsed time at most once a whole second, notes the
-// moment capture started (the capture graph prints the marker 9090909 for its first picture),
+// moment capture started (the capture graph prints the marker 9090909 for its first picture; a
+// screen grab's first picture was taken at the start time ffmpeg gives for its input),
 // keeps the tail of the log, records how the encoder ended, and hands the last log lines to the
 // take's end report when nobody had asked the encoder to stop.
 #pragma once
@@ -52,8 +53,12 @@ class EncoderOutputReader {
   void error_line(const std::string& line, Clock::time_point arrival);
   // False when the value is not a capture-graph value and the line belongs to the tail.
   bool graph_value(std::string_view value, Clock::time_point arrival);
+  // The screen grab's "start:" line: when its first picture was taken.
+  void grab_start_line(std::string_view line);
 
   ObserverCells cells_;
+  bool awaiting_grab_start_ = false;
+  std::optional<Clock::time_point> grab_start_;
   std::function<void(double)> report_progress_;
   ProgressGate gate_;
   std::string pending_output_;

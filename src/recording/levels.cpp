@@ -14,8 +14,12 @@ using nlohmann::json;
 constexpr auto kLevelTick = std::chrono::milliseconds(250);
 constexpr auto kWaveformTick = std::chrono::milliseconds(33);
 constexpr auto kLevelWindow = std::chrono::milliseconds(250);
-// 10 ms of sound per read: a meter notices its stop flag that often.
+// What the meter's stream asks the sound server to deliver at a time: 10 ms.
 constexpr std::size_t kMeterPacketFrames = 480;
+// The meter drains what has arrived this often and checks its stop flag each time, so a device
+// that delivers nothing never holds up a stop.
+constexpr auto kMeterPoll = std::chrono::milliseconds(5);
+constexpr std::size_t kMeterScratchFrames = 4800;
 
 json level_or_null(std::optional<float> level) {
   if (!level || !std::isfinite(*level)) return nullptr;
@@ -119,14 +123,19 @@ void run_level_meter(SendEvent send, std::function<void(std::string_view)> warn,
   }
   auto stream = std::move(opened).value();
   if (kind == AudioSourceKind::Mic) send(kRecorderMicAccessEvent, json{{"blocked", false}});
-  std::vector<float> packet(kMeterPacketFrames * platform::kCaptureChannels);
+  std::vector<float> scratch(kMeterScratchFrames * platform::kCaptureChannels);
   while (!stop->load()) {
-    if (auto read = stream->read(packet); !read) {
-      warn("[recorder] level monitor " + std::string(source_log_name(kind)) +
-           " ended: " + read.error());
-      return;
+    std::this_thread::sleep_for(kMeterPoll);
+    for (;;) {
+      const auto taken = stream->take_available(scratch);
+      if (!taken) {
+        warn("[recorder] level monitor " + std::string(source_log_name(kind)) +
+             " ended: " + taken.error());
+        return;
+      }
+      if (taken.value() == 0) break;
+      peak->raise(measure_packet(scratch.data(), taken.value() * platform::kCaptureChannels).peak);
     }
-    peak->raise(measure_packet(packet.data(), packet.size()).peak);
   }
 }
 

@@ -26,6 +26,7 @@ constexpr std::array<std::string_view, 5> kUsageModes = {"audio", "screen", "cam
 constexpr auto kFinishWait = std::chrono::seconds(10);
 constexpr auto kFinishPoll = std::chrono::milliseconds(50);
 constexpr std::size_t kFailureTailLines = 6;
+constexpr std::string_view kNothingRecorded = "Nothing was recorded.";
 
 bool is_usage_mode(std::string_view mode) {
   return std::find(kUsageModes.begin(), kUsageModes.end(), mode) != kUsageModes.end();
@@ -54,6 +55,19 @@ std::string failure_tail(const EncoderRecord& encoder) {
 bool file_missing_or_empty(const std::string& path) {
   const auto facts = os::file_facts(path);
   return !facts.ok() || facts.size == 0;
+}
+
+std::uint64_t frames_of(const EncoderRecord& encoder) {
+  const std::lock_guard guard(encoder.stats->lock);
+  return encoder.stats->value.frames;
+}
+
+// The files of the take's picture encoders that ended without a frame.
+void remove_pictureless_files(const RunningTake& take) {
+  for (const auto& encoder : take.encoders) {
+    if (!encoder.records_picture || frames_of(encoder) != 0) continue;
+    os::remove_file(encoder.output_path);
+  }
 }
 
 // The label of an encoder of a take of several, by the encoder its file came from: the second
@@ -266,7 +280,7 @@ Result<void> Recorder::start_screen_take(const StartRequest& request, Clock::tim
   RunningTake take;
   take.usage_mode = mode;
   take.started_at = started_at;
-  EncoderRecord encoder{.output_path = request.output_path};
+  EncoderRecord encoder{.output_path = request.output_path, .records_picture = !request.audio_only};
   std::optional<Clock::time_point> waveform_start;
   if (request.audio_only) {
     encoder.first_input_at->value = Clock::now();
@@ -593,7 +607,7 @@ TakeOutcome Recorder::finish_take(RunningTake& take) {
       return sentence;
     }
     if (file_missing_or_empty(encoder.output_path)) {
-      const std::string text = tail.empty() ? std::string("Nothing was recorded.") : tail;
+      const std::string text = tail.empty() ? std::string(kNothingRecorded) : tail;
       if (take.encoders.size() < 2) return text;
       return std::string(encoder_label(i)) + " recording failed: " + text;
     }
@@ -601,6 +615,13 @@ TakeOutcome Recorder::finish_take(RunningTake& take) {
     {
       const std::lock_guard guard(encoder.stats->lock);
       stats = encoder.stats->value;
+    }
+    // Stopped before its first picture was encoded, the encoder leaves a file of headers that no
+    // player opens: the take recorded nothing, and such a file is only in the user's way.
+    if (encoder.records_picture && stats.frames == 0) {
+      remove_pictureless_files(take);
+      if (take.encoders.size() < 2) return std::string(kNothingRecorded);
+      return std::string(encoder_label(i)) + " recording failed: " + std::string(kNothingRecorded);
     }
     outputs.push_back({.path = encoder.output_path,
                        .frames = stats.frames,

@@ -128,6 +128,10 @@ bool is_local_x11_display(std::string_view input) {
   return matches(input, pattern);
 }
 
+// The camera input format that names its devices "video=<name>" (the pages' camera input of the
+// platform whose cameras have names rather than device nodes).
+constexpr std::string_view kNamedCameraFormat = "dshow";
+
 bool is_v4l2_format(std::string_view format) {
   return format == "v4l2" || format == "video4linux2";
 }
@@ -147,9 +151,11 @@ bool input_accepted(const std::vector<std::string>& args, std::size_t index,
                     const std::vector<std::string>& allowed) {
   const std::string& input = args[index];
   if (contains(allowed, input)) return true;
-  if (input.size() >= 6 && input.starts_with("video=")) return true;
   const auto format = format_before(args, index - 1);
   if (!format) return false;
+  // A camera named "video=<name>" is a device only to the device input that takes names; after
+  // any other format it is a file of that name in the encoder's working folder.
+  if (input.size() >= 6 && input.starts_with("video=")) return *format == kNamedCameraFormat;
   if (*format == "avfoundation") return is_avfoundation_selector(input);
   if (*format == "x11grab") return is_local_x11_display(input);
   if (is_v4l2_format(*format)) return is_v4l2_device(input);

@@ -56,6 +56,8 @@ struct Guarded {
 
 struct EncoderRecord {
   std::string output_path;
+  // The file holds a picture: a take of it that ends without one frame has recorded nothing.
+  bool records_picture = true;
   std::shared_ptr<Guarded<ExitState>> exit_state = std::make_shared<Guarded<ExitState>>();
   std::shared_ptr<Guarded<OutputTail>> output_tail = std::make_shared<Guarded<OutputTail>>();
   std::shared_ptr<Guarded<std::optional<Clock::time_point>>> first_input_at =

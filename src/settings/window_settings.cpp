@@ -12,6 +12,10 @@ std::optional<std::uint8_t> hex_digit(char c) {
   return std::nullopt;
 }
 
+bool only_true(const std::optional<nlohmann::json>& value) {
+  return value && value->is_boolean() && value->get<bool>();
+}
+
 }  // namespace
 
 std::string Rgba::hex() const {
@@ -39,7 +43,11 @@ Rgba window_background(const std::optional<nlohmann::json>& value) {
 }
 
 bool minimize_to_tray(const std::optional<nlohmann::json>& value) {
-  return value && value->is_boolean() && value->get<bool>();
+  return only_true(value);
+}
+
+bool main_window_maximized(const std::optional<nlohmann::json>& value) {
+  return only_true(value);
 }
 
 std::optional<std::string> native_language_preference(const std::optional<nlohmann::json>& value) {

@@ -1,5 +1,6 @@
 // "window-settings.json": the settings the core needs before any page has loaded (the main window's
-// background colour, the language of the core's own texts, minimise to tray). The store facility
+// background colour, the language of the core's own texts, minimise to tray, whether the main
+// window was maximised when it was last seen). The store facility
 // holds the file; these readers turn one key's stored value (none when the key is absent) into the
 // setting, with the defaults that an absent or malformed value gives.
 #pragma once
@@ -16,6 +17,7 @@ inline constexpr std::string_view kWindowSettingsFile = "window-settings.json";
 inline constexpr std::string_view kWindowBackgroundKey = "windowBackground";
 inline constexpr std::string_view kMinimizeToTrayKey = "minimizeToTray";
 inline constexpr std::string_view kNativeLanguagePreferenceKey = "nativeLanguagePreference";
+inline constexpr std::string_view kMainWindowMaximizedKey = "mainWindowMaximized";
 
 struct Rgba {
   std::uint8_t r = 0;
@@ -35,6 +37,8 @@ inline constexpr Rgba kDefaultWindowBackground{0x0f, 0x11, 0x15, 0xff};
 Rgba window_background(const std::optional<nlohmann::json>& value);
 // Only the JSON value true turns it on.
 bool minimize_to_tray(const std::optional<nlohmann::json>& value);
+// Only the JSON value true opens the main window maximised.
+bool main_window_maximized(const std::optional<nlohmann::json>& value);
 // Any JSON string is a preference, matched later like a language tag; anything else is none.
 std::optional<std::string> native_language_preference(const std::optional<nlohmann::json>& value);
 

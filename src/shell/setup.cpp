@@ -13,6 +13,7 @@
 #include "settings/window_settings.h"
 #include "shell/app_context.h"
 #include "shell/app_shell.h"
+#include "shell/app_window.h"
 #include "shell/bridge_wake.h"
 #include "shell/logging.h"
 #include "shell/page_server.h"
@@ -29,6 +30,35 @@ Rgba saved_background(KvStores& stores) {
   } catch (const StoreError&) {
     return kDefaultWindowBackground;
   }
+}
+
+bool saved_maximized(KvStores& stores) {
+  try {
+    const auto settings = stores.open_intact(std::string(kWindowSettingsFile));
+    return main_window_maximized(settings->get(std::string(kMainWindowMaximizedKey)));
+  } catch (const StoreError&) {
+    return false;
+  }
+}
+
+// The next start opens the window as the user left it, maximised or not. A minimised window and
+// one full screen (for a page's video) keep what they were before; a failed save only logs.
+void remember_maximized(AppShell& shell, AppWindow& window, bool maximized) {
+  QObject::connect(
+      &window, &AppWindow::state_changed, &window, [&shell, &window, last = maximized]() mutable {
+        if (window.isMinimized() || window.isFullScreen() || window.isMaximized() == last) return;
+        last = window.isMaximized();
+        try {
+          shell.stores()
+              ->open(std::string(kWindowSettingsFile))
+              ->save_value(std::string(kMainWindowMaximizedKey), Json(last));
+        } catch (const StoreError& error) {
+          warn(app_log(),
+               std::string("[window] could not save the maximised state: ") + error.what());
+        } catch (const CommandError& error) {
+          warn(app_log(), "[window] could not save the maximised state: " + error.message);
+        }
+      });
 }
 
 void create_lease_folder() {
@@ -78,8 +108,10 @@ void open_main_window(AppShell& shell, SystemTray& tray, const AppContext& conte
       .background = QColor(background.r, background.g, background.b, background.a),
   });
   watch_main_window(shell, tray, window);
+  const bool maximized = saved_maximized(*shell.stores());
+  remember_maximized(shell, window, maximized);
   // Hidden while the page loads, in the saved colour; the page sets its own colour as it starts.
-  show_once_loaded(window);
+  show_once_loaded(window, maximized);
 }
 
 void keep_full_speed() {

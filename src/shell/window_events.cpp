@@ -68,12 +68,16 @@ void watch_main_window(AppShell& shell, SystemTray& tray, AppWindow& main) {
   });
 }
 
-void show_once_loaded(AppWindow& window) {
+void show_once_loaded(AppWindow& window, bool maximized) {
   QObject::connect(
       window.view().page(), &QWebEnginePage::loadFinished, &window,
-      [&window] {
+      [&window, maximized] {
         if (window.isVisible()) return;
-        window.show();
+        if (maximized) {
+          window.showMaximized();
+        } else {
+          window.show();
+        }
         window.activateWindow();
       },
       Qt::SingleShotConnection);

@@ -31,7 +31,7 @@ void watch_main_window(AppShell& shell, SystemTray& tray, AppWindow& main);
 // it is visible by then. The window and its web view already have the saved background colour,
 // so nothing of another colour shows before the page paints, and no call of the page is waited
 // for on the way.
-void show_once_loaded(AppWindow& window);
+void show_once_loaded(AppWindow& window, bool maximized);
 
 // A request from outside to end (SIGTERM) closes the main window as its close button does, so
 // the page saves first and the children go with the windows; a second request, or one while no

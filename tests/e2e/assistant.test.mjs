@@ -728,6 +728,8 @@ test('the assistant groups clips and opens the group in place, deletes an empty 
   const saved = await done('export_frame', { path: frame, format: 'png' });
   assert.equal(saved.path, frame);
   assert.deepEqual([...readFileSync(frame).subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
+  // The picture has the project's frame size (a new project's 1920 × 1080), not the preview's.
+  assert.deepEqual([readFileSync(frame).readUInt32BE(16), readFileSync(frame).readUInt32BE(20)], [1920, 1080]);
   assert.equal(statSync(frame).size, saved.bytes);
   const again = await call('export_frame', { path: frame, format: 'png' });
   assert.deepEqual([again.isError, text(again)], [true, 'The destination already exists. Pass overwrite:true to replace it.']);
@@ -929,9 +931,10 @@ test('the assistant cuts words it read in the transcript, and the export it star
     ['idle', 'idle', 0, true, 10, 'free transcription on this computer', [{ id: 'c1', transcribed: true }]],
   );
 
-  // The transcript saved by the tool server in the formats the editor hands it.
+  // The transcript saved by the tool server in the formats the editor hands it: "text" is the plain
+  // transcript a user saves, without the line numbers and revision marker an assistant reads.
   for (const [format, file, expected] of [
-    ['text', 'talk.txt', first.body],
+    ['text', 'talk.txt', 'Hello world.\nThis is um um the first take.'],
     ['proofread-text', 'talk proofread.txt', 'Hello world.\nThis is um um the first take.'],
   ]) {
     const saved = await client.callTool({ name: 'export_transcript', arguments: { projectId: 'talk', format, path: path.join(mediaFolder, file) } });
@@ -986,6 +989,13 @@ test('the assistant cuts words it read in the transcript, and the export it star
   const { estimatedBytes, ...answer } = toolJson(started);
   assert.deepEqual(answer, { outputPath: output, message: `Export started: ${output}. Follow it with export_status.` });
   assert.ok(estimatedBytes > 0, `the told size ${estimatedBytes}`);
+  // While it renders the edit is held: a timeline edit read against the current revision is refused.
+  const during = toolJson(await client.callTool({ name: 'get_timeline', arguments: { projectId: 'talk' } }));
+  const held = await client.callTool({ name: 'split_at', arguments: { projectId: 'talk', at: 1 } });
+  assert.deepEqual([held.isError, text(held)], [true, 'Lumenquill is busy. Retry when the current operation finishes.']);
+  const running = toolJson(await client.callTool({ name: 'export_status', arguments: { projectId: 'talk' } })).status;
+  assert.ok(['starting', 'rendering'].includes(running), `the refusal came while the export ran (now ${running})`);
+  assert.deepEqual(toolJson(await client.callTool({ name: 'get_timeline', arguments: { projectId: 'talk' } })).clips, during.clips);
   const done = await waitFor('the export to finish', async () => {
     const status = toolJson(await client.callTool({ name: 'export_status', arguments: { projectId: 'talk', waitSec: 20 } }, undefined, { timeout: 60_000 }));
     assert.notEqual(status.status, 'failed', JSON.stringify(status));

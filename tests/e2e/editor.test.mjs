@@ -115,7 +115,7 @@ after(async () => {
 test('a project opens into the editor, takes a video into its pool, and keeps the panel layout after a reload and a restart', async () => {
   await openFromHome();
   const opened = await layoutState();
-  assert.deepEqual(opened.views, ['Media', 'Transcript', 'Captions', 'Text', 'Elements', 'Transitions', 'Effects', 'Special', 'AI Agent', 'Home']);
+  assert.deepEqual(opened.views, ['Media', 'Transcript', 'Captions', 'Text', 'Elements', 'Transitions', 'Effects', 'Special', 'AI Agent', 'Record', 'Home']);
   // An empty project opens on its media.
   assert.equal(opened.media, 'true');
   assert.equal(opened.inspectorFolded, false);

@@ -1,13 +1,14 @@
 // The pages' frame in the real application: the main window stays hidden until its page knows its
 // background colour, and "windowBackground" in window-settings.json follows the theme, written once
-// per change.
+// per change. Last, a window maximised from its title bar opens maximised at the next start, and its
+// restore is remembered too.
 
 import assert from 'node:assert/strict';
 import { readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { sleep, startDesktop, waitFor } from './desktop.mjs';
+import { endedNow, press, sleep, startDesktop, waitFor } from './desktop.mjs';
 
 const SAVED_BACKGROUND = '#336699';
 const DARK = '#0f1115';
@@ -112,4 +113,22 @@ test('loading the page again in the same theme writes nothing', async () => {
   await sleep(1000);
   assert.equal(storedBackground(), LIGHT);
   assert.equal(statSync(settingsFile()).mtimeMs, before);
+});
+
+test('a window left maximised opens maximised at the next start, and one restored is remembered so', async () => {
+  const stored = () => JSON.parse(readFileSync(settingsFile(), 'utf8')).mainWindowMaximized;
+  const id = await desktop.mainWindow();
+  const normalWidth = desktop.windowInfo(id).width;
+  await press(page, 'Maximize in the title bar', '.lq-window-controls button', 'Maximize');
+  await waitFor('the window maximised', () => desktop.windowInfo(id).width > normalWidth, 10_000);
+  await waitFor('the maximised state stored', () => stored() === true);
+  await desktop.closeWindow(id, 'the application to end', () => endedNow(app));
+
+  app = await desktop.launch();
+  page = await desktop.connect(app.port);
+  const again = await desktop.mainWindow();
+  await waitFor('the window opened maximised', () => desktop.windowInfo(again).width > normalWidth, 20_000);
+  await press(page, 'Restore in the title bar', '.lq-window-controls button', 'Restore');
+  await waitFor('the window at its own size', () => desktop.windowInfo(again).width === normalWidth, 10_000);
+  await waitFor('the restored state stored', () => stored() === false);
 });

@@ -596,11 +596,9 @@ test('saves the frame at the playhead into the remembered folder without replaci
     const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { ...corner, width: 2, height: 2, scale: 1 } });
     return isBlue(readPng(Buffer.from(shot.data, 'base64')).pixel);
   }, 10_000);
-  const size = await page.evaluate(`(() => {
-    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
-    const ratio = Math.min(window.devicePixelRatio || 1, 2);
-    return { width: Math.max(2, Math.round(r.width * ratio)), height: Math.max(2, Math.round(r.height * ratio)) };
-  })()`);
+  // The project's frame, however small the preview shows it: its 1280 × 720 reads as a canvas of
+  // 1920 × 1080 exported at 720 lines.
+  const size = { width: 1920, height: 1080 };
   const first = path.join(framesDir, 'Colours-frame-00m01-00s.png');
   const second = path.join(framesDir, 'Colours-frame-00m01-00s-2.png');
   await press('Export frame', '.lq-transport-frame', 'Export frame');
@@ -613,7 +611,7 @@ test('saves the frame at the playhead into the remembered folder without replaci
   assert.ok(isRed(png.pixel) || isBlack(png.pixel), JSON.stringify(png.pixel));
 
   // The second one by its key, Shift+E, with the canvas zoomed in: the zoom is a view, and the
-  // frame keeps the fitted size.
+  // frame keeps the project's size.
   await press('the zoom button', '.lq-transport-zoom-button', 'Canvas zoom: Fit');
   await press('the 200 % entry', '.lq-transport-zoom-menu [role="menuitem"]', '200%');
   await waitFor('the zoomed stage', () => page.evaluate(`document.querySelector('.videoPreviewWrap').dataset.canvasZoom === 'on'`));
@@ -1191,18 +1189,19 @@ test('draws colour-grade, blur, keyed and blurred-background clips as the export
   await waitFor('the keyed storyline clip without its green', async () => isBlack(await stagePixel(0.5, 0.25)), 10_000);
 
   // The mosaic turns the ramp into steps of one cell (0.04 of the shorter side at strength 50), each
-  // the colour of its cell's centre; a saved frame holds the screen's steps pixel for pixel.
+  // the colour of its cell's centre; a saved frame, drawn at the project's frame size, holds the
+  // screen's steps grown to that size: flat across the middle of each cell.
   await pixelAt(11, 'the ramp under the mosaic', () => true);
-  const cell = await page.evaluate(`(() => {
+  const screen = await page.evaluate(`(() => {
     const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
-    const ratio = Math.min(window.devicePixelRatio || 1, 2);
-    return Math.max(1, Math.round(Math.max(2, Math.round(Math.min(r.width, r.height) * 0.04)) * ratio));
+    return { width: r.width, cell: Math.max(2, Math.round(Math.min(r.width, r.height) * 0.04)) };
   })()`);
   const mosaicFile = path.join(framesDir, 'Effects-frame-00m11-00s.png');
   await press('Export frame', '.lq-transport-frame', 'Export frame');
   const png = await waitFor('the saved frame of the mosaic', () => existsSync(mosaicFile) && readPng(readFileSync(mosaicFile)), 30_000);
+  const cell = (screen.cell * png.width) / screen.width;
   const row = Array.from({ length: png.width }, (_, x) => png.at((x + 0.5) / png.width, 0.5).r);
-  const cells = Array.from({ length: Math.floor(png.width / cell) }, (_, k) => row.slice(k * cell, (k + 1) * cell));
+  const cells = Array.from({ length: Math.floor(png.width / cell) }, (_, k) => row.slice(Math.ceil(k * cell + cell * 0.3), Math.floor(k * cell + cell * 0.7)));
   const inner = cells.slice(1, -1);
   assert.ok(inner.length > 4 && inner.every((values) => Math.max(...values) - Math.min(...values) <= 1), JSON.stringify({ cell, inner }));
   // The steps climb with the ramp (which the encoder clips at both ends).

@@ -8,7 +8,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -256,6 +256,38 @@ test('the camera card sits in its corner with the camera, follows the pointer, t
     cornerRadius: 8.0,
     mirror: false,
   });
+  // The main window takes both files into a project: the screen take on the storyline and the
+  // camera take over it on video track 1 from the same moment, its picture centred on the card's
+  // place in the fitted screen picture and as wide as the card.
+  const projects = path.join(desktop.appDataDir, 'projects');
+  const placed = await waitFor('the take laid out in a project', () => {
+    const files = existsSync(projects) ? readdirSync(projects, { recursive: true }).map(String).filter((f) => f.endsWith('.json')) : [];
+    for (const file of files) {
+      const { transcript } = JSON.parse(readFileSync(path.join(projects, file), 'utf8'));
+      const sources = transcript?.sources ?? [];
+      const screenSource = sources.find((s) => s.sourcePath === screen.outputPath);
+      const cameraSource = sources.find((s) => s.sourcePath === cameraTake.outputPath);
+      const over = cameraSource && (transcript.liftedClips ?? []).find((c) => c.sourceId === cameraSource.id);
+      if (screenSource && over) return { transcript, screenSource, over };
+    }
+    return undefined;
+  }, 30_000);
+  const { transcript, screenSource, over } = placed;
+  const story = transcript.clips;
+  assert.equal(story.at(-1).sourceId, screenSource.id);
+  const storyStart = (transcript.headGapSec ?? 0) + story.slice(0, -1).reduce((sum, c) => sum + (c.out - c.in), 0);
+  assert.ok(Math.abs(over.connectStartSec - storyStart) < 0.01, `the camera take starts at ${over.connectStartSec}, the screen take at ${storyStart}`);
+  assert.equal(over.videoTrack, 1);
+  // Both takes are 320 x 240: the screen picture fitted into the canvas, the camera fitted alike.
+  const { width: W, height: H } = transcript.output;
+  const fit = Math.min(W / 320, H / 240);
+  const [shownW, shownH] = [320 * fit, 240 * fit];
+  const centreX = (W - shownW) / 2 + (0.7875 + 0.1) * shownW;
+  const centreY = (H - shownH) / 2 + (0.777778 + 0.1) * shownH;
+  const expected = { x: ((centreX - W / 2) / W) * 100, y: ((centreY - H / 2) / H) * 100, scale: 20 };
+  for (const key of ['x', 'y', 'scale']) {
+    assert.ok(Math.abs(over.transform[key] - expected[key]) < 0.01, `${key}: ${JSON.stringify(over.transform)} for ${JSON.stringify(expected)} on ${W}x${H}`);
+  }
   // The card sits at (48, 80) of the recorded corner: the camera's colours, not the black desktop.
   const recorded = [[48 + 40, 80 + 30], [48 + 200, 80 + 30], [48 + 40, 80 + 110], [48 + 200, 80 + 110]]
     .map(([x, y]) => patchColours(screen.outputPath, x, y).slice(-10));

@@ -128,6 +128,37 @@ test('a take started by the page is reported and kept, a second one discarded to
   assert.deepEqual(await events('recording-failed'), []);
 });
 
+test('a Start/Stop storm: every take reported finished plays, and one stopped before its first picture leaves no file', async () => {
+  const delays = [0, 0, 200, 500, 0, 800, 1200, 0, 300, 1500];
+  const outcomes = [];
+  for (const [round, delay] of delays.entries()) {
+    const request = screenRequest(`Storm ${round}.mkv`);
+    const started = (await events('recording-started')).length;
+    const finishedBefore = (await events('recording-finished')).length;
+    assert.deepEqual(await invoke('start_recording', { request }), { ok: true, value: null });
+    await eventSeen('recording-started', started + 1);
+    await new Promise((resolve) => setTimeout(resolve, delay));
+    const stopped = await invoke('stop_recording', {});
+    assert.deepEqual(await invoke('recording_status'), { ok: true, value: false });
+    if (!stopped.ok) {
+      assert.equal(stopped.error, 'Nothing was recorded.', `round ${round}`);
+      assert.ok(!existsSync(request.outputPath), `round ${round} left ${request.outputPath}`);
+      assert.equal((await events('recording-finished')).length, finishedBefore, `round ${round} was handed on`);
+      outcomes.push('empty');
+      continue;
+    }
+    const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
+    assert.equal(finished.path, request.outputPath);
+    // It plays: every picture it claims decodes.
+    const { stderr, status } = spawnSync('ffmpeg', ['-hide_banner', '-v', 'error', '-i', request.outputPath, '-f', 'null', '-'], { encoding: 'utf8' });
+    assert.equal(status, 0, `round ${round}: ${stderr}`);
+    assert.ok(finished.stats.frames >= 1);
+    assert.equal(videoPackets(request.outputPath), finished.stats.frames, `round ${round}`);
+    outcomes.push('kept');
+  }
+  assert.ok(outcomes.includes('empty') && outcomes.includes('kept'), outcomes.join(' '));
+});
+
 test('a command line outside the recorder\'s forms is refused before anything runs', async () => {
   const request = screenRequest('Refused.mkv');
   request.ffmpegArgs.splice(-1, 0, '-attach', 'notes.txt');
@@ -350,6 +381,7 @@ test('a take built by the pages for the display and both sounds, with the picked
       const [display] = await R.listDisplays();
       const prefs = R.normaliseRecorderSettings({
         format: 'mkv', resolution: 720, folder: ${JSON.stringify(takes)}, mic: true, desktopAudio: true, layout: 'separate', audioBitrate: 192,
+        micChannels: 'stereo',
       });
       const source = { ...R.screenSourceOf(display, prefs, R.recordingPlatform()), pipeline: ${JSON.stringify(picked)} };
       const forms = await R.ffmpegForms(() => window.__trialRunner.run(['-hide_banner', '-version']));
@@ -361,7 +393,7 @@ test('a take built by the pages for the display and both sounds, with the picked
       return request.outputPath;
     })()`);
     assert.equal(outputPath, path.join(takes, 'Recording 2026-12-14 18-50-34.mkv'));
-    await stopAfterSeconds(started, 3, 'the built take');
+    await stopAfterSeconds(started, 10, 'the built take');
   } finally {
     for (const tone of tones) tone.kill();
   }
@@ -370,10 +402,17 @@ test('a take built by the pages for the display and both sounds, with the picked
   const { streams } = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries',
     'stream=codec_name,width,height,pix_fmt,color_primaries,channels:stream_tags=title', '-of', 'json', outputPath], { encoding: 'utf8' }));
   assert.deepEqual(streams.map((s) => [s.codec_name, s.width ?? s.channels, s.height ?? s.tags?.title]), [
-    ['h264', 1280, 720], ['aac', 1, 'Microphone'], ['aac', 2, 'Computer audio'],
+    ['h264', 1280, 720], ['aac', 2, 'Microphone'], ['aac', 2, 'Computer audio'],
   ]);
   assert.deepEqual([streams[0].pix_fmt, streams[0].color_primaries], ['yuv420p', 'bt709']);
-  assert.ok(videoPackets(outputPath) >= 90);
+  assert.ok(videoPackets(outputPath) >= 300);
+  // Everything captured up to the stop is in the file: both sounds last as long as the picture,
+  // to within a frame and the coder's last packet. (Both sounds are stereo, so both are mapped
+  // straight to the file, the form that lost the take's last second while the encoder held
+  // pictures back.)
+  const [pictureEnd, ...soundEnds] = streamEnds(outputPath);
+  console.log(`[recording] the built take ends: picture ${pictureEnd} s, sounds ${soundEnds.join(', ')} s`);
+  for (const end of soundEnds) assert.ok(Math.abs(end - pictureEnd) <= 0.04, `a sound track ends at ${end} s, the picture at ${pictureEnd} s`);
   // Both sounds played before the take began, so they are in it from its first moments (its first
   // packet of silence and the coder's start aside).
   const [micSilences, computerSilences] = [silences(outputPath, 0), silences(outputPath, 1)];
@@ -425,6 +464,77 @@ test('the level monitor meters both inputs and sends a level only when it change
   assert.match(refused.error, /req.*mic/);
 });
 
+// ffmpeg 5.1 reads a first packet of each input before it opens the next; without the small
+// probe it would wait for seconds of sound that only flow once the picture has started.
+const audioInput = (url) => ['-thread_queue_size', '4096', '-probesize', '32', '-analyzeduration', '0',
+  '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', url];
+/** A corner of the display with the microphone and the computer sound of the prepared inputs, into an MKV. */
+const soundTakeRequest = (outputPath, micUrl, desktopUrl) => ({
+  outputPath,
+  usageMode: 'screen',
+  ffmpegArgs: ['-hide_banner', '-nostats', '-loglevel', 'info', '-progress', 'pipe:1', '-n',
+    ...audioInput(micUrl), ...audioInput(desktopUrl),
+    '-f', 'x11grab', '-framerate', '30', '-video_size', '320x240', '-i', `${desktop.env.DISPLAY}+0,0`,
+    '-filter_complex', '[2:v]setpts=PTS+0*if(eq(N\\,0)\\,print(9090909)\\,0),fps=30,format=yuv420p[v]',
+    '-map', '[v]', '-map', '0:a', '-map', '1:a', '-c:v', 'libx264', '-preset', 'ultrafast', '-c:a', 'pcm_s24le',
+    '-f', 'matroska', outputPath],
+});
+
+// Where each stream of `file` ends: the last packet's time plus its length, by stream index.
+const streamEnds = (file) => {
+  const { packets } = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'packet=stream_index,pts_time,duration_time',
+    '-of', 'json', file], { encoding: 'utf8', maxBuffer: 64 * 1024 * 1024 }));
+  const ends = [];
+  for (const p of packets) ends[p.stream_index] = Math.max(ends[p.stream_index] ?? 0, Number(p.pts_time) + Number(p.duration_time ?? 0));
+  return ends;
+};
+
+test('a microphone that stalls mid-take: Stop and the level monitor\'s stop answer at once, and the stall is silence in the kept take', async () => {
+  const tone = desktop.playTone('micsink', 0.25, 30);
+  const suspend = (on) => desktop.pactl('suspend-source', 'mic', on ? '1' : '0');
+  try {
+    // The level monitor meters the microphone through the stall.
+    assert.deepEqual(await invoke('start_level_monitor', { req: { desktop: false, mic: true } }), { ok: true, value: null });
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    suspend(true);
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const asked = Date.now();
+    assert.deepEqual(await invoke('stop_level_monitor'), { ok: true, value: null });
+    assert.ok(Date.now() - asked < 2000, `the level monitor stopped after ${Date.now() - asked} ms`);
+    suspend(false);
+
+    const prepared = (await invoke('prepare_recording', { desktop: true, mic: true, cameraPreview: false })).value;
+    const request = soundTakeRequest(path.join(takes, 'Stalled.mkv'), prepared.mic, prepared.desktop);
+    const started = (await events('recording-started')).length;
+    const finishedBefore = (await events('recording-finished')).length;
+    const progress = (await events('recording-progress')).length;
+    assert.deepEqual(await invoke('start_recording', { request }), { ok: true, value: null });
+    await eventSeen('recording-started', started + 1);
+    await waitFor('three seconds of the take', async () =>
+      (await events('recording-progress')).slice(progress).some((p) => p.elapsedSec >= 3) || undefined, 30_000);
+    suspend(true);
+    await waitFor('four more seconds of the take', async () =>
+      (await events('recording-progress')).slice(progress).some((p) => p.elapsedSec >= 7) || undefined, 30_000);
+    const stopping = Date.now();
+    assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
+    const answered = Date.now() - stopping;
+    assert.ok(answered < 2000, `Stop answered after ${answered} ms`);
+    const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
+    assert.equal(finished.path, request.outputPath);
+    // The microphone's track holds its tone up to the stall and silence through it, at least to
+    // the stall's fourth second: the stalled stretch keeps its length.
+    const [, micEnd] = streamEnds(request.outputPath);
+    assert.ok(micEnd >= 6.5, `the microphone's track ends at ${micEnd} s`);
+    const quiet = silences(request.outputPath, 0).filter(([start]) => start > 1);
+    assert.ok(quiet.length >= 1 && quiet[0][0] > 2.5 && quiet[0][0] < 4.5 && quiet[0][1] >= micEnd - 0.05,
+      `the microphone's silences: ${JSON.stringify(quiet)} of a track to ${micEnd} s`);
+    assert.deepEqual(await events('recording-warning'), []);
+  } finally {
+    suspend(false);
+    tone.kill();
+  }
+});
+
 test('a take carries the microphone and the computer sound, and a stranger on its input is refused', async () => {
   const prepared = await invoke('prepare_recording', { desktop: true, mic: true, cameraPreview: false });
   assert.equal(prepared.ok, true);
@@ -437,20 +547,7 @@ test('a take carries the microphone and the computer sound, and a stranger on it
   const stranger = desktop.start('bash', ['-c', `exec 3<>/dev/tcp/127.0.0.1/${new URL(micUrl).port} && sleep 60`], { name: 'stranger' });
   const tones = [desktop.playTone('desk', 0.5, 30), desktop.playTone('micsink', 0.25, 30)];
   const outputPath = path.join(takes, 'With sound.mkv');
-  // ffmpeg 5.1 reads a first packet of each input before it opens the next; without the small
-  // probe it would wait for seconds of sound that only flow once the picture has started.
-  const audioInput = (url) => ['-thread_queue_size', '4096', '-probesize', '32', '-analyzeduration', '0',
-    '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', url];
-  const request = {
-    outputPath,
-    usageMode: 'screen',
-    ffmpegArgs: ['-hide_banner', '-nostats', '-loglevel', 'info', '-progress', 'pipe:1', '-n',
-      ...audioInput(micUrl), ...audioInput(desktopUrl),
-      '-f', 'x11grab', '-framerate', '30', '-video_size', '320x240', '-i', `${desktop.env.DISPLAY}+0,0`,
-      '-filter_complex', '[2:v]setpts=PTS+0*if(eq(N\\,0)\\,print(9090909)\\,0),fps=30,format=yuv420p[v]',
-      '-map', '[v]', '-map', '0:a', '-map', '1:a', '-c:v', 'libx264', '-preset', 'ultrafast', '-c:a', 'pcm_s24le',
-      '-f', 'matroska', outputPath],
-  };
+  const request = soundTakeRequest(outputPath, micUrl, desktopUrl);
   const earlier = (await events('recording-finished')).length;
   const progress = (await events('recording-progress')).length;
   try {
@@ -981,6 +1078,10 @@ test('from the home screen: Record, Screen only, Continue, Record; 3, 2, 1; stop
     (await events('recording-progress')).slice(progress).some((p) => p.elapsedSec >= 5) || undefined, 30_000);
   // The switch that hides the editor is off: it stays on screen through the take.
   assert.equal(desktop.windowInfo(await desktop.mainWindow()).mapState, 'IsViewable');
+  // Drawing is on in the settings, but this desktop runs no compositing manager: the bar says why
+  // there is no drawing rather than leaving it to the console.
+  assert.equal(await waitFor('the drawing refusal in the bar', () => bar.evaluate(`document.querySelector('.lq-recorder-bar__message')?.textContent ?? undefined`)),
+    'Drawing on the screen needs a compositing window manager, which this desktop is not running; without one the drawing overlay would turn the recording black.');
   await press(bar, 'Stop', '[data-action="stop"]');
   const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
   assert.equal(path.dirname(finished.path), recordings);
@@ -991,6 +1092,12 @@ test('from the home screen: Record, Screen only, Continue, Record; 3, 2, 1; stop
   const duration = Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', finished.path],
     { encoding: 'utf8' }).trim());
   assert.ok(duration >= 4.5, `${duration} s recorded`);
+  // The picture's first frame and the sound's first sample are both stamped at the take's start
+  // (an encoder that reorders pictures stamped the first one two frames in).
+  const starts = execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,start_time', '-of', 'csv=p=0', finished.path],
+    { encoding: 'utf8' }).trim().split('\n').map((line) => line.split(','));
+  assert.deepEqual(starts.map(([type]) => type).sort(), ['audio', 'video']);
+  for (const [type, start] of starts) assert.ok(Math.abs(Number(start)) < 0.005, `the ${type} starts at ${start} s`);
 
   // The main window makes a project of the take and opens the editor on it.
   const project = await waitFor('a new project holding the recording', () =>

@@ -1,30 +1,32 @@
 // The local speech engine end to end: on a fresh machine the real application installs the speech
 // model pack from the system's recogniser model (no network), reports the engine "ready", starts
-// its own speech worker for a session, and transcribes a spoken sentence rendered by espeak-ng
-// into the application's cache folder, answering timed words through the page bridge.
+// its own speech worker for a session, and transcribes phrases spoken by festival's HTS voice with
+// pauses between them in the application's cache folder, answering each word at the time it was
+// spoken through the page bridge.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync } from 'node:fs';
 import { randomUUID } from 'node:crypto';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { invokeIn, startDesktop } from './desktop.mjs';
+import { alignWords, renderPhrases } from './speech_fixtures.mjs';
 
 const APP_ID = 'com.harrowmint.lumenquill';
-const SENTENCE = 'please open the project and play the video from the start';
+const PHRASES = ['please open the project', 'and play the video', 'from the start'];
+// Before, between and after the phrases.
+const SILENCES = [0.3, 1.0, 3.0, 0.4];
 
 let desktop;
 let page;
 
-/** Renders `text` as a 16 kHz mono WAV at `target`; its length in seconds. */
-function speak(text, target) {
-  const raw = `${target}.espeak.wav`;
-  execFileSync('espeak-ng', ['-v', 'en-us+klatt2', '-s', '130', '-w', raw, text]);
-  execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-i', raw, '-af', 'adelay=300,apad=pad_dur=0.3', '-ar', '16000', '-ac', '1', target]);
-  const seconds = execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', target], { encoding: 'utf8' });
-  return Number(seconds.trim());
+/** Each heard word (times `offset` seconds into the file) within 0.15 s of its true onset. */
+function assertTrueTimes(words, truth, offset = 0) {
+  const absolute = words.map((word) => ({ ...word, start: word.start + offset, end: word.end + offset }));
+  for (const { heard, truth: spoken } of alignWords(absolute, truth.words)) {
+    assert.ok(Math.abs(heard.start - spoken.start) <= 0.15, `${heard.text} at ${heard.start.toFixed(2)} s, spoken at ${spoken.start.toFixed(2)} s`);
+  }
 }
 
 async function ok(command, args) {
@@ -66,32 +68,36 @@ test('a session of our worker transcribes a spoken sentence into timed words', a
   const work = path.join(desktop.cacheHome, APP_ID, 'work');
   mkdirSync(work, { recursive: true });
   const audioPath = path.join(work, 'sentence.wav');
-  const seconds = speak(SENTENCE, audioPath);
+  const truth = renderPhrases(PHRASES, SILENCES, audioPath);
+  const seconds = truth.duration;
 
   const sessionId = randomUUID();
   assert.equal(await ok('open_local_session', { sessionId }), sessionId);
   assert.deepEqual(await ok('load_local_model', { sessionId }), { device: 'cpu' });
   const words = await ok('transcribe_local_chunk', { chunk: { sessionId, audioPath, start: 0, end: seconds } });
 
-  assert.ok(words.length > 0);
   let previousEnd = 0;
   for (const word of words) {
     assert.deepEqual(Object.keys(word).sort(), ['end', 'start', 'text']);
     assert.ok(word.start >= previousEnd && word.start < word.end && word.end <= seconds, JSON.stringify(word));
     previousEnd = word.end;
   }
-  const expected = SENTENCE.split(' ');
-  const heard = words.map((word) => word.text.toLowerCase());
-  const recognised = expected.filter((word) => heard.includes(word));
-  assert.ok(recognised.length * 2 >= expected.length, `heard "${heard.join(' ')}"`);
+  const matched = alignWords(words, truth.words);
+  assert.ok(matched.length >= truth.words.length - 1, `heard "${words.map((w) => w.text).join(' ')}"`);
+  assertTrueTimes(words, truth);
 
-  // A span later in the file comes back relative to its own start.
-  const tail = await ok('transcribe_local_chunk', { chunk: { sessionId, audioPath, start: 1, end: seconds } });
-  for (const word of tail) assert.ok(word.end <= seconds - 1);
+  // A span from the pause after the first phrase comes back relative to its own start, at the
+  // same true times.
+  const from = (truth.phrases[0].end + truth.phrases[1].onset) / 2;
+  const tail = await ok('transcribe_local_chunk', { chunk: { sessionId, audioPath, start: from, end: seconds } });
+  for (const word of tail) assert.ok(word.end <= seconds - from);
+  const later = truth.words.filter((word) => word.phrase > 0);
+  assert.ok(alignWords(tail.map((w) => ({ ...w, start: w.start + from })), later).length >= later.length - 1, JSON.stringify(tail));
+  assertTrueTimes(tail, truth, from);
 
   // A WAV outside the cache folder is refused before the worker sees it.
   const outside = path.join(desktop.root, 'outside.wav');
-  speak('hello', outside);
+  renderPhrases(['hello'], [0.2, 0.2], outside);
   const refused = await invokeIn(page, 'transcribe_local_chunk', { chunk: { sessionId, audioPath: outside, start: 0, end: 1 } });
   assert.deepEqual(refused, { ok: false, error: 'Local transcription expects a prepared WAV in the application cache' });
 

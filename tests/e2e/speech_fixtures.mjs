@@ -7,6 +7,7 @@
 //
 // As a program, for tests in other languages (JSON on standard output):
 //   node speech_fixtures.mjs render <target.wav> '<{"phrases": [...], "silences": [...]}>'
+//   node speech_fixtures.mjs render <target.wav> <file holding that JSON>
 //   node speech_fixtures.mjs continuous <file.wav>
 
 import { execFileSync } from 'node:child_process';
@@ -115,7 +116,13 @@ export function soundBounds(samples, rate) {
  */
 function synthesise(phrases, folder) {
   const script = [`(${HTS_VOICE})`];
+  // The voice says a text the same way every time: a repeated phrase is rendered once.
+  const first = new Map();
   phrases.forEach((text, i) => {
+    if (!first.has(text)) first.set(text, i);
+  });
+  phrases.forEach((text, i) => {
+    if (first.get(text) !== i) return;
     const wav = path.join(folder, `phrase${i}.wav`);
     script.push(
       `(set! utt (SynthText ${schemeText(text)}))`,
@@ -138,7 +145,7 @@ function synthesise(phrases, folder) {
       current.words.push({ text: parts[1], start: Number(parts[2]), end: Number(parts[3]) });
     }
   }
-  return rendered;
+  return rendered.map((phrase, i) => (first.get(phrase.text) === i ? phrase : { ...rendered[first.get(phrase.text)], text: phrase.text }));
 }
 
 /**
@@ -172,13 +179,21 @@ export function renderPhrases(phrases, silences, target, options = {}) {
       pieces.push(new Int16Array(count));
       at += count;
     };
+    const heard = new Map();
+    const hear = (phrase) => {
+      if (!heard.has(phrase.wav)) {
+        const resampled = `${phrase.wav}.${rate}.wav`;
+        execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-i', phrase.wav, '-ac', '1', '-ar', String(rate), '-c:a', 'pcm_s16le', resampled]);
+        const { samples } = readWavSamples(resampled);
+        const bounds = soundBounds(samples, rate);
+        if (!bounds) throw new Error(`the voice said nothing for "${phrase.text}"`);
+        heard.set(phrase.wav, { samples, bounds });
+      }
+      return heard.get(phrase.wav);
+    };
     rendered.forEach((phrase, i) => {
       pushSilence(gaps[i]);
-      const resampled = path.join(folder, `phrase${i}.${rate}.wav`);
-      execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-i', phrase.wav, '-ac', '1', '-ar', String(rate), '-c:a', 'pcm_s16le', resampled]);
-      const { samples } = readWavSamples(resampled);
-      const bounds = soundBounds(samples, rate);
-      if (!bounds) throw new Error(`the voice said nothing for "${phrase.text}"`);
+      const { samples, bounds } = hear(phrase);
       const start = at / rate;
       const onset = (at + bounds.first) / rate;
       const end = (at + bounds.last + 1) / rate;
@@ -228,7 +243,7 @@ export function pocketsphinxContinuous(wav, options = {}) {
     const started = process.hrtime.bigint();
     const printed = execFileSync(
       'pocketsphinx_continuous',
-      ['-infile', input, '-time', 'yes', '-hmm', path.join(SYSTEM_MODEL, 'en-us'), '-lm', path.join(SYSTEM_MODEL, 'en-us.lm.bin'), '-dict', path.join(SYSTEM_MODEL, 'cmudict-en-us.dict'), ...(options.args ?? [])],
+      ['-infile', input, '-time', 'yes', '-logfn', '/dev/null', '-hmm', path.join(SYSTEM_MODEL, 'en-us'), '-lm', path.join(SYSTEM_MODEL, 'en-us.lm.bin'), '-dict', path.join(SYSTEM_MODEL, 'cmudict-en-us.dict'), ...(options.args ?? [])],
       { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], maxBuffer: 64 << 20 },
     );
     const seconds = Number(process.hrtime.bigint() - started) / 1e9;
@@ -292,10 +307,33 @@ export function wordErrors(reference, heard) {
   return { hits: last.hits, substitutions: last.sub, deletions: last.del, insertions: last.ins, errorRate: last.edits / total, recall: last.hits / total };
 }
 
+/**
+ * Pairs each word of `heard` with the word of `truth` it stands for, along the longest run of
+ * words the two share in order (texts compared as scriptWords spells them): [{heard, truth}].
+ */
+export function alignWords(heard, truth) {
+  const key = (word) => scriptWords(word.text).join(' ');
+  const a = heard.map(key);
+  const b = truth.map(key);
+  const best = Array.from({ length: a.length + 1 }, () => new Array(b.length + 1).fill(0));
+  for (let i = a.length - 1; i >= 0; i -= 1) {
+    for (let j = b.length - 1; j >= 0; j -= 1) {
+      best[i][j] = a[i] === b[j] ? best[i + 1][j + 1] + 1 : Math.max(best[i + 1][j], best[i][j + 1]);
+    }
+  }
+  const pairs = [];
+  for (let i = 0, j = 0; i < a.length && j < b.length; ) {
+    if (a[i] === b[j]) pairs.push({ heard: heard[i++], truth: truth[j++] });
+    else if (best[i + 1][j] >= best[i][j + 1]) i += 1;
+    else j += 1;
+  }
+  return pairs;
+}
+
 if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.argv[1])).href) {
   const [command, file, spec] = process.argv.slice(2);
   if (command === 'render' && file && spec) {
-    const { phrases, silences, ...options } = JSON.parse(spec);
+    const { phrases, silences, ...options } = JSON.parse(spec.trimStart().startsWith('{') ? spec : readFileSync(spec, 'utf8'));
     process.stdout.write(`${JSON.stringify(renderPhrases(phrases, silences, file, options))}\n`);
   } else if (command === 'continuous' && file) {
     const words = pocketsphinxContinuous(file);

@@ -80,6 +80,7 @@ import {
   openProjectCard,
   press,
   projectFolders,
+  readPng,
   startDesktop,
   transcriptWordBox,
   uncoveredPoint,
@@ -280,6 +281,38 @@ test('the timeline shows filmstrips and waveforms, seeks from the ruler and sele
     async () => (await state()).cards.every((c) => c.pictures > 0 && c.wave),
     60_000,
   );
+  // Loaded is not shown: the picture row and the sound strip span the card, the pictures and the
+  // waveform have width, the card names its file, and its pixels are the test picture's colours,
+  // not the card's grey.
+  const boxes = await page.evaluate(`[...document.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id]')].map((c) => {
+    const width = (selector) => c.querySelector(selector)?.getBoundingClientRect().width ?? 0;
+    const r = c.getBoundingClientRect();
+    return {
+      card: { x: r.x, y: r.y, width: r.width, height: r.height },
+      picture: width('.timelineClipPicture'),
+      thumb: width('img.timelineClipThumb'),
+      strip: width('.timelineClipAudioStrip'),
+      wave: width('img.timelineClipWave[data-strip]'),
+      name: c.querySelector('.timelineClipFileName')?.textContent ?? null,
+    };
+  })`);
+  for (const box of boxes) {
+    assert.ok(box.card.width > 100, `a card ${box.card.width} px wide`);
+    for (const part of ['picture', 'strip', 'wave']) assert.ok(box[part] >= box.card.width - 4, `the ${part} ${box[part]} px wide in a card of ${box.card.width} px`);
+    assert.ok(box.thumb > 20, `a filmstrip picture ${box.thumb} px wide`);
+    assert.equal(box.name, 'walk.mp4');
+  }
+  const first = boxes[0].card;
+  const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { x: first.x, y: first.y, width: first.width, height: first.height, scale: 1 } });
+  const png = readPng(Buffer.from(shot.data, 'base64'));
+  let coloured = 0;
+  for (let fy = 0.05; fy < 0.6; fy += 0.05) {
+    for (let fx = 0.05; fx < 1; fx += 0.05) {
+      const { r, g, b } = png.at(fx, fy);
+      if (Math.max(r, g, b) - Math.min(r, g, b) > 60) coloured += 1;
+    }
+  }
+  assert.ok(coloured > 40, `${coloured} coloured points of 209 in the card's picture row`);
 
   // A click three quarters along the ruler seeks to three quarters of the 4-second timeline.
   const { ruler } = await state();

@@ -1,13 +1,14 @@
 // Transcription in the real application with our speech worker: the settings' transcription
 // section keeps the chosen method and manages the local model pack, downloaded from a local HTTPS
-// server of the test's own (status, progress, removal); then a project holding one spoken clip
-// rendered by espeak-ng is transcribed from the transcript panel's Transcribe button, which first
-// offers the pack's download in its setup prompt, with its progress shown, and its words land in the transcript with their times; cutting one word there
-// shortens the storyline in the saved project, and transcribing it again moves the cut onto the new
-// words.
+// server of the test's own (status, progress, removal); then a project of two clips of one source,
+// phrases spoken by festival's HTS voice with pauses whose every word's time is known, is
+// transcribed from the transcript panel's Transcribe button, which first offers the pack's download
+// in its setup prompt, with its progress shown; its words land in the transcript at the source times
+// at which they were spoken, across the clips' join and the chunks' join; cutting one word there
+// removes exactly that word's stretch from the storyline, and transcribing it again replaces the
+// words around it at their spoken times and keeps the cut.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -27,8 +28,22 @@ import {
   waitFor,
   writeProjectFile,
 } from './desktop.mjs';
+import { alignWords, renderPhrases } from './speech_fixtures.mjs';
 
-const SENTENCE = 'please open the project and play the video from the start';
+// The clip's phrases and the silences before, between and after them. The edit leaves out the
+// fifth phrase, so the kept sound joins two stretches of the source; it is long enough for two
+// chunks of the built-in engine.
+const PHRASES = [
+  'please open the project',
+  'video',
+  'the weather was cold and windy',
+  'camera',
+  'she put the letter on the kitchen table',
+  'music',
+  'save a copy of the file',
+];
+const SILENCES = [0.5, 3.0, 0.6, 1.0, 0.8, 3.0, 1.2, 0.5];
+const SKIPPED = 4;
 const MODEL = '/usr/share/pocketsphinx/model/en-us';
 const PACK = [
   ['en-us', 'feat.params'], ['en-us', 'mdef'], ['en-us', 'means'], ['en-us', 'noisedict'], ['en-us', 'sendump'],
@@ -41,6 +56,9 @@ let desktop;
 let page;
 let projectsDir;
 let clipSeconds;
+// The spoken truth of the clip and the two stretches of it that the edit keeps.
+let truth;
+let kept;
 // What the cut test left: the words, the picked word and the storyline length before the cut.
 let cutState;
 
@@ -56,14 +74,10 @@ const storylineLength = (doc) => doc.clips.reduce((sum, clip) => sum + (clip.out
 
 const key = (...args) => pressKey(page, ...args);
 
-/** Renders `text` as a mono WAV at `target`; its length in seconds. */
-function speak(text, target) {
-  const raw = `${target}.espeak.wav`;
-  execFileSync('espeak-ng', ['-v', 'en-us+klatt2', '-s', '130', '-w', raw, text]);
-  execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-i', raw, '-af', 'adelay=400,apad=pad_dur=0.5', '-ar', '22050', '-ac', '1', target]);
-  rmSync(raw);
-  return Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', target], { encoding: 'utf8' }).trim());
-}
+/** The source ranges [in, out] of the project's storyline. */
+const storylineRanges = (doc) => doc.clips.map((clip) => [clip.in, clip.out]);
+/** How much of [start, end] the ranges cover. */
+const covered = (ranges, start, end) => ranges.reduce((sum, [a, b]) => sum + Math.max(0, Math.min(b, end) - Math.max(a, start)), 0);
 
 const localPanel = () =>
   page.evaluate(`(() => {
@@ -93,14 +107,18 @@ before(async () => {
   const folders = projectFolders(desktop);
   projectsDir = folders.projectsDir;
   const clip = path.join(folders.mediaDir, 'talk.wav');
-  clipSeconds = speak(SENTENCE, clip);
+  // Not at the recogniser's rate: the run prepares the sound itself.
+  truth = renderPhrases(PHRASES, SILENCES, clip, { rate: 22050 });
+  clipSeconds = truth.duration;
+  const pause = (i) => (truth.phrases[i].end + truth.phrases[i + 1].onset) / 2;
+  kept = [[0, pause(SKIPPED - 1)], [pause(SKIPPED), clipSeconds]];
   writeProjectFile(projectsDir, {
     id: 'talk',
     name: 'Spoken clip',
     transcript: {
       kind: 'audio',
       sources: [{ id: 's1', sourcePath: clip, info: { duration: clipSeconds, hasAudio: true, hasVideo: false } }],
-      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: clipSeconds, transcript: null, mask: null, trimmedGaps: [] }],
+      clips: kept.map(([start, end], i) => ({ id: `c${i + 1}`, sourceId: 's1', in: start, out: end, transcript: null, mask: null, trimmedGaps: [] })),
       output: {},
     },
   });
@@ -132,7 +150,7 @@ test('the transcription section keeps the chosen method and downloads, shows and
     return panel?.state === 'missing' && panel;
   });
   assert.equal(missing.buttons.length, 1);
-  assert.match(missing.buttons[0][1], /^Download \(\d+(\.\d)? MB\)$/);
+  assert.match(missing.buttons[0][1], /^Install \(\d+(\.\d)? MB\)$/);
 
   // Choosing an online method is kept in the page's storage and hides the local panel.
   await press('the ElevenLabs row', '.lq-method[data-method="scribe"] input');
@@ -142,7 +160,7 @@ test('the transcription section keeps the chosen method and downloads, shows and
   await waitFor('local chosen again', async () => (await checkedMethod()) === 'local');
   assert.equal(await page.evaluate(`localStorage.getItem('ve_transcription_provider')`), 'local');
 
-  await press('Download', '.lq-local-engine button[data-local-action="install"]');
+  await press('Install', '.lq-local-engine button[data-local-action="install"]');
   const downloading = await waitFor('the download in progress', async () => {
     const panel = await localPanel();
     return (panel?.state === 'downloading' || panel?.state === 'installing') && panel.progress && panel;
@@ -164,7 +182,7 @@ test('the transcription section keeps the chosen method and downloads, shows and
   await waitFor('the closed settings', () => page.evaluate(`document.querySelector('.lq-settings') === null`));
 });
 
-test('Transcribe in the transcript panel puts timed words into the project, and cutting one shortens the storyline', async () => {
+test('Transcribe in the transcript panel puts the words into the project at their spoken times, and cutting one removes its stretch and none of its neighbours', async () => {
   await press('the project card', 'button.lq-project-name', 'Open Spoken clip');
   await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
   const shown = await page.evaluate(
@@ -179,8 +197,8 @@ test('Transcribe in the transcript panel puts timed words into the project, and 
   const offer = await waitFor('the setup prompt', () =>
     page.evaluate(`document.querySelector('.lq-local-setup [data-setup-action="install"]')?.textContent ?? null`),
   );
-  assert.equal(offer, 'Download and transcribe');
-  await press('Download and transcribe', '.lq-local-setup [data-setup-action="install"]');
+  assert.equal(offer, 'Install and transcribe');
+  await press('Install and transcribe', '.lq-local-setup [data-setup-action="install"]');
   const progress = await waitFor('the progress', () =>
     page.evaluate(`document.querySelector('[data-empty-state="transcribing"] [data-tx-status], .editorTxSnackbar--progress [data-tx-status]')?.textContent ?? null`),
   90_000, 20);
@@ -190,8 +208,8 @@ test('Transcribe in the transcript panel puts timed words into the project, and 
   const words = await waitFor('the words in the panel', () =>
     page.evaluate(`(() => { const w = [...document.querySelectorAll('.docEditor .docWord')].map((e) => e.textContent); return w.length > 0 && w; })()`),
   90_000);
-  const heard = SENTENCE.split(' ').filter((word) => words.map((w) => w.toLowerCase()).includes(word));
-  assert.ok(heard.length * 2 >= SENTENCE.split(' ').length, `heard "${words.join(' ')}"`);
+  const spoken = truth.words.filter((word) => word.phrase !== SKIPPED);
+  assert.ok(alignWords(words.map((text) => ({ text })), spoken).length >= spoken.length * 0.8, `heard "${words.join(' ')}"`);
 
   const saved = await waitFor('the words in the project file', () => {
     const doc = readProject();
@@ -201,23 +219,27 @@ test('Transcribe in the transcript panel puts timed words into the project, and 
   for (const word of saved.projectTranscript.words) {
     assert.equal(word.sourceId, 's1');
     assert.ok(word.sourceStart >= previous - 1e-6 && word.sourceEnd > word.sourceStart && word.sourceEnd <= clipSeconds + 1e-6, JSON.stringify(word));
-    assert.match(word.id, /^c1:\d+$/);
+    assert.ok(kept.some(([a, b]) => word.sourceStart >= a - 1e-6 && word.sourceEnd <= b + 1e-6), `${JSON.stringify(word)} outside the clips`);
+    assert.match(word.id, /^c[12]:\d+$/);
     previous = word.sourceEnd;
   }
-  assert.deepEqual(saved.projectTranscript.coverage, [{ sourceId: 's1', sourceStart: 0, sourceEnd: clipSeconds }]);
+  // Every word at the source time at which it was spoken, on both sides of the clips' join.
+  const list = saved.projectTranscript.words.map((word) => ({ ...word, text: word.text, start: word.sourceStart, end: word.sourceEnd }));
+  const matched = alignWords(list, spoken);
+  for (const { heard, truth: said } of matched) {
+    assert.ok(Math.abs(heard.start - said.start) <= 0.15, `"${heard.text}" stored at ${heard.start.toFixed(2)} s, spoken at ${said.start.toFixed(2)} s`);
+  }
+  assert.ok(matched.some(({ truth: said }) => said.start > kept[1][0]), 'no word after the join was recognised');
+  assert.deepEqual(saved.projectTranscript.coverage, kept.map(([sourceStart, sourceEnd]) => ({ sourceId: 's1', sourceStart, sourceEnd })));
   // Each finished chunk was saved for a rerun, under the identity of this run.
   assert.equal(savedRuns().size, 1);
   const before = storylineLength(saved);
 
-  // The word with the most room between its neighbours: a cut keeps a little sound on each side of
-  // the words around it, so a word squeezed between two others may leave no time to remove.
-  const list = saved.projectTranscript.words;
-  let pick = 1;
-  for (let i = 1; i < list.length - 1; i += 1) {
-    if (list[i + 1].sourceStart - list[i - 1].sourceEnd > list[pick + 1].sourceStart - list[pick - 1].sourceEnd) pick = i;
-  }
-  const room = list[pick + 1].sourceStart - list[pick - 1].sourceEnd;
-  assert.ok(room > 0.4, `no word with room to cut: ${JSON.stringify(list)}`);
+  // A word spoken on its own, recognised: cutting it must take its sound and none of its
+  // neighbours'.
+  const single = matched.find(({ truth: said }) => truth.phrases[said.phrase].words.length === 1);
+  assert.ok(single, `no single spoken word was recognised: ${JSON.stringify(list.map((w) => w.text))}`);
+  const pick = list.indexOf(single.heard);
 
   // A drag across that word selects it; Delete cuts it.
   const box = await waitFor('the word to cut', () => transcriptWordBox(page, pick));
@@ -230,50 +252,62 @@ test('Transcribe in the transcript panel puts timed words into the project, and 
     const doc = readProject();
     return storylineLength(doc) < before - 0.05 && doc;
   }, 15_000);
-  assert.ok(before - storylineLength(cut) <= room + 1e-6, `removed ${before - storylineLength(cut)} s of ${room} s`);
-  assert.deepEqual(cut.cutIds.map((id) => id.split('@@')[0]), [list[pick].id]);
-  cutState = { list, pick, before, after: storylineLength(cut) };
+  assert.deepEqual(cut.cutIds.map((id) => id.split('@@')[0]), [saved.projectTranscript.words[pick].id]);
+  const ranges = storylineRanges(cut);
+  const said = single.truth;
+  assert.ok(covered(ranges, said.start, said.end) <= 0.2 * (said.end - said.start), `${said.text} ${said.start}-${said.end} still in ${JSON.stringify(ranges)}`);
+  for (const other of spoken) {
+    if (other === said) continue;
+    const length = other.end - other.start;
+    assert.ok(covered(ranges, other.start, other.end) >= length - 0.02, `${other.text} ${other.start}-${other.end} lost sound: ${JSON.stringify(ranges)}`);
+  }
+  // No more was taken than the pauses around the word.
+  const around = spoken.filter((w) => w !== said);
+  const previousEnd = Math.max(...around.filter((w) => w.end <= said.start).map((w) => w.end), 0);
+  const nextStart = Math.min(...around.filter((w) => w.start >= said.end).map((w) => w.start), clipSeconds);
+  assert.ok(before - storylineLength(cut) <= nextStart - previousEnd + 1e-6, `removed ${before - storylineLength(cut)} s`);
+  cutState = { list, pick, shortened: storylineLength(cut) };
 });
 
-test('transcribing the project again gives new words and moves the cut onto them', async () => {
+test('transcribing the project again gives new words around the cut word, which keeps its cut', async () => {
   assert.ok(cutState, 'the cut test ran first');
-  const { list, pick, before, after: shortened } = cutState;
+  const { list, pick, shortened } = cutState;
+  // The word spoken alone went with the pauses around it, so its stretch is no longer part of the
+  // edit: the run over the edit as it is now replaces every other word and leaves that one cut.
+  const alone = list[pick];
   const oldIds = new Set(list.map((w) => w.id));
   await press('the transcript options', '.transcriptToolbar__options button[aria-expanded]');
   await press('Redo transcription', '.transcriptMenu button[data-tx-action="redo"]');
   const again = await waitFor('the new words in the project file', () => {
     const doc = readProject();
     const words = doc.projectTranscript?.words ?? [];
-    return words.length > 0 && words.every((w) => !oldIds.has(w.id)) && doc;
+    return words.length > 1 && words.every((w) => w.id === alone.id || !oldIds.has(w.id)) && doc;
   }, 90_000);
   const words = again.projectTranscript.words;
   // A run asked for anew, over the edit as it is now: its chunks are saved under another identity.
   assert.equal(savedRuns().size, 2);
   // The cut split the clip, so the words come back under the ids of both pieces; under the old
   // clip's id the numbering goes on after its highest old number.
-  const highest = Math.max(...list.map((w) => Number(w.id.split(':')[1])));
-  const underOld = words.filter((w) => w.id.startsWith('c1:'));
+  const clipOf = alone.id.split(':')[0];
+  const highest = Math.max(...list.filter((w) => w.id.startsWith(`${clipOf}:`)).map((w) => Number(w.id.split(':')[1])));
+  const underOld = words.filter((w) => w.id.startsWith(`${clipOf}:`) && w.id !== alone.id);
   assert.ok(underOld.length > 0, JSON.stringify(words.map((w) => w.id)));
   for (const word of underOld) assert.ok(Number(word.id.split(':')[1]) > highest, word.id);
-  // The cut now names the new words inside the old word's stretch of the source, so the storyline
-  // stays as short as it was.
-  const cutWords = again.cutIds.map((id) => words.find((w) => w.id === id.split('@@')[0]));
-  assert.ok(cutWords.length > 0 && cutWords.every(Boolean), JSON.stringify(again.cutIds));
-  const old = list[pick];
-  for (const word of cutWords) {
-    const middle = (word.sourceStart + word.sourceEnd) / 2;
-    assert.ok(middle >= old.sourceStart && middle <= old.sourceEnd, `${JSON.stringify(word)} outside ${JSON.stringify(old)}`);
-  }
+  assert.deepEqual(again.cutIds.map((id) => id.split('@@')[0]), [alone.id]);
   assert.ok(Math.abs(storylineLength(again) - shortened) < 0.05, `${storylineLength(again)} s against ${shortened} s`);
-  assert.ok(storylineLength(again) < before - 0.05);
-  // The panel shows the new words, all kept but the cut one.
-  const cutIds = new Set(cutWords.map((w) => w.id));
-  const kept = words.filter((w) => !cutIds.has(w.id)).map((w) => w.text);
+  // The new words are at their spoken times too.
+  const spoken = truth.words.filter((word) => word.phrase !== SKIPPED);
+  const fresh = words.filter((w) => w.id !== alone.id).map((w) => ({ ...w, start: w.sourceStart, end: w.sourceEnd }));
+  for (const { heard, truth: said } of alignWords(fresh, spoken)) {
+    assert.ok(Math.abs(heard.start - said.start) <= 0.15, `"${heard.text}" stored at ${heard.start.toFixed(2)} s, spoken at ${said.start.toFixed(2)} s`);
+  }
+  // The panel shows the new words, all kept.
+  const keptWords = fresh.map((w) => w.text);
   let seen;
   await waitFor('the new words in the panel', async () => {
     seen = await page.evaluate(`[...document.querySelectorAll('.docEditor .docWord.kept')].map((e) => e.textContent)`);
-    return JSON.stringify(seen) === JSON.stringify(kept);
+    return JSON.stringify(seen) === JSON.stringify(keptWords);
   }).catch((error) => {
-    throw new Error(`${error.message}: the panel keeps ${JSON.stringify(seen)}, the project ${JSON.stringify(kept)}`);
+    throw new Error(`${error.message}: the panel keeps ${JSON.stringify(seen)}, the project ${JSON.stringify(keptWords)}`);
   });
 });

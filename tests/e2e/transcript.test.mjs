@@ -11,7 +11,12 @@
 // into the Proofread dialog is matched, reviewed and applied as one undoable fix, and a Clean Up
 // reply's marked word becomes a cut word of the transcript. A caption laid out in more than two
 // lines is warned about until Ignore keeps it, and the word-gap bar removes the long pauses between
-// words in one undoable step.
+// words in one undoable step. Removed runs come back from the panel: by the Restore offer that
+// stands where it can be pressed (below a run on the top line, over the line under the pointer),
+// by the keyboard focus and Enter, and by a drag inside the removed words; after each gesture the
+// focus stays in the text, and Delete there never takes the clip selected on the timeline. "Show
+// cut words" holds across a reload and a restart; the activity bar's Record opens the record flow
+// and the timeline toolbar names what Split and Delete would do.
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
@@ -20,11 +25,14 @@ import { after, before, test } from 'node:test';
 
 import {
   answerFileDialog,
+  centreOf,
   dragAcross,
+  endedNow,
   makeTestVideo,
   press as pressIn,
   pressKey,
   projectFolders,
+  sleep,
   startDesktop,
   transcriptWordBox,
   transcriptWordIndex,
@@ -49,6 +57,20 @@ const GAP_WORDS = [
   ...['wonderfully', 'magnificent', 'extraordinary', 'spectacular', 'breathtaking', 'unbelievable', 'astonishing', 'remarkable'].map((text, k) => [text, 8 + k * 0.5]),
 ];
 const GAPS_LENGTH = 13;
+
+/**
+ * A talk of 41 words, word i from 0.5 + 0.5 i s for 0.3 s, whose clips leave out words 1–2 (a
+ * removed run on the first line) and words 20–33 (a run long enough to wrap onto a second line).
+ */
+const RESTORE_TEXTS = (
+  'so here we are again with another quick look at the editing process and today we will try something ' +
+  'rather different from what you might expect because the transcript itself becomes the main surface where ' +
+  'every change happens and nothing else'
+).split(' ');
+const RESTORE_AT = (i) => 0.5 + i * 0.5;
+const RESTORE_LENGTH = 25;
+const RUN_A = [1, 2];
+const RUN_B = Array.from({ length: 14 }, (_, k) => 20 + k);
 /** The first word of the caption the "join" breaks make too tall: its 98 characters take 4 lines. */
 const TALL_FROM = 4;
 
@@ -132,6 +154,25 @@ before(async () => {
       projectTranscript: { words: gapWords },
       cutIds: [],
       captions: { enabled: true, breaks: Object.fromEntries(gapWords.slice(TALL_FROM + 1).map((w) => [w.id, 'join'])) },
+      output: {},
+    },
+  });
+  // A fifth, with two stretches already removed from its clips, to restore from the panel.
+  const restoreVideo = path.join(folders.mediaDir, 'restore.mp4');
+  makeTestVideo(restoreVideo, RESTORE_LENGTH);
+  // All words were transcribed in c1, whose later pieces c2 and c3 are.
+  const restoreWords = RESTORE_TEXTS.map((text, i) => ({ id: `r${i}`, text, sourceId: 's1', sourceStart: RESTORE_AT(i), sourceEnd: RESTORE_AT(i) + 0.3, originClipId: 'c1' }));
+  const clip = (id, from, to) => ({ id, sourceId: 's1', in: from, out: to, transcript: null, mask: null, trimmedGaps: [] });
+  writeProjectFile(projectsDir, {
+    id: 'restore',
+    name: 'Restore talk',
+    updatedAt: 1_700_000_001_000,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: restoreVideo, info: { duration: RESTORE_LENGTH, hasAudio: true, hasVideo: true, frameRate: 25, width: 320, height: 180 } }],
+      clips: [clip('c1', 0, RESTORE_AT(1) - 0.1), clip('c2', RESTORE_AT(3) - 0.1, RESTORE_AT(20) - 0.1), clip('c3', RESTORE_AT(34) - 0.1, RESTORE_LENGTH)],
+      projectTranscript: { words: restoreWords },
+      cutIds: [...RUN_A, ...RUN_B].map((i) => `r${i}`),
       output: {},
     },
   });
@@ -589,4 +630,256 @@ test('the word-gap bar counts the long pauses, marks them on the timeline, remov
   await key('z', 'KeyZ', 90, 2);
   await waitFor('the storyline back in the project file', () => Math.abs(storylineLength(gapsProject()) - before) < 1e-6, 15_000);
   await waitFor('the gaps counted again', async () => (await bar())?.status === '2 word gaps found');
+});
+
+// ---- Restoring removed words from the panel, the focus after its gestures, and its options ----
+
+const restoreProject = () => JSON.parse(readFileSync(path.join(projectsDir, 'restore.json'), 'utf8')).transcript;
+const REMOVED_TOOLS = '.docEditor .docHoverMenu[aria-label="Removed words tools"]';
+
+const moveTo = (x, y) => page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', x, y, button: 'none', buttons: 0 });
+const clickAt = async (x, y, modifiers = 0) => {
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x, y, modifiers, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+};
+/** The pointer in small steps from one point to another, as a hand moves it. */
+const glide = async (from, to, steps = 6) => {
+  for (let k = 1; k <= steps; k += 1) {
+    await moveTo(from.x + ((to.x - from.x) * k) / steps, from.y + ((to.y - from.y) * k) / steps);
+    await sleep(20);
+  }
+};
+const middle = (line) => ({ x: (line.left + line.right) / 2, y: (line.top + line.bottom) / 2 });
+
+/** The removed runs as drawn: their text and their lines (rectangles within 6 px of a line's top). */
+const removedRuns = () =>
+  page.evaluate(`[...document.querySelectorAll('.docEditor .docRemoved')].map((run) => {
+    const lines = [];
+    for (const r of [...run.getClientRects()].sort((a, b) => a.top - b.top)) {
+      const line = lines.at(-1);
+      if (line && r.top - line.top <= 6) Object.assign(line, { left: Math.min(line.left, r.left), right: Math.max(line.right, r.right), bottom: Math.max(line.bottom, r.bottom) });
+      else lines.push({ left: r.left, right: r.right, top: r.top, bottom: r.bottom });
+    }
+    return { text: run.textContent, lines };
+  })`);
+
+/** The Restore offer: its box, its button's centre, and whether a press there reaches the button. */
+const restoreOffer = () =>
+  page.evaluate(`(() => {
+    const bar = document.querySelector(${JSON.stringify(REMOVED_TOOLS)});
+    if (!bar) return null;
+    const box = bar.getBoundingClientRect();
+    const button = bar.querySelector('button').getBoundingClientRect();
+    const x = button.left + button.width / 2;
+    const y = button.top + button.height / 2;
+    const hit = document.elementFromPoint(x, y);
+    return { top: box.top, bottom: box.bottom, button: { x, y }, reachable: hit !== null && bar.querySelector('button').contains(hit) };
+  })()`);
+
+const textArea = () => page.evaluate(`(() => { const r = document.querySelector('.docEditor').getBoundingClientRect(); return { top: r.top, bottom: r.bottom }; })()`);
+const focusInText = () => page.evaluate(`document.activeElement?.closest('.docEditor') != null`);
+const cutIds = () => [...restoreProject().cutIds].sort();
+const idsOf = (indices) => indices.map((i) => `r${i}`).sort();
+const toolTitle = (name) => page.evaluate(`document.querySelector('.timelineToolbar button[aria-label=${JSON.stringify(name)}]')?.title ?? null`);
+const cards = () =>
+  page.evaluate(`[...document.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id]')]
+    .map((c) => ({ id: c.dataset.clipId, left: c.getBoundingClientRect().left, selected: c.getAttribute('aria-pressed') === 'true' }))
+    .sort((a, b) => a.left - b.left)`);
+
+test('the Restore offer of a removed run on the top line stands below it inside the text, stays while the pointer crosses onto it, and its press restores the run', async () => {
+  const onHome = await waitFor('the home screen or the editor', () =>
+    page.evaluate(`document.querySelector('.lq-home-header') ? 'home' : document.querySelector('.lq-editor-grid') ? 'editor' : null`),
+  );
+  if (onHome === 'editor') await press('Home', '.lq-activity-left .lq-activity-button', 'Home');
+  await press('the restore project card', 'button.lq-project-name', 'Open Restore talk');
+  const kept = RESTORE_TEXTS.filter((_, i) => !RUN_A.includes(i) && !RUN_B.includes(i));
+  await waitFor('the kept words', async () => (await panelState()).words.map((w) => w.text).join(' ') === kept.join(' '), 30_000);
+  const [a] = await waitFor('the two removed runs', async () => {
+    const runs = await removedRuns();
+    return runs.length === 2 && runs;
+  });
+  assert.equal(a.text, RUN_A.map((i) => RESTORE_TEXTS[i]).join(' '));
+  const area = await textArea();
+  assert.ok(a.lines[0].top - area.top < 30, `the run on the top line: ${JSON.stringify({ run: a.lines[0], area })}`);
+
+  // Where the offer is drawn, every frame from before it shows.
+  await page.evaluate(`(() => {
+    window.__offerTops = [];
+    const start = performance.now();
+    const sample = () => {
+      const bar = document.querySelector(${JSON.stringify(REMOVED_TOOLS)});
+      if (bar) window.__offerTops.push(bar.getBoundingClientRect().top);
+      if (performance.now() - start < 2000) requestAnimationFrame(sample);
+    };
+    requestAnimationFrame(sample);
+  })(), true`);
+  const over = middle(a.lines[0]);
+  await glide({ x: over.x, y: area.bottom - 20 }, over);
+  const offer = await waitFor('the Restore offer', restoreOffer);
+  // No room above the top line: the offer stands below the run, inside the text, where a press reaches it.
+  assert.ok(offer.top >= a.lines[0].bottom && offer.top >= area.top, JSON.stringify({ offer, run: a.lines[0], area }));
+  assert.ok(offer.reachable, 'a press on Restore reaches its button');
+  // Its entry animation moves it by a couple of pixels at most, never from somewhere else.
+  const tops = await waitFor('the offer drawn for a while', async () => {
+    const list = await page.evaluate('window.__offerTops');
+    return list.length >= 10 && list;
+  });
+  assert.ok(Math.max(...tops) - Math.min(...tops) <= 3, `the offer's tops ${tops.join(', ')}`);
+
+  // The pointer crosses from the run onto the offer and rests there past the 180 ms of a leave.
+  await glide(over, offer.button);
+  await sleep(400);
+  const still = await restoreOffer();
+  assert.ok(still !== null && still.reachable, 'the offer stays while the pointer is on it');
+
+  const before = restoreProject();
+  await clickAt(still.button.x, still.button.y);
+  await waitFor('the run restored', async () => (await removedRuns()).length === 1 && (await panelState()).words.some((w) => w.text === RESTORE_TEXTS[RUN_A[0]]));
+  await waitFor('its cut ids gone from the project file', () => cutIds().join() === idsOf(RUN_B).join(), 15_000);
+  // The stretch comes back whole: at least its words, at most the pause between the kept words around them.
+  const added = storylineLength(restoreProject()) - storylineLength(before);
+  assert.ok(added >= RESTORE_AT(RUN_A.at(-1)) + 0.3 - RESTORE_AT(RUN_A[0]) - 1e-6 && added <= RESTORE_AT(3) - RESTORE_AT(0) - 0.3 + 1e-6, `added ${added} s`);
+  assert.ok(await focusInText(), 'the focus stays in the transcript after Restore');
+});
+
+test('a run over two lines has its offer over the line under the pointer; the keyboard focus on a run offers Restore too, and Enter takes it', async () => {
+  const [b] = await removedRuns();
+  assert.equal(b.text, RUN_B.map((i) => RESTORE_TEXTS[i]).join(' '));
+  assert.ok(b.lines.length >= 2, `the run wraps: ${JSON.stringify(b.lines)}`);
+  const [first, second] = b.lines;
+  // In along the second line from its left, so the pointer crosses no other line of the run.
+  await glide({ x: second.left - 6, y: middle(second).y }, middle(second));
+  const offer = await waitFor('the Restore offer over the second line', async () => {
+    const now = await restoreOffer();
+    return now && Math.abs(now.bottom + 10 - second.top) <= 2 && now;
+  }).catch(async (error) => assert.fail(`${error.message}; the offer is at ${JSON.stringify(await restoreOffer())}, the lines at ${JSON.stringify(b.lines)}`));
+  assert.ok(offer.reachable);
+
+  // Away from the run, the offer goes.
+  const header = await centreOf(page, '.editorPanel .panelHeader__title');
+  await glide(middle(second), header);
+  await waitFor('the offer gone', async () => (await restoreOffer()) === null);
+
+  // A click on the first word puts the focus in the text; Tab takes it to the run.
+  const so = await wordBox(0);
+  await clickAt(so.left + 2, so.y);
+  await pressKey(page, 'Tab', 'Tab', 9);
+  await waitFor('the run focused', () => page.evaluate(`document.activeElement?.classList.contains('docRemoved') === true`));
+  const focused = await waitFor('the Restore offer of the focused run', restoreOffer);
+  // Placed by the run's first line: above it, or below it when there is no room above.
+  assert.ok(Math.abs(focused.bottom + 10 - first.top) <= 2 || Math.abs(focused.top - 10 - first.bottom) <= 2, JSON.stringify({ focused, first }));
+
+  await key('Enter', 'Enter', 13);
+  await waitFor('no removed run left', async () => (await removedRuns()).length === 0);
+  await waitFor('no cut ids left in the project file', () => cutIds().length === 0, 15_000);
+  assert.ok(await focusInText(), 'the focus stays in the transcript after Enter');
+});
+
+test('the timeline toolbar names what Split and Delete would do; a drag inside removed words picks them for Restore, and Delete in the text never takes the clip selected on the timeline', async () => {
+  // Opened on the start of the first clip with nothing selected.
+  assert.equal(await toolTitle('Delete'), 'Select a clip on the timeline to delete it');
+  await key('Home', 'Home', 36);
+  await waitFor('the split title at the start', async () => (await toolTitle('Split clip at playhead')) === 'Put the playhead inside a clip to split it');
+  const again = await wordBox(RESTORE_TEXTS.indexOf('again'));
+  await clickAt(again.left + 2, again.y);
+  await waitFor('the split title inside a clip', async () => (await toolTitle('Split clip at playhead')) === 'Split clip at the playhead (Ctrl+B or S)');
+
+  // Ctrl+Z brings run B back (the last step was its restore).
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('run B back', async () => (await removedRuns()).length === 1);
+
+  // The last clip selected on the timeline, then the first added with Shift.
+  const last = (await cards()).at(-1);
+  const lastPoint = await uncoveredPoint(page, `.timelineClipCard[data-lane="video"][data-clip-id="${last.id}"]`);
+  await clickAt(lastPoint.x, lastPoint.y);
+  await waitFor('the last clip selected', async () => (await cards()).filter((c) => c.selected).map((c) => c.id).join() === last.id);
+  assert.equal(await toolTitle('Delete'), 'Delete selected clip (Delete)');
+  const firstCard = (await cards())[0];
+  const firstPoint = await uncoveredPoint(page, `.timelineClipCard[data-lane="video"][data-clip-id="${firstCard.id}"]`);
+  await clickAt(firstPoint.x, firstPoint.y, 8);
+  const several = await waitFor('several clips selected', async () => {
+    const count = (await cards()).filter((c) => c.selected).length;
+    return count > 1 && count;
+  });
+  assert.equal(await toolTitle('Delete'), `Delete ${several} selected clips (Delete)`);
+  await clickAt(lastPoint.x, lastPoint.y);
+  await waitFor('the last clip alone selected', async () => (await cards()).filter((c) => c.selected).map((c) => c.id).join() === last.id);
+  await key('Home', 'Home', 36);
+  await waitFor('the split title with a clip selected', async () => (await toolTitle('Split clip at playhead')) === 'Put the playhead inside a selected clip to split it');
+  // The undo reaches the project file 700 ms after it.
+  const selectedClip = await waitFor('the selected clip in the project file', () => restoreProject().cutIds.length === RUN_B.length && restoreProject().clips.find((c) => c.id === last.id), 15_000);
+
+  // A drag from inside the run's second word to inside its fifth picks those four for Restore.
+  const words = await page.evaluate(`[...document.querySelectorAll('.docEditor .docRemoved [data-removed-word]')].map((w) => {
+    const r = w.getBoundingClientRect();
+    return { left: r.left, right: r.right, y: r.top + r.height / 2 };
+  })`);
+  await dragAcross(page, { x: words[1].left + 2, y: words[1].y }, { x: words[4].right - 2, y: words[4].y });
+  const picked = await waitFor('the picked removed words', () =>
+    page.evaluate(`(() => {
+      const bar = document.querySelector('.docEditor .docHoverMenu[aria-label="Selection tools"] .btnHoverCut--restore');
+      const words = [...document.querySelectorAll('.docEditor .docRemovedWord--selected[data-removed-word]')].map((w) => w.textContent);
+      return bar !== null && words.length > 0 && words;
+    })()`),
+  );
+  assert.deepEqual(picked, RUN_B.slice(1, 5).map((i) => RESTORE_TEXTS[i]));
+  assert.equal((await panelState()).selected.length, 0, 'no kept word is selected');
+  assert.ok(await focusInText(), 'the focus stays in the transcript after the drag');
+
+  // Delete restores the picked words, and only them; the selected clip stays.
+  await key('Delete', 'Delete', 46);
+  const rest = idsOf([RUN_B[0], ...RUN_B.slice(5)]);
+  await waitFor('the four words restored in the project file', () => cutIds().join() === rest.join(), 15_000);
+  const kept = restoreProject().clips.find((c) => c.id === last.id);
+  assert.deepEqual(kept && [kept.in, kept.out], [selectedClip.in, selectedClip.out]);
+  assert.ok(await focusInText(), 'the focus stays in the transcript after Delete');
+
+  // Another Delete, with nothing selected in the text, goes nowhere: the clip selected on the timeline stays.
+  const clipsBefore = JSON.stringify(restoreProject().clips);
+  await key('Delete', 'Delete', 46);
+  await sleep(1500);
+  assert.equal(JSON.stringify(restoreProject().clips), clipsBefore);
+  assert.ok((await cards()).some((c) => c.id === last.id), 'the selected clip is still on the timeline');
+});
+
+test('the Record button of the activity bar opens the record flow', async () => {
+  await press('the Record button', '.lq-activity-left [data-action="record"]');
+  await waitFor('the record flow picker', () => page.evaluate(`document.querySelector('.lq-record-picker [data-mode="screen"]') !== null`));
+  await press('Close', '.lq-record-picker .lq-dialog-close');
+  await waitFor('the picker closed', () => page.evaluate(`document.querySelector('.lq-record-picker') === null`));
+});
+
+test('"Show cut words" in the transcript options hides the removed runs at once, and the choice holds after a reload and a restart', async () => {
+  const openOptions = () => press('the transcript options', '.transcriptToolbar button', 'Transcript options');
+  const showItem = () => page.evaluate(`document.querySelector('.transcriptMenu [role="menuitemcheckbox"]')?.getAttribute('aria-checked') ?? null`);
+  const openRestoreProject = async () => {
+    await press('the restore project card', 'button.lq-project-name', 'Open Restore talk');
+    await waitFor('the restore transcript', async () => (await panelState()).words.length > 0, 30_000);
+  };
+  await waitFor('removed runs shown', async () => (await removedRuns()).length > 0);
+
+  await openOptions();
+  assert.equal(await showItem(), 'true');
+  await press('Show cut words', '.transcriptMenu [role="menuitemcheckbox"]', 'Show cut words');
+  await waitFor('the removed runs hidden', async () => (await removedRuns()).length === 0);
+  await openOptions();
+  assert.equal(await showItem(), 'false');
+  await key('Escape', 'Escape', 27);
+  assert.deepEqual(await page.evaluate(`JSON.parse(localStorage.getItem('ve_transcript_view_prefs'))`), { showCutWords: false });
+
+  await page.evaluate('location.reload(), true');
+  await waitFor('the page again', () => page.evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`));
+  await openRestoreProject();
+  assert.equal((await removedRuns()).length, 0, 'still hidden after a reload');
+
+  const main = await desktop.mainWindow();
+  assert.deepEqual(await desktop.closeWindow(main, 'the application to end', () => endedNow(app)), { code: 0, signal: null });
+  app = await desktop.launch();
+  page = await desktop.connect(app.port);
+  await openRestoreProject();
+  assert.equal((await removedRuns()).length, 0, 'still hidden after a restart');
+  await openOptions();
+  await press('Show cut words', '.transcriptMenu [role="menuitemcheckbox"]', 'Show cut words');
+  await waitFor('the removed runs shown again', async () => (await removedRuns()).length > 0);
 });

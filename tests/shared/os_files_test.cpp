@@ -160,6 +160,29 @@ TEST(PrivateFolder, MadeForTheUserAloneAndNeverThroughALink) {
   EXPECT_EQ(make_private_folder(dir.path() / "file"), ENOTDIR);
 }
 
+// Whoever owns the folder can fill it: another user's folder is refused, and so is another user's
+// file where only the user's own is taken. Changing a file's owner needs root, as the tests run.
+TEST(PrivateFolder, AnotherUsersFolderOrFileIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "changing an owner needs root";
+  test::TempDir dir;
+  const fs::path theirs = dir.path() / "theirs";
+  fs::create_directory(theirs);
+  fs::permissions(theirs, fs::perms::all);
+  ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
+  EXPECT_EQ(make_private_folder(theirs), EPERM);
+  EXPECT_EQ(file_facts(theirs).mode, 0777u) << "another user's folder is left as it is";
+
+  write_text(dir / "forged", "{}");
+  ASSERT_EQ(::chown((dir.path() / "forged").c_str(), 4242, 4242), 0);
+  EXPECT_TRUE(read_regular_file(dir.path() / "forged", 64).ok());
+  const FileRead refused =
+      read_regular_file(dir.path() / "forged", 64, Links::no_follow, Owner::self);
+  EXPECT_EQ(refused.failed, FileRead::Step::open);
+  EXPECT_EQ(refused.error, EPERM);
+  write_text(dir / "mine", "{}");
+  EXPECT_TRUE(read_regular_file(dir.path() / "mine", 64, Links::no_follow, Owner::self).ok());
+}
+
 TEST(ProcessExists, TellsARunningProcessFromAnEndedOne) {
   EXPECT_TRUE(process_exists(own_process_id()));
   EXPECT_TRUE(process_exists(1));

@@ -64,9 +64,10 @@ RevisionCache& revision_cache() {
 constexpr std::size_t kMaxPresenceBytes = 64u << 10;
 constexpr std::size_t kMaxMessageBytes = 32u << 20;
 
-// A bridge file's bytes: a regular file within the cap, never through a link or waiting on a FIFO.
+// A bridge file's bytes: a regular file of this user's within the cap, never through a link or
+// waiting on a FIFO.
 std::optional<std::string> read_bridge_file(const fs::path& path, std::size_t max_bytes) {
-  FileRead file = os::read_regular_file(path, max_bytes, os::Links::no_follow);
+  FileRead file = os::read_regular_file(path, max_bytes, os::Links::no_follow, os::Owner::self);
   if (!file.ok()) return std::nullopt;
   return std::move(file.bytes);
 }
@@ -74,7 +75,11 @@ std::optional<std::string> read_bridge_file(const fs::path& path, std::size_t ma
 std::optional<Json> read_presence(std::string_view file) {
   const auto data = app_data_dir();
   if (!data) return std::nullopt;
-  const auto bytes = read_bridge_file(data.value() / kBridgeFolder / file, kMaxPresenceBytes);
+  const fs::path folder = data.value() / kBridgeFolder;
+  // A record in another user's folder could have been put there by that user.
+  const os::FileFacts facts = os::file_facts(folder, os::Links::no_follow);
+  if (!facts.ok() || !facts.directory || !facts.own) return std::nullopt;
+  const auto bytes = read_bridge_file(folder / file, kMaxPresenceBytes);
   if (!bytes) return std::nullopt;
   auto record = read_json(*bytes);
   if (!record || !presence_is_fresh(*record, now_unix_ms())) return std::nullopt;
@@ -115,12 +120,9 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
   if (!command.is_object()) return Failure{std::string(kInvalidEditorCommand)};
   for (auto& [name, value] : command.items()) request[name] = std::move(value);
 
-  const auto data = app_data_dir();
-  if (!data) return Failure{data.error()};
-  const fs::path folder = data.value() / kBridgeFolder;
-  // Only this user may put requests, results and presence records here: whoever can write the
-  // folder can drive the editor.
-  if (const int error = os::make_private_folder(folder)) return Failure{os_error_text(error)};
+  const auto private_folder = private_bridge_folder();
+  if (!private_folder) return Failure{private_folder.error()};
+  const fs::path& folder = private_folder.value();
 
   const fs::path published = folder / bridge_request_name(key);
   const fs::path staging = folder / bridge_request_part_name(key, request_id);
@@ -147,7 +149,9 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
     // The poll interval stays as the fallback where the folder cannot be watched.
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
     arrivals.wait(std::clamp(left, milliseconds(0), kResultPollWait));
-    const FileRead file = os::read_regular_file(result_path, kMaxMessageBytes);
+    // A result another user wrote under the name is no answer of the application's.
+    const FileRead file =
+        os::read_regular_file(result_path, kMaxMessageBytes, os::Links::no_follow, os::Owner::self);
     if (file.failed == FileRead::Step::too_large) {
       // The name carries this request's id, so the file is this request's answer.
       os::remove_file(result_path);
@@ -173,7 +177,36 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
   return Failure{std::string(withdraw_request(published, withdrawn, request_id))};
 }
 
+std::string foreign_folder_text(const fs::path& folder) {
+  return "The bridge folder " + folder.string() +
+         " belongs to another user, so the tool server will not use it. Ask the user to remove it "
+         "and restart Lumenquill.";
+}
+
+// The refusal when the bridge folder is there but another user's; none when it is this user's or
+// missing (nothing is made by asking).
+std::optional<std::string> foreign_bridge_refusal() {
+  const auto data = app_data_dir();
+  if (!data) return std::nullopt;
+  const fs::path folder = data.value() / kBridgeFolder;
+  const os::FileFacts facts = os::file_facts(folder, os::Links::no_follow);
+  if (!facts.ok() || facts.own) return std::nullopt;
+  return foreign_folder_text(folder);
+}
+
 }  // namespace
+
+Result<fs::path> private_bridge_folder() {
+  const auto data = app_data_dir();
+  if (!data) return Failure{data.error()};
+  fs::path folder = data.value() / kBridgeFolder;
+  if (const int error = os::make_private_folder(folder); error == EPERM) {
+    return Failure{foreign_folder_text(folder)};
+  } else if (error != 0) {
+    return Failure{os_error_text(error)};
+  }
+  return folder;
+}
 
 std::string make_request_id() {
   const std::uint64_t ms = now_unix_ms();
@@ -225,12 +258,14 @@ std::optional<std::string> require_open_project(std::string_view project_id) {
 }
 
 Result<Json> send_app_request(Json command, std::uint64_t deadline_seconds) {
+  if (auto refusal = foreign_bridge_refusal()) return Failure{std::move(*refusal)};
   if (!app_is_running()) return Failure{std::string(kAppNotRunning)};
   return bridge_request(kAppRequestKey, std::nullopt, std::move(command), deadline_seconds);
 }
 
 Result<Json> send_editor_command(std::string_view project_id, Json command,
                                  std::uint64_t deadline_seconds) {
+  if (auto refusal = foreign_bridge_refusal()) return Failure{std::move(*refusal)};
   if (auto refusal = require_open_project(project_id)) return Failure{std::move(*refusal)};
   const std::string id(project_id);
   if (auto revision = revision_cache().find(id); revision && command.is_object()) {

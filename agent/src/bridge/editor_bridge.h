@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,12 +44,19 @@ inline constexpr std::string_view kRequestNotAnswered =
     "the result (get_timeline, get_transcript or the matching status tool) before retrying, so the "
     "same edit is not made twice.";
 
+// The bridge folder, made private to this user when missing (a loose one is tightened); another
+// user's folder is refused ("The bridge folder <path> belongs to another user, so the tool server
+// will not use it. Ask the user to remove it and restart Lumenquill."), anything else with the
+// system's text. Only this user may put requests, results and presence records there: whoever can
+// write the folder can drive the editor.
+Result<std::filesystem::path> private_bridge_folder();
+
 // True when `record` is an object whose "lastSeenMs" is a JSON integer of 0 or more, written
 // without fraction or exponent, at most 10,000 ms before `now_ms` (a stamp after it counts as 0 ms
 // old).
 bool presence_is_fresh(const Json& record, std::uint64_t now_ms);
 
-// "app-presence.json" holds a fresh record.
+// "app-presence.json" holds a fresh record, in a bridge folder and a file of this user's own.
 bool app_is_running();
 
 // The "projectId" string of a fresh "editor-presence.json"; none when the record is missing,

@@ -22,7 +22,8 @@ constexpr std::chrono::milliseconds kResultPollWait{300};
 constexpr std::size_t kMaxPlanFileBytes = 4u << 20;
 
 std::optional<Json> read_plan_file(const fs::path& path) {
-  const FileRead file = os::read_regular_file(path, kMaxPlanFileBytes);
+  const FileRead file =
+      os::read_regular_file(path, kMaxPlanFileBytes, os::Links::no_follow, os::Owner::self);
   if (!file.ok()) return std::nullopt;
   return read_json(file.bytes);
 }
@@ -48,10 +49,9 @@ Result<Json> send_visual_plan(const std::string& project_id, const Json& project
                {"version", 1}};
   if (mode == "append") request["mode"] = "append";
 
-  const auto data = app_data_dir();
-  if (!data) return Failure{data.error()};
-  const fs::path folder = data.value() / kBridgeFolder;
-  if (const int error = os::make_private_folder(folder)) return Failure{os_error_text(error)};
+  const auto private_folder = private_bridge_folder();
+  if (!private_folder) return Failure{private_folder.error()};
+  const fs::path& folder = private_folder.value();
   const fs::path published = folder / visual_request_name(project_id);
   if (os::file_facts(published, os::Links::no_follow).ok()) {
     return Failure{std::string(kPlanWaiting)};

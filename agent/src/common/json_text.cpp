@@ -20,17 +20,10 @@ std::optional<Json> read_json(std::string_view text) {
 }
 
 Result<Json> parse_json_text(std::string_view text) {
-  // A leading byte-order mark is skipped, as read_json does.
-  bool too_deep = false;
-  try {
-    Json value = Json::parse(text, json_depth_limit(too_deep), true);
-    if (too_deep) {
-      return Failure{json_too_deep_text()};
-    }
-    return value;
-  } catch (const Json::parse_error& e) {
-    return Failure{json_error_text(e)};
-  }
+  OutsideJson read = read_outside_json(text);
+  if (read.too_deep) return Failure{json_too_deep_text()};
+  if (!read.value) return Failure{std::move(read.error)};
+  return std::move(*read.value);
 }
 
 std::string json_too_deep_text() {
@@ -93,7 +86,7 @@ class JsonScan {
 
 }  // namespace
 
-std::optional<std::string_view> member_number_text(std::string_view text, std::string_view key) {
+std::optional<std::string_view> member_value_text(std::string_view text, std::string_view key) {
   JsonScan scan(text);
   scan.skip_space();
   if (scan.peek() != '{') return std::nullopt;
@@ -110,13 +103,19 @@ std::optional<std::string_view> member_number_text(std::string_view text, std::s
     // Keys may be written with escapes; the reader compares what they stand for.
     const auto decoded = read_json(name);
     if (decoded && decoded->is_string() && decoded->get_ref<const std::string&>() == key) {
-      const char first = value.empty() ? '\0' : value.front();
-      found = first == '-' || (first >= '0' && first <= '9') ? std::optional(value) : std::nullopt;
+      found = value;
     }
     scan.skip_space();
     if (scan.peek() != ',') return found;
     scan.take();
   }
+}
+
+std::optional<std::string_view> member_number_text(std::string_view text, std::string_view key) {
+  const auto value = member_value_text(text, key);
+  const char first = value && !value->empty() ? value->front() : '\0';
+  if (first == '-' || (first >= '0' && first <= '9')) return value;
+  return std::nullopt;
 }
 
 bool same_json(const Json& a, const Json& b) {

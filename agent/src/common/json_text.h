@@ -37,6 +37,9 @@ std::string json_too_deep_text();
 // reader keeps the last of repeated keys. None when `text` is no object or the member holds no
 // number. `text` must be JSON that read_json accepts.
 std::optional<std::string_view> member_number_text(std::string_view text, std::string_view key);
+// The text of any value that the member `key` holds, exactly as written, under the same rules.
+// `text` need only be well formed: it may nest deeper than read_json reads.
+std::optional<std::string_view> member_value_text(std::string_view text, std::string_view key);
 
 // Equality of JSON values in which a floating-point number never equals an integer (1.0 is not 1);
 // integers compare by value however they are stored.

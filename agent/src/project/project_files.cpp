@@ -28,22 +28,27 @@ Result<std::filesystem::path> project_path(std::string_view id) {
   return folder.value() / kProjectsFolder / (std::string(id) + std::string(kProjectFileSuffix));
 }
 
-Result<Json> load_project(std::string_view id) {
+ProjectRead read_project(std::string_view id) {
   auto path = project_path(id);
-  if (!path) return Failure{path.error()};
+  if (!path) return {Failure{path.error()}};
   auto bytes = read_file_bytes(path.value(), kMaxProjectBytes);
-  if (!bytes) return Failure{bytes.error()};
+  if (!bytes) return {Failure{bytes.error()}};
   if (bytes.value().starts_with(kUtf8ByteOrderMark)) {
-    return Failure{
-        json_error_at("syntax error while parsing value - unexpected byte-order mark", 1, 1)};
+    return {Failure{json_error_at("syntax error while parsing value - unexpected byte-order mark",
+                                  1, 1)},
+            true};
   }
   auto project = parse_json_text(bytes.value());
-  if (!project) return Failure{project.error()};
+  if (!project) return {Failure{project.error()}, true};
   const Json& value = project.value();
   const bool matches = value.is_object() && value.contains("id") && value["id"].is_string() &&
                        value["id"].get_ref<const std::string&>() == id;
-  if (!matches) return Failure{std::string(kProjectIdMismatch)};
-  return std::move(project).value();
+  if (!matches) return {Failure{std::string(kProjectIdMismatch)}};
+  return {std::move(project).value()};
+}
+
+Result<Json> load_project(std::string_view id) {
+  return read_project(id).project;
 }
 
 bool uses_project_transcript(const Json& project) {

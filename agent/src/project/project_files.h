@@ -28,6 +28,15 @@ Result<std::filesystem::path> project_path(std::string_view id);
 // "Project ID does not match its file name".
 Result<Json> load_project(std::string_view id);
 
+// load_project's answer with what kind of failure it was: `damaged` when the file was read but its
+// text is no JSON this program reads (broken, nested too deep, a byte-order mark, a number past a
+// double's range), the one failure a project list names rather than leaves out.
+struct ProjectRead {
+  Result<Json> project;
+  bool damaged = false;
+};
+ProjectRead read_project(std::string_view id);
+
 // True when the project keeps one transcript over the whole timeline: "transcript" is an object
 // whose "projectTranscript" is absent, null or an object, whose "clips" is an array and none of
 // whose clips carries a "transcript" other than null.

@@ -26,6 +26,9 @@ std::optional<Json> handle_request(const Json& request);
 // list being built and written again for each request.
 std::optional<std::string_view> written_result(const Json& request);
 
+// JSON-RPC's code for a message that is JSON but no request this server can read.
+inline constexpr int kInvalidRequest = -32600;
+
 // The JSON-RPC success reply {"id", "jsonrpc": "2.0", "result"}.
 Json rpc_result(const Json& id, Json result);
 

@@ -81,6 +81,20 @@ void write_written_reply(int fd, const Json& message, std::string_view line,
   }
 }
 
+// The protocol's "Invalid Request" error for a line that nests too deep, with the line's own id
+// text; none when the line has no id a reply could carry (a notification, or an id that is itself
+// no string or number).
+std::optional<std::string> too_deep_reply(std::string_view line) {
+  const auto id_text = member_value_text(line, "id");
+  if (!id_text) return std::nullopt;
+  const auto id = read_json(*id_text);
+  if (!id || !(id->is_string() || id->is_number())) return std::nullopt;
+  const Json error{{"code", kInvalidRequest},
+                   {"message", "Invalid Request: " + json_too_deep_text()}};
+  return R"({"error":)" + write_json(error) + R"(,"id":)" + std::string(*id_text) +
+         R"(,"jsonrpc":"2.0"})";
+}
+
 }  // namespace
 
 bool LineReader::fill() {
@@ -125,14 +139,21 @@ int run_stdio_server(int in_fd, int out_fd) {
   std::unique_ptr<AssistantSession> session;
   while (auto line = reader.next()) {
     if (!is_valid_utf8(*line)) break;
-    const auto message = read_json(*line);
-    if (!message) continue;
-    if (const auto result = written_result(*message)) {
-      write_written_reply(out_fd, *message, *line, *result);
+    const auto parsed = parse_json_text(*line);
+    if (!parsed) {
+      // Well-formed JSON deeper than the reader goes is still a request with an id it may wait on.
+      if (parsed.error() == json_too_deep_text()) {
+        if (auto reply = too_deep_reply(*line)) write_line(out_fd, std::move(*reply));
+      }
       continue;
     }
-    if (auto reply = serve_message(session, *message)) {
-      write_line(out_fd, reply_text(*reply, *message, *line));
+    const Json& message = parsed.value();
+    if (const auto result = written_result(message)) {
+      write_written_reply(out_fd, message, *line, *result);
+      continue;
+    }
+    if (auto reply = serve_message(session, message)) {
+      write_line(out_fd, reply_text(*reply, message, *line));
     }
   }
   return 0;

@@ -117,6 +117,64 @@ TEST_F(EditorBridge, AppRequestsNeedTheAppAndAnObjectCommand) {
   EXPECT_EQ(app_.file_names(), std::vector<std::string>{"app-presence.json"});
 }
 
+// Whoever owns the bridge folder, or a file in it, could have forged it: another user's folder,
+// presence record or result is never taken for the application's. Changing an owner needs root.
+TEST_F(EditorBridge, AnotherUsersFolderPresenceOrResultIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "changing an owner needs root";
+  app_.set_running(true);
+  app_.set_open_project("p1");
+  app_.set_responder([](const Json&) -> std::optional<Json> { return Json{{"ok", true}}; });
+  ASSERT_TRUE(agent::send_app_request(Json{{"command", "app_status"}}, 5));
+
+  // A forged presence in the user's own folder, while the application keeps none.
+  app_.set_running(false);
+  app_.set_open_project(std::nullopt);
+  write_presence("app-presence.json", Json{{"lastSeenMs", now_ms()}}.dump());
+  write_presence("editor-presence.json",
+                 Json{{"lastSeenMs", now_ms()}, {"projectId", "p1"}}.dump());
+  EXPECT_TRUE(agent::app_is_running());
+  ASSERT_EQ(::chown((folder() / "app-presence.json").c_str(), 4242, 4242), 0);
+  ASSERT_EQ(::chown((folder() / "editor-presence.json").c_str(), 4242, 4242), 0);
+  EXPECT_FALSE(agent::app_is_running());
+  EXPECT_EQ(agent::editor_project_id(), std::nullopt);
+  app_.set_running(true);
+  app_.set_open_project("p1");
+
+  // The whole folder another user's, open to all.
+  fs::permissions(folder(), fs::perms::all);
+  ASSERT_EQ(::chown(folder().c_str(), 4242, 4242), 0);
+  const std::string refusal = "The bridge folder " + folder().string() +
+                              " belongs to another user, so the tool server will not use it. Ask "
+                              "the user to remove it and restart Lumenquill.";
+  EXPECT_FALSE(agent::app_is_running());
+  EXPECT_EQ(agent::editor_project_id(), std::nullopt);
+  for (const auto& answer :
+       {agent::send_app_request(Json{{"command", "app_status"}}, 1),
+        agent::send_editor_command("p1", Json{{"command", "get_timeline"}}, 1)}) {
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), refusal);
+  }
+  const auto made = agent::private_bridge_folder();
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error(), refusal);
+  EXPECT_EQ(fs::status(folder()).permissions(), fs::perms::all) << "their folder is left as it is";
+  ASSERT_EQ(::chown(folder().c_str(), ::geteuid(), ::getegid()), 0);
+
+  // A result another user wrote under the request's name is not the application's answer.
+  app_.set_responder([&](const Json& request) -> std::optional<Json> {
+    const fs::path result =
+        folder() / ("_app." + request["requestId"].get<std::string>() + ".agent-result.json");
+    const fs::path staged = result.string() + ".forging";
+    std::ofstream(staged) << Json{{"ok", true}, {"requestId", request["requestId"]}}.dump();
+    EXPECT_EQ(::chown(staged.c_str(), 4242, 4242), 0);
+    fs::rename(staged, result);
+    return std::nullopt;
+  });
+  const auto forged = agent::send_app_request(Json{{"command", "app_status"}}, 1);
+  ASSERT_FALSE(forged);
+  EXPECT_EQ(forged.error(), agent::kRequestNotAnswered);
+}
+
 TEST_F(EditorBridge, TheRequestIsCompactSortedAndTheAnswerIsTheWholeResult) {
   app_.set_running(true);
   app_.set_responder([](const Json&) -> std::optional<Json> {

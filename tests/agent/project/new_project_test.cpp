@@ -162,9 +162,26 @@ TEST(NewProject, TheFolderProjectChoiceFollowsItsRules) {
   }
 }
 
-TEST(NewProject, MediaPathsMatchAcrossSlashesPrefixAndLetterCase) {
+TEST(NewProject, WindowsMediaPathsMatchAcrossSlashesPrefixAndLetterCase) {
   EXPECT_EQ(agent::media_path_key("\\\\?\\C:\\Footage\\Ärger.MP4"), "c:/footage/ärger.mp4");
   EXPECT_EQ(agent::media_path_key("C:/footage/ärger.mp4"), "c:/footage/ärger.mp4");
+  EXPECT_EQ(agent::media_path_key("\\\\Server\\Share\\Take.MP4"), "//server/share/take.mp4");
+}
+
+TEST(NewProject, PosixMediaPathsKeepTheirLetterCase) {
+  EXPECT_EQ(agent::media_path_key("/media/Trip/Take.mp4"), "/media/Trip/Take.mp4");
+  EXPECT_NE(agent::media_path_key("/media/Trip/Take.mp4"),
+            agent::media_path_key("/media/Trip/take.mp4"));
+}
+
+TEST(NewProject, AFileWhoseNameDiffersOnlyInLetterCaseIsStillMissingFromTheMedia) {
+  TempDir footage;
+  for (const char* name : {"Take.mp4", "take.mp4"}) std::ofstream(footage.path() / name) << "x";
+  const std::vector<agent::FolderVideoFile> files{{"Take.mp4", 1}, {"take.mp4", 1}};
+  const auto canonical = fs::canonical(footage.path());
+  const auto missing =
+      agent::missing_media_paths(footage.path(), files, {(canonical / "Take.mp4").string()});
+  EXPECT_EQ(missing, std::vector<std::string>{(canonical / "take.mp4").string()});
 }
 
 TEST(NewProject, FolderNamesFallBackWhenThePathHasNoLastComponent) {

@@ -49,6 +49,34 @@ TEST_F(StdioServer, LinesThatAreNotMessagesGetNoReplyAndTheNextRequestIsAnswered
   }
 }
 
+// A request nested deeper than the server reads still gets an answer its client can match: the
+// protocol's Invalid Request error with the id exactly as written.
+TEST_F(StdioServer, ARequestNestedTooDeepGetsTheInvalidRequestErrorWithItsId) {
+  const std::string deep = std::string(200, '[') + std::string(200, ']');
+  const std::string error =
+      R"("error":{"code":-32600,"message":"Invalid Request: JSON nests deeper than 128 levels"})";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"list_projects","arguments":{"x":)" +
+           deep + "}}}",
+       "{" + error + R"(,"id":7,"jsonrpc":"2.0"})"},
+      {R"({"params":)" + deep + R"(,"id":"a\"b","method":"ping"})",
+       "{" + error + R"(,"id":"a\"b","jsonrpc":"2.0"})"},
+      {R"({"id":123456789012345678901234567890,"method":"ping","params":)" + deep + "}",
+       "{" + error + R"(,"id":123456789012345678901234567890,"jsonrpc":"2.0"})"},
+  };
+  auto agent = start();
+  for (const auto& [line, reply] : cases) {
+    agent.send_line(line);
+    EXPECT_EQ(agent.read_line(), reply);
+  }
+  // Without an id it is a notification: nothing comes back, and the next request is answered.
+  agent.send_line(R"({"method":"ping","params":)" + deep + "}");
+  agent.send_line(kPing);
+  EXPECT_EQ(agent.read_line(), kPong);
+  agent.close_input();
+  EXPECT_EQ(agent.wait_exit(), 0);
+}
+
 TEST_F(StdioServer, CrlfAndAFinalLineWithoutLineFeed) {
   auto agent = start();
   agent.send(std::string(kPing) + "\r\n");

@@ -167,5 +167,25 @@ TEST(AudioTimeline, AFailedDeviceKeepsTheStreamAliveWithSilence) {
   EXPECT_EQ(f.timeline.written_frames(), 960 + 4800);
 }
 
+// A stalled source is topped up to 40 ms behind real time, so that the packet it delivers when it
+// wakes still lands at its own moment, after silence of the stall's length.
+TEST(AudioTimeline, AStalledSourceIsToppedUpToFortyMillisecondsBehindRealTime) {
+  Fixture f;
+  ASSERT_TRUE(f.timeline.start_at(f.t0));
+  ASSERT_TRUE(f.timeline.place(packet(4800), f.t0, true));
+  // Nothing for a second: the top-up stops 1,920 frames short of it, and again adds nothing.
+  ASSERT_TRUE(f.timeline.top_up_stalled(f.t0 + 1s));
+  EXPECT_EQ(f.timeline.written_frames(), 48'000 - 1'920);
+  ASSERT_TRUE(f.timeline.top_up_stalled(f.t0 + 1s));
+  EXPECT_EQ(f.timeline.written_frames(), 48'000 - 1'920);
+  // The source wakes with the sound heard at 1 s: it lands at 1 s, after silence to there.
+  ASSERT_TRUE(f.timeline.place(packet(480, 0.25f), f.t0 + 1s, true));
+  EXPECT_EQ(runs(f.stream), (std::vector<std::pair<float, std::int64_t>>{
+                                {0.5f, 4800}, {0.0f, 48'000 - 4800}, {0.25f, 480}}));
+  // A stream already past the mark is left alone.
+  ASSERT_TRUE(f.timeline.top_up_stalled(f.t0 + 500ms));
+  EXPECT_EQ(f.timeline.written_frames(), 48'480);
+}
+
 }  // namespace
 }  // namespace lq::recording

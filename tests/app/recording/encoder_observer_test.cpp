@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,6 +43,44 @@ TEST(EncoderObserver, ProgressLinesSetFramesAndElapsedTime) {
   o.reader.output_chunk("me=150\n");
   EXPECT_EQ(o.stats().frames, 150u);
   EXPECT_TRUE(o.tail().empty());  // progress never reaches the log tail
+}
+
+// ffmpeg's start time of the screen grab, `ago` seconds before now, as it prints it.
+std::string grab_lines(const std::string& format, double ago) {
+  const double wall =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
+      ago;
+  char start[64];
+  std::snprintf(start, sizeof start, "%.6f", wall);
+  return "Input #2, " + format + ", from ':99+0,0':\n  Duration: N/A, start: " + start +
+         ", bitrate: 73728 kb/s\n";
+}
+
+// The marker reaches the observer after the encoder's start-up; the screen grab's first picture was
+// taken when ffmpeg says its input starts, and the take's sound starts there.
+TEST(EncoderObserver, TheCaptureStartIsWhenTheScreenGrabTookItsFirstPicture) {
+  const struct {
+    const char* name;
+    std::string lines;
+    double expected_lead;  // seconds the capture start lies before the marker's arrival
+  } cases[] = {
+      {"an x11grab input 250 ms before the marker", grab_lines("x11grab", 0.25), 0.25},
+      {"another input's start", grab_lines("f32le", 0.25), 0.0},
+      {"a start in the future (a clock that jumped)", grab_lines("x11grab", -5.0), 0.0},
+      {"a start a minute old", grab_lines("x11grab", 60.0), 0.0},
+      {"no start line", "Input #2, x11grab, from ':99+0,0':\n  Stream #2:0: Video: rawvideo\n",
+       0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Observed o;
+    o.reader.error_chunk(c.lines, Clock::now());
+    const auto arrival = Clock::now();
+    o.reader.error_chunk("9090909.000000\n", arrival);
+    ASSERT_TRUE(o.record.first_input_at->value);
+    EXPECT_NEAR(std::chrono::duration<double>(arrival - *o.record.first_input_at->value).count(),
+                c.expected_lead, 0.02);
+  }
 }
 
 TEST(EncoderObserver, CaptureGraphValuesInBothForms) {

@@ -324,7 +324,8 @@ TEST_F(RecorderTest, DiscardMovesTheFileToTheTrash) {
   // One take at a time, even for a request that would pass.
   EXPECT_EQ(test::error_of(recorder_->start_recording(screen_request("Second.mkv"), "main")),
             "A recording is already running.");
-  events_.wait_for("recording-progress");
+  // A second report comes a second after the first: by then the file holds pictures.
+  events_.wait_for("recording-progress", 1);
 
   const auto discarded = recorder_->stop_recording(true);
   ASSERT_TRUE(discarded) << discarded.error();
@@ -355,7 +356,7 @@ TEST_F(RecorderTest, DiscardWithoutAFileTouchesNoTrash) {
 TEST_F(RecorderTest, StopThatBreaksOffStillFreesTheRecorder) {
   ASSERT_EQ(test::error_of(recorder_->start_recording(screen_request("Broken.mkv"), "main")),
             std::nullopt);
-  events_.wait_for("recording-started");
+  events_.wait_for("recording-progress", 1);
   host_->move_to_trash = [](const fs::path&) -> Result<void> {
     throw std::runtime_error("the trash folder went away");
   };
@@ -367,7 +368,41 @@ TEST_F(RecorderTest, StopThatBreaksOffStillFreesTheRecorder) {
   ASSERT_EQ(test::error_of(recorder_->start_recording(screen_request("After.mkv"), "main")),
             std::nullopt);
   events_.wait_for("recording-started", 1);
+  events_.wait_for("recording-progress", events_.named("recording-progress").size() + 1);
   EXPECT_TRUE(recorder_->stop_recording(false).value());
+}
+
+// Takes stopped from the moment they start to a second and a half in: each one is either a file
+// that plays, with as many pictures as its finished event says, or a failure that leaves no file.
+TEST_F(RecorderTest, AStartStopStormLeavesOnlyTakesThatPlay) {
+  const std::vector<int> delays_ms = {0, 0, 150, 400, 0, 700, 1000, 0, 1500};
+  std::size_t failed = 0;
+  for (std::size_t round = 0; round < delays_ms.size(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const StartRequest request = screen_request("Storm " + std::to_string(round) + ".mkv");
+    const auto finished_before = events_.named("recording-finished").size();
+    ASSERT_EQ(test::error_of(recorder_->start_recording(request, "main")), std::nullopt);
+    events_.wait_for("recording-started", round);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delays_ms[round]));
+    const auto stopped = recorder_->stop_recording(false);
+    EXPECT_FALSE(recorder_->recording_active()->load());
+    if (!stopped) {
+      ++failed;
+      EXPECT_EQ(stopped.error(), "Nothing was recorded.");
+      EXPECT_FALSE(fs::exists(request.output_path));
+      EXPECT_EQ(events_.named("recording-finished").size(), finished_before);
+      continue;
+    }
+    const Event finished = events_.wait_for("recording-finished", finished_before);
+    EXPECT_EQ(finished.payload["path"], request.output_path);
+    const auto frames = finished.payload["stats"]["frames"].get<std::int64_t>();
+    EXPECT_GE(frames, 1);
+    const json probed = probe(request.output_path);
+    EXPECT_NEAR(std::stoll(probed["nb_read_packets"].get<std::string>()), frames, 1);
+  }
+  // Stopped at once, a take has no picture yet: the empty ones were met and failed.
+  EXPECT_GE(failed, 1u);
+  EXPECT_LT(failed, delays_ms.size());
 }
 
 TEST_F(RecorderTest, RefusedStartsLeaveTheRecorderFree) {

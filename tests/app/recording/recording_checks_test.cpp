@@ -138,6 +138,36 @@ TEST(RecordingChecks, RequestsAreHeldToTheRecorderCommandLines) {
          return plain(args, o);
        },
        unexpected_input},
+      // A camera by name is a device only to the named-camera input; after any other format the
+      // encoder would read a file "video=x" from its working folder into the take.
+      {"-f dshow -i video=x",
+       [](auto& o) {
+         Args args = screen_args(o);
+         args.insert(args.begin() + 7, {"-f", "dshow", "-i", "video=Cam Link 4K"});
+         return plain(args, o);
+       },
+       {}},
+      {"-f rawvideo -i video=x",
+       [](auto& o) {
+         Args args = screen_args(o);
+         args.insert(args.begin() + 7, {"-f", "rawvideo", "-i", "video=x"});
+         return plain(args, o);
+       },
+       unexpected_input},
+      {"-f v4l2 -i video=x",
+       [](auto& o) {
+         Args args = screen_args(o);
+         args.insert(args.begin() + 7, {"-f", "v4l2", "-i", "video=x"});
+         return plain(args, o);
+       },
+       unexpected_input},
+      {"-i video=x without -f",
+       [](auto& o) {
+         Args args = screen_args(o);
+         args.insert(args.begin() + 7, {"-i", "video=x"});
+         return plain(args, o);
+       },
+       unexpected_input},
       {"9 arguments",
        [](auto& o) {
          return plain(

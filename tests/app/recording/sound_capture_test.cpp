@@ -1,6 +1,7 @@
 // Sound from a sound server of the suite's own (null outputs, one of them replayed as a
-// microphone): the device lists the pickers show, the fallback to the default device, and a take's
-// capture thread that goes on with silence when its microphone goes away.
+// microphone): the device lists the pickers show, the fallback to the default device, a take's
+// capture thread that goes on with silence when its microphone goes away or stalls, and stops
+// that answer at once whatever the device does.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -19,6 +20,7 @@
 #include "os/process.h"
 #include "platform/sound_devices.h"
 #include "recording/audio_capture.h"
+#include "recording/levels.h"
 #include "temp_dir.h"
 
 namespace lq::recording {
@@ -127,8 +129,16 @@ TEST_F(SoundServer, AnIdThatNamesNoDeviceRecordsTheDefault) {
                          std::optional<std::string>()}) {
     auto stream = platform::SoundCapture::open(platform::SoundDirection::kOutput, id, 480);
     ASSERT_TRUE(stream) << stream.error();
+    // An idle null output renders in blocks of up to 2 s, so the first sound may take that long.
     std::vector<float> packet(480 * 2);
-    EXPECT_TRUE(stream.value()->read(packet));
+    std::size_t frames = 0;
+    for (const auto until = Clock::now() + 3s; frames == 0 && Clock::now() < until;) {
+      const auto taken = stream.value()->take_available(packet);
+      ASSERT_TRUE(taken) << taken.error();
+      frames = taken.value();
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_GT(frames, 0u);
   }
 }
 
@@ -203,6 +213,89 @@ TEST_F(SoundServer, AMicrophoneThatGoesAwayMidTakeLeavesSilenceAndOneWarning) {
   EXPECT_EQ(warnings.size(), 1u);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_TRUE(log[0].starts_with("[recorder] Mic audio capture ended: ")) << log[0];
+}
+
+// A suspended source delivers nothing and reports no error: the take's stream must go on as
+// silence at the clock's pace, and the stop must not wait for a packet that never comes.
+TEST_F(SoundServer, ASuspendedMicrophoneBecomesSilenceAndStopsAnswerAtOnce) {
+  const std::string module = load_microphone();
+  auto listener = platform::LoopbackListener::open();
+  ASSERT_TRUE(listener);
+  const std::uint16_t port = listener.value().port();
+  std::mutex lock;
+  std::vector<std::string> said;
+  auto capture_start = std::make_shared<Guarded<std::optional<Clock::time_point>>>();
+  capture_start->value = Clock::now();
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  std::thread feeder(run_audio_capture,
+                     AudioCaptureJob{.send =
+                                         [&](std::string_view event, const nlohmann::json&) {
+                                           const std::lock_guard guard(lock);
+                                           said.emplace_back(event);
+                                         },
+                                     .warn =
+                                         [&](std::string_view line) {
+                                           const std::lock_guard guard(lock);
+                                           said.emplace_back(line);
+                                         },
+                                     .source = AudioSourceKind::Mic,
+                                     .device_id = "mic",
+                                     .listener = std::move(listener).value(),
+                                     .stop = stop,
+                                     .capture_start = capture_start,
+                                     .encoder_pid = getpid(),
+                                     .sockets = std::make_shared<FeederSockets>()});
+  FileDescriptor encoder = connect_to(port);
+  std::size_t total = 0;
+  const auto read_until = [&](Clock::time_point until) {
+    char buffer[65536];
+    while (Clock::now() < until) {
+      const ssize_t got = ::recv(encoder.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got > 0) total += static_cast<std::size_t>(got);
+      std::this_thread::sleep_for(2ms);
+    }
+  };
+  read_until(Clock::now() + 3s);
+  ASSERT_GT(total, 0u) << "the microphone's sound";
+
+  // The level monitor meters the same microphone through the stall.
+  LevelMonitor monitor = start_monitor_threads(
+      {.mic = true, .mic_device_id = "mic"}, [](std::string_view, const nlohmann::json&) {},
+      [](std::string_view) {});
+  std::this_thread::sleep_for(300ms);
+  pactl("suspend-source mic 1");
+  read_until(Clock::now() + 1s);
+  // From here on every byte is the top-up: the stream's length follows the take's clock.
+  const auto from = Clock::now();
+  const std::size_t before = total;
+  read_until(from + 2s);
+  const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
+  const double frames = static_cast<double>(total - before) / 8.0;
+  EXPECT_NEAR(frames / seconds, 48000.0, 48000.0 * 0.1);
+  // The whole stream, primer included, stands within 150 ms of the take's time.
+  const double stream_seconds = static_cast<double>(total) / 8.0 / 48000.0;
+  const double take_seconds =
+      std::chrono::duration<double>(Clock::now() - *capture_start->value).count();
+  EXPECT_NEAR(stream_seconds, take_seconds, 0.15);
+
+  const auto stopping = Clock::now();
+  end_level_monitor(std::move(monitor));
+  EXPECT_LT(Clock::now() - stopping, 500ms) << "the level monitor's stop";
+  // The stream goes on past the stop until the encoder, which grabs pictures until it reads its
+  // "q", closes it; then the thread ends at once.
+  const std::size_t at_stop = total;
+  stop->store(true);
+  read_until(Clock::now() + 200ms);
+  EXPECT_GT(total, at_stop) << "the stream after the stop";
+  const auto joining = Clock::now();
+  encoder.close();
+  feeder.join();
+  EXPECT_LT(Clock::now() - joining, 500ms) << "the capture thread's end";
+  pactl("suspend-source mic 0");
+  pactl("unload-module " + module);
+  // A stall is no failure: nothing was said.
+  const std::lock_guard guard(lock);
+  EXPECT_TRUE(said.empty()) << said.front();
 }
 
 }  // namespace

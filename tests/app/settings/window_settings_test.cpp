@@ -39,13 +39,15 @@ TEST(WindowBackground, HexIsTheLowerCaseFormThePagesStore) {
   EXPECT_EQ(window_background(Json("#FFA500")).hex(), "#ffa500");
 }
 
-TEST(MinimizeToTray, OnlyTheJsonValueTrueTurnsItOn) {
+TEST(WindowFlags, OnlyTheJsonValueTrueTurnsOnMinimizeToTrayOrAMaximisedStart) {
   EXPECT_TRUE(minimize_to_tray(Json(true)));
+  EXPECT_TRUE(main_window_maximized(Json(true)));
   for (const std::optional<Json>& stored :
        {std::optional<Json>(Json("true")), std::optional<Json>(Json(1)),
         std::optional<Json>(Json(false)), std::optional<Json>(Json(nullptr)),
         std::optional<Json>()}) {
     EXPECT_FALSE(minimize_to_tray(stored)) << (stored ? stored->dump() : "absent");
+    EXPECT_FALSE(main_window_maximized(stored)) << (stored ? stored->dump() : "absent");
   }
 }
 

@@ -148,7 +148,7 @@ class ShellServices : public ::testing::Test {
 
 TEST_F(ShellServices, TheMainWindowShowsItselfOnceItsPageHasLoadedAndOnlyThen) {
   AppWindow& main = open_hidden("main");
-  show_once_loaded(main);
+  show_once_loaded(main, false);
   EXPECT_FALSE(main.isVisible()) << "shown before its page loaded";
   ASSERT_TRUE(wait_for_load(main));
   EXPECT_TRUE(main.isVisible());

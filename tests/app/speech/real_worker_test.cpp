@@ -1,5 +1,12 @@
-// Our worker behind the core's session: a sentence spoken by espeak-ng comes back as timed words.
+// Our worker behind the core's session, on speech of festival's HTS voice whose every word's onset
+// is known by construction: each recognised word is heard where it was spoken, after long pauses
+// and across a chunk join, and as many words are recognised as Debian's pocketsphinx_continuous
+// recognises on the same file.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "speech/span_transcription.h"
 #include "speech/worker_sessions.h"
@@ -8,60 +15,176 @@
 namespace lq::speech {
 namespace {
 
+struct Word {
+  std::string text;
+  double start = 0;
+  double end = 0;
+};
+
+std::vector<Word> words_of(const Json& list, double offset = 0) {
+  std::vector<Word> out;
+  for (const auto& word : list) {
+    out.push_back({word["text"].get<std::string>(), offset + word["start"].get<double>(),
+                   offset + word["end"].get<double>()});
+  }
+  return out;
+}
+
+// Runs the shared speech fixture module (tests/e2e/speech_fixtures.mjs) and reads its JSON.
+Json run_fixture(const std::string& arguments, const std::filesystem::path& output) {
+  const std::string command =
+      "'" LQ_NODE "' '" LQ_SPEECH_FIXTURES "' " + arguments + " > '" + output.string() + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+  std::ifstream in(output);
+  return Json::parse(in);
+}
+
+// The pairs (heard index, script index) of the longest run of words the two share in order.
+std::vector<std::pair<std::size_t, std::size_t>> align(const std::vector<Word>& heard,
+                                                       const std::vector<Word>& script) {
+  const std::size_t n = heard.size();
+  const std::size_t m = script.size();
+  std::vector<std::vector<int>> best(n + 1, std::vector<int>(m + 1, 0));
+  for (std::size_t i = n; i-- > 0;) {
+    for (std::size_t j = m; j-- > 0;) {
+      best[i][j] = heard[i].text == script[j].text ? best[i + 1][j + 1] + 1
+                                                   : std::max(best[i + 1][j], best[i][j + 1]);
+    }
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t i = 0, j = 0; i < n && j < m;) {
+    if (heard[i].text == script[j].text) {
+      pairs.emplace_back(i++, j++);
+    } else if (best[i + 1][j] >= best[i][j + 1]) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return pairs;
+}
+
+std::string listed(const std::vector<Word>& words) {
+  std::ostringstream out;
+  for (const auto& word : words) out << word.text << "@" << word.start << " ";
+  return out.str();
+}
+
 class RealWorker : public test::SpeechFixture {
  protected:
   void SetUp() override {
     use_worker(LQ_SPEECH_WORKER);
     ASSERT_TRUE(install_local_engine(host_, engine_, engine_folder_, pack_files(host_.source)));
+    ASSERT_TRUE(open_worker_session(host_, engine_, engine_folder_, "real"));
+    const auto loaded = load_worker_model(host_, engine_, "real");
+    ASSERT_TRUE(loaded) << loaded.error();
+  }
+  void TearDown() override { close_worker_session(host_, engine_, "real"); }
+
+  // Phrases spoken one by one and joined with the given silences, in the cache folder.
+  Json render(const Json& phrases, const Json& silences) {
+    std::filesystem::create_directories(cache_ / "work");
+    const auto wav = cache_ / "work" / "spoken.wav";
+    const std::string spec = Json{{"phrases", phrases}, {"silences", silences}}.dump();
+    if (spec.find('\'') != std::string::npos) throw std::runtime_error("no quotes in phrases");
+    return run_fixture("render '" + wav.string() + "' '" + spec + "'", root_.path() / "truth.json");
   }
 
-  // A 16 kHz mono WAV of `text` in the cache folder.
-  std::string speak(const std::string& text) {
-    std::filesystem::create_directories(cache_ / "work");
-    const auto raw = (root_.path() / "raw.wav").string();
-    const auto wav = (cache_ / "work" / "spoken.wav").string();
-    const std::string command = "espeak-ng -v en-us+klatt2 -s 130 -w '" + raw + "' '" + text +
-                                "' && ffmpeg -loglevel error -y -i '" + raw +
-                                "' -af adelay=300,apad=pad_dur=0.3 -ar 16000 -ac 1 '" + wav + "'";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("could not render speech");
-    return wav;
+  std::vector<Word> transcribe(const std::string& wav, double start, double end) {
+    const auto words = transcribe_local_chunk(host_, engine_, {"real", wav, start, end});
+    if (!words) throw std::runtime_error(words.error());
+    return words_of(words.value(), start);
+  }
+
+  // Every heard word of the script starts within 0.15 s of where it was spoken, and no word at
+  // all is placed in a silence between phrases.
+  static void expect_true_times(const std::vector<Word>& heard, const Json& truth) {
+    const auto script = words_of(truth["words"]);
+    for (const auto& [h, s] : align(heard, script)) {
+      EXPECT_NEAR(heard[h].start, script[s].start, 0.15)
+          << heard[h].text << " of " << listed(heard);
+    }
+    for (const auto& word : heard) {
+      const bool inside =
+          std::any_of(truth["phrases"].begin(), truth["phrases"].end(), [&](const Json& phrase) {
+            return word.start >= phrase["onset"].get<double>() - 0.15 &&
+                   word.start <= phrase["end"].get<double>();
+          });
+      EXPECT_TRUE(inside) << word.text << " at " << word.start << " is in a silence";
+    }
+  }
+
+  static double recall(const std::vector<Word>& heard, const Json& truth) {
+    const auto script = words_of(truth["words"]);
+    return static_cast<double>(align(heard, script).size()) / static_cast<double>(script.size());
   }
 };
 
-TEST_F(RealWorker, ASpokenSentenceComesBackAsOrderedTimedWords) {
-  const std::string sentence = "please open the project and play the video from the start";
-  const auto wav = speak(sentence);
-  ASSERT_TRUE(open_worker_session(host_, engine_, engine_folder_, "real"));
-  const auto loaded = load_worker_model(host_, engine_, "real");
-  ASSERT_TRUE(loaded) << loaded.error();
-  const double seconds = 4.0;
-  const auto words = transcribe_local_chunk(host_, engine_, {"real", wav, 0, seconds});
-  ASSERT_TRUE(words) << words.error();
+const Json kPhrases = {"please open the project",
+                       "video",
+                       "the weather was cold and windy all morning",
+                       "camera",
+                       "she put the letter on the kitchen table",
+                       "music",
+                       "we need to record a new voice over for this part",
+                       "timeline",
+                       "save a copy of the file and send it to me"};
+// Before, between and after the phrases: short and 3-second pauses.
+const Json kSilences = {0.4, 3.0, 0.3, 2.0, 3.0, 0.6, 1.5, 3.0, 0.8, 0.5};
 
+TEST_F(RealWorker, WordsAreHeardWhereTheyWereSpokenAfterPausesAndAcrossAChunkJoin) {
+  const Json truth = render(kPhrases, kSilences);
+  const std::string wav = truth["path"];
+  const double duration = truth["duration"];
+
+  const auto whole = transcribe(wav, 0, duration);
   double previous = 0;
-  std::size_t recognised = 0;
-  std::string heard;
-  for (const auto& word : words.value()) {
-    EXPECT_LT(word["start"].get<double>(), word["end"].get<double>());
-    EXPECT_GE(word["start"].get<double>(), previous);
-    EXPECT_LE(word["end"].get<double>(), seconds);
-    previous = word["end"].get<double>();
-    heard += word["text"].get<std::string>() + " ";
+  for (const auto& word : whole) {
+    EXPECT_GE(word.start, previous);
+    EXPECT_LT(word.start, word.end);
+    previous = word.end;
   }
-  std::istringstream expected(sentence);
-  for (std::string word; expected >> word;) {
-    if ((" " + heard).find(" " + word + " ") != std::string::npos) ++recognised;
-  }
-  EXPECT_GE(recognised * 2, 11u) << "heard: " << heard;
+  expect_true_times(whole, truth);
+  EXPECT_GE(recall(whole, truth), 0.85) << listed(whole);
 
-  bool transcribing = false;
-  for (const auto& [name, payload] : events()) {
-    transcribing =
-        transcribing || (name == "local-engine-progress" && payload["stage"] == "transcribing" &&
-                         payload["sessionId"] == "real");
+  // Two spans joined as the pages join them: cut through the middle of a sentence, each span
+  // padded by a second, each word kept by the span its midpoint falls in.
+  const Json& cut_phrase = truth["phrases"][4];
+  const double cut = (cut_phrase["onset"].get<double>() + cut_phrase["end"].get<double>()) / 2;
+  std::vector<Word> joined;
+  for (const auto& word : transcribe(wav, 0, cut + 1)) {
+    if ((word.start + word.end) / 2 < cut) joined.push_back(word);
   }
-  EXPECT_TRUE(transcribing);
-  close_worker_session(host_, engine_, "real");
+  for (const auto& word : transcribe(wav, cut - 1, duration)) {
+    if ((word.start + word.end) / 2 >= cut) joined.push_back(word);
+  }
+  expect_true_times(joined, truth);
+  EXPECT_GE(recall(joined, truth), 0.8) << listed(joined);
+
+  const auto seen = events();
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto& event) {
+    return event.first == "local-engine-progress" && event.second["stage"] == "transcribing" &&
+           event.second["sessionId"] == "real";
+  }));
+}
+
+TEST_F(RealWorker, RecognisesAsManyWordsAsTheRecognisersOwnTool) {
+  // Single words between pauses are the hard case: no sentence around them to lean on.
+  const Json words = {"video",   "project", "open",    "window",   "music",  "camera", "record",
+                      "export",  "delete",  "picture", "caption",  "button", "paper",  "garden",
+                      "morning", "number",  "letter",  "timeline", "water",  "silence"};
+  Json silences = Json::array({0.6});
+  for (std::size_t i = 0; i < words.size(); ++i)
+    silences.push_back(Json::array({0.3, 1.0, 3.0})[i % 3]);
+  const Json truth = render(words, silences);
+  const auto ours = transcribe(truth["path"], 0, truth["duration"]);
+  const Json tool = run_fixture("continuous '" + truth["path"].get<std::string>() + "'",
+                                root_.path() / "continuous.json");
+  const double ours_recall = recall(ours, truth);
+  const double tool_recall = recall(words_of(tool["words"]), truth);
+  EXPECT_GE(ours_recall, tool_recall - 0.02)
+      << "ours: " << listed(ours) << "\ntool: " << listed(words_of(tool["words"]));
+  expect_true_times(ours, truth);
 }
 
 }  // namespace

@@ -220,9 +220,14 @@ async function folderCommand(request: AppRequest, context: AppCommandContext): P
 export async function handleAppRequest(request: AppRequest, context: AppCommandContext): Promise<BridgeReply> {
   recordUsage('agent_request', { item: request.command });
   const { store } = context;
+  const projectId = typeof request.projectId === 'string' ? request.projectId : '';
+  // The tool server writes new project files itself: an id the list does not hold yet is looked
+  // for in the folder before it is refused.
+  const named = [projectId, ...(Array.isArray(request.projectIds) ? request.projectIds : [])];
+  const unlisted = (id: unknown) => typeof id === 'string' && id !== '' && !store.getState().projects.some((p) => p.id === id);
+  if (named.some(unlisted)) await store.refresh();
   const state = store.getState();
   const editorShowsProject = context.view() === 'editor' && state.current !== null;
-  const projectId = typeof request.projectId === 'string' ? request.projectId : '';
   const listed = () => state.projects.find((p) => p.id === projectId);
 
   switch (request.command) {

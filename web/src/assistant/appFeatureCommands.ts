@@ -119,7 +119,8 @@ function downloadLocalModel(): BridgeReply {
     .finally(() => {
       localModelDownloading = false;
     });
-  return { ok: true, message: 'Started the local model download (about 2.5 GB). Poll local_model_status for progress.' };
+  // The English pack installs from the system's speech model folder (about 38 MB).
+  return { ok: true, message: 'Started installing the local model (English only, about 38 MB). Poll local_model_status for progress.' };
 }
 
 /** The answer to a request of the features above; null for a command that is not one of them. */

@@ -53,6 +53,7 @@ function bench(key = 'p1') {
   const loop = new AgentBridgeLoop(() => channel, files);
   return {
     loop,
+    files,
     waiting,
     results,
     runs,
@@ -126,6 +127,44 @@ describe('the bridge loop woken by the core', () => {
     await settle();
     expect(b.results.map((r) => r.requestId)).toEqual(['r1', 'r2', 'r3']);
     b.loop.stop();
+  });
+
+  it('keeps its presence fresh while one request runs for a long time', async () => {
+    vi.useRealTimers();
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
+    const b = bench();
+    const written: number[] = [];
+    const handled = deferred();
+    const channel: BridgeChannel<Request> = {
+      key: 'p1',
+      check: (raw) => ({ ok: true, request: raw as Request }),
+      handle: async () => {
+        await handled.promise;
+        return { ok: true };
+      },
+      writePresence: async () => {
+        written.push(Date.now());
+      },
+    };
+    const loop = new AgentBridgeLoop(() => channel, { ...b.files });
+    b.waiting.push({ requestId: 'long' });
+    loop.start();
+    await settle();
+    const started = Date.now();
+    expect(written).toEqual([started]);
+    // Thirty seconds in one request: the record never grows older than the tool server allows.
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(written.length).toBeGreaterThanOrEqual(15);
+    const gaps = written.slice(1).map((at, i) => at - written[i]!);
+    expect(Math.max(...gaps, Date.now() - written.at(-1)!)).toBeLessThanOrEqual(2_000);
+    handled.open();
+    await settle();
+    expect(b.results).toEqual([{ requestId: 'long', ok: true }]);
+    // A stopped loop writes no more.
+    loop.stop();
+    const stopped = written.length;
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(written.length).toBe(stopped);
   });
 
   it('keeps polling when the core cannot be listened to', async () => {

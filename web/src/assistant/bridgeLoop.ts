@@ -70,7 +70,10 @@ export const VISUAL_PLAN_FILES: BridgeFiles = {
 
 const IDLE_TICK_MS = 3_000;
 const ACTIVE_PRESENCE_MS = 2_000;
-const IDLE_PRESENCE_MS = 8_000;
+// Written at most this long apart, looked at every second: a record is at most about 7 s old, well
+// inside the tool server's 10 s (8 s on 3 s ticks let it reach 11 s while the app ran).
+const IDLE_PRESENCE_MS = 6_000;
+const PRESENCE_CHECK_MS = 1_000;
 
 /** Takes one request slot of the page's lock; none while the user has taken over. */
 export function beginAgentRequest(): (() => void) | null {
@@ -93,6 +96,7 @@ export class AgentBridgeLoop<R extends { requestId: string }> {
   private again = false;
   private timer: ReturnType<typeof setTimeout> | null = null;
   private lastPresence = 0;
+  private presenceTimer: ReturnType<typeof setInterval> | null = null;
   private arrivals: Promise<UnlistenFn | null> | null = null;
   private readonly onVisible = () => {
     if (document.visibilityState !== 'hidden') this.runNow();
@@ -108,6 +112,9 @@ export class AgentBridgeLoop<R extends { requestId: string }> {
 
   start(): void {
     document.addEventListener('visibilitychange', this.onVisible);
+    // The record is kept on its own clock, not the ticks': a request may run for minutes and a
+    // take may be slow, and the tool server takes a record older than 10 s for a closed app.
+    this.presenceTimer = setInterval(() => void this.freshenPresence(this.channel(), this.presenceEvery()), PRESENCE_CHECK_MS);
     // Without the core's word the loop only polls.
     this.arrivals = listen<BridgeArrival | null>(BRIDGE_ARRIVAL_EVENT, this.onArrival).catch((error: unknown) => {
       console.debug('[agent-bridge] arrivals', error);
@@ -120,6 +127,8 @@ export class AgentBridgeLoop<R extends { requestId: string }> {
     this.stopped = true;
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
+    if (this.presenceTimer !== null) clearInterval(this.presenceTimer);
+    this.presenceTimer = null;
     document.removeEventListener('visibilitychange', this.onVisible);
     void this.arrivals?.then((unlisten) => unlisten?.()).catch(() => undefined);
     void this.channel().clearPresence?.().catch(() => undefined);
@@ -167,13 +176,20 @@ export class AgentBridgeLoop<R extends { requestId: string }> {
     }
   }
 
+  private presenceEvery(): number {
+    return isAgentActive() ? ACTIVE_PRESENCE_MS : IDLE_PRESENCE_MS;
+  }
+
+  private async freshenPresence(channel: BridgeChannel<R>, every: number): Promise<void> {
+    if (this.stopped) return;
+    if (!channel.writePresence || (this.lastPresence !== 0 && Date.now() - this.lastPresence < every)) return;
+    this.lastPresence = Date.now();
+    await channel.writePresence().catch((error: unknown) => console.debug('[agent-bridge] presence', error));
+  }
+
   private async runOne(): Promise<void> {
     const channel = this.channel();
-    const presenceEvery = isAgentActive() ? ACTIVE_PRESENCE_MS : IDLE_PRESENCE_MS;
-    if (channel.writePresence && (this.lastPresence === 0 || Date.now() - this.lastPresence >= presenceEvery)) {
-      this.lastPresence = Date.now();
-      await channel.writePresence().catch((error: unknown) => console.debug('[agent-bridge] presence', error));
-    }
+    await this.freshenPresence(channel, this.presenceEvery());
     const raw = await this.files.take(channel.key);
     if (raw === undefined) return;
     noteAgentActivity();

@@ -118,8 +118,9 @@ export async function startFilesTranscription(runId: string, files: readonly Pro
   abort?.abort();
   const signal = (abort = new AbortController()).signal;
   run = { runId, status: 'running', fraction: 0, detail: 'Preparing audio', transcriptionDetail: { code: 'preparingAudio' } };
-  const mine = run;
-  const current = () => run === mine;
+  // Every report replaces the run record, so the run is known by its id and its abort signal: a
+  // newer start aborts this one and gives the record another id.
+  const current = () => run.runId === runId && !signal.aborted;
   notices.show(text('footageTranscribing', { count: clips.length, provider: label }), { tone: 'info' });
   const state = pipeline.newRunState();
   const heard = (ranges?: readonly TimeRange[]) => transcribedWindows(state.built?.segments ?? [], ranges);

@@ -2,7 +2,7 @@
 // panes show, hands them the commands that change the edit through the workspace context, and
 // reports every committed change to the host, which saves it. Its visible frame is the layout.
 
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MutableRefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type MutableRefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { isDesktop as hasDesktopBridge } from '../core';
 import { ffmpegRunner } from '../media/ffmpegRunner';
@@ -54,6 +54,7 @@ import { useVoiceoverTarget } from './workspace/useVoiceoverTarget';
 import type { PageWorkspace } from './workspace/useWorkspace';
 import { sameList } from '../project/model/values';
 import { buildWorkspaceContext, useStableList, useStableRecord } from './workspace/workspaceContext';
+import { exportSession } from './export/exportSession';
 
 /** How near a keyframe an edit at the playhead lands on it: one frame at 30 fps. */
 const KEYFRAME_SLACK = 1 / 30;
@@ -97,6 +98,7 @@ export const fileDragOf = (paths: readonly string[]): FileDrag => ({
 });
 
 const NO_IDS: readonly string[] = [];
+const exportRunning = () => exportSession.get().busy;
 const NO_CLIPS: readonly ClipLaneRef[] = [];
 
 const usedSourceIds = (clips: readonly ProjectClip[], lifted: readonly ProjectClip[]) =>
@@ -137,7 +139,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   const [replaced, setReplaced] = useState<ReadonlyMap<string, ProjectSource>>(() => new Map());
   const [error, setError] = useState<string | null>(null);
   const [addingMedia, setAddingMedia] = useState(false);
-  const [busy] = useState(false);
+  // An export holds the edit while it renders: the page's commands and the assistant's edits wait.
+  const busy = useSyncExternalStore(exportSession.subscribe, exportRunning);
   const [docSelection, setDocSelection] = useState<[number, number] | null>(null);
   const [selectedPoolIds, setSelectedPoolIds] = useState<readonly string[]>(NO_IDS);
   const [poolSelectionAnchor, setPoolSelectionAnchor] = useState<string | null>(null);
@@ -367,6 +370,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     tip: tipRef,
     sources,
     applyClips,
+    canvas: () => ({ width: output?.width ?? 0, height: output?.height ?? 0 }),
     setClipSelection,
     importMediaPaths,
     notify,

@@ -17,6 +17,7 @@ import { loadPageSlot } from '../shell/slots';
 import { installWarningThrottle } from '../shell/warningThrottle';
 import { initAppearance, subscribeAppearance } from '../theme/appearance';
 import { applyWindowColor, pageBackground, revealMainWindow, saveWindowBackground } from '../theme/windowBackground';
+import { installDialogKeyGuard } from '../ui/dialogKeyGuard';
 import { installMiddlePan } from '../ui/middlePan';
 import { installModalFocus } from '../ui/modalFocus';
 import { SnackbarProvider } from '../ui/snackbar';
@@ -36,6 +37,7 @@ const element = document.getElementById('root');
 if (!element) throw new Error('[main] #root element is missing — cannot mount the app.');
 const root = createRoot(element);
 installModalFocus();
+installDialogKeyGuard();
 installMiddlePan();
 
 function render(Interface: ComponentType<Record<string, never>>, r: Root = root): void {

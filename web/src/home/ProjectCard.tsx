@@ -3,8 +3,10 @@
 
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { useTranslation } from 'react-i18next';
-import { isListSummary } from '../project/model/listSummary';
+import { usePoster } from '../media/usePoster';
+import { isListSummary, type StillSource } from '../project/model/listSummary';
 import type { ProjectFile } from '../project/model/projectFile';
+import { mediaAddress } from '../project/store/files';
 import { formatClock, formatRelativeTime } from '../ui/format';
 import { PROJECT_NAME_MAX } from './homeModel';
 
@@ -28,6 +30,27 @@ export interface ProjectCardProps {
 
 const PRELOAD_AFTER_MS = 75;
 const SUMMARY_AFTER_MS = 150;
+const POSTER_AFTER_MS = 250;
+
+/** A click on one of the card's own controls is theirs, not the card's. */
+const OWN_CONTROLS = 'button, input, a, label, [role="menu"]';
+
+/** The picture that stands for the project: a picture file itself, or a video's poster once the card has been in view a moment. */
+function StillPicture({ source, inView }: { source: StillSource; inView: boolean }) {
+  const image = source.info.isImage === true;
+  const poster = usePoster(source, !image && inView);
+  const [failed, setFailed] = useState<string | null>(null);
+  let url: string | null = poster;
+  if (image) {
+    try {
+      url = mediaAddress(source.sourcePath);
+    } catch {
+      url = null;
+    }
+  }
+  if (!url || url === failed) return null;
+  return <img className="lq-project-still-picture" src={url} alt="" draggable={false} onError={() => setFailed(url)} />;
+}
 
 export function ProjectCard(props: ProjectCardProps) {
   const { t, i18n } = useTranslation(['projects', 'common']);
@@ -35,6 +58,7 @@ export function ProjectCard(props: ProjectCardProps) {
   const card = useRef<HTMLLIElement | null>(null);
   const hover = useRef<ReturnType<typeof setTimeout> | null>(null);
   const summary = isListSummary(project.listSummary) ? project.listSummary : undefined;
+  const [inView, setInView] = useState(false);
 
   // A card that stays in view asks for its summary (kind and duration).
   const { onVisible } = props;
@@ -55,6 +79,27 @@ export function ProjectCard(props: ProjectCardProps) {
       observer.disconnect();
     };
   }, [onVisible, summary]);
+
+  // The poster is asked for once the card has stayed in view for a moment, not while a list scrolls past.
+  const still = summary?.stillSource ?? null;
+  useEffect(() => {
+    const element = card.current;
+    if (!element || !still || inView) return;
+    if (typeof IntersectionObserver === 'undefined') {
+      setInView(true);
+      return;
+    }
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const observer = new IntersectionObserver(([entry]) => {
+      if (timer) clearTimeout(timer);
+      timer = entry?.isIntersecting ? setTimeout(() => setInView(true), POSTER_AFTER_MS) : null;
+    });
+    observer.observe(element);
+    return () => {
+      if (timer) clearTimeout(timer);
+      observer.disconnect();
+    };
+  }, [still, inView]);
 
   const when = formatRelativeTime(project.updatedAt, i18n.language, t, props.now);
   const fullDate = new Intl.DateTimeFormat(i18n.language, {
@@ -88,6 +133,11 @@ export function ProjectCard(props: ProjectCardProps) {
         event.preventDefault();
         props.onMenu(event.clientX, event.clientY);
       }}
+      onClick={(event) => {
+        if (props.renaming || (event.target instanceof Element && event.target.closest(OWN_CONTROLS))) return;
+        if (props.selecting) props.onToggle();
+        else props.onOpen();
+      }}
     >
       {props.selecting && (
         <input
@@ -99,6 +149,7 @@ export function ProjectCard(props: ProjectCardProps) {
         />
       )}
       <div className="lq-project-still" data-kind={summary?.kind ?? 'unknown'} aria-hidden="true">
+        {still && <StillPicture source={still} inView={inView} />}
         {summary?.kind === 'empty' && props.layout === 'thumbnails' ? t('home.card.emptyTimeline') : null}
         {props.layout === 'thumbnails' && duration !== undefined && duration > 0 && (
           <span className="lq-project-duration">{formatClock(duration)}</span>

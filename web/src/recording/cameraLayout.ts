@@ -58,3 +58,57 @@ export function readCameraLayout(text: string): CameraLayoutRecord | null {
     mirror: value.mirror === true,
   };
 }
+
+export interface PictureSize {
+  width: number;
+  height: number;
+}
+
+/** The camera clip's placement over the screen clip, as percentages of the canvas (the clip transform's form). */
+export interface CameraPlacement {
+  x: number;
+  y: number;
+  scale: number;
+  rotation: 0;
+}
+
+// A picture fitted whole into the canvas, centred.
+function fitted(picture: PictureSize, canvas: PictureSize): { left: number; top: number; width: number; height: number } {
+  const factor = Math.min(canvas.width / picture.width, canvas.height / picture.height);
+  const width = picture.width * factor;
+  const height = picture.height * factor;
+  return { left: (canvas.width - width) / 2, top: (canvas.height - height) / 2, width, height };
+}
+
+const positive = (size: PictureSize) => Number.isFinite(size.width) && Number.isFinite(size.height) && size.width > 0 && size.height > 0;
+
+/**
+ * Where the camera clip goes so that the card's rectangle of the screen picture (fitted into the
+ * canvas) shows the camera picture (fitted likewise): its centre on the card's centre and its
+ * fitted width scaled to the card's. Null when a size is unknown.
+ */
+export function cameraPlacement(record: CameraLayoutRecord, canvas: PictureSize, screen: PictureSize, camera: PictureSize): CameraPlacement | null {
+  if (!positive(canvas) || !positive(screen) || !positive(camera)) return null;
+  const shown = fitted(screen, canvas);
+  const cardWidth = record.card.width * shown.width;
+  const cardHeight = record.card.height * shown.height;
+  const centreX = shown.left + record.card.x * shown.width + cardWidth / 2;
+  const centreY = shown.top + record.card.y * shown.height + cardHeight / 2;
+  const round = (value: number) => Math.round(value * 1000) / 1000;
+  return {
+    x: round(((centreX - canvas.width / 2) / canvas.width) * 100),
+    y: round(((centreY - canvas.height / 2) / canvas.height) * 100),
+    scale: round((cardWidth / fitted(camera, canvas).width) * 100),
+    rotation: 0,
+  };
+}
+
+/** "…/Take 3 Camera.mkv" gives "…/Take 3.mkv", the screen file it was recorded with; null for a file not so named. */
+export function screenFileOfCamera(cameraFile: string): string | null {
+  const slash = Math.max(cameraFile.lastIndexOf('/'), cameraFile.lastIndexOf('\\'));
+  const dot = cameraFile.lastIndexOf('.');
+  if (dot <= slash) return null;
+  const stem = cameraFile.slice(0, dot);
+  if (!stem.endsWith(' Camera') || stem.length - ' Camera'.length <= slash + 1) return null;
+  return `${stem.slice(0, -' Camera'.length)}${cameraFile.slice(dot)}`;
+}

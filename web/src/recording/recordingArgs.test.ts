@@ -136,7 +136,7 @@ describe('screen takes', () => {
       '-filter_complex',
       '[1:a]pan=stereo|c0=0.5*c0+0.5*c1|c1=0.5*c0+0.5*c1[m];[m][2:a]amix=inputs=2:normalize=0:duration=longest[a]',
       '-map', '[v]', '-map', '[a]', '-max_muxing_queue_size', '4096',
-      '-c:v', 'libx264', '-preset', 'veryfast', '-x264-params', 'me=umh:merange=64', '-crf', '16', '-g', '30', '-bf', '2',
+      '-c:v', 'libx264', '-preset', 'veryfast', '-tune', 'zerolatency', '-x264-params', 'me=umh:merange=64', '-crf', '16', '-g', '30',
       '-colorspace', 'bt709', '-color_primaries', 'bt709', '-color_trc', 'bt709', '-color_range', 'tv',
       '-bsf:v', 'h264_metadata=colour_primaries=1:transfer_characteristics=1:matrix_coefficients=1',
       '-c:a', 'aac', '-b:a:0', '320k', '-ar', '48000',
@@ -226,7 +226,7 @@ describe('pieces', () => {
       ['libsvtav1', 'balanced', 30, '-preset 9 -crf 30'],
       ['libaom-av1', 'best', 30, '-usage realtime -cpu-used 8 -row-mt 1 -crf 24 -b:v 0'],
       ['libx265', 'best', 30, '-preset veryfast -x265-params log-level=error -crf 20'],
-      ['libx264', 'balanced', 30, '-preset veryfast -x264-params me=umh:merange=64 -crf 18'],
+      ['libx264', 'balanced', 30, '-preset veryfast -tune zerolatency -x264-params me=umh:merange=64 -crf 18'],
       ['h264_videotoolbox', 'balanced', 30, '-allow_sw 0 -realtime 1 -b:v 12M'],
     ];
     for (const [encoder, quality, fps, expected] of cases) expect(options(encoder, quality, fps), encoder).toBe(expected);

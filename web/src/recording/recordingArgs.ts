@@ -194,7 +194,10 @@ function ownEncoderOptions(encoder: string, quality: RecordingQuality, fps: numb
     case 'libaom-av1':
       return ['-usage', 'realtime', '-cpu-used', '8', '-row-mt', '1', '-crf', String(q), '-b:v', '0'];
     case 'libx264':
-      return ['-preset', 'veryfast', '-x264-params', 'me=umh:merange=64', '-crf', String(q)];
+      // Without the zero-latency tuning the encoder holds up to a second of pictures (a frame per
+      // thread, its lookahead, B-frames). ffmpeg reads the take's sound only as far as the picture
+      // has been written, so the last second of sound is still unread when the take stops, and lost.
+      return ['-preset', 'veryfast', '-tune', 'zerolatency', '-x264-params', 'me=umh:merange=64', '-crf', String(q)];
     case 'libx265':
       return ['-preset', 'veryfast', '-x265-params', 'log-level=error', '-crf', String(q)];
     case 'h264_videotoolbox':
@@ -212,7 +215,8 @@ export function recordingVideoEncoderArgs(source: EncoderSettings): string[] {
   const codec = codecOfEncoder(encoder);
   const zeroCopy = path === 'zero-copy';
   const args = ['-c:v', encoder, ...ownEncoderOptions(encoder, source.quality, source.fps), '-g', String(source.fps)];
-  if (codec !== 'av1') args.push('-bf', '2');
+  // A B-frame holds its picture back in the encoder; libx264's zero-latency tuning has none.
+  if (codec !== 'av1' && encoder !== 'libx264') args.push('-bf', '2');
   args.push(
     '-colorspace', zeroCopy && family === 'nvenc' ? 'bt470bg' : 'bt709',
     '-color_primaries', 'bt709', '-color_trc', 'bt709', '-color_range', 'tv',

@@ -155,9 +155,15 @@ export interface ProjectPackagesView {
 export type RecordingMode = 'screen' | 'screen-camera' | 'camera' | 'audio';
 
 /** The recording flows of the main window. */
+/** What a page that starts the record flow is told of it, in place of the main window's notices. */
+export interface RecordingCallbacks {
+  onError(sentence: string): void;
+  onSaved(): void;
+}
+
 export interface RecordingFlowView {
   /** Opens the record flow, at the mode's step or (without one) at the picker. */
-  start(mode?: RecordingMode): void;
+  start(mode?: RecordingMode, callbacks?: RecordingCallbacks): void;
   /** Fetches the flow's dialogs and texts ahead of use (a record button's hover). */
   preload(): void;
   /** A recording flow dialog is open. */

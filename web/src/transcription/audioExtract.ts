@@ -9,6 +9,11 @@ export interface AudioExtractOptions {
   streamIndex?: number;
   sampleRate?: number;
   bitrate?: string;
+  /**
+   * The output lasts the whole span even where the input's sound ends sooner (silence is added):
+   * for pieces laid end to end, whose later times are counted from the spans' lengths.
+   */
+  fillSpan?: boolean;
 }
 
 export function audioExtractArgs(input: string, output: string, options: AudioExtractOptions): string[] {
@@ -23,6 +28,7 @@ export function audioExtractArgs(input: string, output: string, options: AudioEx
   args.push('-i', input, '-map', stream);
   if (span) args.push('-t', (span.end - span.start).toFixed(6));
   args.push('-vn', '-ac', '1', '-ar', String(options.sampleRate ?? 16000));
+  if (span && options.fillSpan) args.push('-af', 'apad');
   if (codec === 'wav') args.push('-c:a', 'pcm_s16le');
   else if (codec === 'flac') args.push('-c:a', 'flac', '-sample_fmt', 's16');
   else args.push('-c:a', 'libopus', '-b:a', options.bitrate ?? '24k');

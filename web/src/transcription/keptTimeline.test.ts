@@ -104,6 +104,20 @@ describe('building the kept timeline with the real ffmpeg', { timeout: REAL_RUN_
     expect(work).toEqual([built.path.split('/').at(-1)]);
   });
 
+  it('lays a clip that runs past the end of its sound out at its full length, so the next starts where the map says', async () => {
+    // The tone lasts 6 s; the first clip claims 4 to 8 s of it.
+    const sources = [source('s1', tone)];
+    const segments = placeKeptTimeline([win('c1', 's1', 4, 8), win('c2', 's1', 0, 1)], sources);
+    const built = await buildKeptAudio(new SidecarFfmpegRunner(), segments, { codec: 'wav' });
+    expect(builtSegments(segments).map((s) => s.audioStart)).toEqual([0, 4]);
+    const probed = Number(await runTool('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', built.path]));
+    expect(probed).toBeCloseTo(5, 2);
+    // Sound to 2 s, then the missing stretch as silence until the second clip's tone at 4 s.
+    expect(built.silences).toHaveLength(1);
+    expect(built.silences[0]!.start).toBeCloseTo(2, 1);
+    expect(built.silences[0]!.end).toBeCloseTo(4, 1);
+  });
+
   it('names the clip whose audio could not be cut and leaves no scratch behind', async () => {
     const sources = [source('s1', tone), source('gone', join(node.root, 'missing.wav'))];
     const runner = new SidecarFfmpegRunner();

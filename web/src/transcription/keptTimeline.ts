@@ -281,7 +281,7 @@ export async function buildKeptAudio(runner: FfmpegRunner, segments: readonly Ke
       try {
         const args = piece.silence
           ? silenceArgs(piece.out - piece.in, codec, path)
-          : audioExtractArgs(piece.path, path, { span: { start: piece.in, end: piece.out }, codec, streamIndex: piece.stream, sampleRate: BUILD_RATE });
+          : audioExtractArgs(piece.path, path, { span: { start: piece.in, end: piece.out }, codec, streamIndex: piece.stream, sampleRate: BUILD_RATE, fillSpan: true });
         await runner.run(args, { signal });
       } catch (error) {
         if (isAbortError(error) || signal?.aborted) throw error;

@@ -25,26 +25,21 @@ export interface MethodEntry {
   keyPlaceholder?: string;
 }
 
-const LOCAL_LANGUAGES = ['bg', 'hr', 'cs', 'da', 'nl', 'en', 'et', 'fi', 'fr', 'de', 'el', 'hu', 'it', 'lv', 'lt', 'mt', 'pl', 'pt', 'ro', 'sk', 'sl', 'es', 'sv', 'ru', 'uk'];
 const MAI_LANGUAGES = [
   'ar', 'as', 'az', 'bg', 'bn', 'bs', 'ca', 'cs', 'da', 'de', 'el', 'en', 'es', 'et', 'fa', 'fi', 'fil', 'fr', 'gl', 'gu',
   'he', 'hi', 'hu', 'hy', 'id', 'is', 'it', 'ja', 'kk', 'kn', 'ko', 'lt', 'lv', 'mk', 'ml', 'mr', 'ms', 'nb', 'ne', 'nl',
   'or', 'pa-Guru', 'pl', 'pt', 'ro', 'ru', 'sk', 'sl', 'sv', 'sw', 'ta', 'te', 'th', 'tr', 'uk', 'ur', 'vi', 'yue', 'zh-Hans',
 ];
 
-const LOCAL_MODEL_PAGE = 'https://huggingface.co/nvidia/parakeet-tdt-0.6b-v3';
 const MAI_MODEL_PAGE = 'https://openrouter.ai/microsoft/mai-transcribe-2';
 
-/** The catalogue, in the order the settings list it. */
+/**
+ * The catalogue, in the order the settings list it. The local engine here is the speech worker on
+ * the system's US English recogniser: it hears one language, and its model pack is installed from
+ * the system's model folder, so it has neither a language list nor a model page.
+ */
 export const METHODS: readonly MethodEntry[] = [
-  {
-    id: 'local',
-    label: 'free transcription on this computer',
-    vendor: 'this computer',
-    model: { name: 'Parakeet TDT 0.6B v3', url: LOCAL_MODEL_PAGE },
-    languages: LOCAL_LANGUAGES,
-    languagesSource: LOCAL_MODEL_PAGE,
-  },
+  { id: 'local', label: 'free transcription on this computer', vendor: 'this computer' },
   {
     id: 'mai',
     label: 'Microsoft MAI',

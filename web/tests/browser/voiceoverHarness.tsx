@@ -40,6 +40,7 @@ function Editor({ playheadSec }: { playheadSec: number }) {
       tip.current = { ...tip.current, clips: [...edit.clips], liftedClips: [...(edit.lifted ?? [])] };
       seen.lifted = [...(edit.lifted ?? [])];
     },
+    canvas: () => ({ width: 1920, height: 1080 }),
     setClipSelection: () => undefined,
     importMediaPaths: () => Promise.reject(new Error('No files from paths in a browser.')),
     notify: (text) => seen.notices.push(text),

@@ -160,9 +160,9 @@ ToolRecords app_control_tool_records() {
                no_arguments(), 15));
   list.push_back(
       app_tool("download_local_model",
-               "Start the local transcription model download (about 2.5 GB). This "
-               "downloads files to the app's model directory; call local_model_status for "
-               "progress. Only when the user asks.",
+               "Start installing the local transcription model pack (English only, about "
+               "38 MB) from the system's speech model folder into the app's model directory; "
+               "call local_model_status for progress. Only when the user asks.",
                no_arguments(), 15));
   list.push_back(
       app_tool("cancel_local_model_download",

@@ -51,10 +51,11 @@ Result<Json> list_projects(const Json&) {
     if (dot == std::string::npos || dot == 0 || name.substr(dot) != kProjectFileSuffix) continue;
     const std::string id = name.substr(0, dot);
     if (!is_valid_utf8(id)) continue;
-    auto project = load_project(id);
-    // A project nested deeper than this program reads is still the user's project: it is listed
-    // with the reason it cannot be opened here rather than silently left out.
-    if (!project && project.error() == json_too_deep_text()) {
+    auto [project, damaged] = read_project(id);
+    // A damaged project file (broken, nested too deep, a byte-order mark, a number out of range)
+    // is still the user's project: it is listed with the reason it cannot be read here rather
+    // than silently left out.
+    if (!project && damaged) {
       entries.push_back(Json{{"error", "The project file cannot be read: " + project.error()},
                              {"id", id},
                              {"openInEditor", open_project && *open_project == id}});

@@ -79,7 +79,12 @@ FolderProjectChoice folder_project_choice(const OpenProjectFacts& open,
 std::string media_path_key(std::string_view path) {
   std::string text(path.starts_with("\\\\?\\") ? path.substr(4) : path);
   std::replace(text.begin(), text.end(), '\\', '/');
-  return to_lower(text);
+  // Drive and UNC paths name a file whatever the letter case; a POSIX file system keeps take.mp4
+  // and Take.mp4 apart, so its paths compare exactly.
+  const bool drive = text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) != 0 &&
+                     text[1] == ':' && text[2] == '/';
+  const bool unc = text.starts_with("//") || text.starts_with("UNC/");
+  return drive || unc ? to_lower(text) : text;
 }
 
 std::vector<std::string> missing_media_paths(const fs::path& folder,

@@ -46,7 +46,7 @@ FolderProjectChoice folder_project_choice(const OpenProjectFacts& open,
                                           const std::optional<std::string>& use);
 
 // The key two media paths share when they name the same file: without "\\?\", "/" for "\",
-// lowercased.
+// lowercased for drive and UNC paths; a POSIX path is its own key.
 std::string media_path_key(std::string_view path);
 
 // The media path texts of the files not yet among `media_paths`, in the files' order; a file whose

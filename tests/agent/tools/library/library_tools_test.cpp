@@ -93,7 +93,6 @@ TEST_F(LibraryTools, ListProjectsListsTheLoadableProjectFiles) {
     write(skipped, R"({"id":"p9"})");
   }
   write("x.json", R"({"id":"y"})");
-  write("cut.json", R"({"id":"cut","name":)");
   fs::create_directory(projects() / "dir.json");
 
   const Json listed = result_json(agent_.call("list_projects", "ignored"));
@@ -108,20 +107,40 @@ TEST_F(LibraryTools, ListProjectsListsTheLoadableProjectFiles) {
   EXPECT_EQ(by_id["p3"]["name"], nullptr);
 }
 
-// A project file is JSON nested deeper than the server reads: it is the user's project all the
-// same, so it is listed with the reason, not left out.
-TEST_F(LibraryTools, ListProjectsShowsADeeplyNestedProjectAsUnreadable) {
-  write("deep.json",
-        R"({"id":"deep","name":"Deep","x":)" + std::string(200, '[') + std::string(200, ']') + "}");
+// A damaged project file is the user's project all the same: it is listed with the reason, not
+// left out, and never ends the server.
+TEST_F(LibraryTools, ListProjectsShowsADamagedProjectAsUnreadable) {
+  struct Case {
+    std::string text;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {R"({"id":"bad","name":"Deep","x":)" + std::string(200, '[') + std::string(200, ']') + "}",
+       "JSON nests deeper than 128 levels"},
+      {"\xEF\xBB\xBF"
+       R"({"id":"bad","name":"Marked"})",
+       "syntax error while parsing value - unexpected byte-order mark at line 1 column 1"},
+      {R"({"id":"bad","name":"Far","transcript":{"sources":[{"info":{"duration":1e400}}]}})",
+       "number overflow parsing '1e400'"},
+      {R"({"id":"bad","name":)",
+       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a "
+       "literal at line 1 column 20"},
+  };
   write("p1.json", R"({"id":"p1"})");
-  std::map<std::string, Json> by_id;
-  for (const Json& entry : result_json(agent_.call("list_projects"))) by_id[entry["id"]] = entry;
-  ASSERT_EQ(by_id.size(), 2u);
-  EXPECT_EQ(by_id["deep"],
-            (Json{{"error", "The project file cannot be read: JSON nests deeper than 128 levels"},
-                  {"id", "deep"},
-                  {"openInEditor", false}}));
-  EXPECT_EQ(by_id["p1"]["clips"], 0);
+  for (const Case& c : cases) {
+    write("bad.json", c.text);
+    std::map<std::string, Json> by_id;
+    for (const Json& entry : result_json(agent_.call("list_projects"))) by_id[entry["id"]] = entry;
+    ASSERT_EQ(by_id.size(), 2u) << c.reason;
+    EXPECT_EQ(by_id["bad"], (Json{{"error", "The project file cannot be read: " + c.reason},
+                                  {"id", "bad"},
+                                  {"openInEditor", false}}));
+    EXPECT_EQ(by_id["p1"]["clips"], 0);
+    // The tools that read one project answer with the same reason.
+    EXPECT_EQ(inspect(Json{{"projectId", "bad"}}),
+              (Json{{"content", {{{"text", c.reason}, {"type", "text"}}}}, {"isError", true}}))
+        << c.reason;
+  }
 }
 
 TEST_F(LibraryTools, ListProjectsMarksTheProjectOpenInAFreshEditor) {

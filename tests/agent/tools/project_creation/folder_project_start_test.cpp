@@ -4,6 +4,7 @@
 // plan filling the project the start made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -251,10 +252,11 @@ TEST_F(FolderStart, ANewProjectIsNamedAfterTheFolderAndOnlyMissingMediaIsAdded) 
     EXPECT_EQ(reply["name"], c.made) << "read back from the project file";
   }
 
-  // The media pool already holds a.mp4, written as another spelling of the same path.
+  // The media pool already holds a.mp4, written with the other separator. (A POSIX path in other
+  // letter case would name another file.)
   fs::remove_all(folder_ / ".lumenquill");
   std::string spelled = media_path("a.mp4");
-  for (char& ch : spelled) ch = ch == '/' ? '\\' : static_cast<char>(std::toupper(ch));
+  std::replace(spelled.begin(), spelled.end(), '/', '\\');
   editor_.add("other", {"Other", 0, {spelled}});
   editor_.show("other");
   editor_.report_problems("b.mp4 has no picture");

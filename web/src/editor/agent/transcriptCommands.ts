@@ -11,7 +11,7 @@ import { exportSession } from '../export/exportSession';
 import { timelineClipboard } from '../timeline/clipboard';
 import { checkCleanup, cleanupMask, parseMarkedReply } from '../transcript/cleanupCuts';
 import { retakesBlockedReason } from '../transcript/proofreadCommit';
-import { formatNumberedLines, formatPlainLines, parseNumberedReply } from '../transcript/transcriptForAi';
+import { formatPlainLines, parseNumberedReply, visiblePlainText } from '../transcript/transcriptForAi';
 import type { ProofreadChange } from '../ai_text/proofread';
 import { transcriptJson } from '../transcript_panel/transcriptFiles';
 import type { TranscriptGroup } from '../transcript_panel/useTranscriptEdits';
@@ -238,11 +238,12 @@ export function transcriptCommands(runner: CommandRunner) {
     if (runner.inputs().busy || exportSession.get().busy) return { ok: false, message: EDITOR_BUSY };
     const view = transcriptNow();
     if (!view) return { ok: false, message: 'This project has no transcript yet.' };
+    // "text" is the transcript as the user saves it (no line numbers, no revision marker).
     const text =
       format === 'json'
         ? transcriptJson(view.document)
         : format === 'text'
-          ? `${view.marker}\n${formatNumberedLines(view.lines)}`
+          ? visiblePlainText(view.document.transcript.words, view.document.mask)
           : formatPlainLines(view.lines);
     if (text.trim() === '') return { ok: false, message: 'This project has no transcript text to save.' };
     return { ok: true, data: { text, format } };

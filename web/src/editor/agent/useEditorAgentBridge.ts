@@ -63,7 +63,7 @@ import { ffmpegRunner } from '../../media/ffmpegRunner';
 import type { CaptionPatch } from '../captions/captionsModel';
 import { PREVIEW_VIEWPORT_OPERATIONS, runPreviewViewport, runTransport, TRANSPORT_OPERATIONS, WORKSPACE_BUSY, workspaceBusyRefusal } from './workspaceTransport';
 import { previewViewport } from '../preview/previewViewport';
-import type { FrameFormat } from '../preview/frameCapture';
+import type { FrameFormat, FrameSize } from '../preview/frameCapture';
 
 export const STALE_REVISION =
   'The project changed in Lumenquill since you last read it (the user edited it, or a transcription finished), so nothing was done. Read it again (get_timeline, or get_transcript / find_silences for those tools) and re-plan this step against what is there now.';
@@ -493,15 +493,18 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
               const now = latest.current.inputs;
               return { sources: now.sources, clips: [...now.edit.tip.clips, ...now.edit.tip.liftedClips], error: now.error, elements: now.elements };
             }, sleep);
-          const frames = () => {
+          const frames = (size?: FrameSize) => {
             const { playhead } = latest.current.inputs;
-            return pageFrames(true, () => (playhead.transport() ? playhead.get() : null));
+            return pageFrames(true, () => (playhead.transport() ? playhead.get() : null), size);
           };
           switch (operation) {
             case 'preview.capture':
               return captureOperation(rest.format as FrameFormat, frames());
-            case 'preview.saveFrame':
-              return saveFrameOperation(rest as { path: string; format: FrameFormat; overwrite: boolean }, frames());
+            case 'preview.saveFrame': {
+              // A saved frame has the project's frame size, as the editor's own Export frame saves it.
+              const { output } = latest.current.inputs.document;
+              return saveFrameOperation(rest as { path: string; format: FrameFormat; overwrite: boolean }, frames({ width: output.width, height: output.height }));
+            }
             case 'source.relink': {
               const refusal = await latest.current.inputs.relinkSource(rest.sourceId as string, rest.path as string);
               return refusal === null ? { ok: true, message: 'Source relinked.' } : { ok: false, message: refusal };

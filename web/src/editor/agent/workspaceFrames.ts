@@ -4,7 +4,7 @@
 
 import type { BridgeReply } from '../../assistant/bridgeLoop';
 import { exists, open, writeFile } from '../../core/fs';
-import { captureFrame, FRAME_MIME, type FrameFormat } from '../preview/frameCapture';
+import { captureFrame, FRAME_MIME, type FrameFormat, type FrameSize } from '../preview/frameCapture';
 
 export const NO_FRAME = 'No composed preview frame is available at the playhead.';
 export const ALREADY_EXISTS = 'The destination already exists. Pass overwrite:true to replace it.';
@@ -73,11 +73,14 @@ export async function saveFrameOperation(args: { path: string; format: FrameForm
   return { ok: true, data: { path, format, bytes: bytes.length, timeSec: Math.round((env.time() ?? 0) * 1000) / 1000 } };
 }
 
-/** The page's preview picture and the shell's files. */
-export const pageFrames = (isDesktop: boolean, time: () => number | null): FrameEnvironment => ({
+/**
+ * The page's preview picture and the shell's files. With a size (the project's frame, for a saved
+ * file) the picture is drawn at that size; without one at the preview's, as a look at the screen.
+ */
+export const pageFrames = (isDesktop: boolean, time: () => number | null, size?: FrameSize): FrameEnvironment => ({
   isDesktop,
   // The composed picture is what the preview's stage shows now.
-  capture: (format) => captureFrame(document.querySelector<HTMLElement>('[data-preview-panel] .videoPictureViewport'), format),
+  capture: (format) => captureFrame(document.querySelector<HTMLElement>('[data-preview-panel] .videoPictureViewport'), format, size),
   time,
   files: {
     exists,

@@ -8,7 +8,8 @@ import { canonicalJson, isPlainObject } from '../../project/model/values';
 import { isElement, layerOf, neighbourhood } from './layers';
 
 export type FadeMark =
-  | { kind: 'in' | 'out'; clipId: string; key: string; duration: number }
+  /** A lone fade; `kept` says it lives in the clip's "fadeEffects" rather than its own fade fields. */
+  | { kind: 'in' | 'out'; clipId: string; key: string; duration: number; kept?: 'effects' }
   | { kind: 'dip'; outClipId: string; inClipId: string; key: string; duration: number };
 
 export interface FadePatch {
@@ -93,6 +94,36 @@ export function fadeMarks(clips: readonly ProjectClip[], follow: boolean | 'trac
     } else marks.push(loneMark('out', clip.id, fadeOut));
   }
   return marks;
+}
+
+/** Seconds of a clip's lone fade kept in its "fadeEffects" on one edge, 0 without one. */
+export function effectFadeOf(clip: ProjectClip, edge: 'in' | 'out'): number {
+  const fades = normalizeFadeEffects(clip.fadeEffects);
+  return (edge === 'in' ? fades?.fadeInSec : fades?.fadeOutSec) ?? 0;
+}
+
+/**
+ * The lone fades the clips keep in "fadeEffects", as marks of their own, on the edges where the
+ * clip's own fade fields give no mark already (`marks`, from `fadeMarks`). Texts and effects keep
+ * their fades in their own fields only.
+ */
+export function effectFadeMarks(clips: readonly ProjectClip[], marks: readonly FadeMark[]): FadeMark[] {
+  const taken = new Set<string>();
+  for (const mark of marks) {
+    if (mark.kind === 'dip') {
+      taken.add(`out:${mark.outClipId}`);
+      taken.add(`in:${mark.inClipId}`);
+    } else taken.add(`${mark.kind}:${mark.clipId}`);
+  }
+  const out: FadeMark[] = [];
+  for (const clip of clips) {
+    if (clip.fadeEffects === undefined || isElement(clip)) continue;
+    for (const edge of ['in', 'out'] as const) {
+      const seconds = effectFadeOf(clip, edge);
+      if (seconds > 0 && !taken.has(`${edge}:${clip.id}`)) out.push({ kind: edge, clipId: clip.id, key: `${edge}:${clip.id}`, duration: seconds, kept: 'effects' });
+    }
+  }
+  return out;
 }
 
 /** A clip's "fadeEffects" with the lone fades of its own fields that the record lacks added. */

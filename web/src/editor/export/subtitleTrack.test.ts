@@ -55,12 +55,16 @@ describe('subtitle files read back through the subtitle reader', () => {
 describe('whether a project can carry a subtitle track', () => {
   const spoken = { sourceId: 's1', duration: 2, languages: ['en'], segments: [], words: [{ i: 0, text: 'hello', start: 0, end: 0.5 }] };
   const silent = { ...spoken, words: [] };
-  const document = (clips: ProjectClip[], liftedClips: ProjectClip[] = []) => ({ clips, liftedClips }) as unknown as ProjectDocument;
+  const document = (clips: ProjectClip[], liftedClips: ProjectClip[] = [], projectTranscript: ProjectDocument['projectTranscript'] = null) =>
+    ({ clips, liftedClips, projectTranscript }) as unknown as ProjectDocument;
+  const projectWords: ProjectDocument['projectTranscript'] = { words: [{ id: 'w1', sourceId: 's1', text: 'hello', sourceStart: 0, sourceEnd: 0.5 }] };
   it.each([
     ['no transcript', document([clip('c1', 0, 2)]), false],
     ['a transcript without words', document([clip('c1', 0, 2, { transcript: silent })]), false],
     ['words on the storyline', document([clip('c1', 0, 2), clip('c2', 2, 4, { transcript: spoken })]), true],
     ['words only on a track above', document([clip('c1', 0, 2)], [clip('l1', 0, 2, { transcript: spoken })]), true],
+    ['words only in the project transcript', document([clip('c1', 0, 2)], [], projectWords), true],
+    ['a project transcript without words', document([clip('c1', 0, 2)], [], { words: [] }), false],
   ])('%s', (_, project, expected) => {
     expect(hasTranscribedWords(project)).toBe(expected);
   });

@@ -4,8 +4,12 @@
 import type { CaptionCue } from '../../project/model/captionCues';
 import type { ProjectDocument } from '../../project/model/document';
 
-/** Whether any clip has transcribed words, the only text a subtitle track is made of. */
+/**
+ * Whether the project has transcribed words, the only text a subtitle track is made of: in the
+ * project-wide transcript (the application's own transcription) or in any clip's own transcript.
+ */
 export const hasTranscribedWords = (document: ProjectDocument): boolean =>
+  (document.projectTranscript?.words.length ?? 0) > 0 ||
   [...document.clips, ...(document.liftedClips ?? [])].some((clip) => (clip.transcript?.words.length ?? 0) > 0);
 
 /** "HH:MM:SS.mmm" (hours not limited to two digits), rounded to the millisecond; SRT writes "," before the milliseconds. */

@@ -1,7 +1,7 @@
 // The AI Audio Enhancer of the audio tab: cleans the clip's speech in the background and lets the
 // user compare it with the original, change the noise-removal strength (which remixes the kept
 // denoised sound) or remove the result. The runs are the editor's, so the section also shows one an
-// assistant started; a run started here stops when the user moves to another clip or span.
+// assistant started, and one started here goes on while the inspector shows another tab.
 
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -12,6 +12,7 @@ import { fileExists } from '../../project/store/files';
 import type { AudioEnhanceJobs, EnhanceOutcome } from '../audio_enhance/enhanceJobs';
 import { STRENGTH_PRESETS } from '../audio_enhance/speechEnhance';
 import { InspectorSection } from './fields/InspectorSection';
+import { forgetStartedRun, noteStartedRun } from './enhanceRuns';
 
 type Message = 'done' | 'updated' | 'changed' | 'failed';
 
@@ -37,13 +38,11 @@ export function AudioEnhanceSection({ clip, source, isDesktop, jobs, onSetEnhanc
   const [message, setMessage] = useState<Message | null>(null);
   const [missing, setMissing] = useState(false);
   const [strength, setStrength] = useState(record?.strength ?? 100);
-  /** The run this section started, which it stops when the user moves to another clip or span. */
+  /** The run this section started; the inspector stops it when the user moves to another clip or span. */
   const started = useRef<number>(0);
 
   useEffect(() => {
-    const clipId = clip.id;
     return () => {
-      if (started.current !== 0) jobs?.cancel(clipId);
       started.current = 0;
       setMessage(null);
     };
@@ -70,7 +69,9 @@ export function AudioEnhanceSection({ clip, source, isDesktop, jobs, onSetEnhanc
     }
     const mark = Date.now() + Math.random();
     started.current = mark;
+    noteStartedRun(clip, jobs, mark);
     const outcome: EnhanceOutcome = await begun.finished;
+    forgetStartedRun(clip.id, mark);
     if (started.current !== mark) return;
     started.current = 0;
     if (outcome !== 'complete' && adjusting) setStrength(record?.strength ?? 100);

@@ -37,10 +37,14 @@ import { BlurredBackgroundSection, ColorSection, CropFlipSection, GroupVolumeSec
 import { FillSection, GraphicSection, StillLookSection } from './GraphicSections';
 import { fillOfSource } from '../../project/model/fills';
 import { graphicOfSource } from '../../project/model/graphicsCatalogue';
-import { clipSpeedProps, FreezeFrameSection, SpeedSection } from './TimingSections';
+import { clipSpeedProps, FreezeFrameButton, FreezeFrameSection, SpeedSection } from './TimingSections';
+import { useTimelineCommands } from '../timeline/useTimelineCommands';
 import { TextInspector } from './TextInspector';
+import { TextAnimationSection } from './TextAnimationSection';
+import { ClipFadeSection } from './ClipFadeSection';
 import { TransitionInspector } from './TransitionInspector';
 import { InspectorSection } from './fields/InspectorSection';
+import { stopStaleRuns } from './enhanceRuns';
 import './inspector.css';
 
 const usePlayheadTime = (ws: Workspace) => useSyncExternalStore(ws.playhead.subscribeDisplay, ws.playhead.get);
@@ -155,6 +159,7 @@ function ClipInspector({ ws, clipId, lane, lifted, tab, setTab }: { ws: Workspac
 function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspace; clip: ProjectClip; lane: InspectorLane; lifted: boolean; tab: InspectorTab; setTab(tab: InspectorTab): void; atLane: number }) {
   const { t } = useTranslation('editor');
   const clock = useClipClock(ws, clip, atLane);
+  const timeline = useTimelineCommands();
   if (isEffectClip(clip)) {
     return <EffectBody clip={clip as LiftedClip} lifted={ws.liftedClips} clock={clock} ops={ws} frameAspect={frameAspectOf(ws.output)} />;
   }
@@ -177,12 +182,16 @@ function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspa
   ) : facts.hasVideo || facts.hasAudio ? (
     <SpeedSection id={clip.id} clip={clip} {...clipSpeedProps(clip)} hasAudio={facts.hasAudio} subject="clip" onSetSpeed={ws.handleSetClipSpeed} onSetSpeedBar={ws.handleSetSpeedBar} />
   ) : null;
+  const freeze = facts.hasVideo && !facts.isFreeze && !lifted && <FreezeFrameButton clip={clip} playhead={ws.playhead} onInsert={timeline.handleInsertFreezeFrame} />;
   const details = !facts.showsPicture && !facts.showsSound && <ClipDetails clip={clip} source={source} lane={lane} />;
   if (tabs.length === 0 || !current) {
+    // Sound standing without its picture keeps every sound setting it has in the Audio tab.
     return (
       <div className="inspectorBody">
         {details}
+        {facts.showsSound && <AudioTab ws={ws} clip={clip} source={source} clock={clock} />}
         {timing}
+        {freeze}
       </div>
     );
   }
@@ -227,16 +236,24 @@ function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspa
             <CropFlipSection {...look} />
             <ColorSection {...look} />
             {timing}
+            {freeze}
           </>
         )}
         {current === 'audio' && <AudioTab ws={ws} clip={clip} source={source} clock={clock} />}
+        {current === 'animation' && <TextAnimationSection clip={clip as LiftedClip} ops={ws} />}
         {current === 'effects' && (
           <>
-            <BlurredBackgroundSection clips={[clip]} ops={ws} />
+            {!facts.stillOnTrack && (
+              <>
+                <ClipFadeSection clip={clip} edge="in" transitions={ws.transitions} />
+                <ClipFadeSection clip={clip} edge="out" transitions={ws.transitions} />
+              </>
+            )}
             <BackgroundRemovalSection clip={clip} source={source} isDesktop={ws.isDesktop} jobs={ws.backgroundJobs} onSetBackground={(record) => ws.handleSetClipBackground([clip.id], record)} />
             {facts.hasVideo && !source?.info.isImage && (
               <GreenScreenSection clip={clip} source={source} isDesktop={ws.isDesktop} onSetChromaKey={(settings) => ws.handleSetClipChromaKey([clip.id], settings)} />
             )}
+            <BlurredBackgroundSection clips={[clip]} ops={ws} />
           </>
         )}
       </Tabbed>
@@ -430,6 +447,9 @@ function useReveal(panel: RefObject<HTMLDivElement | null>, tab: InspectorTab, s
           () => panel.current?.querySelector(`[data-inspector-section="${CSS.escape(request.section)}"]`),
           REVEAL_FRAMES,
           (section) => {
+            // The section's own disclosure too: a reveal of a closed section shows its settings.
+            const own = section.querySelector(':scope > details');
+            if (own instanceof HTMLDetailsElement) own.open = true;
             markRevealed(section);
             section.scrollIntoView({ behavior: 'smooth', block: 'start' });
             const control = [...section.querySelectorAll<HTMLElement>('input, button, select')].find((e) => !(e as HTMLInputElement).disabled);
@@ -483,6 +503,8 @@ export function InspectorPanel({ active }: PaneProps) {
     [ws.clipSelection, ws.clips, ws.sources, ws.liftedClips, ws.openGroupId],
   );
   const pickTab = useCallback((next: InspectorTab) => setTab(next), []);
+  const selectedClipId = selection.type === 'clip' ? selection.clipId : null;
+  useEffect(() => stopStaleRuns(selectedClipId, [...ws.clips, ...ws.liftedClips]), [selectedClipId, ws.clips, ws.liftedClips]);
   const transition = ws.transitions.selected;
   let body;
   // A folded inspector draws nothing, so playback does not redraw it on every frame.

@@ -4,7 +4,8 @@
 import { useTranslation } from 'react-i18next';
 import type { ProjectClip } from '../../project/model/clips';
 import { clipSpeedPercent, freezeSecLimits, isFreezeFrame, keepsPitch, speedPercentLimits } from '../clipFields';
-import { canShowSpeedBar, speedBarShown } from '../clip_ops/speed';
+import { canShowSpeedBar, FREEZE_HOLD_SEC, speedBarShown } from '../clip_ops/speed';
+import type { PlayheadTimeStore } from '../workspace/playheadStore';
 import { InspectorSection } from './fields/InspectorSection';
 import { NumberField } from './fields/NumberField';
 import { SwitchRow } from './fields/SwitchRow';
@@ -94,6 +95,20 @@ export function FreezeFrameSection({
         onCommit={(seconds) => onSetFreezeLength(clip.id, seconds)}
       />
       <p className="inspectorNote">{t('inspector.freeze.note')}</p>
+    </InspectorSection>
+  );
+}
+
+/** Holds the frame under the playhead for two seconds, in a freeze frame cut into the clip there. */
+export function FreezeFrameButton({ clip, playhead, onInsert }: { clip: ProjectClip; playhead?: PlayheadTimeStore; onInsert?: (clipId: string, seconds: number, holdSec: number) => void }) {
+  const { t } = useTranslation('editor');
+  return (
+    <InspectorSection label={t('inspector.freeze.title')} usageId="freeze_frame">
+      <div className="inspectorActions">
+        <button type="button" disabled={!playhead || !onInsert} onClick={() => playhead && onInsert?.(clip.id, playhead.get(), FREEZE_HOLD_SEC)}>
+          {t('inspector.freeze.atPlayhead')}
+        </button>
+      </div>
     </InspectorSection>
   );
 }

@@ -16,7 +16,7 @@ import {
 import type { ProjectDocument } from '../../project/model/document';
 import { transcriptReveals } from '../transcript/transcriptReveal';
 import { recordEditorUsage } from '../usage';
-import { appSlots } from '../../shell/slots';
+import { appSlots, serviceSlots, type RecordingFlowView } from '../../shell/slots';
 import { useAppUpdateState } from '../../updater/appUpdateState';
 import { blurAfterClick } from '../../ui/interaction';
 import type { FileDrag } from '../TranscriptWorkspace';
@@ -101,8 +101,13 @@ function useActivity(isNewProject: boolean, startDocument: EditorLayoutProps['st
   return { view, collapsed, setCollapsed, select, reveal, choose };
 }
 
+const noRecording = (): RecordingFlowView | null => null;
+/** The record flow, where this build can record. */
+const useRecordingFlow = serviceSlots.useRecordingFlow ?? noRecording;
+
 function Layout({ workspace, isNewProject, startDocument, onExitToProjects, onOpenAppSettings }: EditorLayoutProps) {
   const { t } = useTranslation('editor');
+  const recording = useRecordingFlow();
   const activity = useActivity(isNewProject, startDocument);
   const [inspectorCollapsed, setInspectorCollapsed] = useStoredFlag(inspectorCollapsedPrefs, isNewProject ? true : undefined);
   const [layoutPrefs, updateLayoutPrefs] = editorLayoutPrefs.usePrefs();
@@ -317,6 +322,24 @@ function Layout({ workspace, isNewProject, startDocument, onExitToProjects, onOp
                 {view === 'ai' && assistants.length > 0 && <span className="lq-activity-dot" aria-hidden="true" />}
               </button>
             ))}
+            {recording && (
+              <>
+                <span className="lq-activity-separator" role="separator" />
+                <button
+                  type="button"
+                  className="lq-activity-button"
+                  data-action="record"
+                  title={t('layout.recordTitle')}
+                  onPointerEnter={recording.preload}
+                  onClick={(event) => {
+                    blurAfterClick(event);
+                    recording.start(undefined, { onError: workspace.setError, onSaved: () => workspace.notify(t('layout.recordingSaved')) });
+                  }}
+                >
+                  {t('layout.record')}
+                </button>
+              </>
+            )}
             <span className="lq-activity-spacer" />
             {onExitToProjects && (
               <button

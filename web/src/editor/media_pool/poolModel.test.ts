@@ -63,8 +63,8 @@ describe('the media pool preferences', () => {
     ['a density beside columns', '{"density":"compact","columns":2}', prefs({ columns: 2 })],
     ['the older created sort', '{"sort":"createdAt","direction":"desc"}', prefs({ direction: 'desc' })],
     ['unknown choices', '{"sort":"size","filter":"pdf","usage":"some","showName":"yes"}', prefs()],
-    ['every field', '{"sort":"name","direction":"desc","filter":"audio","orientation":"vertical","usage":"unused","columns":1,"showName":true,"showSpec":true}',
-      { sort: 'name', direction: 'desc', filter: 'audio', orientation: 'vertical', usage: 'unused', columns: 1, showName: true, showSpec: true }],
+    ['every field', '{"sort":"name","direction":"desc","filter":"audio","orientation":"vertical","usage":"unused","columns":1,"showName":false,"showSpec":true}',
+      { sort: 'name', direction: 'desc', filter: 'audio', orientation: 'vertical', usage: 'unused', columns: 1, showName: false, showSpec: true }],
     ['not JSON', '{columns', defaultPoolPrefs()],
   ])('%s reads as expected', (_name, stored, expected) => {
     if (stored !== null) localStorage.setItem('ve_media_pool_prefs', stored);

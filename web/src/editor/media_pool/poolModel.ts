@@ -41,7 +41,8 @@ export const defaultPoolPrefs = (): MediaPoolPrefs => ({
   orientation: 'all',
   usage: 'all',
   columns: DEFAULT_COLUMNS,
-  showName: false,
+  // A card without its name leaves the file to be told by its picture alone, or by a tooltip.
+  showName: true,
   showSpec: false,
 });
 
@@ -63,7 +64,7 @@ export function parsePoolPrefs(raw: unknown): MediaPoolPrefs {
     orientation: choiceField(r.orientation, ['all', ...POOL_ORIENTATIONS] as const, 'all'),
     usage: choiceField(r.usage, ['all', ...POOL_USAGES] as const, 'all'),
     columns: poolColumns(r),
-    showName: boolField(r.showName, false),
+    showName: boolField(r.showName, true),
     showSpec: boolField(r.showSpec, false),
   };
 }

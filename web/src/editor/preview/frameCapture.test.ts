@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { base64ToBytes } from '../../core/base64';
 import { installNodeCore, type NodeCore } from '../../media/testing/nodeCore';
-import { candidateNames, formatOfName, frameFileName, layerPlan, safeFileStem, type LayerPlan, type LayerStyle } from './frameCapture';
+import { candidateNames, formatOfName, frameFileName, layerPlan, safeFileStem, scaledFilter, type LayerPlan, type LayerStyle } from './frameCapture';
 import { saveFrameInto } from './useFrameExport';
 
 describe('frame file names', () => {
@@ -38,6 +38,16 @@ describe('frame file names', () => {
     ['/a/b', null],
   ] as const)('the dialog name %s asks for %s', (path, format) => {
     expect(formatOfName(path)).toBe(format);
+  });
+});
+
+describe('filters of a frame drawn larger than the screen', () => {
+  it.each([
+    ['a blur', 'blur(4px)', 3, 'blur(12px)'],
+    ['a shadow and a grade', 'drop-shadow(rgb(0, 0, 0) 2px -1.5px 3px) brightness(1.2)', 2, 'drop-shadow(rgb(0, 0, 0) 4px -3px 6px) brightness(1.2)'],
+    ['the screen size', 'blur(4px)', 1, 'blur(4px)'],
+  ])('scale the lengths of %s', (_what, filter, ratio, scaled) => {
+    expect(scaledFilter(filter, ratio)).toBe(scaled);
   });
 });
 

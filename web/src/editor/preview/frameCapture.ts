@@ -206,7 +206,7 @@ function drawLayer(context: CanvasRenderingContext2D, element: Drawable, viewpor
     context.translate(-outer.left, -outer.top);
   }
   enter(context, plan);
-  if (style.filter && style.filter !== 'none') context.filter = style.filter;
+  if (style.filter && style.filter !== 'none') context.filter = scaledFilter(style.filter, ratio);
   context.drawImage(element, plan.image.x, plan.image.y, plan.image.width, plan.image.height);
   context.restore();
   return true;
@@ -243,8 +243,15 @@ function dipBelow(context: CanvasRenderingContext2D, opacity: number) {
   context.restore();
 }
 
+/**
+ * A CSS filter for a canvas drawn `ratio` times the size of the screen: a canvas's filter is not
+ * scaled by its transform, so its lengths (a blur's radius, a shadow's offsets) are scaled here.
+ */
+export const scaledFilter = (filter: string, ratio: number) =>
+  ratio === 1 ? filter : filter.replace(/(-?\d*\.?\d+(?:e-?\d+)?)px/gi, (_, value: string) => `${Number(value) * ratio}px`);
+
 /** A colour-grade layer acts on what is drawn below it: the picture so far goes through its backdrop filter. */
-function gradeBelow(context: CanvasRenderingContext2D, layer: HTMLElement) {
+function gradeBelow(context: CanvasRenderingContext2D, layer: HTMLElement, ratio: number) {
   const filter = getComputedStyle(layer).backdropFilter;
   if (!filter || filter === 'none') return;
   const below = document.createElement('canvas');
@@ -253,7 +260,7 @@ function gradeBelow(context: CanvasRenderingContext2D, layer: HTMLElement) {
   below.getContext('2d')?.drawImage(context.canvas, 0, 0);
   context.save();
   context.globalCompositeOperation = 'copy';
-  context.filter = filter;
+  context.filter = scaledFilter(filter, ratio);
   context.drawImage(below, 0, 0);
   context.restore();
 }
@@ -327,17 +334,37 @@ async function drawFramePicture(context: CanvasRenderingContext2D, layer: HTMLEl
   return true;
 }
 
-/** The picture of the preview's viewport in the given format, or null when nothing shows. */
-export async function captureFrame(viewport: HTMLElement | null, format: FrameFormat): Promise<Blob | null> {
+export interface FrameSize {
+  width: number;
+  height: number;
+}
+
+const isFrameSize = (size: FrameSize | undefined): size is FrameSize =>
+  size !== undefined && Number.isFinite(size.width) && Number.isFinite(size.height) && size.width >= 2 && size.height >= 2;
+
+/**
+ * The picture of the preview's viewport in the given format, or null when nothing shows. With a
+ * size (the project's frame) the picture is drawn at that size, however small the preview shows it;
+ * without one at the preview's own size in device pixels.
+ */
+export async function captureFrame(viewport: HTMLElement | null, format: FrameFormat, size?: FrameSize): Promise<Blob | null> {
   if (!viewport) return null;
   const origin = viewport.getBoundingClientRect();
   if (!(origin.width > 0 && origin.height > 0)) return null;
-  // A zoomed canvas still saves the picture at its fitted size: the zoom is a view, not the frame.
-  const fitted = viewport.closest('.videoCanvasFrame')?.getBoundingClientRect().width ?? 0;
-  const ratio = Math.min(window.devicePixelRatio || 1, 2) * (fitted > 0 ? fitted / origin.width : 1);
   const canvas = document.createElement('canvas');
-  canvas.width = Math.max(2, Math.round(origin.width * ratio));
-  canvas.height = Math.max(2, Math.round(origin.height * ratio));
+  let ratio: number;
+  if (isFrameSize(size)) {
+    // The viewport holds the whole frame, zoomed or not, so its width stands for the frame's.
+    ratio = size.width / origin.width;
+    canvas.width = Math.round(size.width);
+    canvas.height = Math.round(size.height);
+  } else {
+    // A zoomed canvas still saves the picture at its fitted size: the zoom is a view, not the frame.
+    const fitted = viewport.closest('.videoCanvasFrame')?.getBoundingClientRect().width ?? 0;
+    ratio = Math.min(window.devicePixelRatio || 1, 2) * (fitted > 0 ? fitted / origin.width : 1);
+    canvas.width = Math.max(2, Math.round(origin.width * ratio));
+    canvas.height = Math.max(2, Math.round(origin.height * ratio));
+  }
   const context = canvas.getContext('2d');
   if (!context) return null;
   context.fillStyle = '#000';
@@ -361,7 +388,7 @@ export async function captureFrame(viewport: HTMLElement | null, format: FrameFo
     } else if (!isShown(element, viewport)) continue;
     else if (element.classList.contains('videoGroupDip')) dipBelow(context, opacityOf(element, viewport));
     else if (element.classList.contains('videoTransitionLight')) await drawFramePicture(context, element);
-    else gradeBelow(context, element);
+    else gradeBelow(context, element, ratio);
   }
   if (pair) laidOn(track?.context ?? context, pair, 'lighter', opacityOf(pair.box, viewport));
   if (track) laidOn(context, track);

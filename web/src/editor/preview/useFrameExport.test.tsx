@@ -33,7 +33,7 @@ describe('the frame export button', () => {
     ['a busy editor', 1, 1, true, false, 'Export frame is unavailable while busy'],
   ])('with %s', async (_name, clips, lifted, busy, available, title) => {
     const seen: { current: FrameExport | null } = { current: null };
-    const workspace = { clips: Array(clips).fill({}), liftedClips: Array(lifted).fill({}), busy, projectName: 'Demo' };
+    const workspace = { clips: Array(clips).fill({}), liftedClips: Array(lifted).fill({}), busy, projectName: 'Demo', output: { width: 1920, height: 1080 } };
     rendered = await render(
       <I18nextProvider i18n={i18n}>
         <WorkspaceContext.Provider value={workspace}>

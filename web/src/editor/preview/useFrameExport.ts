@@ -49,7 +49,10 @@ export interface FrameExport {
 export function useFrameExport({ viewport, time }: { viewport: RefObject<HTMLElement | null>; time: number }): FrameExport {
   const { t } = useTranslation('editor');
   const workspace = useWorkspace();
-  const { clips, liftedClips, busy, projectName, setError, notify, mediaCommands } = workspace;
+  const { clips, liftedClips, busy, projectName, setError, notify, mediaCommands, output } = workspace;
+  // The saved picture has the project's frame size, not the size the preview happens to show.
+  const frameWidth = output.width;
+  const frameHeight = output.height;
   const [format, setFormat] = frameFormatPrefs.usePrefs();
   const [folder, setFolder] = frameFolderPrefs.usePrefs();
   const label = format.toUpperCase();
@@ -68,7 +71,8 @@ export function useFrameExport({ viewport, time }: { viewport: RefObject<HTMLEle
   const run = useCallback(
     async (askFolder: boolean) => {
       let chosen: FrameFormat = format as FrameFormat;
-      let blob = await captureFrame(viewport.current, chosen);
+      const size = { width: frameWidth, height: frameHeight };
+      let blob = await captureFrame(viewport.current, chosen, size);
       if (!blob) {
         setError(t('preview.noFrame'));
         return;
@@ -102,7 +106,7 @@ export function useFrameExport({ viewport, time }: { viewport: RefObject<HTMLEle
         path = asked ? picked : `${picked}.${chosen}`;
         if (asked && asked !== chosen) {
           chosen = asked;
-          blob = await captureFrame(viewport.current, chosen);
+          blob = await captureFrame(viewport.current, chosen, size);
           if (!blob) {
             setError(t('preview.noFrame'));
             return;
@@ -117,7 +121,7 @@ export function useFrameExport({ viewport, time }: { viewport: RefObject<HTMLEle
       setFormat(chosen);
       if (direct) notify(t('preview.frameSaved', { path }));
     },
-    [format, folder, projectName, time, viewport, t, setError, notify, setFolder, setFormat, mediaCommands],
+    [format, folder, projectName, time, viewport, t, setError, notify, setFolder, setFormat, mediaCommands, frameWidth, frameHeight],
   );
 
   const exportFrame = useCallback(

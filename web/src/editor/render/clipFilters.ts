@@ -52,6 +52,27 @@ export function squarePixelFix(sampleAspectRatio: number | undefined): string {
 export const turnInputArgs = (info: SourceInfo): string[] => (info.turn ? ['-noautorotate'] : []);
 
 /** The turn that shows a turned source upright: its resulting rotation, counter-clockwise degrees. */
+const BT601_MATRICES = new Set(['bt470bg', 'smpte170m']);
+
+/**
+ * Whether a video's picture is coded with the BT.601 matrix: as its tag says, else as players read
+ * an untagged video (BT.601 below 720 coded lines, BT.709 from there), the page engine included.
+ */
+export function codedInBt601(info: SourceInfo): boolean {
+  if (info.isImage || !info.hasVideo) return false;
+  if (info.colorSpace) return BT601_MATRICES.has(info.colorSpace);
+  const quarter = info.rotation === 90 || info.rotation === 270;
+  const codedHeight = quarter ? info.width : info.height;
+  return typeof codedHeight === 'number' && codedHeight > 0 && codedHeight < 720;
+}
+
+/**
+ * An export is tagged BT.709, so a BT.601 picture's values are converted to that matrix first;
+ * with exact rounding, so that the export shows the colours the preview shows.
+ */
+export const toBt709Filter = (info: SourceInfo): string =>
+  codedInBt601(info) ? 'scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd' : '';
+
 export function turnFilter(info: SourceInfo): string {
   if (!info.turn) return '';
   switch (info.rotation ?? 0) {

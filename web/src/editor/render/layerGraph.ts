@@ -3,7 +3,7 @@
 // as alpha, and overlaid inside its window, lower tracks first. Pictures below the storyline show
 // where the storyline is blacked out for them; its pieces are drawn again over them.
 
-import { DEFAULT_TRANSFORM, colorCorrectionLut, type ColorCorrection, type Crop, type Transform } from '../../project/model/clipLook';
+import { DEFAULT_TRANSFORM, colorCorrectionLut, playedFades, type ColorCorrection, type Crop, type Transform } from '../../project/model/clipLook';
 import { DEFAULT_SPOTLIGHT, type ColorGrade, type Spotlight } from '../../project/model/clips';
 import { DEFAULT_BLUR, moveFramingAt, zoomMoves, type Blur, type EffectPlacement, type Zoom } from '../../project/model/effectMoves';
 import { playbackRate } from '../clipFields';
@@ -12,7 +12,7 @@ import { groupExtents, limitedFades, normalizeGroupLook, type GroupExtent, type 
 import type { ProjectSource } from '../../project/model/sources';
 import { edgeTransitionsDisabled, fitEdgeTransitions, fitPartnerTransitions, normalizeEdgeTransitions, normalizeTransition, type FittedEdge, type FittedTransition, type TransitionDirection, type TransitionPiece } from '../../project/model/transitions';
 import { transitionBlocks } from './transitionBlend';
-import { clipVideoChain, fadeFilters, fitToFrameFilter, frameSize, rateText, seconds, staticTransformFilter, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
+import { clipVideoChain, fadeFilters, fitToFrameFilter, frameSize, rateText, seconds, staticTransformFilter, toBt709Filter, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
 import { keyframedTransformFilter, opacityFilter } from './expressions';
 import type { RenderClip, RenderLayer } from './resolveStoryline';
 
@@ -57,10 +57,11 @@ export const heldPicture = (length: number, fps: number | undefined) => [
 /** A lifted clip's fades in its own seconds (its picture's, and its sound's when mixed apart). */
 export function layerFades(clip: Record<string, unknown>, length: number): Fade[] {
   const fades: Fade[] = [];
-  const fadeIn = typeof clip.fadeInSec === 'number' ? Math.min(clip.fadeInSec, length) : 0;
-  const fadeOut = typeof clip.fadeOutSec === 'number' ? Math.min(clip.fadeOutSec, length) : 0;
-  if (fadeIn > 0) fades.push({ type: 'in', st: 0, d: fadeIn, ...(clip.fadeInEase ? { ease: clip.fadeInEase as Fade['ease'] } : {}) });
-  if (fadeOut > 0) fades.push({ type: 'out', st: length - fadeOut, d: fadeOut, ...(clip.fadeOutEase ? { ease: clip.fadeOutEase as Fade['ease'] } : {}) });
+  const played = playedFades(clip);
+  const fadeIn = Math.min(played.fadeInSec ?? 0, length);
+  const fadeOut = Math.min(played.fadeOutSec ?? 0, length);
+  if (fadeIn > 0) fades.push({ type: 'in', st: 0, d: fadeIn, ...(played.fadeInEase ? { ease: played.fadeInEase } : {}) });
+  if (fadeOut > 0) fades.push({ type: 'out', st: length - fadeOut, d: fadeOut, ...(played.fadeOutEase ? { ease: played.fadeOutEase } : {}) });
   return fades;
 }
 
@@ -218,6 +219,7 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
   const [first, zero, ...hold] = heldPicture(length, target.fps);
   const head = [
     turnFilter(info),
+    toBt709Filter(info),
     ...(held ? [first, zero] : []),
     'format=yuva420p',
     fitToFrameFilter(target, !held, { transparent: true, sampleAspectRatio: info.sampleAspectRatio }),
@@ -265,8 +267,8 @@ export function trackTransitions(layers: readonly RenderLayer[]): Map<number, Fi
           clipId: layer.clip.id,
           timelineIn: layer.timelineIn,
           timelineOut: layer.timelineOut,
-          fadeInSec: Number(layer.clip.fadeInSec ?? 0),
-          fadeOutSec: Number(layer.clip.fadeOutSec ?? 0),
+          fadeInSec: playedFades(layer.clip).fadeInSec ?? 0,
+          fadeOutSec: playedFades(layer.clip).fadeOutSec ?? 0,
           ...(transition ? { transition } : {}),
         };
       });

@@ -21,6 +21,7 @@ import {
   seconds,
   silenceSource,
   soundSpeedFilter,
+  toBt709Filter,
   turnFilter,
   turnInputArgs,
   type AudioFormat,
@@ -424,6 +425,8 @@ function branches(read: Read, graph: Graph, options: RenderOptions, shape: { for
       label = `[${n}:${info.videoStreamIndex ?? 'V:0'}]`;
       const turn = turnFilter(info);
       if (turn) lead.push(turn);
+      const matrix = toBt709Filter(info);
+      if (matrix) lead.push(matrix);
       if (isCutout(read.source.sourcePath) && info.hasAlpha) lead.push('premultiply=inplace=1');
       if (isHdr(info)) {
         if (!options.toneMapHdr) throw new Error(HDR_NEEDS_TONE_MAP);

@@ -2,7 +2,7 @@
 // or, once it is ready, the navigator over the silences, the timeline and playback switches, the
 // settings, the summary, the review list and the remove action.
 
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { undoKeys } from '../../shell/shortcuts/shortcutMap';
 import { formatDurationShort } from '../../ui/format';
@@ -14,6 +14,7 @@ import { MarkSwitches } from './MarkSwitches';
 import { SilenceSettings } from './SilenceSettings';
 import { formatSilenceStart, type Silence } from './silenceState';
 import './silence.css';
+import { SkipBackIcon, SkipForwardIcon } from '../../ui/icons';
 
 const PAGE = 500;
 
@@ -27,18 +28,18 @@ function Navigator({ silences, current, go }: { silences: readonly Silence[]; cu
   const { t } = useTranslation('editor');
   const count = silences.length;
   const at = count === 0 ? 0 : current + 1;
-  const step = (label: string, symbol: string, index: number, disabled: boolean) => (
+  const step = (label: string, symbol: ReactNode, index: number, disabled: boolean) => (
     <button type="button" className="lq-ghost-button" aria-label={label} title={label} disabled={disabled} onClick={press(() => go(index))}>
       {symbol}
     </button>
   );
   return (
     <div className="silenceNavigator" role="group" aria-label={t('silencePanel.navigator')}>
-      {step(t('silencePanel.first'), '⏮', 0, count === 0 || current <= 0)}
+      {step(t('silencePanel.first'), <SkipBackIcon />, 0, count === 0 || current <= 0)}
       {step(t('silencePanel.previous'), '◀', current - 1, count === 0 || current <= 0)}
       <span className="silenceNavigator__count">{t('silencePanel.counter', { current: at, count })}</span>
       {step(t('silencePanel.next'), '▶', current + 1, count === 0 || current >= count - 1)}
-      {step(t('silencePanel.last'), '⏭', count - 1, count === 0 || current >= count - 1)}
+      {step(t('silencePanel.last'), <SkipForwardIcon />, count - 1, count === 0 || current >= count - 1)}
     </div>
   );
 }

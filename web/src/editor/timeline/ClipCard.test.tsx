@@ -58,6 +58,7 @@ async function show(r: TimelineClipRange, lane: Lane, combined: boolean, missing
     strip: undefined,
     viewport,
     handlers,
+    fileName: 'walk.mp4',
   };
   shown = await render(
     <I18nextProvider i18n={texts}>
@@ -109,6 +110,15 @@ describe('a clip card', () => {
     expect(card.querySelector('.timelineLocateChip')).toBeNull();
     await actAsync(() => viewport.set({ scrollLeft: 0, width: 1000, pxPerSec: 45 }));
     expect(card.querySelector('.timelineLocateChip')).not.toBeNull();
+  });
+
+  it.each([
+    { name: 'a picture card', r: range(), lane: 'video' as Lane, shown: 'walk.mp4' },
+    { name: 'a sound card', r: range(), lane: 'audio' as Lane, shown: 'walk.mp4' },
+    { name: 'a text card', r: range({ text: 'Hello' }), lane: 'video' as Lane, shown: undefined },
+  ])('names the file on $name', async ({ r, lane, shown }) => {
+    const card = await show(r, lane, false);
+    expect(card.querySelector('.timelineClipFileName')?.textContent).toBe(shown);
   });
 
   it('offers no locating on a card whose file is there', async () => {

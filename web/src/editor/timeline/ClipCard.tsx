@@ -18,6 +18,7 @@ import type { TextStrips, TransitionEdges } from './transitionBlocks';
 import { TransitionBlocks, type CardFades, type TransitionBlockHandlers } from './TransitionBlocks';
 import { canvasWindow, paintColumnsImage, STRIP_WAVE_HEIGHT, WAVE_HEIGHT, waveColumns, type CanvasWindow } from './waveformPaint';
 import { rememberedT } from '../../i18n/rememberedTexts';
+import { TrashIcon } from '../../ui/icons';
 
 export interface CardHandlers extends TransitionBlockHandlers, DiamondHandlers {
   onPointerDown(event: React.PointerEvent, clipId: string, lane: Lane): void;
@@ -76,8 +77,10 @@ export interface CardProps {
   /** This sound is being dragged. */
   audioDragging?: boolean;
   snapped?: boolean;
-  /** Material held over the timeline, not a clip yet: drawn with its name, and nothing acts on it. */
-  poolGhostName?: string;
+  /** The source's file name, shown on a media card (empty when the source is unknown). */
+  fileName: string;
+  /** Material held over the timeline, not a clip yet: nothing acts on it. */
+  poolGhost?: boolean;
 }
 
 export interface CardTransitions {
@@ -297,6 +300,16 @@ function LocateChip(props: { t: TFunction<'editor'>; sourceId: string; lengthSec
   );
 }
 
+/** Over the picture or the waveform, so that the card says which file it plays. */
+function FileName({ name }: { name: string }) {
+  if (!name) return null;
+  return (
+    <span className="timelineClipFileName" aria-hidden="true">
+      {name}
+    </span>
+  );
+}
+
 function MutedBadge() {
   return (
     <span className="timelineClipBadge timelineClipMutedBadge" data-sound-muted="" aria-hidden="true">
@@ -433,6 +446,7 @@ function ClipCardView(props: CardProps) {
   } else if (lane === 'video') {
     content = (
       <>
+        <FileName name={props.fileName} />
         <div className="timelineClipPicture">{props.strip && <Filmstrip card={card} store={props.strip} viewport={props.viewport} />}</div>
         {combined && (
           <div className="timelineClipAudioStrip">
@@ -445,16 +459,16 @@ function ClipCardView(props: CardProps) {
   } else {
     content = (
       <>
+        <FileName name={props.fileName} />
         {showWave && <WaveImage card={card} lane="audio" strip={false} waveform={props.waveform!} detail={props.detail} sourceDuration={props.sourceDuration} viewport={props.viewport} />}
         {card.soundMuted && <MutedBadge />}
       </>
     );
   }
-  if (props.poolGhostName !== undefined) {
+  if (props.poolGhost) {
     return (
       <div className="timelineClipCard timelinePoolGhost" data-lane={lane} data-clip-id={card.clipId} data-pool-source={card.sourceId} data-drop-ghost="" aria-hidden="true" style={style}>
         {content}
-        {props.poolGhostName && <span className="timelinePoolGhostName">{props.poolGhostName}</span>}
       </div>
     );
   }
@@ -527,7 +541,7 @@ function ClipCardView(props: CardProps) {
         <span className="timelineClipBadges">
           {props.threatened && (
             <span className="timelineClipBadge" data-threat-badge="">
-              🗑
+              <TrashIcon />
             </span>
           )}
           {props.groupLead && <span className="timelineClipBadge">{t('timeline.card.group')}</span>}

@@ -74,6 +74,7 @@ async function mount(pxPerSec: number, strip?: FilmstripFrameStore) {
             strip={strip}
             viewport={viewport}
             handlers={bundle}
+            fileName="walk.mp4"
           />
         </Profiler>
       ))}

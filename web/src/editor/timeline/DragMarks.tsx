@@ -6,6 +6,7 @@ import { useCallback, useEffect, useRef, useState, type CSSProperties, type RefO
 import { prefersReducedMotion } from '../../ui/motion';
 import type { DropGhost, StoryVisual } from './dragVisuals';
 import { announceMagnetPull, magnetPullState } from './magnetPull';
+import { MagnetIcon } from '../../ui/icons';
 
 const place = (start: number, end: number) => ({ '--card-start': start, '--card-length': Math.max(0, end - start) }) as CSSProperties;
 
@@ -25,7 +26,9 @@ export function MagnetPull(props: { start: number; end: number; motion?: 'settle
   return (
     <div className="timelineMagnetPull" data-motion={props.motion} aria-hidden="true" style={place(props.start, props.end)} onAnimationEnd={props.onDone}>
       <span className="timelineMagnetPullTrail" />
-      <span className="timelineMagnetPullIcon">🧲</span>
+      <span className="timelineMagnetPullIcon">
+        <MagnetIcon />
+      </span>
     </div>
   );
 }

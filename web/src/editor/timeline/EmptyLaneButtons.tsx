@@ -5,9 +5,8 @@
 import type { CSSProperties } from 'react';
 import type { TFunction } from 'i18next';
 import { formatDurationShort } from '../../ui/format';
+import { TrashIcon } from '../../ui/icons';
 import type { EmptySpace } from './emptyLanes';
-
-const TRASH = '🗑';
 
 const spaceStyle = (space: EmptySpace) => ({ '--card-start': space.start, '--card-length': space.end - space.start }) as CSSProperties;
 
@@ -28,7 +27,7 @@ function EmptyDelete(props: { label: string; title: string; disabled: boolean; o
       onPointerDown={(event) => event.stopPropagation()}
       onClick={props.onClick}
     >
-      {TRASH}
+      <TrashIcon />
     </button>
   );
 }

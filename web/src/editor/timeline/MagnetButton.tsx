@@ -6,6 +6,7 @@ import { useEffect, useState, useSyncExternalStore } from 'react';
 import { magnetTipPrefs } from '../../prefs/preferences';
 import { magnetPullState } from './magnetPull';
 import { useRememberedTranslation } from '../../i18n/rememberedTexts';
+import { MagnetIcon } from '../../ui/icons';
 
 export const TIP_MS = 5000;
 export const TIP_SHOWINGS = 3;
@@ -58,7 +59,7 @@ export function MagnetButton(props: { on: boolean; onPress(): void }) {
         }}
       >
         <span className="timelineToolIcon" aria-hidden="true">
-          🧲
+          <MagnetIcon />
         </span>
       </button>
       {tip && (

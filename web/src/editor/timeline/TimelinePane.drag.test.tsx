@@ -927,7 +927,8 @@ describe('the toolbar edit buttons', () => {
     await mount();
     await actAsync(() => playheadStore!.set(2));
     expect(tool('Split clip at playhead').disabled).toBe(true);
-    expect(tool('Split clip at playhead').title).toBe('Move the playhead to split it');
+    // The editor's own titles say why, and what a press does.
+    expect(tool('Split clip at playhead').title).toBe('Already split at the playhead — move it to split again');
     expect(tool('Delete').disabled).toBe(true);
     await actAsync(() => tool('Next clip').click());
     expect(playheadStore!.get()).toBe(4);
@@ -936,6 +937,7 @@ describe('the toolbar edit buttons', () => {
     expect(playheadStore!.get()).toBe(2);
     await actAsync(() => playheadStore!.set(1));
     expect(tool('Split clip at playhead').disabled).toBe(false);
+    expect(tool('Split clip at playhead').title).toBe('Split clip at the playhead (Ctrl+B or S)');
     await actAsync(() => tool('Split clip at playhead').click());
     expect(commits[0]!.clips.map((c) => [c.id, c.out - c.in])).toEqual([
       ['c1', 1],
@@ -943,14 +945,14 @@ describe('the toolbar edit buttons', () => {
       ['c2', 2],
     ]);
     await click(card('c2'));
-    expect(tool('Delete').title).toBe('Delete selected clips');
+    expect(tool('Delete').title).toBe('Delete selected clip (Delete)');
     await actAsync(() => tool('Delete').click());
     expect(commits[1]!.clips.map((c) => c.id)).toEqual(['c1', 'c3']);
   });
 
   it('deletes every gap by Close gaps, and offers it nowhere once none is left', async () => {
     await mount(false, [{ ...clip('c1'), gapAfterSec: 1 }, clip('c2'), { ...clip('c3'), gapAfterSec: 0.5 }, clip('c4')]);
-    expect(tool('Close gaps').title).toBe('Delete all gaps and empty tracks');
+    expect(tool('Close gaps').title).toBe('Delete 2 gaps (1.5s)');
     expect(editMenu!.canCloseEmptySpace).toBe(true);
     await actAsync(() => tool('Close gaps').click());
     expect(lastLayout()).toBe('c1@0.00 c2@2.00 c3@4.00 c4@6.00');

@@ -27,8 +27,9 @@ import { KeyframeMenu, type KeyframeMenuAt } from './KeyframeMenu';
 import { TransitionMenu, type TransitionMenuAt } from './TransitionMenu';
 import { resizeChanges, resizedTotal, textStripNames, transitionEdgesOf, withoutGroupJoins, type TextStrips, type TransitionEdges } from './transitionBlocks';
 import type { CardFades } from './TransitionBlocks';
-import { fadeInOf, fadeOutOf } from '../clip_ops/fadeMarks';
-import { clipEdgeFrom, clipEdgeSpan, hasClipEdgeFrom, splitPossibleAt } from './keySelection';
+import { effectFadeOf, fadeInOf, fadeOutOf } from '../clip_ops/fadeMarks';
+import { clipEdgeFrom, clipEdgeSpan, hasClipEdgeFrom } from './keySelection';
+import { splitSpot, toolbarTitles, type SplitSpot } from './toolbarTitles';
 import { closeAllGaps, deleteThreat, groupIsBlock } from './timelineCommands';
 import { GroupSlabs } from './GroupSlabs';
 import { groupKeyDiamonds, groupKeyframeMarks, groupMembers, groupSlabs, withOpenGroupApart, withWholeGroups, type GroupCard, type GroupSlab } from './groupSlabs';
@@ -94,7 +95,7 @@ import { canRecordAudioHere } from '../../recording/voiceover/nativeVoiceover';
 import { openAudioRecordingFlow } from '../../recording/flow/recordFlow';
 import { useClipDrag } from './useClipDrag';
 import { usePoolDrop } from './usePoolDrop';
-import { contextOf, useTimelineCommands } from './useTimelineCommands';
+import { contextOf, noticeText, useTimelineCommands } from './useTimelineCommands';
 import { useTimelineEditMenu } from './useTimelineEditMenu';
 import { useTimelineKeys } from './useTimelineKeys';
 import { useTimelineMedia } from './useTimelineMedia';
@@ -478,7 +479,7 @@ export function TimelinePane({ active }: PaneProps) {
     () => {
       const time = ws.playhead.get();
       const flag = (on: boolean) => (on ? '1' : '0');
-      return flag(splitPossibleAt(committedRanges, time)) + flag(hasClipEdgeFrom(edgeSpan, time, -1)) + flag(hasClipEdgeFrom(edgeSpan, time, 1));
+      return splitSpot(committedRanges, time)[0]! + flag(hasClipEdgeFrom(edgeSpan, time, -1)) + flag(hasClipEdgeFrom(edgeSpan, time, 1));
     },
   );
   const playheadLine = useRef<HTMLDivElement>(null);
@@ -822,10 +823,12 @@ export function TimelinePane({ active }: PaneProps) {
   );
 
   // Whether deleting every gap and empty track would change anything.
-  const closable = useMemo(() => {
+  // What closing every gap would delete, named on its button; null when there is nothing to close.
+  const closing = useMemo(() => {
     const outcome = closeAllGaps({ state: { clips: ws.clips, lifted: ws.liftedClips, headGapSec: ws.headGapSec }, magnet: false, selection: [] });
-    return outcome !== null && 'edit' in outcome;
+    return outcome !== null && 'edit' in outcome ? (outcome.notice ?? null) : null;
   }, [ws.clips, ws.liftedClips, ws.headGapSec]);
+  const closable = closing !== null;
   useTimelineEditMenu(active, ws, commands, committedRanges, selection, closable);
   useTimelineKeys({
     active,
@@ -1090,7 +1093,8 @@ export function TimelinePane({ active }: PaneProps) {
   const ownFades = useMemo(() => {
     const byClip = new Map<string, CardFades>();
     for (const clip of [...ws.clips, ...ws.liftedClips]) {
-      const fades = { in: fadeInOf(clip), out: fadeOutOf(clip) };
+      // A lone fade kept apart in "fadeEffects" is the clip's own fade as much as one in its fields.
+      const fades = { in: effectFadeOf(clip, 'in') || fadeInOf(clip), out: effectFadeOf(clip, 'out') || fadeOutOf(clip) };
       if (fades.in > 0 || fades.out > 0) byClip.set(clip.id, fades);
     }
     return byClip;
@@ -1196,7 +1200,8 @@ export function TimelinePane({ active }: PaneProps) {
         trackDragging={dragState.trackDragging}
         audioDragging={dragState.audioDragging}
         snapped={dragState.snapped}
-        poolGhostName={pool.newIds.includes(c.clipId) ? name : undefined}
+        fileName={name}
+        poolGhost={pool.newIds.includes(c.clipId)}
       />
     );
   };
@@ -1307,6 +1312,12 @@ export function TimelinePane({ active }: PaneProps) {
       : { enabled: true, title: t('timeline.recordAudioTitle') };
   // While a delete is hovered or focused, the cards it would take show it (a lane entry only its card).
   const threatened = (c: TimelineClipCard, lane: Lane) => threat !== null && threat.cards.some((e) => e.clipId === c.clipId && (e.lane === null || e.lane === lane));
+  const spots: Record<string, SplitSpot> = { i: 'inside', j: 'join', o: 'outside' };
+  const titles = toolbarTitles(
+    { busy: ws.busy || ws.addingMedia, spot: spots[playheadFlags[0]!] ?? 'outside', selection, closable: closing },
+    t,
+    (notice) => noticeText(t, notice),
+  );
   const toolbar = (
     <TimelineToolbar
       disabled={ranges.length === 0}
@@ -1321,7 +1332,8 @@ export function TimelinePane({ active }: PaneProps) {
       onZoomRequest={(next) => (next === null ? fitView() : requestZoom(next))}
       canCloseGaps={!ws.busy && closable}
       onCloseGaps={commands.handleCloseAllEmptySpace}
-      canSplit={!ws.busy && playheadFlags[0] === '1'}
+      canSplit={!ws.busy && playheadFlags[0] === 'i'}
+      titles={titles}
       onSplit={() => commands.handleSplitAtPlayhead(ws.playhead.get())}
       canDelete={!ws.busy && selection.length > 0}
       onDelete={() => commands.handleDeleteSelection(false)}

@@ -5,11 +5,13 @@
 // Buttons show icons; Split, Delete, Voiceover and Text add their words on a wide card. Buttons drop
 // focus after a pointer click.
 
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { bindingText } from '../../shell/shortcuts/binding';
 import { shortcutKeys, useShortcutMap } from '../../shell/shortcuts/shortcutMap';
 import { MagnetButton } from './MagnetButton';
 import { useRememberedTranslation } from '../../i18n/rememberedTexts';
+import type { ToolbarTitles } from './toolbarTitles';
+import { SkipBackIcon, SkipForwardIcon, TrashIcon } from '../../ui/icons';
 
 export interface ToolbarProps {
   disabled: boolean;
@@ -44,6 +46,8 @@ export interface ToolbarProps {
   /** Like recording, adding a text follows only its own flag, so it works on an empty timeline. */
   canAddText: boolean;
   onAddText(): void;
+  /** The host's own titles of Split, Delete, close gaps and Text, which replace the defaults. */
+  titles?: ToolbarTitles;
 }
 
 const dropFocus = (event: React.MouseEvent<HTMLButtonElement>) => {
@@ -51,7 +55,7 @@ const dropFocus = (event: React.MouseEvent<HTMLButtonElement>) => {
 };
 
 /** An icon, and a text label that only a wide timeline card shows. */
-function ToolContent({ icon, label }: { icon: string; label?: string | undefined }) {
+function ToolContent({ icon, label }: { icon: ReactNode; label?: string | undefined }) {
   return (
     <>
       <span className="timelineToolIcon" aria-hidden="true">
@@ -91,7 +95,7 @@ export function TimelineToolbar(props: ToolbarProps) {
   const { t } = useRememberedTranslation('editor');
   const [bar, wide] = useWide();
   useShortcutMap();
-  const button = (b: { name: string; title: string; enabled: boolean; action: () => void; icon: string; label?: string; hover?: (on: boolean) => void }) => (
+  const button = (b: { name: string; title: string; enabled: boolean; action: () => void; icon: ReactNode; label?: string; hover?: (on: boolean) => void }) => (
     <button
       type="button"
       className="lq-icon-button timelineToolButton"
@@ -122,7 +126,7 @@ export function TimelineToolbar(props: ToolbarProps) {
         <MagnetButton on={props.magnetOn} onPress={props.onMagnetPress} />
         {button({
           name: t('timeline.closeGaps'),
-          title: t(props.canCloseGaps ? 'timeline.closeGapsTitle' : 'timeline.closeGapsDisabled'),
+          title: props.titles?.closeGaps ?? t(props.canCloseGaps ? 'timeline.closeGapsTitle' : 'timeline.closeGapsDisabled'),
           enabled: on && props.canCloseGaps,
           action: props.onCloseGaps,
           icon: '⇥⇤',
@@ -133,7 +137,7 @@ export function TimelineToolbar(props: ToolbarProps) {
         <span className="timelineToolSeparator" role="separator" aria-orientation="vertical" />
         {button({
           name: t('timeline.splitName'),
-          title: t(props.canSplit ? 'timeline.splitTitle' : 'timeline.splitDisabled'),
+          title: props.titles?.split ?? t(props.canSplit ? 'timeline.splitTitle' : 'timeline.splitDisabled'),
           enabled: on && props.canSplit,
           action: props.onSplit,
           icon: '✂',
@@ -141,10 +145,10 @@ export function TimelineToolbar(props: ToolbarProps) {
         })}
         {button({
           name: t('timeline.delete'),
-          title: t(props.canDelete ? 'timeline.deleteTitle' : 'timeline.deleteDisabled'),
+          title: props.titles?.delete ?? t(props.canDelete ? 'timeline.deleteTitle' : 'timeline.deleteDisabled'),
           enabled: deleteEnabled,
           action: props.onDelete,
-          icon: '🗑',
+          icon: <TrashIcon />,
           label: t('timeline.delete'),
           hover: onDeleteHoverChange,
         })}
@@ -166,14 +170,14 @@ export function TimelineToolbar(props: ToolbarProps) {
         </button>
         {button({
           name: t('timeline.text'),
-          title: t(props.canAddText ? 'timeline.addTextTitle' : 'timeline.addTextDisabled'),
+          title: props.titles?.addText ?? t(props.canAddText ? 'timeline.addTextTitle' : 'timeline.addTextDisabled'),
           enabled: props.canAddText,
           action: props.onAddText,
           icon: 'T',
           label: t('timeline.text'),
         })}
-        {button({ name: t('timeline.previousClip'), title: t('timeline.previousClip'), enabled: on && props.canPrevious, action: props.onPrevious, icon: '⏮' })}
-        {button({ name: t('timeline.nextClip'), title: t('timeline.nextClip'), enabled: on && props.canNext, action: props.onNext, icon: '⏭' })}
+        {button({ name: t('timeline.previousClip'), title: t('timeline.previousClip'), enabled: on && props.canPrevious, action: props.onPrevious, icon: <SkipBackIcon /> })}
+        {button({ name: t('timeline.nextClip'), title: t('timeline.nextClip'), enabled: on && props.canNext, action: props.onNext, icon: <SkipForwardIcon /> })}
       </div>
       <div className="timelineToolGroup">
         {props.captionLaneShown !== undefined && (

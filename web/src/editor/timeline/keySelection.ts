@@ -86,10 +86,6 @@ export function frameAt(ranges: readonly TimelineClipRange[], time: number, fram
   return 1 / (fps !== undefined && fps > 0 ? fps : DEFAULT_FPS);
 }
 
-/** Whether a clip lies under the time with room on both sides, so a split there would cut it. */
-export const splitPossibleAt = (ranges: readonly TimelineClipRange[], time: number): boolean =>
-  ranges.some((r) => time > r.start + EDGE && time < r.end - EDGE);
-
 /**
  * The nearest keyframe before or after a time, in timeline seconds, among the selected clips (all
  * clips when none is selected); null when there is none that way.

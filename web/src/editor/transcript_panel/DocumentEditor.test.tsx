@@ -259,11 +259,14 @@ describe('copying, cutting and pasting words with their video', () => {
     expect(result.passedOn).toBe(called === null);
   });
 
-  it('leaves Ctrl+C and Ctrl+X to the timeline without a selection, and pastes at the caret', async () => {
+  it('keeps Ctrl+C, Ctrl+X and Delete from the timeline without a selection, and pastes at the caret', async () => {
     const ops = handlers();
     await mount(words, { ...ops, canPaste: true, selection: null });
-    expect(await press('c')).toEqual({ prevented: false, passedOn: true });
-    expect(await press('x')).toEqual({ prevented: false, passedOn: true });
+    // The timeline's keys on the window would take its own selected clips for these.
+    expect(await press('c')).toEqual({ prevented: false, passedOn: false });
+    expect(await press('x')).toEqual({ prevented: true, passedOn: false });
+    expect(await press('Delete', { ctrlKey: false })).toEqual({ prevented: true, passedOn: false });
+    expect(await press('Backspace', { ctrlKey: false })).toEqual({ prevented: true, passedOn: false });
     // Without a caret there is no place in the text to paste at.
     expect(await press('v')).toEqual({ prevented: false, passedOn: true });
     expect(ops.onPasteWords).not.toHaveBeenCalled();

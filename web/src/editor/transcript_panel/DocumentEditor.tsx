@@ -43,15 +43,15 @@ import { TranscriptSearchBar } from './TranscriptSearchBar';
 import { CorrectionDialog, type Correction } from './CorrectionDialog';
 import { WordMenu, type WordMenuItem } from './WordMenu';
 import { browserRemovedEnds, browserSelects, clearBrowserSelection, snappedRange, wordIndexOf } from './browserSelection';
-import { runBeforeWord, wordElement, wordIndex } from './wordElements';
+import { wordElement } from './wordElements';
 import { useSelectionBar } from './useSelectionBar';
+import { useRestoreBar } from './useRestoreBar';
 import './transcriptPanel.css';
 
 /** From this many words on, only paragraphs near the view are measured. */
 export const WINDOWED_WORDS = 4000;
 const FIRST_STAGE_WORDS = 1200;
 const STAGE_WORDS = 1500;
-const HIDE_DELAY_MS = 180;
 
 export interface DocumentEditorProps {
   transcript: LayoutTranscript & { words: readonly (EditorWord & LayoutTranscript['words'][number])[] };
@@ -100,13 +100,6 @@ interface Drag {
 interface TallTip {
   wordStart: number;
   rows: number;
-  left: number;
-  top: number;
-}
-
-interface HoverTarget {
-  beforeWord?: number;
-  cutWord?: number;
   left: number;
   top: number;
 }
@@ -264,16 +257,18 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   const drag = useRef<Drag | null>(null);
   const dragEndedAt = useRef<number | null>(null);
-  const [hover, setHover] = useState<HoverTarget | null>(null);
+  const restoreBar = useRestoreBar(editor, visible);
+  const hover = restoreBar.target;
+  const clearHover = restoreBar.clear;
   const [correction, setCorrection] = useState<Correction | null>(null);
   useEffect(() => {
     drag.current = null;
     setCaret(null);
-    setHover(null);
+    clearHover();
     setCorrection(null);
     if (!controlled) setOwnSelection(null);
     geometry.current.stale = true;
-  }, [docKey, controlled]);
+  }, [docKey, controlled, clearHover]);
   useEffect(() => {
     if (props.isPlaying) setCaret(null);
   }, [props.isPlaying]);
@@ -372,14 +367,33 @@ export function DocumentEditor(props: DocumentEditorProps) {
     };
   }, [select, boxes, props.onRestoreRemovedWords]);
 
-  // A press outside the editor takes the caret away.
+  // A press outside the editor takes the caret away, and the focus with it.
+  const ownsFocus = useRef(false);
   useEffect(() => {
+    const outside = (event: Event) => editor.current !== null && !editor.current.contains(event.target as Node);
     const down = (event: PointerEvent) => {
-      if (editor.current && !editor.current.contains(event.target as Node)) setCaret(null);
+      if (!outside(event)) return;
+      setCaret(null);
+      ownsFocus.current = false;
     };
-    window.addEventListener('pointerdown', down);
-    return () => window.removeEventListener('pointerdown', down);
+    const focusIn = (event: FocusEvent) => {
+      if (outside(event)) ownsFocus.current = false;
+    };
+    window.addEventListener('pointerdown', down, true);
+    document.addEventListener('focusin', focusIn, true);
+    return () => {
+      window.removeEventListener('pointerdown', down, true);
+      document.removeEventListener('focusin', focusIn, true);
+    };
   }, []);
+  // Every gesture here keeps the focus here: when a redraw takes away the element that held it (a
+  // word wrapped into a selection, a Restore button that goes with its run), the focus would fall
+  // to the page, whose keys act on the timeline's selection.
+  useLayoutEffect(() => {
+    const element = editor.current;
+    const holder = document.activeElement;
+    if (element && ownsFocus.current && (holder === null || holder === document.body)) element.focus({ preventScroll: true });
+  });
 
   const seek = (index: number) => props.onSeekWord?.(index);
 
@@ -517,10 +531,18 @@ export function DocumentEditor(props: DocumentEditorProps) {
     }
     // The warning's own buttons take their keys as buttons do.
     if ((event.target as Element).closest('.docTooTallIcon, .docTooTallTip')) return;
+    const plain = !event.ctrlKey && !event.metaKey && !event.altKey && !event.shiftKey;
+    if (plain && event.key === 'Enter' && hoverStands && restoreBar.isOffering(event.target)) {
+      restoreHovered();
+      event.preventDefault();
+      event.stopPropagation();
+      return;
+    }
     const native = event.nativeEvent;
-    if (matchesShortcut(native, 'copy-clips') && selectedRange && props.onCopyWords) {
-      // The browser's copy still runs after this and puts the words' text on the clipboard.
-      props.onCopyWords(selectedRange);
+    if (matchesShortcut(native, 'copy-clips')) {
+      // The browser's copy still runs after this and puts the words' text on the clipboard. Without
+      // words selected the key still stays here: the timeline's clips are not what the text copies.
+      if (selectedRange && props.onCopyWords) props.onCopyWords(selectedRange);
       event.stopPropagation();
       return;
     }
@@ -569,7 +591,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
       }
       return false;
     })();
-    if (handled) {
+    // Delete and cut in the text never reach the timeline, whose selection they would take.
+    if (handled || event.key === 'Delete' || event.key === 'Backspace' || matchesShortcut(native, 'cut-clips')) {
       event.preventDefault();
       event.stopPropagation();
     }
@@ -600,30 +623,6 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   // ---- hover tool bar over removed runs and cut words ----
 
-  const hideTimer = useRef(0);
-  const onMouseOver = (event: ReactMouseEvent<HTMLDivElement>) => {
-    const target = event.target as Element;
-    if (target.closest('.docHoverMenu')) {
-      clearTimeout(hideTimer.current);
-      return;
-    }
-    const run = target.closest('.docRemoved');
-    const cut = target.closest('.docWord.cut');
-    const element = run ?? cut;
-    if (!element || !editor.current) return;
-    clearTimeout(hideTimer.current);
-    const rect = element.getBoundingClientRect();
-    const at = pointInEditor(rect.left + rect.width / 2, rect.top);
-    if (run) setHover({ beforeWord: runBeforeWord(run), left: at.x, top: at.y });
-    else setHover({ cutWord: wordIndex(cut!), left: at.x, top: at.y });
-  };
-  const onMouseOut = (event: ReactMouseEvent<HTMLDivElement>) => {
-    if (!(event.target as Element).closest('.docRemoved, .docWord.cut, .docHoverMenu')) return;
-    clearTimeout(hideTimer.current);
-    hideTimer.current = window.setTimeout(() => setHover(null), HIDE_DELAY_MS);
-  };
-  useEffect(() => () => clearTimeout(hideTimer.current), []);
-
   const restoreTargetOf = (index: number) => {
     for (const p of paragraphs) if (index >= p.wordStart && index < p.wordEnd) return p.restoreTargets.get(index);
     return undefined;
@@ -637,7 +636,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     const target = hover.cutWord !== undefined ? restoreTargetOf(hover.cutWord) : hover.beforeWord;
     if (target !== undefined && props.onRestoreRemoved) props.onRestoreRemoved(target);
     else if (hover.cutWord !== undefined) onFlatMaskChange(restoredCutStretch(mask, hover.cutWord));
-    setHover(null);
+    clearHover();
   };
 
   // ---- selection tool bar ----
@@ -738,11 +737,16 @@ export function DocumentEditor(props: DocumentEditorProps) {
         onContextMenu={onContextMenu}
         onKeyDown={onKeyDown}
         onCopy={onCopy}
-        onMouseOver={onMouseOver}
-        onMouseOut={onMouseOut}
-        onFocus={() => setFocused(true)}
+        onMouseOver={restoreBar.handlers.onMouseOver}
+        onMouseOut={restoreBar.handlers.onMouseOut}
+        onFocus={(event) => {
+          ownsFocus.current = true;
+          setFocused(true);
+          restoreBar.handlers.onFocus(event);
+        }}
         onBlur={(event) => {
           if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setFocused(false);
+          restoreBar.handlers.onBlur(event);
         }}
         onScroll={() => {
           if (count >= WINDOWED_WORDS) geometry.current.stale = true;
@@ -822,11 +826,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
             className="docHoverMenu"
             role="toolbar"
             aria-label={t('documentEditor.removedTools')}
-            style={{ left: hover.left, top: hover.top - 10, transform: 'translate(-50%, -100%)' }}
-            onMouseEnter={() => clearTimeout(hideTimer.current)}
-            onMouseLeave={() => {
-              hideTimer.current = window.setTimeout(() => setHover(null), HIDE_DELAY_MS);
-            }}
+            style={restoreBar.style}
+            ref={restoreBar.bar}
           >
             <button type="button" aria-label={t('documentEditor.restoreRemoved')} title={t('documentEditor.restoreRemovedTitle')} onClick={restoreHovered}>
               {`↺ ${t('documentEditor.restore')}`}

@@ -38,9 +38,19 @@ function TranscriptEmpty({ state }: { state: EmptyState }) {
   );
 }
 
-function OptionsMenu({ onClose, tx, hasWords, hasClips, busy }: { onClose(): void; tx: TranscriptionGroup; hasWords: boolean; hasClips: boolean; busy: boolean }) {
+interface OptionsMenuProps {
+  onClose(): void;
+  tx: TranscriptionGroup;
+  hasWords: boolean;
+  hasClips: boolean;
+  busy: boolean;
+  /** The panel's view preference: the menu closes on a choice, so the panel, which stays, keeps it. */
+  showCutWords: boolean;
+  onShowCutWords(show: boolean): void;
+}
+
+function OptionsMenu({ onClose, tx, hasWords, hasClips, busy, showCutWords, onShowCutWords }: OptionsMenuProps) {
   const { t } = useTranslation('editor');
-  const [prefs, updatePrefs] = transcriptViewPrefs.usePrefs();
   const run = (action: () => void) => () => {
     action();
     onClose();
@@ -64,11 +74,11 @@ function OptionsMenu({ onClose, tx, hasWords, hasClips, busy }: { onClose(): voi
       <button
         type="button"
         role="menuitemcheckbox"
-        aria-checked={prefs.showCutWords}
+        aria-checked={showCutWords}
         title={t('transcriptMenu.showCutWordsTitle')}
         autoFocus
         onClick={() => {
-          updatePrefs({ showCutWords: !prefs.showCutWords });
+          onShowCutWords(!showCutWords);
           onClose();
         }}
       >
@@ -83,7 +93,7 @@ export function TranscriptPanel({ active }: PaneProps) {
   const { t } = useTranslation('editor');
   const workspace = useWorkspace();
   const { freezePreviewDoc: document, docSelection, setDocSelection, clips, liftedClips, sources } = workspace;
-  const [prefs] = transcriptViewPrefs.usePrefs();
+  const [prefs, updatePrefs] = transcriptViewPrefs.usePrefs();
   const [searchOpen, setSearchOpen] = useState(false);
   const [searchFocus, setSearchFocus] = useState(0);
   const [menuOpen, setMenuOpen] = useState(false);
@@ -238,6 +248,8 @@ export function TranscriptPanel({ active }: PaneProps) {
               hasWords={hasWords}
               hasClips={hasClips}
               busy={workspace.busy}
+              showCutWords={prefs.showCutWords}
+              onShowCutWords={(show) => updatePrefs({ showCutWords: show })}
               onClose={() => {
                 setMenuOpen(false);
                 optionsButton.current?.focus();

@@ -7,7 +7,7 @@ import { normalizeAnimationFlags } from '../../project/model/animationFlags';
 import type { LiftedClip } from '../../project/model/clips';
 import { setTextAnimation } from '../../project/model/textAnimationModel';
 import { makeTextClip } from '../../project/model/textClips';
-import { addAtTime, changeKind, joinKinds, markLists, markNoticeText, maxDuration, remove, type ClipLists, type MarkChange } from './transitionsController';
+import { addAtTime, changeKind, joinKinds, markLists, markNoticeText, maxDuration, remove, setDuration, type ClipLists, type MarkChange } from './transitionsController';
 
 let say: (change: MarkChange | undefined) => string;
 beforeAll(async () => {
@@ -51,6 +51,28 @@ describe('maxDuration and remove', () => {
     const removed = remove(state, fadeIn);
     expect(say(removed)).toBe('Removed fade in');
     expect(markLists(removed!.lists, sources).storyline.map((m) => m.key)).toEqual(['out:a']);
+  });
+});
+
+describe('lone fades kept apart in "fadeEffects"', () => {
+  it('are marks of their own, changed and removed where the clip keeps them', () => {
+    const state = lists([clip('a', 0, 3, { fadeEffects: { fadeInSec: 1 } }), clip('b', 3, 6)]);
+    const [fadeIn] = markLists(state, sources).storyline;
+    expect(fadeIn).toEqual({ kind: 'in', clipId: 'a', key: 'in:a', duration: 1, kept: 'effects' });
+    const longer = setDuration(state, fadeIn!, 1.5)!;
+    expect([longer.storyline[0].fadeEffects, longer.storyline[0].fadeInSec]).toEqual([{ fadeInSec: 1.5 }, undefined]);
+    expect(markLists(longer, sources).storyline.map((m) => [m.key, m.duration])).toEqual([['in:a', 1.5]]);
+    const removed = remove(state, fadeIn!)!;
+    expect(removed.lists.storyline[0].fadeEffects).toBeUndefined();
+    expect(markLists(removed.lists, sources).storyline).toEqual([]);
+  });
+
+  it('give way to a dip on the same edge', () => {
+    const state = lists([clip('a', 0, 3, { fadeOutSec: 0.5 }), clip('b', 3, 6, { fadeInSec: 0.5, fadeEffects: { fadeInSec: 1, fadeOutSec: 0.25 } })]);
+    expect(markLists(state, sources).storyline.map((m) => [m.key, m.duration])).toEqual([
+      ['dip:a:b', 1],
+      ['out:b', 0.25],
+    ]);
   });
 });
 

@@ -23,8 +23,8 @@ import {
   type ListedTransition,
   type TransitionPatch,
 } from '../clip_ops/transitions';
-import { canDip, changeJoinKind, fadeMarkRoom, setFadeMarkDuration, type JoinKind } from '../clip_ops/fades';
-import { dipMark, fadeMarks, loneMark, setClipFades, type FadeMark } from '../clip_ops/fadeMarks';
+import { canDip, changeJoinKind, fadeMarkRoom, setFadeMarkDuration, setLoneFades, type JoinKind } from '../clip_ops/fades';
+import { dipMark, effectFadeMarks, fadeMarks, loneMark, setClipFades, type FadeMark } from '../clip_ops/fadeMarks';
 import type { SourceFacts } from '../clip_ops/layers';
 
 export type PictureMark = ListedTransition;
@@ -128,10 +128,16 @@ export interface MarkLists {
   edgePictureLifted: EdgeMark[];
 }
 
+/** The fades of the clips' own fields, then the lone fades kept apart in their "fadeEffects". */
+function allFadeMarks(clips: readonly ProjectClip[], follow: true | 'tracks'): FadeMark[] {
+  const own = fadeMarks(clips, follow);
+  return [...own, ...effectFadeMarks(clips, own)];
+}
+
 export function markLists(lists: ClipLists, sources: readonly SourceFacts[]): MarkLists {
   return {
-    storyline: fadeMarks(lists.storyline, true),
-    lifted: fadeMarks(lists.lifted, 'tracks'),
+    storyline: allFadeMarks(lists.storyline, true),
+    lifted: allFadeMarks(lists.lifted, 'tracks'),
     pictureStoryline: listPictureTransitions(lists.storyline, sources),
     pictureLifted: listPictureTransitions(lists.lifted, sources),
     edgePictureStoryline: listEdgeTransitions(lists.storyline, sources),
@@ -173,7 +179,12 @@ export function setDuration(lists: ClipLists, mark: TransitionMark, seconds: num
   if (!Number.isFinite(seconds)) return undefined;
   if (isEdgeMark(mark)) return onList(lists, mark.clipId, (c) => updateEdgeTransition(c, mark.clipId, mark.edge, { duration: seconds }));
   if (isPictureMark(mark)) return onList(lists, mark.clipId, (c) => updatePictureTransition(c, mark.clipId, { duration: seconds }));
-  return onList(lists, markClipId(mark), (c) => setFadeMarkDuration(c, mark as FadeMark, seconds));
+  const fade = mark as FadeMark;
+  if (fade.kind !== 'dip' && fade.kept === 'effects') {
+    if (!(seconds > 0)) return undefined;
+    return onList(lists, fade.clipId, (c) => setLoneFades(c, fade.clipId, fade.kind === 'in' ? { fadeIn: seconds } : { fadeOut: seconds }));
+  }
+  return onList(lists, markClipId(mark), (c) => setFadeMarkDuration(c, fade, seconds));
 }
 
 export function updatePicture(lists: ClipLists, mark: PictureMark, patch: TransitionPatch): ClipLists | undefined {
@@ -184,14 +195,16 @@ export function updateEdgePicture(lists: ClipLists, mark: EdgeMark, patch: Trans
   return onList(lists, mark.clipId, (c) => updateEdgeTransition(c, mark.clipId, mark.edge, patch));
 }
 
-/** Clears a fade mark: a lone fade's edge, or both halves of a dip. */
+/** Clears a fade mark: a lone fade's edge (where the clip keeps it), or both halves of a dip. */
 const clearFade = (clips: readonly ProjectClip[], mark: FadeMark) =>
   mark.kind === 'dip'
     ? setClipFades(clips, [
         { clipId: mark.outClipId, fadeOut: 0 },
         { clipId: mark.inClipId, fadeIn: 0 },
       ])
-    : setClipFades(clips, [mark.kind === 'in' ? { clipId: mark.clipId, fadeIn: 0 } : { clipId: mark.clipId, fadeOut: 0 }]);
+    : mark.kept === 'effects'
+      ? setLoneFades(clips, mark.clipId, mark.kind === 'in' ? { fadeIn: 0 } : { fadeOut: 0 })
+      : setClipFades(clips, [mark.kind === 'in' ? { clipId: mark.clipId, fadeIn: 0 } : { clipId: mark.clipId, fadeOut: 0 }]);
 
 /** Takes a text's entrance or exit off its animation; an exit stops mirroring too, or the entrance would bring it back. */
 const removeTextPart = (clips: readonly ProjectClip[], clipId: string, part: 'in' | 'out') => {

@@ -4,10 +4,11 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
-import type { Ease } from '../../project/model/clipLook';
+import type { Ease, Fades } from '../../project/model/clipLook';
 import type { ProjectSource } from '../../project/model/sources';
 import type { TransitionKind } from '../../project/model/transitions';
-import { setMarkEase, type MarkEase } from '../clip_ops/fades';
+import { setLoneFades, setMarkEase, type LoneFadeValues, type MarkEase } from '../clip_ops/fades';
+import { loneFadesOf } from '../clip_ops/fadeMarks';
 import type { FadeMark } from '../clip_ops/fadeMarks';
 import type { TransitionPatch } from '../clip_ops/transitions';
 import type { ClipEdit } from '../history';
@@ -72,6 +73,10 @@ export interface TransitionsController extends ops.MarkLists {
   canAddPicture(outClipId: string, inClipId: string): boolean;
   canAddEdgePicture(clipId: string): boolean;
   invalidDrop(): void;
+  /** A clip's own fades: its kept lone fades, and lone fades still in its own fields. */
+  individualFade(clipId: string): Fades;
+  /** Sets a clip's own fades, each within the clip's length, as one undoable step. */
+  setIndividualFade(clipId: string, patch: LoneFadeValues): void;
 }
 
 export interface TransitionsHost {
@@ -187,6 +192,11 @@ export function useTransitionsController(host: TransitionsHost): TransitionsCont
       canAddPicture: (outClipId, inClipId) => ops.canAddPicture(listsRef.current, outClipId, inClipId, live.current.sources),
       canAddEdgePicture: (clipId) => ops.canAddEdgePicture(listsRef.current, clipId, live.current.sources),
       invalidDrop: () => live.current.showNotice(INVALID_DROP),
+      individualFade: (clipId) => {
+        const now = listsRef.current;
+        return loneFadesOf(now.storyline.some((c) => c.id === clipId) ? now.storyline : now.lifted, clipId);
+      },
+      setIndividualFade: (clipId, patch) => void apply(onClips(clipId, (clips) => setLoneFades(clips, clipId, patch))),
     }),
     [marks, selected, durationPreview, select, apply, applyChange],
   );

@@ -74,6 +74,7 @@ function Editor({ initial }: { initial: { clips: ProjectClip[]; lifted: LiftedCl
     tip: tipRef,
     sources,
     applyClips: (edit: ClipEdit) => setTip((now) => ({ ...now, clips: edit.clips, liftedClips: edit.lifted ?? now.liftedClips })),
+    canvas: () => ({ width: 1920, height: 1080 }),
     setClipSelection: (entries) => world.selected.push(...entries),
     importMediaPaths: () => Promise.resolve([]),
     notify: (text) => world.notices.push(text),

@@ -1,6 +1,7 @@
 // The open editor as the recording target of voiceovers: its playhead and playback for the take,
 // the live waveform on the timeline while the take grows, and finished takes placed as clips on a
-// free audio track at the playhead where Record was pressed.
+// free audio track at the playhead where Record was pressed; a screen-and-camera take is laid out
+// as its camera layout record says.
 
 import { useCallback, useEffect, useRef, type MutableRefObject } from 'react';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
@@ -21,6 +22,8 @@ import { probeAudioDuration, voiceoverFileName, mimeExtension } from '../../reco
 import type { ClipEdit } from '../history';
 import type { ClipLaneRef } from '../timeline/timelineModel';
 import type { PlayheadTimeStore } from './playheadStore';
+import { readTextFile } from '../../core/fs';
+import { completedScreenCameraPairs, placeScreenCameraPair } from './screenCameraTakes';
 
 /** How long an ended take's waveform stays when its clip does not arrive. */
 export const LIVE_WAVEFORM_KEEP_MS = 15_000;
@@ -31,6 +34,8 @@ export interface VoiceoverTargetInputs {
   tip: MutableRefObject<{ clips: ProjectClip[]; liftedClips: LiftedClip[]; headGapSec: number }>;
   sources: readonly ProjectSource[];
   applyClips(edit: ClipEdit): void;
+  /** The project's canvas: the output frame's size. */
+  canvas(): { width: number; height: number };
   setClipSelection(entries: readonly ClipLaneRef[]): void;
   importMediaPaths(paths: readonly string[], options?: ImportOptions & { quiet?: boolean }): Promise<unknown>;
   notify(text: string): void;
@@ -257,6 +262,11 @@ export function useVoiceoverTarget(inputs: VoiceoverTargetInputs): (paths: reado
           waiting.current.push({ sourceId: source.id, duration: source.info.duration, placement, stop: voiceoverStopOf(source.sourcePath) });
         }
         placeWaiting();
+        const now = live.current;
+        for (const pair of await completedScreenCameraPairs(added, now.sources, readTextFile)) {
+          const edit = placeScreenCameraPair(now.tip.current, pair, now.canvas());
+          if (edit) now.applyClips(edit);
+        }
       } finally {
         for (const path of paths) clearVoiceoverPath(path);
       }

@@ -8,6 +8,7 @@ import {
   easeCubic,
   easeQuadratic,
   normalizeClipLook,
+  playedFades,
   sameLookGroup,
   timelineLength,
   type Ease,
@@ -208,6 +209,18 @@ describe('clip look fields', () => {
     ],
   ])('%s', (_name, stored, expected) => {
     expect(normalizeClipLook(stored)).toEqual(expected);
+  });
+});
+
+describe('the fades a clip plays', () => {
+  // A dip's halves live in the clip's own fields; a lone fade the user set may be kept apart.
+  it.each([
+    ['own fields only', { fadeInSec: 1 }, { fadeInSec: 1 }],
+    ['a kept fade-in beside the half of a dip out', { fadeOutSec: 0.5, fadeEffects: { fadeInSec: 1, fadeInEase: 'easeOut' } }, { fadeInSec: 1, fadeInEase: 'easeOut', fadeOutSec: 0.5 }],
+    ['the half of a dip before a kept fade on the same edge', { fadeInSec: 0.25, fadeEffects: { fadeInSec: 1, fadeInEase: 'easeOut' } }, { fadeInSec: 0.25 }],
+    ['a kept record without a fade', { fadeEffects: { fadeInEase: 'easeOut' } }, {}],
+  ])('%s', (_, clip, played) => {
+    expect(playedFades(clip)).toEqual(played);
   });
 });
 

@@ -368,6 +368,25 @@ export function normalizeFades(record: JsonRecord): Fades {
   return out;
 }
 
+/**
+ * The picture fades a clip plays: its own fade fields (which hold the halves of dips), and on an
+ * edge without one the lone fade kept in its "fadeEffects", each with its eases.
+ */
+export function playedFades(clip: JsonRecord): Fades {
+  const out = normalizeFades(clip);
+  const kept = normalizeFadeEffects(clip.fadeEffects);
+  if (!kept) return out;
+  const edges = [
+    ['fadeInSec', 'fadeInEase', 'fadeInSoundEase'],
+    ['fadeOutSec', 'fadeOutEase', 'fadeOutSoundEase'],
+  ] as const;
+  for (const keys of edges) {
+    if (out[keys[0]] !== undefined || kept[keys[0]] === undefined) continue;
+    for (const key of keys) if (kept[key] !== undefined) (out as JsonRecord)[key] = kept[key];
+  }
+  return out;
+}
+
 /** The fade record of a clip's entry and exit animation; absent without a fade. */
 export function normalizeFadeEffects(value: unknown): Fades | undefined {
   if (!isPlainObject(value)) return undefined;

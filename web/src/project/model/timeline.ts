@@ -5,7 +5,7 @@
 // timeline time, the programme that plays) map onto each other.
 
 import { canonicalJson, countWhile, roundTo, type JsonRecord } from './values';
-import { clipRate, type Ease } from './clipLook';
+import { clipRate, playedFades, type Ease } from './clipLook';
 import {
   edgesOverlapping,
   fitEdgeTransitions,
@@ -383,11 +383,12 @@ function layFades(segments: TimelineSegment[]): void {
     const look = first.look;
     const limit = (fade: unknown, segment: TimelineSegment) =>
       Math.min((fade as number | undefined) ?? 0, segment.timelineOut - segment.timelineIn);
+    const played = playedFades(look);
     const picture: SegmentFade = {
       start: first.timelineIn,
       end: last.timelineOut,
-      fadeIn: limit(look.fadeInSec, first),
-      fadeOut: limit(look.fadeOutSec, last),
+      fadeIn: limit(played.fadeInSec, first),
+      fadeOut: limit(played.fadeOutSec, last),
     };
     for (const key of [
       'fadeInEase',
@@ -395,7 +396,7 @@ function layFades(segments: TimelineSegment[]): void {
       'fadeInSoundEase',
       'fadeOutSoundEase',
     ] as const) {
-      if (look[key] !== undefined) picture[key] = look[key] as Ease;
+      if (played[key] !== undefined) picture[key] = played[key];
     }
     const sound: SegmentFade = {
       start: first.timelineIn,

@@ -5,6 +5,7 @@
 import {
   cutoutSourceId,
   playingPicturePath,
+  playedFades,
   playingSoundPath,
   timelineLength,
   type AudioEnhancement,
@@ -125,11 +126,9 @@ export function placeLiftedClips(input: LiftedInput): LiftedPieces {
     const timelineIn = documentToTimeline(input.segments, input.gaps, clip.connectStartSec);
     const timelineOut = timelineIn + timelineLength(snapped);
     const look = lookFields(clip);
-    const fadeIn = Math.min((look.fadeInSec as number | undefined) ?? 0, timelineOut - timelineIn);
-    const fadeOut = Math.min(
-      (look.fadeOutSec as number | undefined) ?? 0,
-      timelineOut - timelineIn,
-    );
+    const played = playedFades(look);
+    const fadeIn = Math.min(played.fadeInSec ?? 0, timelineOut - timelineIn);
+    const fadeOut = Math.min(played.fadeOutSec ?? 0, timelineOut - timelineIn);
     if (clip.videoEnabled !== false) {
       const processed = playingPicturePath(clip as { backgroundRemoval?: BackgroundRemoval });
       const piece: VideoPiece = {

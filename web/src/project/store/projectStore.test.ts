@@ -120,6 +120,32 @@ describe('the list', () => {
   });
 });
 
+describe('a fresh read of the list', () => {
+  it('lists and opens a project file another program wrote after the start, and keeps the open project', async () => {
+    storeProject('a', 'A', T0);
+    const store = await startedStore();
+    const opened = await store.open('a');
+    expect(store.getState().projects.map((p) => p.id)).toEqual(['a']);
+
+    // Written beside the running store: a new file, and the open project's file changed on disk.
+    storeProject('made', 'Made by the tool server', T0 + 5_000);
+    storeProject('a', 'Renamed outside', T0 + 9_000);
+    await store.refresh();
+    expect(store.getState().projects.map((p) => [p.id, p.name])).toEqual([
+      ['made', 'Made by the tool server'],
+      ['a', 'A'],
+    ]);
+    expect(store.getState().current).toBe(opened);
+    await store.close();
+    expect((await store.open('made')).name).toBe('Made by the tool server');
+
+    // A failed read keeps what is listed.
+    memory.core.handle('project_list_metadata', () => ({ not: 'a list' }));
+    await store.refresh();
+    expect(store.getState().projects.map((p) => p.id).sort()).toEqual(['a', 'made']);
+  });
+});
+
 describe('opening', () => {
   it('joins a second open of the same project and refuses another one meanwhile', async () => {
     storeProject('a', 'A', T0);

@@ -180,14 +180,32 @@ export class ProjectStore {
 
   /** The list on start: the summaries of every project. */
   async start(): Promise<void> {
+    await this.refresh();
+    this.set({ loading: false });
+  }
+
+  /**
+   * Reads the folder's list again, so project files another program wrote (the tool server makes
+   * new ones itself) are listed and can be opened. An entry whose file is unchanged, and the open
+   * project, stay as they are; none is dropped, so a project made here and not yet on disk stays.
+   */
+  async refresh(): Promise<void> {
+    let metas: ProjectFile[];
     try {
-      const metas = await this.backend.listMetas();
-      this.setList(metas.filter((p) => !this.deleted.has(p.id)));
+      metas = await this.backend.listMetas();
     } catch (error) {
       console.warn('[projects] store list failed', error);
-      this.setList([]);
+      return;
     }
-    this.set({ loading: false });
+    const listed = new Map(this.state.projects.map((p) => [p.id, p]));
+    const currentId = this.state.current?.id;
+    for (const meta of metas) {
+      if (this.deleted.has(meta.id)) continue;
+      const had = listed.get(meta.id);
+      if (had && (had.id === currentId || had.updatedAt === meta.updatedAt)) continue;
+      listed.set(meta.id, meta);
+    }
+    this.setList([...listed.values()]);
   }
 
   private async readFull(id: string): Promise<ProjectFile | undefined> {

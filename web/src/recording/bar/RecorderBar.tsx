@@ -495,7 +495,8 @@ export default function RecorderBar() {
           ? (cameraCapture.message ?? t('cameraRecordDialog.cameraCouldNotBeOpened'))
           : null
       : null;
-  const message = state.error ?? mark.error ?? devices.loadError ?? cameraMessage ?? state.warning ?? encoderMessage(encoder, t);
+  const message =
+    state.error ?? mark.error ?? drawing.problem ?? devices.loadError ?? cameraMessage ?? state.warning ?? encoderMessage(encoder, t);
   const recordingNow = phase.kind === 'recording' || phase.kind === 'stopping';
 
   return (

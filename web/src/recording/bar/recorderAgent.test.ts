@@ -17,7 +17,7 @@ const recording: TakePhase = { kind: 'recording' };
 /** The bar in `phase`; a recording phase is a screen take with drawing available unless told otherwise. */
 function bar(phase: TakePhase, options: { canRecord?: boolean; drawing?: boolean; refusal?: string | null } = {}) {
   const drawingOn = options.drawing ?? phase.kind === 'recording';
-  const drawing = { available: drawingOn, active: false, hasStrokes: false, color: 'yellow', setColor: vi.fn(() => true), toggle: vi.fn(), off: vi.fn(), clear: vi.fn() };
+  const drawing = { available: drawingOn, active: false, hasStrokes: false, problem: null, color: 'yellow', setColor: vi.fn(() => true), toggle: vi.fn(), off: vi.fn(), clear: vi.fn() };
   const settings = { open: false, section: 'general', show: vi.fn(), close: vi.fn() };
   const view: RecorderAgentView = {
     phase,

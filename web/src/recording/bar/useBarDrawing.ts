@@ -19,6 +19,7 @@ import {
   showDrawOverlay,
 } from '../../recorderWindows/recorderPageApi';
 import { DEFAULT_DRAW_COLOR, isDrawColor, normalizeDrawColorHex } from '../../recorderWindows/drawingAgent';
+import { errorText } from '../../project/store/files';
 
 export const DRAW_HOTKEY_GAP_MS = 500;
 
@@ -29,6 +30,8 @@ export interface BarDrawing {
   available: boolean;
   active: boolean;
   hasStrokes: boolean;
+  /** Why the overlay could not be shown (the core's sentence, such as a desktop without a compositing manager), while the take runs. */
+  problem: string | null;
   /** The pen colour: a palette id or "#RRGGBB". */
   color: string;
   /** Takes a palette id or a custom colour ("#RRGGBB", or a form `normalizeDrawColorHex` reads); false for anything else. */
@@ -49,20 +52,30 @@ export function useBarDrawing(options: {
   const available = recording && prefs.drawingEnabled;
   const [active, setActive] = useState(false);
   const [hasStrokes, setHasStrokes] = useState(false);
+  const [problem, setProblem] = useState<string | null>(null);
   const [color, setPen] = useState(DEFAULT_DRAW_COLOR);
   const latest = useRef({ available, active, hmonitor, prefs, toggleText, color });
   latest.current = { available, active, hmonitor, prefs, toggleText, color };
   const turn = useRef(0);
   const lastHotkey = useRef(0);
+  // A refused overlay is the user's news, not only the log's: the bar shows the core's reason.
+  const refused = useCallback(
+    (what: string) => (error: unknown) => {
+      warn(what)(error);
+      if (latest.current.available) setProblem(errorText(error));
+    },
+    [],
+  );
 
   // The overlay comes with the take and goes with it.
   useEffect(() => {
     if (!available) return;
-    showDrawOverlay(latest.current.hmonitor).catch(warn('could not show the draw overlay'));
+    showDrawOverlay(latest.current.hmonitor).catch(refused('could not show the draw overlay'));
     return () => {
       turn.current += 1;
       setActive(false);
       setHasStrokes(false);
+      setProblem(null);
       const toggle = latest.current.toggleText;
       void setDrawMode(false)
         .catch(warn('could not end drawing'))
@@ -72,7 +85,7 @@ export function useBarDrawing(options: {
         .then(() => hideDrawOverlay())
         .catch(warn('could not hide the draw overlay'));
     };
-  }, [available]);
+  }, [available, refused]);
 
   const set = useCallback((on: boolean) => {
     if (!latest.current.available) return;
@@ -86,7 +99,7 @@ export function useBarDrawing(options: {
           return setDrawMode(true).then(() => sendDrawMode(true, toggle));
         })
         .catch((error: unknown) => {
-          warn('could not start drawing')(error);
+          refused('could not start drawing')(error);
           if (mine === turn.current) setActive(false);
         });
     } else {
@@ -94,7 +107,7 @@ export function useBarDrawing(options: {
         .then(() => sendDrawMode(false, toggle))
         .catch(warn('could not stop drawing'));
     }
-  }, []);
+  }, [refused]);
 
   const toggle = useCallback(() => set(!latest.current.active), [set]);
   const off = useCallback(() => {
@@ -154,5 +167,5 @@ export function useBarDrawing(options: {
     if (latest.current.available && latest.current.active) sendDrawMode(true, toggleText).catch(warn('could not rename the shortcut'));
   }, [toggleText]);
 
-  return { available, active, hasStrokes, color, setColor, toggle, off, clear };
+  return { available, active, hasStrokes, problem, color, setColor, toggle, off, clear };
 }

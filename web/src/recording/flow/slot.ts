@@ -36,7 +36,7 @@ function useRecordingFlowView(): RecordingFlowView {
   const recording = useRecordingBusy();
   return useMemo(
     () => ({
-      start: (mode) => openRecordFlow(handlers, mode),
+      start: (mode, callbacks) => openRecordFlow(callbacks ? { ...handlers, ...callbacks } : handlers, mode),
       preload: preloadRecordFlow,
       dialogOpen: flow.view !== 'closed',
       recording,

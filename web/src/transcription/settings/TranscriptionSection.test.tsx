@@ -59,7 +59,7 @@ describe('the transcription section', () => {
     await actAsync(() => button('remove')!.click());
     await settle();
     expect(panel()!.dataset.localState).toBe('missing');
-    expect(button('install')!.textContent).toBe('Download (1.23 GB)');
+    expect(button('install')!.textContent).toBe('Install (1.23 GB)');
   });
 
   it('keeps the chosen method and follows the engine only while the local one is chosen', async () => {

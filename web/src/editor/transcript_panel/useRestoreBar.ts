@@ -1,0 +1,106 @@
+// The Restore offer of a removed run or a cut word: shown while the pointer or the keyboard focus is
+// on it or on the offer itself, and gone 180 ms after both left. It stands over the line of the run
+// under the pointer (the first line for the focus), or below that line at the top of the view.
+
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type FocusEvent, type MouseEvent, type RefObject } from 'react';
+import { barPlacement, linesOf, useResizeTick } from './useSelectionBar';
+import { runBeforeWord, wordElement, wordIndex } from './wordElements';
+
+const HIDE_DELAY_MS = 180;
+
+/** A removed run (by the word it is drawn before) or a cut word, and the content y of the line the pointer is on. */
+export interface RestoreTarget {
+  beforeWord?: number;
+  cutWord?: number;
+  lineY?: number;
+}
+
+const OFFERING = '.docRemoved, .docWord.cut';
+
+const offeringElement = (node: EventTarget | null): Element | null => (node instanceof Element ? node.closest(OFFERING) : null);
+
+const sameTarget = (a: RestoreTarget | null, b: RestoreTarget) => a !== null && a.beforeWord === b.beforeWord && a.cutWord === b.cutWord;
+
+function targetElement(editor: HTMLElement, target: RestoreTarget): Element | null {
+  if (target.cutWord !== undefined) return wordElement(editor, target.cutWord);
+  return [...editor.querySelectorAll('.docRemoved')].find((run) => runBeforeWord(run) === target.beforeWord) ?? null;
+}
+
+export function useRestoreBar(editor: RefObject<HTMLDivElement | null>, layout: unknown) {
+  const [target, setTarget] = useState<RestoreTarget | null>(null);
+  const bar = useRef<HTMLDivElement>(null);
+  const [style, setStyle] = useState<CSSProperties>({ visibility: 'hidden' });
+  const tick = useResizeTick(editor);
+
+  // One pending hide at a time: every new one replaces the last, and coming back cancels it.
+  const hideTimer = useRef(0);
+  const cancelHide = useCallback(() => window.clearTimeout(hideTimer.current), []);
+  const scheduleHide = useCallback(() => {
+    window.clearTimeout(hideTimer.current);
+    hideTimer.current = window.setTimeout(() => setTarget(null), HIDE_DELAY_MS);
+  }, []);
+  useEffect(() => () => window.clearTimeout(hideTimer.current), []);
+  const clear = useCallback(() => {
+    window.clearTimeout(hideTimer.current);
+    setTarget(null);
+  }, []);
+
+  const inBar = (node: EventTarget | null) => node instanceof Node && bar.current?.contains(node) === true;
+
+  const show = (element: Element, clientY?: number) => {
+    cancelHide();
+    const view = editor.current;
+    if (!view) return;
+    const next: RestoreTarget = element.matches('.docRemoved') ? { beforeWord: runBeforeWord(element) } : { cutWord: wordIndex(element) };
+    setTarget((current) => {
+      // The focus of what the pointer is on keeps the pointer's line.
+      const lineY = clientY === undefined ? (sameTarget(current, next) ? current!.lineY : undefined) : clientY - view.getBoundingClientRect().top + view.scrollTop;
+      return sameTarget(current, next) && current!.lineY === lineY ? current : { ...next, ...(lineY === undefined ? {} : { lineY }) };
+    });
+  };
+
+  // Leaving for the element's own inside or for the offer is no leave.
+  const left = (from: EventTarget | null, to: EventTarget | null) => {
+    const element = offeringElement(from) ?? (inBar(from) ? bar.current : null);
+    if (!element) return;
+    if (to instanceof Node && (element.contains(to) || inBar(to))) return;
+    scheduleHide();
+  };
+
+  const handlers = {
+    onMouseOver(event: MouseEvent<HTMLDivElement>) {
+      if (inBar(event.target)) return cancelHide();
+      const element = offeringElement(event.target);
+      if (element) show(element, event.clientY);
+    },
+    onMouseOut(event: MouseEvent<HTMLDivElement>) {
+      left(event.target, event.relatedTarget);
+    },
+    onFocus(event: FocusEvent<HTMLDivElement>) {
+      if (inBar(event.target)) return cancelHide();
+      const element = offeringElement(event.target);
+      if (element) show(element);
+    },
+    onBlur(event: FocusEvent<HTMLDivElement>) {
+      // A pointer still over the element keeps the offer; its own leave hides it later.
+      if (offeringElement(event.target)?.matches(':hover')) return;
+      left(event.target, event.relatedTarget);
+    },
+  };
+
+  const shown = target !== null;
+  useLayoutEffect(() => {
+    const view = editor.current;
+    if (!view || !target) return;
+    const element = targetElement(view, target);
+    const lines = element ? linesOf([...element.getClientRects()]) : [];
+    if (lines.length === 0) return;
+    const box = view.getBoundingClientRect();
+    const y = target.lineY === undefined ? undefined : target.lineY - view.scrollTop + box.top;
+    const distance = (line: (typeof lines)[number]) => (y === undefined ? 0 : y < line.top ? line.top - y : y > line.bottom ? y - line.bottom : 0);
+    const line = lines.reduce((best, next) => (distance(next) < distance(best) ? next : best));
+    setStyle(barPlacement(view, line, line.bottom, bar.current));
+  }, [editor, target, shown, layout, tick]);
+
+  return { target, bar, style, handlers, clear, isOffering: (node: EventTarget | null) => offeringElement(node) !== null };
+}
