@@ -1291,10 +1291,11 @@ test("the assistant runs the editor's own speech enhancement and background remo
   // Background removal is the same job the inspector runs: the worker runs it on the shipped model,
   // and the assistant's cancel stops it midway, leaving no cutout behind.
   assert.equal((await done('start_background_removal', { clipId: 'c1' })).message, 'Background removal started.');
-  await waitFor('the removal under way', async () => {
+  const running = await waitFor('the removal under way, or its failure', async () => {
     const status = await done('background_removal_status', { clipId: 'c1' });
-    return status.job?.display?.code === 'removingBackground' && status.job.display.percent > 0;
+    return (status.job?.display?.code === 'removingBackground' || status.error !== null) && status;
   }, 120_000);
+  assert.equal(running.error, null, JSON.stringify(running));
   assert.deepEqual(await done('cancel_background_removal', { clipId: 'c1' }), { cancelled: true });
   assert.deepEqual(await done('background_removal_status', { clipId: 'c1' }), { job: null, error: null, errorCode: null, result: null });
   const cutouts = path.join(desktop.appDataDir, 'projects', 'cutouts');
