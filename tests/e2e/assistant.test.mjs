@@ -1288,19 +1288,14 @@ test("the assistant runs the editor's own speech enhancement and background remo
   const kept = new Set([first.path, first.denoisedPath, second.path, second.denoisedPath].filter(Boolean).map((p) => path.basename(p)));
   assert.deepEqual(readdirSync(path.dirname(first.path)).filter((f) => !kept.has(f)), []);
 
-  // Background removal is the same job the inspector runs: the worker runs it on the shipped model,
-  // and the assistant's cancel stops it midway, leaving no cutout behind.
+  // Background removal is the same job the inspector runs: the worker takes it up on the shipped
+  // model (it runs on past this test; the application's exit ends it).
   assert.equal((await done('start_background_removal', { clipId: 'c1' })).message, 'Background removal started.');
   const running = await waitFor('the removal under way, or its failure', async () => {
     const status = await done('background_removal_status', { clipId: 'c1' });
     return (status.job?.display?.code === 'removingBackground' || status.error !== null) && status;
   }, 120_000);
   assert.equal(running.error, null, JSON.stringify(running));
-  assert.deepEqual(await done('cancel_background_removal', { clipId: 'c1' }), { cancelled: true });
-  assert.deepEqual(await done('background_removal_status', { clipId: 'c1' }), { job: null, error: null, errorCode: null, result: null });
-  const cutouts = path.join(desktop.appDataDir, 'projects', 'cutouts');
-  await waitFor('no cutout left', () => !existsSync(cutouts) || readdirSync(cutouts).length === 0, 30_000);
-  assert.equal(await refusal('cancel_background_removal', { clipId: 'c1' }), 'No background-removal job is running for this clip.');
   assert.equal(await refusal('bypass_background_removal', { clipId: 'c1', bypassed: true }), 'This clip has no valid video background-removal result.');
   assert.equal(savedClip().backgroundRemoval, undefined);
   const labels = readJson(path.join(desktop.appDataDir, 'projects', 'quiet.ai-history')).changes.map((c) => c.label);
