@@ -11,7 +11,8 @@
 // carrying the listed path as "input"; settings it cannot use give one "error" line without one.
 //
 // Started as "denoise --model <settings> --input <f32> --output <f32>", it cleans one clip's
-// speech.
+// speech; as "cutout --model <onnx> --ffmpeg <program> --input <media> --output <webm> --width <w>
+// --height <h> --fps <num/den> --duration <seconds>", it removes the background of one clip.
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -26,6 +27,7 @@
 #include <variant>
 
 #include "contract/speech_pack.h"
+#include "cutout.h"
 #include "denoise.h"
 #include "os/process.h"
 #include "recogniser.h"
@@ -263,18 +265,31 @@ int denoise(int argc, char** argv) {
   return 0;
 }
 
+int cutout(int argc, char** argv) {
+  const auto request = lq::worker::parse_cutout_arguments(argc, argv, 2);
+  if (const auto* error = std::get_if<std::string>(&request)) {
+    write_line({{"type", "error"}, {"message", *error}});
+    return 2;
+  }
+  write_line({{"type", "progress"}, {"fraction", 0}});
+  const std::string failure =
+      lq::worker::run_cutout(std::get<lq::worker::CutoutRequest>(request), [](double fraction) {
+        write_line({{"type", "progress"}, {"fraction", fraction}});
+      });
+  if (!failure.empty()) {
+    write_line({{"type", "error"}, {"message", failure}});
+    return 1;
+  }
+  write_line({{"type", "done"}});
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "speech") return check_speech(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "denoise") return denoise(argc, argv);
-  if (argc > 1 && std::string(argv[1]) == "cutout") {
-    // No person-segmentation runtime is built into this worker, so it says so in the user's words.
-    write_line(
-        {{"type", "error"},
-         {"message", "Background removal is not included in this build of the speech worker."}});
-    return 1;
-  }
+  if (argc > 1 && std::string(argv[1]) == "cutout") return cutout(argc, argv);
   WorkerState state;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--models") state.models = argv[i + 1];

@@ -1288,14 +1288,14 @@ test("the assistant runs the editor's own speech enhancement and background remo
   const kept = new Set([first.path, first.denoisedPath, second.path, second.denoisedPath].filter(Boolean).map((p) => path.basename(p)));
   assert.deepEqual(readdirSync(path.dirname(first.path)).filter((f) => !kept.has(f)), []);
 
-  // Background removal is the same job the inspector runs: this build's worker refuses it in its own words.
+  // Background removal is the same job the inspector runs: the worker takes it up on the shipped
+  // model (it runs on past this test; the application's exit ends it).
   assert.equal((await done('start_background_removal', { clipId: 'c1' })).message, 'Background removal started.');
-  const removal = await waitFor('the removal to stop', async () => {
+  const running = await waitFor('the removal under way, or its failure', async () => {
     const status = await done('background_removal_status', { clipId: 'c1' });
-    return status.error !== null && status;
-  }, 60_000);
-  assert.deepEqual(removal, { job: null, error: 'Background removal is not included in this build of the speech worker.', errorCode: null, result: null });
-  assert.equal(await refusal('cancel_background_removal', { clipId: 'c1' }), 'No background-removal job is running for this clip.');
+    return (status.job?.display?.code === 'removingBackground' || status.error !== null) && status;
+  }, 120_000);
+  assert.equal(running.error, null, JSON.stringify(running));
   assert.equal(await refusal('bypass_background_removal', { clipId: 'c1', bypassed: true }), 'This clip has no valid video background-removal result.');
   assert.equal(savedClip().backgroundRemoval, undefined);
   const labels = readJson(path.join(desktop.appDataDir, 'projects', 'quiet.ai-history')).changes.map((c) => c.label);

@@ -15,7 +15,8 @@
 // that ffmpeg's own loudness measurement of the clip's span asks for, as one undoable step; the AI Audio
 // Enhancer cleans it through the worker's noise removal into a verified stereo WAV. The green screen
 // switched on for a clip before a blue backdrop keys blue from the clip's own frames; AI background
-// removal downloads the model from a local HTTPS server and runs the worker, which says it cannot. The Effects
+// removal, with the model shipped beside the worker, cuts a moving ellipse out of the test pattern
+// behind it, its matte checked frame by frame against the ellipse drawn. The Effects
 // panel adds a Blur that the inspector then shows, and its region becomes a rectangle 60 % wide.
 // The zoom block's ease field opens the ease guide with its five rows, and its menu sets the ease.
 // A linked pair of clips shows the group body: a keyframe added to the group's opacity and a value
@@ -44,6 +45,14 @@ let server;
 // The background-removal model the application downloads from the suite's own HTTPS server.
 const model = Buffer.from(Array.from({ length: 300_000 }, (_, i) => (i * 13) % 251));
 const modelDigest = createHash('sha256').update(model).digest('hex');
+// The figure clip: an ellipse whose centre moves 15 pixels a frame, 6 frames over the test pattern.
+const figure = {
+  width: 320,
+  height: 180,
+  frames: 6,
+  expression: 'lte(pow((X-(100+15*N))/45,2)+pow((Y-90)/70,2),1)',
+  inside: (n, x, y) => ((x - (100 + 15 * n)) / 45) ** 2 + ((y - 90) / 70) ** 2 <= 1,
+};
 
 const card = (id) => `.timelineClipCard[data-lane="video"][data-clip-id="${id}"]`;
 
@@ -116,6 +125,13 @@ before(async () => {
     '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=0x1030d0:s=320x180:r=30:d=2,drawbox=x=120:y=40:w=80:h=140:color=0xd2a07c:t=fill',
     '-c:v', 'libx264', '-pix_fmt', 'yuv420p', blue,
   ]);
+  // An ellipse moving over ffmpeg's test pattern, for the background removal's matte.
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc2=size=${figure.width}x${figure.height}:rate=6:duration=1`,
+    '-vf', `format=rgb24,geq=r='if(${figure.expression},220,r(X,Y))':g='if(${figure.expression},170,g(X,Y))':b='if(${figure.expression},140,b(X,Y))'`,
+    '-c:v', 'libx264', '-pix_fmt', 'yuv444p', '-crf', '10', path.join(mediaDir, 'figure.mp4'),
+  ]);
+  const figureInfo = { duration: 1, hasAudio: false, hasVideo: true, width: figure.width, height: figure.height, frameRate: 6, videoCodec: 'h264' };
   const blueInfo = { duration: 2, hasAudio: false, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264' };
   const info = { duration: 4, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac' };
   const clip = (id, extra = {}) => ({ id, sourceId: 'red', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], ...extra });
@@ -124,8 +140,8 @@ before(async () => {
     name: 'Inspect',
     transcript: {
       kind: 'video',
-      sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }, { id: 'blue', sourcePath: blue, proxyPath: blue, info: blueInfo }],
-      clips: [clip('c1'), clip('c2', { in: 2, out: 4 }), clip('c3', { sourceId: 'blue' }), clip('c4', { in: 0, out: 1, linkGroupId: 'g1' }), clip('c5', { in: 1, out: 2, linkGroupId: 'g1' })],
+      sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }, { id: 'blue', sourcePath: blue, proxyPath: blue, info: blueInfo }, { id: 'fig', sourcePath: path.join(mediaDir, 'figure.mp4'), proxyPath: path.join(mediaDir, 'figure.mp4'), info: figureInfo }],
+      clips: [clip('c1'), clip('c2', { in: 2, out: 4 }), clip('c3', { sourceId: 'blue' }), clip('c4', { in: 0, out: 1, linkGroupId: 'g1' }), clip('c5', { in: 1, out: 2, linkGroupId: 'g1' }), clip('c6', { sourceId: 'fig', out: 1 })],
       // A Zoom In block over the second clip, in its automatic length (120 %: 1.581 s).
       liftedClips: [{ id: 'z1', sourceId: 'effect', in: 0, out: 1.581, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 2.2, videoTrack: 1, effect: 'zoomIn' }],
       output: { width: 1280, height: 720 },
@@ -532,19 +548,39 @@ test('switching the green screen on for a clip before a blue backdrop keys blue 
   await waitFor('the key switched off and kept', () => clipById('c3').chromaKey?.enabled === false && clipById('c3').chromaKey.color === key.color);
 });
 
-test('AI background removal downloads and verifies the model, runs the worker, and shows why it stopped without leaving a file', async () => {
-  await clickCard('c3');
+test('AI Background Removal cuts the moving figure out of its test-pattern backdrop with the model shipped beside the worker; Remove effect drops it', async () => {
+  await clickCard('c6');
   await pressShown('the Effects tab', '#right-panel [role="tab"]', 'Effects');
   await pressShown('the AI background removal section', '[data-inspector-section="ai_background_removal"] .inspectorSection__title', 'AI background removal');
-  await pressShown('AI Background Removal', '#inspector-background-c3-run', 'AI Background Removal');
-  const modelPath = path.join(desktop.appDataDir, 'background-removal', modelDigest, 'cutout_768_fp16.onnx');
-  await waitFor('the verified model in place', () => existsSync(modelPath) && readFileSync(modelPath).equals(model), 60_000);
-  // This build's worker has no segmentation runtime: the job ends with its own sentence.
-  await waitFor('the worker\'s sentence for the clip', () =>
-    page.evaluate(`document.querySelector('[data-inspector-section="ai_background_removal"] [role="alert"]')?.textContent === 'Background removal is not included in this build of the speech worker.'`),
+  await pressShown('AI Background Removal', '#inspector-background-c6-run', 'AI Background Removal');
+  await waitFor('the job\'s percent on the button', () =>
+    page.evaluate(`/^Removing background… \\d+%$/.test(document.getElementById('inspector-background-c6-run')?.textContent ?? '')`),
   60_000);
-  assert.deepEqual(readdirSync(path.join(projectsDir, 'cutouts')), []);
-  assert.equal(clipById('c3').backgroundRemoval, undefined);
+  const record = await waitFor('the cutout in the project file', () => clipById('c6').backgroundRemoval ?? null, 300_000);
+  assert.match(record.path, /\/cutouts\/cutout-[0-9a-f-]{36}\.webm$/);
+  assert.deepEqual([record.width, record.height], [figure.width, figure.height]);
+  // The shipped model was used: nothing was asked of the model server.
+  assert.equal(existsSync(path.join(desktop.appDataDir, 'background-removal', modelDigest, 'cutout_768_fp16.part')), false);
+  assert.deepEqual(readdirSync(path.join(projectsDir, 'cutouts')), [path.basename(record.path)]);
+  // The cutout's alpha, read back by the decoder that keeps it, covers the ellipse on every frame.
+  const alpha = execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-c:v', 'libvpx-vp9', '-i', record.path, '-vf', 'alphaextract,format=gray', '-f', 'rawvideo', 'pipe:1'], { maxBuffer: 64 << 20 });
+  const size = figure.width * figure.height;
+  assert.equal(alpha.length, size * figure.frames);
+  for (let n = 0; n < figure.frames; n += 1) {
+    let both = 0;
+    let either = 0;
+    for (let y = 0; y < figure.height; y += 1) {
+      for (let x = 0; x < figure.width; x += 1) {
+        const matte = alpha[n * size + y * figure.width + x] >= 128;
+        const inside = figure.inside(n, x, y);
+        if (matte && inside) both += 1;
+        if (matte || inside) either += 1;
+      }
+    }
+    assert.ok(both / either >= 0.9, `frame ${n}: IoU ${both / either}`);
+  }
+  await pressShown('Remove effect', '#inspector-background-c6-remove', 'Remove effect');
+  await waitFor('the cutout dropped from the clip', () => clipById('c6').backgroundRemoval === undefined);
 });
 
 test('the Effects panel adds a Blur at the playhead above the media; the inspector shows it', async () => {
@@ -711,7 +747,7 @@ test('from a group body the next keyframe button carries a key selection to the 
   await pressKey(page, 'Delete', 'Delete', 46);
   const left = JSON.stringify([{ t: 0.5, v: 100 }]);
   await waitFor('the group key gone from both clips', () => opacityKeys('c4') === left && opacityKeys('c5') === left);
-  assert.equal(stored().clips.length, 5);
+  assert.equal(stored().clips.length, 6);
   await undo();
   await waitFor('one undo brings the key back', () => opacityKeys('c4') === keyed && opacityKeys('c5') === keyed);
 });
