@@ -7,7 +7,6 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { createHash } from 'node:crypto';
 import { chmodSync, copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -120,13 +119,7 @@ before(async () => {
       output: {},
     },
   });
-  // A stand-in background-removal model, already downloaded and verified, so that a removal reaches
-  // the speech worker (which has no segmentation runtime in this build).
-  const cutoutModel = Buffer.from('not a real segmentation model');
-  const cutoutDigest = createHash('sha256').update(cutoutModel).digest('hex');
-  mkdirSync(path.join(desktop.appDataDir, 'background-removal', cutoutDigest), { recursive: true });
-  writeFileSync(path.join(desktop.appDataDir, 'background-removal', cutoutDigest, 'cutout_768_fp16.onnx'), cutoutModel);
-  app = await desktop.launch({ env: { LUMENQUILL_CUTOUT_MODEL_SHA256: cutoutDigest, LUMENQUILL_CUTOUT_MODEL_SIZE: String(cutoutModel.length) } });
+  app = await desktop.launch();
   page = await desktop.connect(app.port);
   bridge = path.join(desktop.appDataDir, 'visual-agent');
   installed = path.join(desktop.appDataDir, 'mcp', 'lumenquill-agent');

@@ -121,6 +121,11 @@ test('a take started by the page is reported and kept, a second one discarded to
   assert.deepEqual(await invoke('start_recording', { request: thrown }), { ok: true, value: null });
   await eventSeen('recording-started', 2);
   await waitFor('the take file', () => existsSync(thrown.outputPath) || undefined);
+  // A take stopped before its first picture holds nothing and is removed, not thrown away: wait
+  // for the encoder to report a picture of this take before discarding it.
+  const progressBefore = (await events('recording-progress')).length;
+  await waitFor('a picture of the second take', async () =>
+    (await events('recording-progress')).slice(progressBefore).some((p) => p.elapsedSec > 0) || undefined, 20_000);
   assert.deepEqual(await invoke('stop_recording', { discard: true }), { ok: true, value: true });
   await eventSeen('recording-discarded');
   assert.ok(!existsSync(thrown.outputPath));

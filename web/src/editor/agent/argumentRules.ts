@@ -8,6 +8,21 @@ export const refuse = (sentence: string): never => {
   throw new Refusal(sentence);
 };
 
+/**
+ * The fields of a request's envelope, beside a command's own arguments: who sent it, for which
+ * project and revision, and until when its sender waits for the answer.
+ */
+export const REQUEST_ENVELOPE_KEYS: readonly string[] = [
+  'version',
+  'requestId',
+  'projectId',
+  'command',
+  'basedOnRevision',
+  'sentAtMs',
+  'expiresAtMs',
+  'senderSession',
+];
+
 const CLIP_ID = /^.{1,80}$/su;
 const HEX_COLOR = /^#(?:[0-9a-f]{3}|[0-9a-f]{6})$/i;
 

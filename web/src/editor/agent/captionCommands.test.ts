@@ -27,6 +27,11 @@ describe('the caption commands an assistant sends', () => {
     const styled = check({ command: 'captions', enabled: true, preset: 'boxed', style: { color: '#ff0000' }, fontSize: 80 });
     expect(styled.ok && styled.request.args).toEqual({ enabled: true, preset: 'boxed', style: { color: '#ff0000', fontSize: 80 } });
   });
+
+  it("takes the sender fields of the tool server's envelope for no caption setting", () => {
+    const sent = check({ command: 'captions', enabled: true, sentAtMs: 1, expiresAtMs: 2, senderSession: 'lease.json' });
+    expect(sent.ok && sent.request.args).toEqual({ enabled: true });
+  });
 });
 
 describe('the caption split and caption source commands an assistant sends', () => {

@@ -13,7 +13,7 @@ import type { CaptionPatch } from '../captions/captionsModel';
 import { subtitleFileText } from '../export/subtitleTrack';
 import { hasCaptionSource, subtitleCues, transcriptFileName } from '../transcript_panel/transcriptFiles';
 import type { SpeechDocument, StorylineWords } from '../transcript/speechDocument';
-import { bounded, flag, isHexColor, isRecord, oneOf, refuse } from './argumentRules';
+import { REQUEST_ENVELOPE_KEYS, bounded, flag, isHexColor, isRecord, oneOf, refuse } from './argumentRules';
 import { fontReference } from './textStyleCheck';
 import { EDITOR_BUSY } from './transcriptCommands';
 
@@ -36,7 +36,7 @@ const STYLE_NUMBERS: Readonly<Record<string, readonly [number, number]>> = {
 const STYLE_COLORS = ['color', 'boxColor', 'outlineColor', 'dropShadowColor'];
 const STYLE_SWITCHES = ['box', 'outline', 'dropShadow'];
 // The request's own fields and the arguments that are not style keys.
-const ARGUMENT_KEYS = new Set(['version', 'requestId', 'projectId', 'command', 'basedOnRevision', 'enabled', 'preset', 'style', 'imported']);
+const ARGUMENT_KEYS = new Set([...REQUEST_ENVELOPE_KEYS, 'enabled', 'preset', 'style', 'imported']);
 
 /** One caption style key, checked. */
 function styleValue(key: string, value: unknown): unknown {
