@@ -26,7 +26,9 @@
 // clips), and a dragged diamond moves its key as one step. A freeze frame's duration being typed shows
 // on the timeline and lengthens the player before it is committed, and emptying the field drops it; a zoom block's
 // duration being dragged shows on the timeline before it is committed. A title's font
-// size offers its presets as a list, steps by its buttons and holds a typed 900 at 600.
+// size offers its presets as a list, steps by its buttons and holds a typed 900 at 600. A title's
+// entrance switched on and made a Typewriter by its tile is auditioned from the title's start; by
+// word, 2 s and Ease In it lands in the project file, and the preview draws "Your" whole before "text".
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -814,7 +816,7 @@ async function whiteColumns() {
   const columns = [];
   for (let x = 0; x < png.width; x += 1) {
     for (let y = 0; y < png.height; y += 2) {
-      const p = png.at(x, y);
+      const p = png.at((x + 0.5) / png.width, (y + 0.5) / png.height);
       if (p.r > 215 && p.g > 215 && p.b > 215) {
         columns.push(x / png.width);
         break;
@@ -868,13 +870,20 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
   });
   assert.equal(await page.evaluate(`document.querySelector(${JSON.stringify(tile('Typewriter'))}).getAttribute('aria-pressed')`), 'true');
 
-  // Animate by: the menu's keys move from "Character" to "Word".
+  // Animate by: the menu opens at its place; its list is the engine's own popup, out of the page's
+  // reach, so the choice of "Word" is made as that popup reports it, by a change of the menu.
   const unit = 'select[aria-label="Animate in animate by"]';
   await pressShown('the Animate by menu', unit);
   await pressKey(page, 'Escape', 'Escape', 27);
   assert.equal(await page.evaluate(`document.activeElement?.matches(${JSON.stringify(unit)}) ?? false`), true);
+  assert.deepEqual(await page.evaluate(`[...document.querySelector(${JSON.stringify(unit)}).options].map((o) => o.textContent)`), ['Character', 'Word', 'Line']);
   assert.equal(await page.evaluate(`document.querySelector(${JSON.stringify(unit)}).value`), 'character');
-  await pressKey(page, 'ArrowDown', 'ArrowDown', 40);
+  await page.evaluate(`(() => {
+    const select = document.querySelector(${JSON.stringify(unit)});
+    select.value = 'word';
+    select.dispatchEvent(new Event('change', { bubbles: true }));
+    return true;
+  })()`);
   await waitFor('a word-by-word entrance in the project file', () => title().text.animateByIn === 'word');
 
   await typeInto(`text-animation-in-${id}`, '2');
@@ -892,16 +901,30 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
     const columns = await whiteColumns();
     return columns.length > 10 ? columns : null;
   });
-  const left = Math.min(...whole);
-  const right = Math.max(...whole);
+  // The widest gap between drawn columns is the space between "Your" and "text".
+  let split = 1;
+  for (let i = 1; i < whole.length; i += 1) if (whole[i] - whole[i - 1] > whole[split] - whole[split - 1]) split = i;
+  const words = [
+    [whole[0], whole[split - 1]],
+    [whole[split], whole.at(-1)],
+  ];
+  const pixel = 1.5 / (await page.evaluate(`document.querySelector('.lq-preview-stage').getBoundingClientRect().width`));
   const shownAt = [];
   for (const at of [0.05, 0.4, 0.8, 1.2, 1.6, 1.95]) {
     await seekTo(start + at);
     const columns = await settledColumns();
-    shownAt.push({ at, first: columns.some((x) => x < left + (right - left) * 0.3), last: columns.some((x) => x > left + (right - left) * 0.8) });
+    // Each word is drawn whole or not at all: no word is ever cut partway, as characters would be.
+    const drawn = words.map(([from, to]) => {
+      const inside = columns.filter((x) => x >= from - pixel && x <= to + pixel);
+      if (inside.length === 0) return 'none';
+      return Math.min(...inside) <= from + pixel && Math.max(...inside) >= to - pixel ? 'whole' : 'part';
+    });
+    shownAt.push({ at, drawn });
   }
-  // Word by word: the last word never shows before the first, and for a while the first shows alone.
-  assert.ok(shownAt.every((s) => !s.last || s.first), JSON.stringify(shownAt));
-  assert.ok(shownAt.some((s) => s.first && !s.last), JSON.stringify(shownAt));
-  assert.ok(shownAt.at(-1).first, JSON.stringify(shownAt));
+  const seen = JSON.stringify(shownAt);
+  assert.ok(shownAt.every(({ drawn }) => !drawn.includes('part')), seen);
+  // The last word never shows before the first, for a while the first shows alone, and by the end both.
+  assert.ok(shownAt.every(({ drawn }) => drawn[1] === 'none' || drawn[0] === 'whole'), seen);
+  assert.ok(shownAt.some(({ drawn }) => drawn[0] === 'whole' && drawn[1] === 'none'), seen);
+  assert.deepEqual(shownAt.at(-1).drawn, ['whole', 'whole'], seen);
 });
