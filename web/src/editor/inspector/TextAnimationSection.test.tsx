@@ -1,3 +1,4 @@
+import '../../testing/pointerEvent';
 import type { i18n } from 'i18next';
 import { I18nextProvider } from 'react-i18next';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
@@ -138,5 +139,29 @@ describe('the text animation section', () => {
     await actAsync(() => tile('Pop').click());
     expect(view.calls.length).toBe(edits);
     expect(playhead.get()).toBe(start);
+  });
+
+  it('moves a tile\'s sample, in the unit the part runs in, only while the tile is hovered or focused', async () => {
+    const view = await mount(animateIn('slide'));
+    await choose(unitSelect()!, 'word');
+    const tile = (name: string) => document.querySelector<HTMLButtonElement>(`[role="group"][aria-label="Animate in"] button[aria-label="${name}"]`)!;
+    const sample = (name: string) => tile(name).querySelector<HTMLElement>('.textAnimationSample')!;
+    const units = (name: string) => [...sample(name).querySelectorAll<HTMLElement>('.textAnimationSample__unit')];
+    expect(units('Slide').map((u) => u.textContent)).toEqual(['Make', 'it', 'move']);
+    expect(units('Slide').map((u) => u.style.animationDelay)).toEqual(['0s', '0.225s', '0.45s']);
+    expect(units('Typewriter')).toHaveLength('Make it move'.length);
+    expect(units('Pop').map((u) => u.textContent)).toEqual(['Text']);
+    expect(sample('Slide').dataset.moving).toBe('false');
+    await actAsync(() => tile('Pop').dispatchEvent(new PointerEvent('pointerover', { bubbles: true })));
+    expect(sample('Pop').dataset.moving).toBe('true');
+    expect(sample('Slide').dataset.moving).toBe('false');
+    await actAsync(() => tile('Pop').dispatchEvent(new PointerEvent('pointerout', { bubbles: true })));
+    expect(sample('Pop').dataset.moving).toBe('false');
+    await actAsync(() => tile('Smooth Zoom').focus());
+    expect(sample('Smooth Zoom').dataset.moving).toBe('true');
+    await actAsync(() => tile('Smooth Zoom').blur());
+    expect(sample('Smooth Zoom').dataset.moving).toBe('false');
+    expect(tile('Slide').querySelector('.textAnimation__check')).not.toBeNull();
+    expect(view.flags().slideIn).toBe('up');
   });
 });
