@@ -850,7 +850,15 @@ const seekTo = (t) =>
   })()`);
 
 test('a title\'s entrance set by its tiles, unit, duration and ease types in word by word on the preview', async () => {
-  await press(page, 'the Text view', '.lq-activity-left .lq-activity-button', 'Text');
+  // A title from a case before would draw over this one: it goes first.
+  for (const earlier of stored().liftedClips.filter((c) => c.text !== undefined)) {
+    await clickOn(`.timelineClipCard[data-clip-id="${earlier.id}"]`);
+    await pressKey(page, 'Delete', 'Delete', 46);
+    await waitFor('the earlier title removed', () => !stored().liftedClips.some((c) => c.id === earlier.id));
+  }
+  // The Text view may be open from a case before; its button would close it again.
+  const addShown = () => page.evaluate(`(document.querySelector('.textPanel__add')?.getBoundingClientRect().width ?? 0) > 0`);
+  if (!(await addShown())) await press(page, 'the Text view', '.lq-activity-left .lq-activity-button', 'Text');
   const before = stored().liftedClips.map((c) => c.id);
   await press(page, 'Add Text', '.textPanel__add', 'Add Text');
   const id = await waitFor('the title saved', () => stored().liftedClips.find((c) => c.text !== undefined && !before.includes(c.id))?.id);
