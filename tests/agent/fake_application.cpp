@@ -42,6 +42,13 @@ FakeApplication::~FakeApplication() {
   thread_.join();
 }
 
+FakeApplication::Json FakeApplication::without_envelope(Json request) {
+  for (const char* key : {"requestId", "version", "sentAtMs", "expiresAtMs", "senderSession"}) {
+    request.erase(key);
+  }
+  return request;
+}
+
 FakeApplication::Json FakeApplication::ok(Json data) {
   Json result{{"ok", true}};
   if (!data.is_null()) result["data"] = std::move(data);

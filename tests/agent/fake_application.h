@@ -56,6 +56,9 @@ class FakeApplication {
 
   // {"ok": true, "data": data} (without "data" when it is null).
   static Json ok(Json data = nullptr);
+  // A claimed request without the envelope every request carries (its id, the format version and
+  // the sender's times and session), as the application's command reads it.
+  static Json without_envelope(Json request);
 
  private:
   void run();

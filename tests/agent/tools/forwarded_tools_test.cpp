@@ -25,9 +25,7 @@ std::string read_text(const fs::path& path) {
 // The command as the application reads it, without the bridge's envelope (an application-wide
 // command keeps a "projectId" of its own).
 Json command_of(const FakeApplication::Claimed& claimed) {
-  Json command = claimed.request;
-  command.erase("requestId");
-  command.erase("version");
+  Json command = FakeApplication::without_envelope(claimed.request);
   if (claimed.key != "_app") command.erase("projectId");
   return command;
 }
@@ -67,9 +65,13 @@ TEST_F(ForwardedTools, SplitAtSendsTheTimelineEditAndNothingElse) {
   ASSERT_TRUE(claimed);
   EXPECT_EQ(claimed->key, "p1");
   const std::string id = claimed->request["requestId"];
+  // The sender's times frame the 20 s the tool server waits for the answer.
+  const auto sent_at = claimed->request["sentAtMs"].get<std::int64_t>();
   EXPECT_EQ(claimed->text, R"({"command":"timeline_edit","edit":{"action":"split","at":12.5},)"
-                           R"("projectId":"p1","requestId":")" +
-                               id + R"(","version":1})");
+                           R"("expiresAtMs":)" +
+                               std::to_string(sent_at + 20000) +
+                               R"(,"projectId":"p1","requestId":")" + id + R"(","sentAtMs":)" +
+                               std::to_string(sent_at) + R"(,"version":1})");
   EXPECT_EQ(result_text(last_), R"({"message":null})");
 }
 
@@ -536,8 +538,8 @@ TEST_F(ForwardedTools, TheBridgeFolderIsPrivateAndAHugeAnswerIsRefused) {
     const fs::path part = folder / "huge-answer.part";
     std::ofstream(part, std::ios::binary).put('{');
     fs::resize_file(part, (std::uintmax_t{33} << 20));
-    fs::rename(part, folder / ("p1." + request["requestId"].get<std::string>() +
-                               ".agent-result.json"));
+    fs::rename(part,
+               folder / ("p1." + request["requestId"].get<std::string>() + ".agent-result.json"));
     return std::nullopt;
   });
   agent_.process().send_line(R"({"id":900,"jsonrpc":"2.0","method":"tools/call","params":)"

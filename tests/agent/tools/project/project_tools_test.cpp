@@ -17,10 +17,9 @@ namespace {
 std::vector<Json> commands_of(const std::vector<FakeApplication::Claimed>& claimed) {
   std::vector<Json> commands;
   for (const auto& one : claimed) {
-    Json command = one.request;
-    for (const char* key : {"requestId", "version", "projectId", "basedOnRevision"}) {
-      command.erase(key);
-    }
+    Json command = FakeApplication::without_envelope(one.request);
+    command.erase("projectId");
+    command.erase("basedOnRevision");
     commands.push_back(std::move(command));
   }
   return commands;
