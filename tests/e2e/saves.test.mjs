@@ -142,5 +142,5 @@ test('an outside change of the open project is not saved over: the user is asked
   }, 30_000);
   assert.equal(words.length, before.length, 'the cut made after the outside change was dropped by the reload');
   assert.equal(JSON.parse(readFileSync(file, 'utf8')).transcript.projectTranscript.words.at(-1).text, 'finale');
-  assert.equal((await notices()).some((text) => text.includes(CHANGED)), false);
+  await waitFor('the question gone after the reload', async () => !(await notices()).some((text) => text.includes(CHANGED)), 10_000);
 });

@@ -267,6 +267,17 @@ describe('the save coordinator', () => {
     await expect(store.flushBeforeClose()).rejects.toThrow(/No space left on device/);
   });
 
+  it('writes a project again whose file another program removed, with nothing held', async () => {
+    storeProject('p1', 'Mine', T0);
+    const store = await startedStore();
+    await store.open('p1');
+    memory.files.delete(`${FOLDER}/p1.json`);
+    store.update('p1', edited('after the removal'));
+    await store.flush();
+    expect(stored('p1')?.transcript.mediaLabel).toBe('after the removal');
+    expect(store.getState().changedOutside).toBe(false);
+  });
+
   it.each([
     ['reloading takes the other program\'s version', true],
     ['a further change saves the user\'s version over it', false],

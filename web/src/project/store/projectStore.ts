@@ -543,8 +543,10 @@ export class ProjectStore {
     let changedOutside = false;
     try {
       await this.enqueue(async () => {
-        // The file as another program left it is never overwritten without a word.
-        if (known !== null && (await this.backend.revision(project.id)) !== known) {
+        // The file as another program left it is never overwritten without a word. A file that is
+        // gone holds nobody's change: it is written again.
+        const now = await this.backend.revision(project.id);
+        if (known !== null && now !== undefined && now !== known) {
           changedOutside = true;
           throw new Error(CHANGED_OUTSIDE);
         }
