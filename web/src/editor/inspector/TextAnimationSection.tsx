@@ -2,11 +2,11 @@
 // that can mirror the entrance, and a loop while the clip is on screen. Every change goes through
 // the workspace's animation commands as one undoable step.
 
-import { useEffect, useRef, useState, type ReactElement, type RefObject } from 'react';
+import { useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import { normalizeAnimationFlags } from '../../project/model/animationFlags';
 import { isTextClip, type LiftedClip } from '../../project/model/clips';
-import { timelineLength, type Ease } from '../../project/model/clipLook';
+import { timelineLength } from '../../project/model/clipLook';
 import {
   ANIMATION_KINDS,
   choiceFromFlags,
@@ -15,20 +15,14 @@ import {
   defaultOutDirection,
   DIRECTIONS,
   PICTURE_KINDS,
-  recommendedEase,
   reverseChoice,
-  type AnimateBy,
   type AnimationChoice,
   type AnimationKind,
   type AnimationPart,
   type Direction,
   type Loop,
 } from '../../project/model/textAnimationModel';
-import type { PlayheadTimeStore } from '../workspace/playheadStore';
-import { AnimationTilePreview } from './AnimationTilePreview';
 import type { TextOps } from './TextInspector';
-import { useAnimationAudition } from './useAnimationAudition';
-import { EaseField } from './fields/EaseField';
 import { InspectorSection } from './fields/InspectorSection';
 import { NumberField } from './fields/NumberField';
 import { SwitchRow } from './fields/SwitchRow';
@@ -46,7 +40,6 @@ export function maxPartSeconds(clip: LiftedClip): number {
 interface PartState {
   active: boolean;
   seconds: number;
-  ease: Ease;
   choice: AnimationChoice;
 }
 
@@ -54,31 +47,8 @@ function partOf(clip: LiftedClip, part: AnimationPart): PartState {
   const text = isTextClip(clip);
   const flags = normalizeAnimationFlags(text ? clip.text : clip.animation);
   const fades = (text ? clip : (clip.fadeEffects ?? {})) as Record<string, unknown>;
-  const s = part === 'in' ? 'In' : 'Out';
-  const seconds = Number(fades[`fade${s}Sec`]) || 0;
-  const ease = (fades[`fade${s}Ease`] as Ease | undefined) ?? 'linear';
-  return { active: seconds > 0, seconds, ease, choice: choiceFromFlags(flags, part) };
-}
-
-/** The units each kind can animate in, in menu order; "all" is the whole text at once. */
-const UNIT_OPTIONS: Partial<Record<AnimationKind, readonly (AnimateBy | 'all')[]>> = {
-  typewriter: ['character', 'word', 'line'],
-  slideReveal: ['all', 'line', 'word', 'character'],
-  wipe: ['all', 'line'],
-  blur: ['all', 'word', 'line'],
-  fade: ['all', 'word', 'character', 'line'],
-  slide: ['all', 'word', 'character', 'line'],
-  pop: ['all', 'word', 'character', 'line'],
-};
-
-/** A fade in no unit is the plain part, which the project stores without a choice. */
-const sendable = (choice: AnimationChoice): AnimationChoice | undefined => (choice.kind === 'fade' && !choice.animateBy && !choice.ease ? undefined : choice);
-
-/** The choice of the same kind in another unit; the typewriter's "character" is its default and stores none. */
-export function choiceWithUnit(choice: AnimationChoice, unit: AnimateBy | 'all'): AnimationChoice {
-  const { animateBy: _dropped, ...rest } = choice;
-  const stored = unit === 'all' || (choice.kind === 'typewriter' && unit === 'character') ? undefined : unit;
-  return stored ? { ...rest, animateBy: stored } : rest;
+  const seconds = Number(fades[part === 'in' ? 'fadeInSec' : 'fadeOutSec']) || 0;
+  return { active: seconds > 0, seconds, choice: choiceFromFlags(flags, part) };
 }
 
 /** The choice a tile click makes: what fits of the part's direction and unit is carried over. */
@@ -93,39 +63,13 @@ export function choiceForKind(kind: AnimationKind, part: AnimationPart, current:
   if (unit && (kind === 'fade' || kind === 'slide' || kind === 'slideReveal' || kind === 'pop')) choice.animateBy = unit;
   if ((kind === 'typewriter' || kind === 'blur') && (unit === 'word' || unit === 'line')) choice.animateBy = unit;
   if (kind === 'wipe' && unit === 'line') choice.animateBy = 'line';
-  return sendable(choice);
+  return kind === 'fade' && !choice.animateBy ? undefined : choice;
 }
 
-/** Whether the tile samples may move: the section is on screen and no reduced motion is asked for. */
-function useSamplesMayMove(root: RefObject<HTMLElement | null>): boolean {
-  const [onScreen, setOnScreen] = useState(true);
-  const [reduced, setReduced] = useState(() => typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches);
-  useEffect(() => {
-    if (typeof matchMedia !== 'function') return;
-    const query = matchMedia('(prefers-reduced-motion: reduce)');
-    const follow = () => setReduced(query.matches);
-    query.addEventListener('change', follow);
-    return () => query.removeEventListener('change', follow);
-  }, []);
-  useEffect(() => {
-    const element = root.current;
-    if (!element || typeof IntersectionObserver !== 'function') return;
-    const observer = new IntersectionObserver((entries) => setOnScreen(entries.some((entry) => entry.isIntersecting)));
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, [root]);
-  return onScreen && !reduced;
-}
-
-export function TextAnimationSection({ clip, ops, playhead }: { clip: LiftedClip; ops: AnimationOps; playhead: PlayheadTimeStore }) {
+export function TextAnimationSection({ clip, ops }: { clip: LiftedClip; ops: AnimationOps }) {
   const { t } = useTranslation('editor');
   const remembered = useRef<Partial<Record<AnimationPart, PartState>>>({});
-  const mirrorDeclined = useRef(false);
   const lastLoop = useRef<Loop>('breathe');
-  const root = useRef<HTMLDivElement>(null);
-  const [hovered, setHovered] = useState<string | null>(null);
-  const mayMove = useSamplesMayMove(root);
-  const audition = useAnimationAudition(clip, playhead);
   const text = isTextClip(clip);
   const content = text ? String((clip.text as { content?: string }).content ?? '') : '';
   const limit = maxPartSeconds(clip);
@@ -135,24 +79,10 @@ export function TextAnimationSection({ clip, ops, playhead }: { clip: LiftedClip
   const flags = normalizeAnimationFlags(text ? clip.text : clip.animation);
   const mirrored = flags.outMatchesIn === true && entrance.active;
   const kinds = text ? ANIMATION_KINDS : PICTURE_KINDS;
-  const set = (part: AnimationPart, seconds: number, choice?: AnimationChoice) => {
-    if (seconds > 0) audition.schedule({ part, seconds });
-    ops.handleSetTextAnimation(clip.id, part, seconds, choice);
-  };
-  const setMirror = (on: boolean) => {
-    if (on) audition.schedule({ part: 'out', seconds: entrance.seconds });
-    ops.handleSetTextOutMatchesIn(clip.id, on);
-  };
-  const setLoop = (loop: Loop | undefined) => {
-    if (loop) audition.schedule({ part: 'loop', inSeconds: entrance.active ? entrance.seconds : 0, outSeconds: exit.active ? exit.seconds : 0 });
-    ops.handleSetTextLoop(clip.id, loop);
-  };
+  const set = (part: AnimationPart, seconds: number, choice?: AnimationChoice) => ops.handleSetTextAnimation(clip.id, part, seconds, choice);
 
   const clickTile = (part: AnimationPart, state: PartState, kind: AnimationKind) => {
-    if (state.active && state.choice.kind === kind) {
-      audition.play({ part, seconds: state.seconds });
-      return;
-    }
+    if (state.active && state.choice.kind === kind) return;
     const atDefault = !state.active || Math.abs(state.seconds - kindDefault(state.choice.kind)) <= 1e-6;
     set(part, atDefault ? kindDefault(kind) : state.seconds, choiceForKind(kind, part, state.choice, entrance.choice));
   };
@@ -160,67 +90,17 @@ export function TextAnimationSection({ clip, ops, playhead }: { clip: LiftedClip
   const toggle = (part: AnimationPart, state: PartState, other: PartState, on: boolean) => {
     if (!on) {
       remembered.current[part] = state;
-      if (part === 'out' && !mirrored) mirrorDeclined.current = true;
       set(part, 0);
       return;
     }
-    if (part === 'out' && entrance.active && !mirrorDeclined.current) {
-      setMirror(true);
+    if (part === 'out' && entrance.active) {
+      ops.handleSetTextOutMatchesIn(clip.id, true);
       return;
     }
     const kept = remembered.current[part];
-    if (kept) set(part, Math.min(limit, kept.seconds), sendable(kept.choice));
+    if (kept) set(part, Math.min(limit, kept.seconds), kept.choice);
     else if (!other.active) set(part, kindDefault('fade'));
-    else set(part, Math.min(limit, other.seconds), reverseChoice({ ...other.choice, ease: other.ease }));
-  };
-
-  const tile = (key: string, label: string, pressed: boolean, sample: ReactElement, onClick: () => void) => (
-    <button
-      key={key}
-      type="button"
-      className="lq-ghost-button textAnimation__tile"
-      aria-pressed={pressed}
-      aria-label={label}
-      onClick={onClick}
-      onPointerEnter={() => setHovered(key)}
-      onPointerLeave={() => setHovered((was) => (was === key ? null : was))}
-      onFocus={() => setHovered(key)}
-      onBlur={() => setHovered((was) => (was === key ? null : was))}
-    >
-      {sample}
-      <span>{label}</span>
-      {pressed && (
-        <span className="textAnimation__check" aria-hidden="true">
-          ✓
-        </span>
-      )}
-    </button>
-  );
-
-  const unitSelect = (part: AnimationPart, title: string, state: PartState) => {
-    const options = UNIT_OPTIONS[state.choice.kind];
-    if (!text || !options) return null;
-    const value = state.choice.animateBy ?? (state.choice.kind === 'typewriter' ? 'character' : 'all');
-    return (
-      <label className="inspectorField">
-        <span>{t('textAnimation.animateBy')}</span>
-        <select
-          aria-label={t('textAnimation.partAnimateBy', { part: title })}
-          value={value}
-          onChange={(event) => {
-            const next = choiceWithUnit(state.choice, event.currentTarget.value as AnimateBy | 'all');
-            if (next.kind === 'fade' && !next.animateBy && !state.choice.animateBy) return;
-            set(part, state.seconds, sendable(next));
-          }}
-        >
-          {options.map((unit) => (
-            <option key={unit} value={unit}>
-              {t(`textAnimation.units.${unit}`)}
-            </option>
-          ))}
-        </select>
-      </label>
-    );
+    else set(part, Math.min(limit, other.seconds), reverseChoice(other.choice));
   };
 
   const partBody = (part: AnimationPart, state: PartState, other: PartState) => {
@@ -228,19 +108,18 @@ export function TextAnimationSection({ clip, ops, playhead }: { clip: LiftedClip
     const hidden = part === 'out' && mirrored;
     return (
       <InspectorSection label={title} usageId={`animate_${part}`} toggle={{ checked: state.active, onChange: (on) => toggle(part, state, other, on), label: title }}>
-        {part === 'out' && entrance.active && <SwitchRow label={t('textAnimation.mirror')} checked={mirrored} onChange={setMirror} />}
+        {part === 'out' && entrance.active && <SwitchRow label={t('textAnimation.mirror')} checked={mirrored} onChange={(on) => ops.handleSetTextOutMatchesIn(clip.id, on)} />}
         {hidden ? (
           <p className="inspectorNote">{t('textAnimation.mirrorSummary', { name: t(`textAnimation.kinds.${exit.choice.kind}`) + (exit.choice.direction ? `, ${t(`textAnimation.directionsLower.${exit.choice.direction}`)}` : '') })}</p>
         ) : (
           state.active && (
             <>
               <div className="textAnimation__tiles" role="group" aria-label={title}>
-                {kinds.map((kind) => {
-                  const key = `${part}:${kind}`;
-                  const unit = state.choice.kind === kind ? state.choice.animateBy : undefined;
-                  const sample = <AnimationTilePreview kind={kind} animateBy={unit} picture={!text} moving={mayMove && hovered === key} />;
-                  return tile(key, t(`textAnimation.kinds.${kind}`), state.choice.kind === kind, sample, () => clickTile(part, state, kind));
-                })}
+                {kinds.map((kind) => (
+                  <button key={kind} type="button" className="lq-ghost-button textAnimation__tile" aria-pressed={state.choice.kind === kind} onClick={() => clickTile(part, state, kind)}>
+                    {t(`textAnimation.kinds.${kind}`)}
+                  </button>
+                ))}
               </div>
               {state.choice.direction && (
                 <label className="inspectorField">
@@ -258,7 +137,6 @@ export function TextAnimationSection({ clip, ops, playhead }: { clip: LiftedClip
                   </select>
                 </label>
               )}
-              {unitSelect(part, title, state)}
               <NumberField
                 id={`text-animation-${part}-${clip.id}`}
                 label={t('textAnimation.duration')}
@@ -267,14 +145,7 @@ export function TextAnimationSection({ clip, ops, playhead }: { clip: LiftedClip
                 max={limit}
                 step={0.05}
                 suffix="s"
-                onCommit={(value) => set(part, Math.round(Math.min(limit, Math.max(0.05, value)) * 100) / 100, sendable(state.choice))}
-              />
-              <EaseField
-                id={`text-animation-${part}-ease-${clip.id}`}
-                label={t('textAnimation.ease')}
-                value={state.ease}
-                recommended={recommendedEase(state.choice.kind, part)}
-                onCommit={(ease) => set(part, state.seconds, { ...state.choice, ease })}
+                onCommit={(value) => set(part, Math.round(Math.min(limit, Math.max(0.05, value)) * 100) / 100, state.choice.kind === 'fade' && !state.choice.animateBy ? undefined : state.choice)}
               />
             </>
           )
@@ -285,7 +156,7 @@ export function TextAnimationSection({ clip, ops, playhead }: { clip: LiftedClip
 
   const loop = flags.loop as Loop | undefined;
   return (
-    <div className="textAnimation" ref={root}>
+    <div className="textAnimation">
       {partBody('in', entrance, exit)}
       {partBody('out', exit, entrance)}
       <InspectorSection
@@ -297,17 +168,16 @@ export function TextAnimationSection({ clip, ops, playhead }: { clip: LiftedClip
           label: t('textAnimation.loop'),
           onChange: (on) => {
             if (!on && loop) lastLoop.current = loop;
-            setLoop(on ? lastLoop.current : undefined);
+            ops.handleSetTextLoop(clip.id, on ? lastLoop.current : undefined);
           },
         }}
       >
         <div className="textAnimation__tiles" role="group" aria-label={t('textAnimation.whileVisible')}>
-          {LOOPS.map((name) => {
-            const key = `loop:${name}`;
-            const sample = <AnimationTilePreview kind={name} picture={!text} moving={mayMove && hovered === key} />;
-            const onClick = () => (loop === name ? audition.play({ part: 'loop', inSeconds: entrance.active ? entrance.seconds : 0, outSeconds: exit.active ? exit.seconds : 0 }) : setLoop(name));
-            return tile(key, t(`textAnimation.loops.${name}`), loop === name, sample, onClick);
-          })}
+          {LOOPS.map((name) => (
+            <button key={name} type="button" className="lq-ghost-button textAnimation__tile" aria-pressed={loop === name} onClick={() => loop !== name && ops.handleSetTextLoop(clip.id, name)}>
+              {t(`textAnimation.loops.${name}`)}
+            </button>
+          ))}
         </div>
         <p className="inspectorNote">{t(text ? 'textAnimation.loopNoteText' : 'textAnimation.loopNotePicture')}</p>
       </InspectorSection>
