@@ -159,7 +159,8 @@ test("three tool servers on one project: an undo names the step it took back and
     return said;
   };
   await waitFor('the application to answer', async () => (await clients[0].callTool({ name: 'app_status', arguments: {} })).isError !== true, 30_000, 500);
-  // The project "Gone folder" is open in the editor; each server reads the timeline, then splits it.
+  // The project "Gone folder" is opened in the editor; each server reads the timeline, then splits it.
+  await reply(clients[0], 'open_project', { projectId: 'gone' });
   for (const [i, client] of clients.entries()) {
     await reply(client, 'get_timeline', { projectId: 'gone' });
     await reply(client, 'split_at', { projectId: 'gone', at: 0.5 + i * 0.5 });
