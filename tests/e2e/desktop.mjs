@@ -212,18 +212,31 @@ export async function press(page, what, selector, text) {
   }
 }
 
-/** Opens a project from the projects list by its card, scrolled into view first: a long list runs past the window. */
+/**
+ * Opens a project from the projects list by its card, scrolled into view first: a long list runs past
+ * the window. The list re-sorts as the project just left is saved, so the card is pressed only once it
+ * has stood still, and the open is confirmed by the project's name in the title bar.
+ */
 export async function openProjectCard(page, name) {
   const wanted = `Open ${name}`;
-  await waitFor(`the card of ${name} in view`, () =>
-    page.evaluate(`(() => {
+  let last = null;
+  await waitFor(`the card of ${name} in view, standing still`, async () => {
+    const box = await page.evaluate(`(() => {
       const wanted = ${JSON.stringify(wanted)};
       const card = [...document.querySelectorAll('button.lq-project-name')].find((e) => e.textContent.trim() === wanted || e.getAttribute('aria-label') === wanted || e.title === wanted);
-      card?.scrollIntoView({ block: 'center' });
-      return card !== undefined;
-    })()`),
-  );
+      if (!card) return null;
+      card.scrollIntoView({ block: 'center' });
+      const r = card.getBoundingClientRect();
+      return r.x + ',' + r.y;
+    })()`);
+    const still = box !== null && box === last;
+    last = box;
+    return still;
+  }, 30_000, 250);
   await press(page, 'the project card', 'button.lq-project-name', wanted);
+  await waitFor(`the editor of ${name}`, () =>
+    page.evaluate(`document.querySelector('.lq-titlebar .lq-project-name-text')?.textContent === ${JSON.stringify(name)}`),
+  );
 }
 
 /**
