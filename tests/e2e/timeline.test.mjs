@@ -1957,7 +1957,7 @@ test('empty space and an empty row are closed by their buttons, each undone by C
         tab: panel.querySelector('[role="tab"][aria-selected="true"]')?.textContent,
         open: part.querySelector('details').open,
         revealed: part.getAttribute('data-revealed'),
-        tile: part.querySelector('.textAnimation__tile[aria-pressed="true"]')?.textContent,
+        tile: part.querySelector('.textAnimation__tile[aria-pressed="true"]')?.getAttribute('aria-label'),
         direction: part.querySelector('select')?.value,
         selectedStrip: document.querySelector('${entrance}').hasAttribute('data-selected'),
       };
