@@ -594,10 +594,11 @@ test('AI Background Removal cuts the moving figure out of its test-pattern backd
 
   // The preview and the export show the figure alone over the black the storyline lies on: inside
   // the ellipse its own colour, outside it black, the two within a few levels of each other. The
-  // figure is the last clip; its third frame (centre 130, 90) is drawn 2.5 frames into it.
+  // figure is the last clip, a second long; the seek bar goes in tenths.
   const end = await page.evaluate(`Number(document.querySelector('.lq-transport-seek').max)`);
-  const at = end - 1 + 2.5 / 6;
-  const points = { inside: [130 / figure.width, 90 / figure.height], outside: [0.9, 0.15] };
+  const at = Math.round((end - 0.6) * 10) / 10;
+  const frame = Math.floor((at - (end - 1)) * figure.frames + 1e-6);
+  const points = { inside: [(100 + 15 * frame) / figure.width, 90 / figure.height], outside: [0.9, 0.15] };
   await seek(at);
   const shown = {};
   for (const [name, [fx, fy]] of Object.entries(points)) shown[name] = await settledStagePixel(fx, fy);
