@@ -595,7 +595,7 @@ test('AI Background Removal cuts the moving figure out of its test-pattern backd
   // The preview and the export show the figure alone over the black the storyline lies on: inside
   // the ellipse its own colour, outside it black, the two within a few levels of each other. The
   // figure is the last clip, a second long; the seek bar goes in tenths.
-  const end = await page.evaluate(`Number(document.querySelector('.lq-transport-seek').max)`);
+  const [end, playhead] = await page.evaluate(`(() => { const seek = document.querySelector('.lq-transport-seek'); return [Number(seek.max), Number(seek.value)]; })()`);
   const at = Math.round((end - 0.6) * 10) / 10;
   const frame = Math.floor((at - (end - 1)) * figure.frames + 1e-6);
   const points = { inside: [(100 + 15 * frame) / figure.width, 90 / figure.height], outside: [0.9, 0.15] };
@@ -621,6 +621,8 @@ test('AI Background Removal cuts the moving figure out of its test-pattern backd
     const exported = readPng(png).pixel;
     assert.ok(near(exported, shown[where], 12), `${where}: exported ${JSON.stringify(exported)}, previewed ${JSON.stringify(shown[where])}`);
   }
+  // The later cases add at the playhead where it was.
+  await seek(playhead);
   await pressShown('Remove effect', '#inspector-background-c6-remove', 'Remove effect');
   await waitFor('the cutout dropped from the clip', () => clipById('c6').backgroundRemoval === undefined);
 });

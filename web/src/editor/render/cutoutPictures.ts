@@ -24,7 +24,7 @@ function activeCutout(look: { backgroundRemoval?: unknown }): BackgroundRemoval 
 }
 
 /** The stand-in source of a clip's cut-out: its own file and size, the source's length and rate. */
-export function cutoutSource(source: ProjectSource, removal: BackgroundRemoval): ProjectSource {
+function cutoutSource(source: ProjectSource, removal: BackgroundRemoval): ProjectSource {
   const { duration, frameRate } = source.info;
   return {
     id: cutoutSourceId(removal.path),
