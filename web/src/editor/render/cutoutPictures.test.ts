@@ -1,6 +1,6 @@
 // A clip whose background was removed renders from its cut-out: the storyline piece reads the
 // stand-in source with its sound given to a piece of its own, a track's clip reads it too, and the
-// export really draws the cut-out's figure over what lies below it.
+// export really draws the cut-out's figure over what lies below it, with its source's sound mixed back.
 
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -12,7 +12,9 @@ import { normalizeDocument, type ProjectDocument } from '../../project/model/doc
 import { framePixel, REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import { cutoutDecoderArgs, detachedSound, withCutoutSources } from './cutoutPictures';
-import { buildExportCommand } from './exportCommand';
+import { buildExportCommand, EDGE_FADE_SEC } from './exportCommand';
+import { soundMixCommand } from './soundMix';
+import { defaultEncoderOptions } from './storylineGraph';
 import { resolveStoryline } from './resolveStoryline';
 import { makeTestMovie } from './__fixtures__/testMedia';
 
@@ -139,5 +141,16 @@ describe('an export of a cut-out', () => {
       const rgb = await framePixel(output, 1, x, y);
       expect(near(rgb, want), `${what}: ${rgb.join(' ')}`).toBe(true);
     }
+    // The storyline renders the piece silent; the mixing pass brings back the tone of its source.
+    const mixed = join(dir, `mixed-${liftedClips.length}.mp4`);
+    const mix = soundMixCommand(output, resolveStoryline(document).sounds, document.sources, { kind: 'video', encoderOptions: defaultEncoderOptions(), audioFade: EDGE_FADE_SEC, faststart: true, outputPath: mixed });
+    const mixRun = await runProgram('ffmpeg', adaptArguments(cutoutDecoderArgs(mix.args), forms));
+    expect(mixRun.code, mixRun.stderr.split('\n').slice(-15).join('\n')).toBe(0);
+    const meanLevel = async (file: string) => {
+      const levels = await runProgram('ffmpeg', ['-hide_banner', '-ss', '0.5', '-t', '1', '-i', file, '-af', 'volumedetect', '-f', 'null', '-']);
+      return Number(/mean_volume: (-?[\d.]+) dB/.exec(levels.stderr)?.[1]);
+    };
+    expect(await meanLevel(output)).toBeLessThan(-60);
+    expect(await meanLevel(mixed)).toBeGreaterThan(-30);
   }, REAL_RUN_LIMIT_MS);
 });
