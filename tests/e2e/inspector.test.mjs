@@ -16,7 +16,8 @@
 // Enhancer cleans it through the worker's noise removal into a verified stereo WAV. The green screen
 // switched on for a clip before a blue backdrop keys blue from the clip's own frames; AI background
 // removal, with the model shipped beside the worker, cuts a moving ellipse out of the test pattern
-// behind it, its matte checked frame by frame against the ellipse drawn. The Effects
+// behind it, its matte checked frame by frame against the ellipse drawn; the preview and the
+// exported file then show the figure alone over black, alike inside and outside it. The Effects
 // panel adds a Blur that the inspector then shows, and its region becomes a rectangle 60 % wide.
 // The zoom block's ease field opens the ease guide with its five rows, and its menu sets the ease.
 // A linked pair of clips shows the group body: a keyframe added to the group's opacity and a value
@@ -383,6 +384,17 @@ async function pressShown(what, selector, text) {
 
 const clipById = (id) => stored().clips.find((c) => c.id === id);
 
+/** A stage pixel once two reads a moment apart agree (the frame at the playhead has been drawn). */
+async function settledStagePixel(fx, fy) {
+  let last = null;
+  return waitFor('a settled preview', async () => {
+    const p = await stagePixel(fx, fy);
+    const settled = last !== null && ['r', 'g', 'b'].every((k) => Math.abs(p[k] - last[k]) <= 1);
+    last = p;
+    return settled && p;
+  }, 20_000, 300);
+}
+
 /** Moves the playhead through the transport's seek bar. */
 async function seek(time) {
   await page.evaluate(`(() => {
@@ -581,6 +593,38 @@ test('AI Background Removal cuts the moving figure out of its test-pattern backd
     }
     assert.ok(both / either >= 0.9, `frame ${n}: IoU ${both / either}`);
   }
+
+  // The preview and the export show the figure alone over the black the storyline lies on: inside
+  // the ellipse its own colour, outside it black, the two within a few levels of each other. The
+  // figure is the last clip, a second long; the seek bar goes in tenths.
+  const [end, playhead] = await page.evaluate(`(() => { const seek = document.querySelector('.lq-transport-seek'); return [Number(seek.max), Number(seek.value)]; })()`);
+  const at = Math.round((end - 0.6) * 10) / 10;
+  const frame = Math.floor((at - (end - 1)) * figure.frames + 1e-6);
+  const points = { inside: [(100 + 15 * frame) / figure.width, 90 / figure.height], outside: [0.9, 0.15] };
+  await seek(at);
+  const shown = {};
+  for (const [name, [fx, fy]] of Object.entries(points)) shown[name] = await settledStagePixel(fx, fy);
+  const figureColour = { r: 220, g: 170, b: 140 };
+  const near = (a, b, within) => ['r', 'g', 'b'].every((k) => Math.abs(a[k] - b[k]) <= within);
+  assert.ok(near(shown.inside, figureColour, 12), `the preview inside the figure: ${JSON.stringify(shown)}`);
+  assert.ok(isBlack(shown.outside), `the preview outside the figure: ${JSON.stringify(shown)}`);
+
+  const exportsDir = path.join(desktop.root, 'exports');
+  mkdirSync(exportsDir, { recursive: true });
+  await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
+  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
+  await press(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
+  const name = await waitFor('the finished export', () => page.evaluate(`document.querySelector('.lq-export-done-name')?.textContent ?? null`), 240_000);
+  await press(page, 'Close', '.lq-export-dialog button', 'Close');
+  const file = path.join(exportsDir, name);
+  for (const [where, [fx, fy]] of Object.entries(points)) {
+    const png = execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-ss', String(at), '-i', file, '-frames:v', '1', '-vf', `crop=2:2:iw*${fx}:ih*${fy}`, '-f', 'image2pipe', '-vcodec', 'png', '-']);
+    const exported = readPng(png).pixel;
+    assert.ok(near(exported, shown[where], 12), `${where}: exported ${JSON.stringify(exported)}, previewed ${JSON.stringify(shown[where])}`);
+  }
+  // The later cases add at the playhead where it was.
+  await seek(playhead);
   await pressShown('Remove effect', '#inspector-background-c6-remove', 'Remove effect');
   await waitFor('the cutout dropped from the clip', () => clipById('c6').backgroundRemoval === undefined);
 });
