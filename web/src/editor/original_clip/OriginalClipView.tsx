@@ -17,7 +17,7 @@ import { flaggedAt, withoutExtension, type Range } from '../footage_review/revie
 import { directUrl } from '../preview/playableSources';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { closeOriginalClip, openOriginalClip, useFootageNotes } from './originalClipState';
-import { clampParts, cutRanges, partAt, partNumbers, rootSourceId, sourceUses, timelinePlace, usedLength, type PlacedPiece } from './sourceUse';
+import { clampParts, cutRanges, partAt, partNumbers, partPlace, rootSourceId, sourceUses, usedLength, type PlacedPiece } from './sourceUse';
 import './originalClip.css';
 
 const K = 'originalClip.';
@@ -166,7 +166,7 @@ export function OriginalClipView({ sourceId, pieces, editorPlaying, pauseEditor,
   };
 
   const current = partAt(parts, position);
-  const place = current >= 0 ? timelinePlace(mine, position) : undefined;
+  const place = current >= 0 ? partPlace(mine, parts[current]!, position) : undefined;
   const showOnTimeline = () => {
     if (!place) return;
     const clip =
@@ -313,7 +313,7 @@ export function OriginalClipView({ sourceId, pieces, editorPlaying, pauseEditor,
           />
         ))}
         {parts.map(([a, b], i) => {
-          const at = timelinePlace(mine, a);
+          const at = partPlace(mine, [a, b], a);
           return (
             <span
               key={`p${a}`}

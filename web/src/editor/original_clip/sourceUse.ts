@@ -2,8 +2,10 @@
 // and every upper-track clip that plays the file (text and effect clips play none). A source that is
 // an extra audio stream of another file counts as that file.
 
+import { timelineLength } from '../../project/model/clipLook';
 import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
+import type { TimelineSegment } from '../../project/model/timeline';
 import type { Range } from '../footage_review/reviewModel';
 
 /** A part that starts no later than this after the previous one's end joins it. */
@@ -87,7 +89,7 @@ export function sourceUses(
   );
 }
 
-/** One stretch of a file on the timeline: its source range and where it plays. */
+/** One stretch of a file as it plays: its source range and its place on the timeline. */
 export interface PlacedPiece {
   clipId: string;
   sourceId: string;
@@ -97,17 +99,57 @@ export interface PlacedPiece {
   timelineOut: number;
 }
 
-/** The timeline time of a file time: the first piece that holds it, else one within 0.02 s. */
-export function timelinePlace(pieces: readonly PlacedPiece[], t: number): { clipId: string; at: number } | undefined {
-  const piece =
-    pieces.find((p) => p.sourceIn <= t && t <= p.sourceOut) ??
-    pieces
-      .filter((p) => Math.min(Math.abs(t - p.sourceIn), Math.abs(t - p.sourceOut)) <= PART_JOIN_SEC)
-      .sort((a, b) => Math.min(Math.abs(t - a.sourceIn), Math.abs(t - a.sourceOut)) - Math.min(Math.abs(t - b.sourceIn), Math.abs(t - b.sourceOut)))[0];
+/**
+ * The stretches the preview plays, placed where the timeline shows them: the storyline's segments,
+ * cut on their sources' frames, at their document places (the timeline keeps cut words in place,
+ * and seeking takes document time), and the upper-track clips at theirs. Each names the file its
+ * clip plays, not a cut-out stand-in the preview may show in its place.
+ */
+export function playedPieces(
+  segments: readonly TimelineSegment[],
+  clips: readonly ProjectClip[],
+  lifted: readonly LiftedClip[],
+): PlacedPiece[] {
+  const fileOf = new Map(clips.map((c) => [c.id, c.sourceId]));
+  return [
+    ...segments.map((s) => ({
+      clipId: s.clipId,
+      sourceId: fileOf.get(s.clipId) ?? s.sourceId,
+      sourceIn: s.sourceIn,
+      sourceOut: s.sourceOut,
+      timelineIn: s.docIn,
+      timelineOut: s.docOut,
+    })),
+    ...lifted.map((c) => ({
+      clipId: c.id,
+      sourceId: c.sourceId,
+      sourceIn: c.in,
+      sourceOut: c.out,
+      timelineIn: c.connectStartSec,
+      timelineOut: c.connectStartSec + timelineLength(c),
+    })),
+  ];
+}
+
+/** The pieces that play a part, in timeline order; a piece cut on a frame just inside or outside its edge counts. */
+const piecesPlaying = (pieces: readonly PlacedPiece[], [a, b]: Range) =>
+  pieces
+    .filter((p) => p.sourceIn < b + PART_JOIN_SEC && p.sourceOut > a - PART_JOIN_SEC)
+    .sort((x, y) => x.timelineIn - y.timelineIn || x.sourceIn - y.sourceIn);
+
+/**
+ * Where a file time inside a part plays on the timeline: in the first piece of the part that holds
+ * it, else in the nearest one. A time in the sliver that frame cutting leaves out of a piece maps to
+ * the piece's edge, where the preview starts or stops playing it.
+ */
+export function partPlace(pieces: readonly PlacedPiece[], part: Range, t: number): { clipId: string; at: number } | undefined {
+  const playing = piecesPlaying(pieces, part);
+  const distance = (p: PlacedPiece) => Math.max(0, p.sourceIn - t, t - p.sourceOut);
+  const piece = playing.find((p) => distance(p) === 0) ?? [...playing].sort((x, y) => distance(x) - distance(y))[0];
   if (!piece) return undefined;
   const length = piece.sourceOut - piece.sourceIn;
-  const at = length > 0 ? piece.timelineIn + ((t - piece.sourceIn) / length) * (piece.timelineOut - piece.timelineIn) : 0;
-  return { clipId: piece.clipId, at };
+  const along = length > 0 ? Math.min(1, Math.max(0, (t - piece.sourceIn) / length)) : 0;
+  return { clipId: piece.clipId, at: piece.timelineIn + along * (piece.timelineOut - piece.timelineIn) };
 }
 
 /** The part holding a time: the first with start <= t < end. */
@@ -115,9 +157,7 @@ export const partAt = (parts: readonly Range[], t: number) => parts.findIndex(([
 
 /** Each part's number in timeline order (1-based), by the earliest piece that plays it. */
 export function partNumbers(parts: readonly Range[], pieces: readonly PlacedPiece[]): number[] {
-  const firstPlay = parts.map(([a, b]) =>
-    Math.min(...pieces.filter((p) => p.sourceIn < b + PART_JOIN_SEC && p.sourceOut > a - PART_JOIN_SEC).map((p) => p.timelineIn)),
-  );
+  const firstPlay = parts.map((part) => piecesPlaying(pieces, part)[0]?.timelineIn ?? Infinity);
   const order = firstPlay.map((at, i) => ({ at, i })).sort((x, y) => x.at - y.at || x.i - y.i);
   const numbers = new Array<number>(parts.length);
   order.forEach(({ i }, rank) => (numbers[i] = rank + 1));

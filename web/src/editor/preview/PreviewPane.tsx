@@ -14,7 +14,7 @@ import { applyCaptionPatch } from '../captions/captionsModel';
 import { CaptionLayer } from './CaptionLayer';
 import { baseCaptionOf, captionAt, captionStore, captionTrack } from './captionState';
 import { storylineCues, storylineSegments } from '../render/resolveStoryline';
-import { clipRate } from '../../project/model/clipLook';
+import { playedPieces } from '../original_clip/sourceUse';
 import { TransportBar } from './TransportBar';
 import { OriginalClipView } from '../original_clip/OriginalClipView';
 import { useOriginalClipRequest } from '../original_clip/originalClipState';
@@ -157,13 +157,7 @@ export function PreviewPane(_: PaneProps) {
   const box = frameSize;
   const frame = useFrameExport({ viewport, time });
   const original = useOriginalClipRequest();
-  const placedPieces = useMemo(
-    () => [
-      ...storyline.segments,
-      ...liftedClips.map((c) => ({ clipId: c.id, sourceId: c.sourceId, sourceIn: c.in, sourceOut: c.out, timelineIn: c.connectStartSec, timelineOut: c.connectStartSec + (c.out - c.in) / clipRate(c) })),
-    ],
-    [storyline.segments, liftedClips],
-  );
+  const placedPieces = useMemo(() => playedPieces(storyline.segments, clips, liftedClips), [storyline.segments, clips, liftedClips]);
   const engineNow = useRef(engine);
   engineNow.current = engine;
   const pauseEditor = useCallback(() => {
