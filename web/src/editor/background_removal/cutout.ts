@@ -98,6 +98,10 @@ export function downloadBackgroundModel({ signal, onProgress }: { signal?: Abort
 export const showsVideo = (clip: ProjectClip, source: ProjectSource | undefined) =>
   source !== undefined && source.info.hasVideo === true && source.info.isImage !== true && clip.videoEnabled !== false;
 
+/** Whether the inspector's Effects tab offers a clip the AI background removal (where it is available): a media clip showing a video picture. */
+export const offersBackgroundRemoval = (clip: ProjectClip, source: ProjectSource | undefined) =>
+  showsVideo(clip, source) && clip.text === undefined && clip.effect === undefined;
+
 export interface RemoveOptions {
   signal: AbortSignal;
   onStage?: (text: string, display: StageDisplay) => void;

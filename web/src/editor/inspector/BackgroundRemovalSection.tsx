@@ -8,7 +8,7 @@ import type { BackgroundRemoval } from '../../project/model/clipLook';
 import type { ProjectSource } from '../../project/model/sources';
 import { fileExists } from '../../project/store/files';
 import type { BackgroundJobs } from '../background_removal/backgroundJobs';
-import { backgroundRemovalAvailable, showsVideo } from '../background_removal/cutout';
+import { backgroundRemovalAvailable, offersBackgroundRemoval } from '../background_removal/cutout';
 import { InspectorSection } from './fields/InspectorSection';
 
 export interface BackgroundRemovalSectionProps {
@@ -41,7 +41,7 @@ export function BackgroundRemovalSection({ clip, source, isDesktop, jobs, onSetB
       live = false;
     };
   }, [record?.path]);
-  if (!isDesktop || !available || !showsVideo(clip, source) || clip.text !== undefined || clip.effect !== undefined) return null;
+  if (!isDesktop || !available || !offersBackgroundRemoval(clip, source)) return null;
 
   const job = state?.jobs[clip.id];
   const code = state?.errorCodes[clip.id];

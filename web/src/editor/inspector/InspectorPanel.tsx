@@ -21,6 +21,7 @@ import { laneOfSettings } from '../workspace/keyframeMarks';
 import { AudioTab } from './AudioSections';
 import { BackgroundRemovalSection } from './BackgroundRemovalSection';
 import { GreenScreenSection } from './GreenScreenSection';
+import { offersGreenScreen } from '../green_screen/chromaEstimate';
 import { EffectBody } from './EffectInspectors';
 import {
   classifyInspectorSelection,
@@ -250,7 +251,7 @@ function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspa
               </>
             )}
             <BackgroundRemovalSection clip={clip} source={source} isDesktop={ws.isDesktop} jobs={ws.backgroundJobs} onSetBackground={(record) => ws.handleSetClipBackground([clip.id], record)} />
-            {facts.hasVideo && !source?.info.isImage && (
+            {offersGreenScreen(clip, source) && (
               <GreenScreenSection clip={clip} source={source} isDesktop={ws.isDesktop} onSetChromaKey={(settings) => ws.handleSetClipChromaKey([clip.id], settings)} />
             )}
             <BlurredBackgroundSection clips={[clip]} ops={ws} />
