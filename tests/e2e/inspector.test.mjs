@@ -370,6 +370,31 @@ test('Change Speed in the Clip menu opens the inspector on the selected clip\'s 
   );
 });
 
+test('Green Screen… and AI Background Remover… in the Clip menu open the Effects tab on their sections for a selected video clip, and stay disabled without one', async () => {
+  const keying = async () => (await openMenu(page, 'clip')).filter((item) => item.id === 'green-screen' || item.id === 'ai-background-remover').map((item) => [item.id, item.disabled]);
+  await clickCard('c2');
+  await waitFor('the second clip in the inspector', () => page.evaluate(`document.getElementById('inspector-speed-c2') !== null`));
+  assert.deepEqual(await keying(), [['ai-background-remover', false], ['green-screen', false]]);
+  const revealed = (section) =>
+    waitFor(`the ${section} section revealed in the Effects tab`, () =>
+      page.evaluate(`(() => {
+        const tab = [...document.querySelectorAll('#right-panel [role="tab"]')].find((t) => t.textContent.trim() === 'Effects');
+        return tab?.getAttribute('aria-selected') === 'true' && document.querySelector('[data-inspector-section="${section}"]')?.getAttribute('data-revealed') === 'true';
+      })()`),
+    );
+  await chooseMenuItem(page, 'green-screen');
+  await revealed('green_screen');
+  await openMenu(page, 'clip');
+  await chooseMenuItem(page, 'ai-background-remover');
+  await revealed('ai_background_removal');
+
+  await openMenu(page, 'edit');
+  await chooseMenuItem(page, 'deselect-all');
+  await waitFor('nothing selected', () => page.evaluate(`document.getElementById('inspector-speed-c2') === null`));
+  assert.deepEqual(await keying(), [['ai-background-remover', true], ['green-screen', true]]);
+  await page.evaluate(`document.querySelector('[data-menu-id]')?.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))`);
+});
+
 /** Scrolls the element into the inspector's view, then presses it. */
 async function pressShown(what, selector, text) {
   await waitFor(what, () =>
