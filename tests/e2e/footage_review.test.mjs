@@ -6,7 +6,9 @@
 // skip. A half-written store reads as absent and never breaks the view. A media card's Watch
 // original shows a file whole with the parts the edit uses, plays only the cut parts, jumps to a
 // part's place on the timeline, and gives the AI's verdict on a file the edit leaves out. The
-// assistant status card opens the review of the assistant's folder over the main window.
+// assistant status card opens the review of the assistant's folder over the main window. Last, in a
+// second project, a used part whose in point lies between two frames is titled with the place where
+// the preview plays its first frame, and Show on timeline takes the playhead into that clip.
 
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
@@ -14,7 +16,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
-import { centreOf, invokeIn, makeTestVideo, press, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { centreOf, chooseMenuItem, invokeIn, makeTestVideo, openMenu, openProjectCard, press, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 
 const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
 const { Client } = await import(pathToFileURL(path.join(sdk, 'client/index.js')).href);
@@ -122,6 +124,18 @@ before(async () => {
       kind: 'video',
       sources: [source('s1', 'hall1.mp4'), source('s2', 'hall2.mp4'), source('s3', 'yard3.mp4')],
       clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 1.5 }, { id: 'c2', sourceId: 's2', in: 0, out: 3 }],
+      output: {},
+    },
+  });
+  // hall2's first two seconds, then hall1 from 2.01 s: at 25 fps its first whole frame is at 2.04 s,
+  // which the storyline plays right after hall2's two seconds, 2.03 s on the timeline.
+  writeProjectFile(projectsDir, {
+    id: 'parts',
+    name: 'Parts',
+    transcript: {
+      kind: 'video',
+      sources: [source('s1', 'hall1.mp4'), source('s2', 'hall2.mp4')],
+      clips: [{ id: 'p1', sourceId: 's2', in: 0, out: 2 }, { id: 'p2', sourceId: 's1', in: 2.01, out: 3 }],
       output: {},
     },
   });
@@ -484,4 +498,29 @@ test('the status card opens the review of the assistant’s folder over the main
   // With the assistant gone there is no folder to follow: the review closes and stays closed.
   await waitFor('the review to go with the assistant', () =>
     page.evaluate(`document.querySelector('.footageReviewOverlay') === null && document.querySelector('.agentStatus') === null`), 20_000);
+});
+
+test('a used part whose in point lies between two frames is placed where its first frame plays, and Show on timeline goes into its clip', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await openProjectCard(page, 'Parts');
+  await press(page, 'the Media view', 'button[title="Media panel"]');
+  await watchOriginal('s1');
+  const part = await waitFor('the used part', () => page.evaluate(`document.querySelector('.originalClip__part')?.title ?? null`));
+  assert.equal(part, 'Part 1: 0:02 to 0:03, at 0:02 on the timeline');
+
+  // A press in the sliver before the first played frame, then Show on timeline: the playhead lands
+  // in the second clip, where that frame plays, not in the first.
+  const strip = await page.evaluate(`(() => { const r = document.querySelector('.originalClip__strip').getBoundingClientRect(); return { x: r.left + r.width * (2.02 / 3), y: r.top + r.height / 2 }; })()`);
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await mouse(type, strip.x, strip.y, type === 'mousePressed' ? 1 : 0);
+  const chip = await waitFor('the chip of the used part', () => page.evaluate(`document.querySelector('.originalClip__inEdit')?.textContent ?? null`));
+  assert.equal(chip, 'In the edit · part 1 of 1 · at 0:02 on the timeline');
+  await press(page, 'Show on timeline', '.originalClip__controls button', 'Show on timeline');
+  await waitFor('the view to close', () => page.evaluate(`document.querySelector('.originalClip') === null`));
+  const playhead = await waitFor('the playhead in the second clip', () =>
+    page.evaluate(`(() => { const v = Number(document.querySelector('.timelinePlayheadCaret')?.getAttribute('aria-valuenow')); return v > 0 && v; })()`));
+  assert.ok(playhead >= 2 && playhead < 2.1, String(playhead));
+  const selected = await waitFor('the second clip selected', () =>
+    page.evaluate(`[...new Set([...document.querySelectorAll('.timelineClipCard[data-selected]')].map((c) => c.dataset.clipId))].join(' ') || null`));
+  assert.equal(selected, 'p2');
 });
