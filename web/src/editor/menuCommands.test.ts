@@ -29,7 +29,8 @@ describe('the undo commands handed to the menus', () => {
     ref.current = next;
     ref.onChange!();
     expect(publish).toHaveBeenCalledTimes(handed ? 2 : 1);
-    if (handed) expect(publish.mock.calls[1]![0]).toEqual(next && expect.objectContaining({ canUndo: next.canUndo, canRedo: next.canRedo, undoAgentStep: next.undoAgentStep ?? null }));
+    const shown = next && { canUndo: next.canUndo, canRedo: next.canRedo, undoAgentStep: next.undoAgentStep ?? null };
+    if (handed) expect(publish.mock.calls[1]![0]).toEqual(shown && expect.objectContaining(shown));
   });
 
   it('undo and redo from the menus reach the commands the page wrote last, not those first handed on', () => {

@@ -3,6 +3,9 @@
 import type { EditCommands as EditMenuCommands } from '../shell/editorMenus';
 import type { EditCommandsRef } from './TranscriptWorkspace';
 
+const sameMenuState = (a: EditMenuCommands, b: EditMenuCommands) =>
+  a.canUndo === b.canUndo && a.canRedo === b.canRedo && a.undoAgentStep === b.undoAgentStep;
+
 /**
  * The page's undo commands as the menus see them. The page writes them after every step, but they
  * are handed on only when what the menus show changes, as each hand-over builds every menu again;
@@ -16,8 +19,7 @@ export function menuCommandsRef(publish: (edit: EditMenuCommands | null) => void
   ref.onChange = () => {
     const edit = ref.current;
     const next = edit && { canUndo: edit.canUndo, canRedo: edit.canRedo, undoAgentStep: edit.undoAgentStep ?? null, undo, redo };
-    const same = next === null ? shown === null : shown !== null && next.canUndo === shown.canUndo && next.canRedo === shown.canRedo && next.undoAgentStep === shown.undoAgentStep;
-    if (same) return;
+    if (next === null ? shown === null : shown !== null && sameMenuState(next, shown)) return;
     shown = next;
     publish(next);
   };
