@@ -1293,6 +1293,15 @@ test("the assistant runs the editor's own speech enhancement and background remo
   assert.equal(savedClip().backgroundRemoval, undefined);
   const labels = readJson(path.join(desktop.appDataDir, 'projects', 'quiet.ai-history')).changes.map((c) => c.label);
   assert.deepEqual(labels.slice(3), ['processing audio bypass']);
+  // The removal is cancelled, not left to run on: the next case quits the application, whose exit
+  // waits for the worker, and a whole removal takes minutes of processor time on a small machine.
+  assert.equal((await done('cancel_background_removal', { clipId: 'c1' })).cancelled, true);
+  const stopped = await waitFor('the removal to stop', async () => {
+    const status = await done('background_removal_status', { clipId: 'c1' });
+    return status.job === null && status;
+  }, 20_000);
+  assert.equal(stopped.result, null);
+  assert.equal(await refusal('cancel_background_removal', { clipId: 'c1' }), 'No background-removal job is running for this clip.');
 });
 
 test('a copy of the application shipped with a broken tool server reports it in its self-check', async () => {

@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "analysis/store.h"
+#include "file_text.h"
 #include "footage_fixtures.h"
 #include "media/orientation.h"
 #include "media/speech.h"
@@ -24,11 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using agent::Json;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 fs::path store_file(const TempDir& folder, const char* name) {
   return folder.path() / ".lumenquill" / name;
@@ -83,7 +78,7 @@ TEST(AnalysisStore, UnknownMembersSurviveAReadAndAWriteInTheirForm) {
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(written.value().path, store_file(folder, "analysis.json"));
   EXPECT_FALSE(written.value().report_error);
-  const std::string text = read_text(store_file(folder, "analysis.json"));
+  const std::string text = read_file_text(store_file(folder, "analysis.json"));
   EXPECT_EQ(Json::parse(text), Json::parse(stored));
   EXPECT_NE(text.find("2.5"), std::string::npos);
   EXPECT_NE(text.find("\"é\""), std::string::npos) << "written as UTF-8, not escaped";
@@ -253,10 +248,10 @@ TEST(TranscriptsStore, NoAudioClearsWordsAndASkippedRunWritesNothing) {
   write_store(folder, "transcripts.json",
               R"({"files":{"a.mp4":{"coverage":[[0,4.99]],"sizeBytes":1,"words":[{"start":1}]}},)"
               R"("version":1})");
-  const std::string before = read_text(store_file(folder, "transcripts.json"));
+  const std::string before = read_file_text(store_file(folder, "transcripts.json"));
   ASSERT_FALSE(agent::save_transcription_results(
       folder.path(), Json::parse(R"([{"file": "a.mp4", "sizeBytes": "1"}])"), {}));
-  EXPECT_EQ(read_text(store_file(folder, "transcripts.json")), before);
+  EXPECT_EQ(read_file_text(store_file(folder, "transcripts.json")), before);
   ASSERT_FALSE(agent::save_transcription_results(
       folder.path(), Json::parse(R"([{"file": "a.mp4", "sizeBytes": 1, "noAudio": true}])"), {}));
   Json entry = agent::read_transcripts_store(folder.path())["files"]["a.mp4"];
@@ -269,7 +264,7 @@ TEST(TranscriptsStore, NoAudioClearsWordsAndASkippedRunWritesNothing) {
   entry = agent::read_transcripts_store(folder.path())["files"]["a.mp4"];
   EXPECT_FALSE(entry.contains("noAudio"));
   EXPECT_EQ(entry["coverage"], Json::parse("[[0, 1]]"));
-  const std::string text = read_text(store_file(folder, "transcripts.json"));
+  const std::string text = read_file_text(store_file(folder, "transcripts.json"));
   EXPECT_EQ(text.find(' '), std::string::npos) << "written compactly";
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "agent_client.h"
+#include "file_text.h"
 #include "folder_fixtures.h"
 #include "footage_fixtures.h"
 #include "scoped_env.h"
@@ -24,11 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // What a planted store file is.
 enum class Plant { fifo, link_to_zero, huge };
@@ -168,7 +164,7 @@ TEST_F(HostileFootage, APlantedLiveTokenNeverNamesAPathOutsideTheLiveFolder) {
                                        .dump());
     const Json page = call("clip_filmstrip", {{"file", "a.mp4"}});
     ASSERT_FALSE(page.value("isError", false)) << first_text(page);
-    const Json view = Json::parse(read_text(live / "live.json"));
+    const Json view = Json::parse(read_file_text(live / "live.json"));
     const std::string written = view["token"];
     EXPECT_NE(written, token);
     EXPECT_FALSE(written.empty());
@@ -198,28 +194,28 @@ TEST_F(HostileFootage, LinksInTheHiddenFolderAreNeverWrittenThrough) {
   fs::create_symlink(outside_.path() / "victim.json", hidden() / "inspection.json");
   fs::create_directory_symlink(outside_.path(), hidden() / "live");
   EXPECT_FALSE(call("clip_filmstrip", {{"file", "a.mp4"}}).value("isError", false));
-  EXPECT_EQ(read_text(outside_.path() / "victim.json"), "keep");
+  EXPECT_EQ(read_file_text(outside_.path() / "victim.json"), "keep");
   EXPECT_EQ(names_in(outside_.path()), (std::set<std::string>{"victim.json"}));
   EXPECT_FALSE(fs::is_symlink(hidden() / "inspection.json")) << "the link itself was replaced";
-  EXPECT_TRUE(Json::parse(read_text(hidden() / "inspection.json"))["files"].contains("a.mp4"));
+  EXPECT_TRUE(Json::parse(read_file_text(hidden() / "inspection.json"))["files"].contains("a.mp4"));
 
   fs::remove(hidden() / "live");
   ASSERT_FALSE(call("clip_filmstrip", {{"file", "a.mp4"}}).value("isError", false));
-  const std::string token = Json::parse(read_text(hidden() / "live" / "live.json"))["token"];
+  const std::string token = Json::parse(read_file_text(hidden() / "live" / "live.json"))["token"];
   const fs::path picture = hidden() / "live" / (token + "-000.jpg");
   fs::remove(picture);
   fs::create_symlink(outside_.path() / "victim.json", picture);
   ASSERT_FALSE(call("clip_filmstrip", {{"file", "a.mp4"}}).value("isError", false));
-  EXPECT_EQ(read_text(outside_.path() / "victim.json"), "keep");
+  EXPECT_EQ(read_file_text(outside_.path() / "victim.json"), "keep");
   EXPECT_FALSE(fs::is_symlink(picture)) << "the view's picture replaced the link";
-  EXPECT_EQ(Json::parse(read_text(hidden() / "live" / "live.json"))["token"], token);
+  EXPECT_EQ(Json::parse(read_file_text(hidden() / "live" / "live.json"))["token"], token);
 
   fs::remove(hidden() / "analysis.lock");
   fs::create_symlink(outside_.path() / "victim.json", hidden() / "analysis.lock");
   const Json locked =
       call("save_footage_analysis", {{"clips", {{{"file", "a.mp4"}, {"scene", "x"}}}}});
   EXPECT_EQ(locked.value("isError", false), true);
-  EXPECT_EQ(read_text(outside_.path() / "victim.json"), "keep");
+  EXPECT_EQ(read_file_text(outside_.path() / "victim.json"), "keep");
 }
 
 // A FIFO named like a video would hold ffmpeg and ffprobe, and the session with them, until the
@@ -306,7 +302,7 @@ TEST(HostileConcurrency, TwoServersViewingOneFolderKeepEveryRecord) {
   a.join();
   b.join();
   const Json files =
-      Json::parse(read_text(footage.path() / ".lumenquill" / "inspection.json"))["files"];
+      Json::parse(read_file_text(footage.path() / ".lumenquill" / "inspection.json"))["files"];
   EXPECT_EQ(files.size(), 2u * kClips) << files.dump();
 }
 

@@ -17,6 +17,7 @@
 #include "crypto/sha256.h"
 #include "dispatch_test_support.h"
 #include "file_io.h"
+#include "file_text.h"
 #include "fonts/custom_fonts.h"
 #include "outcome.h"
 #include "packages/package_export.h"
@@ -27,11 +28,6 @@ namespace lq {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct RawEntry {
   std::string name;
@@ -56,7 +52,7 @@ void write_archive(const fs::path& path, const std::vector<RawEntry>& entries) {
 // local header and in the central directory alike, so that the archive stays consistent but
 // declares what its bytes are not.
 void declare_media_sizes(const fs::path& path, std::uint32_t size) {
-  std::string zip = read_file(path);
+  std::string zip = test::read_file_text(path);
   const auto u16 = [&](std::size_t at) {
     return static_cast<std::size_t>(static_cast<unsigned char>(zip[at]) |
                                     static_cast<unsigned char>(zip[at + 1]) << 8);
@@ -124,7 +120,7 @@ TEST_F(PackageImport, AnExportedPackageComesBackWithItsMediaAndFonts) {
   EXPECT_EQ(fs::path(result.directory).parent_path(), root_);
   ASSERT_EQ(result.paths.size(), 2u);
   EXPECT_EQ(result.paths.at("media/1/clip.mp4"), result.directory + "/media/1/clip.mp4");
-  EXPECT_EQ(read_file(result.paths.at("media/1/clip.mp4")), "0123456789");
+  EXPECT_EQ(test::read_file_text(result.paths.at("media/1/clip.mp4")), "0123456789");
 
   // The fonts go into another user's store under the project's label.
   const fs::path other_fonts = dir_.path() / "other-fonts";
@@ -243,7 +239,8 @@ TEST_F(PackageImport, LongSourcePathsAreShortenedWithoutMeetingAnotherEntry) {
   EXPECT_EQ(result.paths.at(over), result.directory + "/media/source-0.mp4");
   EXPECT_EQ(result.paths.at(at_limit), result.directory + "/" + at_limit);
   EXPECT_EQ(result.paths.at(unreferenced), result.directory + "/" + unreferenced);
-  for (const auto& [entry, path] : result.paths) EXPECT_EQ(read_file(path), bytes) << entry;
+  for (const auto& [entry, path] : result.paths)
+    EXPECT_EQ(test::read_file_text(path), bytes) << entry;
   fs::remove_all(root);
 
   const auto refused =

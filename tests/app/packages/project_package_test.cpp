@@ -17,6 +17,7 @@
 #include "commands/command_table.h"
 #include "crypto/sha256.h"
 #include "dispatch_test_support.h"
+#include "file_text.h"
 #include "fonts/custom_fonts.h"
 #include "outcome.h"
 #include "packages/package_discard.h"
@@ -39,11 +40,6 @@ using test_support::ThreadRunner;
 void write_file(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string run(const std::string& command) {
@@ -276,13 +272,14 @@ TEST_F(PackageExport, RefusesBadRequestsBeforeWritingAnything) {
   for (const Case& c : cases) {
     auto r = request({{clip, "media/1/clip.mp4"}});
     c.change(r);
-    const std::string before = fs::is_regular_file(r.target) ? read_file(r.target) : "";
+    const std::string before = fs::is_regular_file(r.target) ? test::read_file_text(r.target) : "";
     EXPECT_EQ(pack(r), c.sentence) << c.what;
-    EXPECT_EQ(fs::is_regular_file(r.target) ? read_file(r.target) : "", before) << c.what;
+    EXPECT_EQ(fs::is_regular_file(r.target) ? test::read_file_text(r.target) : "", before)
+        << c.what;
     EXPECT_TRUE(temporaries(dir_.path() / "out").empty()) << c.what;
     fs::remove(dir_.path() / "out" / "p.lumenquill");
   }
-  EXPECT_EQ(read_file(clip), "0123456789");
+  EXPECT_EQ(test::read_file_text(clip), "0123456789");
 
   auto bad_json = request({});
   bad_json.project_json = "{\"a\": }";
@@ -296,11 +293,11 @@ TEST_F(PackageExport, NoOverwriteKeepsTheTargetAndLeavesNoTemporaryFile) {
   write_file(r.target, "keep me");
   r.no_overwrite = true;
   EXPECT_EQ(pack(r), "File exists (os error 17)");
-  EXPECT_EQ(read_file(r.target), "keep me");
+  EXPECT_EQ(test::read_file_text(r.target), "keep me");
   EXPECT_TRUE(temporaries(dir_.path() / "out").empty());
   r.no_overwrite = false;
   EXPECT_EQ(pack(r), std::nullopt);
-  EXPECT_NE(read_file(r.target), "keep me");
+  EXPECT_NE(test::read_file_text(r.target), "keep me");
 }
 
 TEST_F(PackageExport, KeepsMoreMediaOpenThanTheSoftDescriptorLimit) {
@@ -400,7 +397,7 @@ TEST(PackageDiscard, RemovesOnlyADirectChildOfTheImportRoot) {
   EXPECT_EQ(test::error_of(discard_import_folder((root / "one" / ".." / "one").string(), root)),
             std::nullopt);
   EXPECT_FALSE(fs::exists(root / "one"));
-  EXPECT_EQ(read_file(dir.path() / "outside" / "keep"), "x");
+  EXPECT_EQ(test::read_file_text(dir.path() / "outside" / "keep"), "x");
   EXPECT_EQ(test::error_of(discard_import_folder((root / "one").string(), root)),
             "No such file or directory (os error 2)");
 }

@@ -44,7 +44,7 @@ class Warnings {
   std::vector<std::string> lines_;
 };
 
-void write_file(const std::filesystem::path& path, std::string_view text) {
+void write_text(const std::filesystem::path& path, std::string_view text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
 }
@@ -73,7 +73,7 @@ std::vector<ProjectMetadata> scan(const std::filesystem::path& folder, Warnings&
 TEST(ProjectMetadata, ReadsOnlyThePrefixOfAPageWrittenFile) {
   test::TempDir dir;
   // The transcript is not JSON at all: reading stops before it.
-  write_file(dir.path() / "a.json", page_project("a", "!!! not json"));
+  write_text(dir.path() / "a.json", page_project("a", "!!! not json"));
   Warnings warnings;
   const auto entries = scan(dir.path(), warnings);
   ASSERT_EQ(entries.size(), 1u);
@@ -106,7 +106,7 @@ TEST(ProjectMetadata, SummaryDependsOnWhereTheKeysStand) {
   };
   for (const auto& c : cases) {
     test::TempDir dir;
-    write_file(dir.path() / "p.json", c.text);
+    write_text(dir.path() / "p.json", c.text);
     Warnings warnings;
     const auto entry = read_project_metadata(dir.path() / "p.json", "p", warnings.sink());
     ASSERT_TRUE(entry.has_value()) << c.text;
@@ -119,7 +119,7 @@ TEST(ProjectMetadata, SkipsFilesWhoseStoredIdDoesNotMatch) {
                          R"({"id":"","transcript":{}})", R"({"name":"no id"})"};
   for (const char* text : texts) {
     test::TempDir dir;
-    write_file(dir.path() / "abc.json", text);
+    write_text(dir.path() / "abc.json", text);
     Warnings warnings;
     EXPECT_TRUE(scan(dir.path(), warnings).empty()) << text;
     EXPECT_EQ(warnings.lines(),
@@ -134,7 +134,7 @@ TEST(ProjectMetadata, UnreadableFilesAreWarnedAndSkipped) {
                          R"({"name":"x","transcript":)"};
   for (const char* text : texts) {
     test::TempDir dir;
-    write_file(dir.path() / "u.json", text);
+    write_text(dir.path() / "u.json", text);
     Warnings warnings;
     EXPECT_TRUE(scan(dir.path(), warnings).empty()) << text;
     EXPECT_TRUE(warnings.any_starting("[project-metadata] skipping unreadable project " +
@@ -143,7 +143,7 @@ TEST(ProjectMetadata, UnreadableFilesAreWarnedAndSkipped) {
   }
   // Text that is not JSON says where it went wrong.
   test::TempDir broken;
-  write_file(broken.path() / "b.json", "{\"id\":\"b\",\n\"name\" 1}");
+  write_text(broken.path() / "b.json", "{\"id\":\"b\",\n\"name\" 1}");
   Warnings seen;
   EXPECT_FALSE(read_project_metadata(broken.path() / "b.json", "b", seen.sink()));
   ASSERT_FALSE(seen.lines().empty());
@@ -152,7 +152,7 @@ TEST(ProjectMetadata, UnreadableFilesAreWarnedAndSkipped) {
       << seen.lines().at(0);
 
   test::TempDir dir;
-  write_file(dir.path() / "arr.json", "[1]");
+  write_text(dir.path() / "arr.json", "[1]");
   Warnings warnings;
   EXPECT_FALSE(read_project_metadata(dir.path() / "arr.json", "arr", warnings.sink()));
   EXPECT_EQ(warnings.lines().at(0), "[project-metadata] skipping unreadable project " +
@@ -189,13 +189,13 @@ TEST(ProjectMetadata, ProjectIdRule) {
 TEST(ProjectMetadata, UnsafeNamesLinksAndOtherFilesAreSkipped) {
   test::TempDir dir;
   for (const char* id : {"", "x:y", "..", "..."}) {
-    write_file(dir.path() / (std::string(id) + ".json"), page_project(id));
+    write_text(dir.path() / (std::string(id) + ".json"), page_project(id));
   }
-  write_file(dir.path() / "A.JSON", page_project("A"));
-  write_file(dir.path() / "a.json.part", page_project("a"));
-  write_file(dir.path() / "json", "{}");
+  write_text(dir.path() / "A.JSON", page_project("A"));
+  write_text(dir.path() / "a.json.part", page_project("a"));
+  write_text(dir.path() / "json", "{}");
   std::filesystem::create_directory(dir.path() / "d.json");
-  write_file(dir.path() / "target.txt", page_project("l"));
+  write_text(dir.path() / "target.txt", page_project("l"));
   std::filesystem::create_symlink(dir.path() / "target.txt", dir.path() / "l.json");
   ::mkfifo((dir.path() / "f.json").c_str(), 0600);
 
@@ -212,9 +212,9 @@ TEST(ProjectMetadata, UnsafeNamesLinksAndOtherFilesAreSkipped) {
 
 TEST(ProjectMetadata, IllFormedFileNamesAreReadWithReplacementCharacters) {
   test::TempDir dir;
-  write_file(dir.path() / "x:\xFF.json", page_project("x"));
+  write_text(dir.path() / "x:\xFF.json", page_project("x"));
   // Not even a stored id that holds the replacement character names the file.
-  write_file(dir.path() / "bad\xFF.json", page_project("bad\xEF\xBF\xBD"));
+  write_text(dir.path() / "bad\xFF.json", page_project("bad\xEF\xBF\xBD"));
   Warnings warnings;
   EXPECT_TRUE(scan(dir.path(), warnings).empty());
   auto lines = warnings.lines();
@@ -232,7 +232,7 @@ TEST(ProjectMetadata, MissingFolderIsAnEmptyListAndAFileIsAnError) {
   EXPECT_TRUE(missing.value().empty());
   EXPECT_TRUE(warnings.lines().empty());
 
-  write_file(dir.path() / "plain", "x");
+  write_text(dir.path() / "plain", "x");
   const auto not_folder = scan_projects_folder(dir.path() / "plain", 4, warnings.sink());
   ASSERT_FALSE(not_folder.ok());
   EXPECT_NE(not_folder.error().find("(os error"), std::string::npos);
@@ -262,7 +262,7 @@ TEST(ProjectMetadata, WorkersKeepTheFolderOrder) {
     test::TempDir dir;
     for (unsigned i = 0; i < count; ++i) {
       const std::string id = "p" + std::to_string(i * 7919 % 1000);
-      write_file(dir.path() / (id + ".json"), page_project(id));
+      write_text(dir.path() / (id + ".json"), page_project(id));
     }
     std::vector<std::string> listed;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -276,8 +276,8 @@ TEST(ProjectMetadata, WorkersKeepTheFolderOrder) {
 TEST(ProjectMetadata, CommandAnswersTheListOfTheDataFolder) {
   test::TempDir dir;
   std::filesystem::create_directory(dir.path() / "projects");
-  write_file(dir.path() / "projects" / "a.json", page_project("a"));
-  write_file(dir.path() / "projects" / "b.json", R"({"id":"c"})");
+  write_text(dir.path() / "projects" / "a.json", page_project("a"));
+  write_text(dir.path() / "projects" / "b.json", R"({"id":"c"})");
   Warnings warnings;
   auto runner = std::make_shared<test_support::ThreadRunner>();
   CommandRouter router(runner);

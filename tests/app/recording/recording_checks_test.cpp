@@ -82,7 +82,7 @@ Args with_graph(const std::string& output, const std::string& graph) {
   return args;
 }
 
-struct Case {
+struct RequestCase {
   const char* name;
   std::function<StartRequest(const std::string& output)> request;
   std::optional<std::string> expected;
@@ -98,7 +98,7 @@ TEST(RecordingChecks, RequestsAreHeldToTheRecorderCommandLines) {
   const std::string unsupported = "Recording arguments contain an unsupported filter.";
   const std::string unexpected_input = "Recording arguments contain an unexpected input.";
   const std::string invalid = "Invalid recording arguments.";
-  const std::vector<Case> cases = {
+  const std::vector<RequestCase> cases = {
       {"the builders' screen take", [](auto& o) { return plain(screen_args(o), o); }, {}},
       {"the same path again",
        [](auto& o) {

@@ -14,7 +14,7 @@
 namespace lq::usage {
 namespace {
 
-const std::string kId = "0123456789abcdef0123456789ABCDEF";
+const std::string kSnapshotId = "0123456789abcdef0123456789ABCDEF";
 
 Bucket bucket(std::uint64_t at, std::size_t events) {
   Bucket b{.recorded_at = at, .context = {"Pro", "2026-01", "3", "en-US"}};
@@ -24,7 +24,7 @@ Bucket bucket(std::uint64_t at, std::size_t events) {
 
 Snapshot snapshot(std::vector<Bucket> buckets, std::uint64_t started = 10'000,
                   std::uint64_t updated = 20'000) {
-  return {.id = kId,
+  return {.id = kSnapshotId,
           .started_at = started,
           .updated_at = updated,
           .elapsed_seconds = 42,
@@ -94,7 +94,7 @@ TEST_F(UsageCheckpointTest, KeepsTheBucketsOfItsWindowAsPayloadsOfAtMost200Event
   const Outbox stored = store();
   ASSERT_EQ(stored.sessions.size(), 1u);
   const Active& session = stored.sessions[0];
-  EXPECT_EQ(session.id, kId);  // capitals kept
+  EXPECT_EQ(session.id, kSnapshotId);  // capitals kept
   EXPECT_EQ(session.updated_at, 20'000u);
   EXPECT_EQ(session.elapsed_seconds, 42);
   EXPECT_FALSE(session.ended);

@@ -24,7 +24,7 @@ Json event(const std::string& name, Json count, Json value = nullptr) {
   return out;
 }
 
-SavedBucket bucket(std::uint64_t at, Json events, Json context = kContext) {
+SavedBucket saved_bucket(std::uint64_t at, Json events, Json context = kContext) {
   return {at,
           {{"context", std::move(context)},
            {"events", std::move(events)},
@@ -79,7 +79,7 @@ TEST(UsageUploadBody, CutsEventsIntoRunsOf200WithFreshIds) {
 }
 
 TEST(CloseUsageSession, QueuesOnlyTheIncreases) {
-  Active s = session({bucket(1'000, {event("export", 3, 12.5)})});
+  Active s = session({saved_bucket(1'000, {event("export", 3, 12.5)})});
   std::vector<Pending> pending;
   close_usage_session(s, pending, false);
   ASSERT_EQ(pending.size(), 1u);
@@ -90,7 +90,7 @@ TEST(CloseUsageSession, QueuesOnlyTheIncreases) {
   const std::string key = R"([1000,{"locale":"en-us","plan":"free"},"export",null,null])";
   EXPECT_EQ(s.queued.at(key), (Queued{3, 12.5}));
 
-  s.buckets = {bucket(1'000, {event("export", 5, 20)})};
+  s.buckets = {saved_bucket(1'000, {event("export", 5, 20)})};
   close_usage_session(s, pending, false);
   ASSERT_EQ(pending.size(), 2u);
   EXPECT_EQ(pending[1].payload["events"][0]["count"], 2);
@@ -102,7 +102,7 @@ TEST(CloseUsageSession, QueuesOnlyTheIncreases) {
   EXPECT_EQ(pending.size(), 2u);
 
   // A count that fell queues nothing and keeps the entry.
-  s.buckets = {bucket(1'000, {event("export", 4, 30)})};
+  s.buckets = {saved_bucket(1'000, {event("export", 4, 30)})};
   close_usage_session(s, pending, false);
   EXPECT_EQ(pending.size(), 2u);
   EXPECT_EQ(s.queued.at(key), (Queued{5, 20}));
@@ -126,7 +126,7 @@ TEST(CloseUsageSession, ReadsCountsAndValuesLeniently) {
     Json e = {{"name", "a"}};
     if (!c.count.is_null()) e["count"] = c.count;
     if (!c.value.is_null()) e["value"] = c.value;
-    Active s = session({bucket(1'000, {e})});
+    Active s = session({saved_bucket(1'000, {e})});
     std::vector<Pending> pending;
     close_usage_session(s, pending, false);
     ASSERT_EQ(pending.size(), 1u) << e.dump();
@@ -136,12 +136,12 @@ TEST(CloseUsageSession, ReadsCountsAndValuesLeniently) {
     EXPECT_FALSE(sent.contains("item"));  // members the record lacks stay absent
   }
   // An integer value is sent as a float.
-  Active s = session({bucket(1'000, {event("a", 1, 5)})});
+  Active s = session({saved_bucket(1'000, {event("a", 1, 5)})});
   std::vector<Pending> pending;
   close_usage_session(s, pending, false);
   EXPECT_NE(pending[0].payload.dump().find(R"("value":5.0)"), std::string::npos);
   // Count 0 queues nothing but leaves an entry.
-  Active zero = session({bucket(1'000, {event("a", 0)})});
+  Active zero = session({saved_bucket(1'000, {event("a", 0)})});
   pending.clear();
   close_usage_session(zero, pending, false);
   EXPECT_TRUE(pending.empty());
@@ -151,8 +151,8 @@ TEST(CloseUsageSession, ReadsCountsAndValuesLeniently) {
 TEST(CloseUsageSession, BucketsAndContextsMakeSeparateCounters) {
   std::vector<Json> many;
   for (int i = 0; i < 450; ++i) many.push_back(event("e" + std::to_string(i), 1));
-  Active s = session({bucket(1'000, many),
-                      bucket(2'000, {event("e0", 1)}),
+  Active s = session({saved_bucket(1'000, many),
+                      saved_bucket(2'000, {event("e0", 1)}),
                       {3'000, "not an object"},
                       {4'000, {{"events", "not a list"}}}});
   std::vector<Pending> pending;
@@ -161,7 +161,7 @@ TEST(CloseUsageSession, BucketsAndContextsMakeSeparateCounters) {
   EXPECT_EQ(pending[3].payload["recordedAtMs"], 2'000);
   EXPECT_EQ(s.queued.size(), 451u);
   // Another context under the same time and name counts anew.
-  s.buckets = {bucket(2'000, {event("e0", 1)}, {{"locale", "de"}})};
+  s.buckets = {saved_bucket(2'000, {event("e0", 1)}, {{"locale", "de"}})};
   close_usage_session(s, pending, false);
   EXPECT_EQ(pending.size(), 5u);
 }
@@ -177,7 +177,7 @@ TEST(CloseUsageSession, AnInterruptedSessionGetsOneEndEvent) {
   for (const auto& c : cases) EXPECT_EQ(session_length_class(c.seconds), c.length) << c.seconds;
 
   Active s =
-      session({bucket(1'000, {event("a", 1)}), {2'000, {{"context", {{"plan", "x"}}}}}}, 400);
+      session({saved_bucket(1'000, {event("a", 1)}), {2'000, {{"context", {{"plan", "x"}}}}}}, 400);
   std::vector<Pending> pending;
   close_usage_session(s, pending, true);
   ASSERT_EQ(pending.size(), 2u);
