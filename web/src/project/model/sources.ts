@@ -11,6 +11,8 @@ import {
   isFiniteNumber,
   isPlainObject,
   isSafePath,
+  pathProblem,
+  type PathProblem,
   normalizeColor,
   put,
   roundTo,
@@ -140,18 +142,33 @@ export function normalizeSilences(value: unknown): Silence[] | undefined {
 
 const epochMs = (v: unknown) => (isFiniteNumber(v) && v >= 0 ? Math.floor(v) : undefined);
 
-/** A stored media record, or "refused" when it names an unsafe path. */
-export function readMediaRecord(value: unknown): MediaRecord | 'refused' | undefined {
+/**
+ * Whether a source names a file the application will not open (too long for this system, a line
+ * break or other control character, a ".." part, a network or device path), and why. A project file
+ * keeps such a source, shown as missing with this reason, so it opens and nothing in it is lost.
+ */
+export function sourcePathProblem(source: Pick<ProjectSource, 'sourcePath'>): PathProblem | undefined {
+  return pathProblem(source.sourcePath);
+}
+
+/**
+ * A stored media record. With `keepUnusable` (records of a project's own files) a source path the
+ * application will not open is kept as stored, and its derived files (the proxy, the extracted
+ * sound) are dropped when unusable, as they are made again from the source; otherwise (records from
+ * elsewhere, such as the clipboard) any unusable path gives "refused".
+ */
+export function readMediaRecord(value: unknown, keepUnusable: boolean): MediaRecord | 'refused' | undefined {
   if (!isPlainObject(value) || typeof value.sourcePath !== 'string') return undefined;
-  const proxyPath = value.proxyPath === undefined ? value.sourcePath : value.proxyPath;
-  if (!isSafePath(value.sourcePath) || !isSafePath(proxyPath)) return 'refused';
-  if (value.audioPath !== undefined && !isSafePath(value.audioPath)) return 'refused';
+  const sourcePath = value.sourcePath;
+  const proxyPath = value.proxyPath === undefined ? sourcePath : value.proxyPath;
+  const usable = isSafePath(sourcePath) && isSafePath(proxyPath) && (value.audioPath === undefined || isSafePath(value.audioPath));
+  if (!usable && !keepUnusable) return 'refused';
   const media: MediaRecord = {
-    sourcePath: value.sourcePath,
-    proxyPath,
-    info: normalizeSourceInfo(value.info, value.sourcePath),
+    sourcePath,
+    proxyPath: isSafePath(proxyPath) ? proxyPath : sourcePath,
+    info: normalizeSourceInfo(value.info, sourcePath),
   };
-  put(media as unknown as JsonRecord, 'audioPath', value.audioPath);
+  if (isSafePath(value.audioPath)) media.audioPath = value.audioPath;
   put(media as unknown as JsonRecord, 'silences', normalizeSilences(value.silences));
   return media;
 }
@@ -173,16 +190,20 @@ export interface SourceList {
   sources: ProjectSource[];
 }
 
-/** A stored `sources` value; `reject` when any kept entry holds an unsafe path. */
-export function parseProjectSources(value: unknown): SourceList {
+/**
+ * A stored `sources` value; `reject` when any kept entry holds an unusable path and `keepUnusable`
+ * is false (see `readMediaRecord`).
+ */
+export function parseProjectSources(value: unknown, keepUnusable: boolean): SourceList {
   if (!Array.isArray(value)) return { reject: false, sources: [] };
   const taken = new Set<string>();
   const sources: ProjectSource[] = [];
   for (let index = 0; index < value.length; index += 1) {
     const raw = value[index];
     if (!isPlainObject(raw) || typeof raw.sourcePath !== 'string') continue;
-    const media = readMediaRecord(raw);
-    if (media === 'refused' || media === undefined) return { reject: true, sources: [] };
+    const media = readMediaRecord(raw, keepUnusable);
+    if (media === 'refused') return { reject: true, sources: [] };
+    if (media === undefined) continue;
     const id = uniqueId(safeText(raw.id, 256) || `s${index + 1}`, taken);
     const source = {
       id,
@@ -216,8 +237,8 @@ export function parseProjectSources(value: unknown): SourceList {
 }
 
 /** The same, giving undefined for a refused list. */
-export function parseProjectSourceList(value: unknown): ProjectSource[] | undefined {
-  const list = parseProjectSources(value);
+export function parseProjectSourceList(value: unknown, keepUnusable: boolean): ProjectSource[] | undefined {
+  const list = parseProjectSources(value, keepUnusable);
   return list.reject ? undefined : list.sources;
 }
 
