@@ -182,7 +182,7 @@ describe('source list', () => {
     afterAll(() => core.uninstall());
 
     // A project's own source that the application will not open is kept as stored, with its reason,
-    // and the files made from it are dropped only when they are unusable themselves.
+    // without the files made from it; a usable source loses only the made files that are unusable.
     it.each([
       ['longer than the system takes', `/${'a'.repeat(300)}`, 'tooLong'],
       ['a line break', '/clips/take\n2.mp4', 'lineBreak'],
@@ -201,7 +201,7 @@ describe('source list', () => {
       expect(reject).toBe(false);
       expect(sources.map((s) => [s.id, s.sourcePath, s.proxyPath, s.audioPath, sourcePathProblem(s)])).toEqual([
         ['ok', '/ok.mp4', '/ok.mp4', '/ok.wav', undefined],
-        ['bad', sourcePath, '/proxies/bad.mp4', undefined, problem],
+        ['bad', sourcePath, sourcePath, undefined, problem],
       ]);
     });
 

@@ -153,24 +153,38 @@ export function sourcePathProblem(source: Pick<ProjectSource, 'sourcePath'>): Pa
 
 /**
  * A stored media record. With `keepUnusable` (records of a project's own files) a source path the
- * application will not open is kept as stored, and its derived files (the proxy, the extracted
- * sound) are dropped when unusable, as they are made again from the source; otherwise (records from
- * elsewhere, such as the clipboard) any unusable path gives "refused".
+ * application will not open is kept as stored, without a proxy or extracted sound of its own (they
+ * are made again once the file is located), and an unusable proxy or sound of a usable source is
+ * dropped likewise; otherwise (records from elsewhere, such as the clipboard) any unusable path
+ * gives "refused".
  */
 export function readMediaRecord(value: unknown, keepUnusable: boolean): MediaRecord | 'refused' | undefined {
   if (!isPlainObject(value) || typeof value.sourcePath !== 'string') return undefined;
   const sourcePath = value.sourcePath;
   const proxyPath = value.proxyPath === undefined ? sourcePath : value.proxyPath;
-  const usable = isSafePath(sourcePath) && isSafePath(proxyPath) && (value.audioPath === undefined || isSafePath(value.audioPath));
-  if (!usable && !keepUnusable) return 'refused';
+  const sourceUsable = isSafePath(sourcePath);
+  if (!keepUnusable && !(sourceUsable && isSafePath(proxyPath) && (value.audioPath === undefined || isSafePath(value.audioPath)))) return 'refused';
   const media: MediaRecord = {
     sourcePath,
-    proxyPath: isSafePath(proxyPath) ? proxyPath : sourcePath,
+    proxyPath: sourceUsable && isSafePath(proxyPath) ? proxyPath : sourcePath,
     info: normalizeSourceInfo(value.info, sourcePath),
   };
-  if (isSafePath(value.audioPath)) media.audioPath = value.audioPath;
+  if (sourceUsable && isSafePath(value.audioPath)) media.audioPath = value.audioPath;
   put(media as unknown as JsonRecord, 'silences', normalizeSilences(value.silences));
   return media;
+}
+
+/**
+ * Whether a media record may be written: every path usable, or a source path the application will
+ * not open kept as `readMediaRecord` keeps it (no proxy or sound of its own); otherwise the name of
+ * the first path that may not be written.
+ */
+export function unwritablePath(media: MediaRecord): 'sourcePath' | 'proxyPath' | 'audioPath' | undefined {
+  if (!isSafePath(media.sourcePath)) {
+    return media.proxyPath === media.sourcePath && media.audioPath === undefined ? undefined : 'sourcePath';
+  }
+  if (!isSafePath(media.proxyPath)) return 'proxyPath';
+  return media.audioPath !== undefined && !isSafePath(media.audioPath) ? 'audioPath' : undefined;
 }
 
 /** The mirror of a source kept under the document's `media`. */
