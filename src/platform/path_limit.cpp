@@ -1,7 +1,8 @@
 #include "platform/path_limit.h"
 
-#include <climits>
 #include <unistd.h>
+
+#include <climits>
 
 namespace lq::platform {
 
