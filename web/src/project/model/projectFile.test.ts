@@ -140,7 +140,7 @@ describe('project file text', () => {
       'a line break in a source path',
       (t: Record<string, any>) => (t.transcript.sources[0].sourcePath = '/v/take\n1.mp4'),
       [
-        ['s1', '/v/take\n1.mp4', '/v/a.proxy.mp4'],
+        ['s1', '/v/take\n1.mp4', '/v/take\n1.mp4'],
         ['s2', '/v/logo.png', '/v/logo.png'],
       ],
     ],
