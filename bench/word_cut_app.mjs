@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 
 import { judge, median, roundsOf } from './rounds.mjs';
-import { dragAcross, press, pressKey, projectFolders, sleep, startDesktop, transcriptWordBox, waitFor, writeProjectFile } from '../tests/e2e/desktop.mjs';
+import { centreOf, dragAcross, press, pressKey, projectFolders, sleep, startDesktop, transcriptWordBox, waitFor, writeProjectFile } from '../tests/e2e/desktop.mjs';
 
 const WORDS_PER_CLIP = 5;
 const clipCount = Math.max(2, Math.round(Number(process.argv[2] ?? 40_000) / WORDS_PER_CLIP));
@@ -88,6 +88,10 @@ try {
     })()`);
     await pressKey(page, 'Delete', 'Delete', 46);
     await waitFor('the cut shown', () => page.evaluate(`window.__cut.ms !== undefined`), 120_000);
+    // The pointer rests on the word just cut, whose Restore offer then stands over the next round's
+    // line: it moves off the words and the offer goes before the next drag.
+    await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', ...(await centreOf(page, '#left-panel .panelHeader__title')), button: 'none', buttons: 0 });
+    await waitFor('the Restore offer gone', () => page.evaluate(`document.querySelector('.docEditor [aria-label="Restore removed words"]') === null`));
     await sleep(3000);
     results.push(await page.evaluate(`({ ms: window.__cut.ms, longest: window.__longest })`));
   }

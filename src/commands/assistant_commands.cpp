@@ -1,11 +1,14 @@
 #include "commands/assistant_commands.h"
 
+#include <cerrno>
 #include <optional>
 #include <utility>
 
 #include "assistant/agent_sessions.h"
 #include "assistant/tool_server_check.h"
 #include "contract/data_folder.h"
+#include "os/files.h"
+#include "os_error.h"
 #include "text/unicode_text.h"
 
 namespace lq {
@@ -60,6 +63,24 @@ void register_assistant_commands(CommandRouter& router,
          }
          return Json(assistant::session_is_live(folder, lease, std::chrono::system_clock::now()));
        }});
+  // The bridge folder the pages read requests from and write results and presence into, made
+  // for this user only as the tool server makes it. Another user's folder is refused: a request
+  // found there could have been put there by them, and a result written there is theirs to read.
+  router.add({.name = "agent_bridge_folder", .arm = Arm::kAsync, .body = [data_dir](const Args&) {
+                std::filesystem::path folder;
+                try {
+                  folder = data_dir() / kBridgeFolder;
+                } catch (const std::exception& error) {
+                  throw CommandError{error.what()};
+                }
+                if (const int error = os::make_private_folder(folder); error == EPERM) {
+                  throw CommandError{"The bridge folder " + lossy_utf8(folder.string()) +
+                                     " belongs to another user, so Lumenquill will not use it."};
+                } else if (error != 0) {
+                  throw CommandError{os_error_text(error)};
+                }
+                return Json(lossy_utf8(folder.string()));
+              }});
 }
 
 }  // namespace lq

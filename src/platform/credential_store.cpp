@@ -33,14 +33,32 @@ void throw_if(GError* raw) {
   if (error) throw CredentialStoreError(error->message);
 }
 
+// The process keeps one connection to the Secret Service, with a session the daemon made for it.
+// When the keyring daemon restarts, that session is gone and every later call fails ("The session
+// wrapping the secret does not exist") until the process restarts. So a call that failed on the
+// bus, not in the store itself (a locked collection, a dismissed prompt), runs once more on a new
+// connection; the store's own errors are final, so a dismissed unlock prompt is never shown again.
+template <typename Call>
+auto on_a_live_connection(const Call& call) {
+  GError* error = nullptr;
+  auto result = call(&error);
+  if (error != nullptr && error->domain != SECRET_ERROR) {
+    g_error_free(error);
+    error = nullptr;
+    secret_service_disconnect();
+    result = call(&error);
+  }
+  throw_if(error);
+  return result;
+}
+
 }  // namespace
 
 std::optional<std::string> read_credential(std::string_view entry) {
   const std::string name(entry);
-  GError* error = nullptr;
-  gchar* secret =
-      secret_password_lookup_sync(schema(), nullptr, &error, "entry", name.c_str(), nullptr);
-  throw_if(error);
+  gchar* secret = on_a_live_connection([&](GError** error) {
+    return secret_password_lookup_sync(schema(), nullptr, error, "entry", name.c_str(), nullptr);
+  });
   if (secret == nullptr) return std::nullopt;
   std::string value(secret);
   secret_password_free(secret);
@@ -51,19 +69,19 @@ void write_credential(std::string_view entry, std::string_view label, std::strin
   const std::string name(entry);
   const std::string shown(label);
   const std::string value(secret);
-  GError* error = nullptr;
-  const gboolean stored =
-      secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, shown.c_str(), value.c_str(),
-                                 nullptr, &error, "entry", name.c_str(), nullptr);
-  throw_if(error);
+  const gboolean stored = on_a_live_connection([&](GError** error) {
+    return secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, shown.c_str(),
+                                      value.c_str(), nullptr, error, "entry", name.c_str(),
+                                      nullptr);
+  });
   if (!stored) throw CredentialStoreError("the credential store did not keep the secret");
 }
 
 void delete_credential(std::string_view entry) {
   const std::string name(entry);
-  GError* error = nullptr;
-  secret_password_clear_sync(schema(), nullptr, &error, "entry", name.c_str(), nullptr);
-  throw_if(error);
+  on_a_live_connection([&](GError** error) {
+    return secret_password_clear_sync(schema(), nullptr, error, "entry", name.c_str(), nullptr);
+  });
 }
 
 }  // namespace lq::platform

@@ -150,6 +150,7 @@ void EncoderOutputReader::error_line(const std::string& text, Clock::time_point 
     // ffmpeg 5.1 prints the capture graph's values bare, without the "[Eval @" prefix.
     return;
   }
+  if (reports_full_disk(line)) disk_full_ = true;
   if (!trim(line).empty()) push_output_tail_line(cells_.output_tail->value, std::string(line));
 }
 
@@ -177,8 +178,17 @@ void observe_encoder(std::shared_ptr<EncoderProcess> process, ObserverCells cell
                      std::function<void(double)> report_progress,
                      std::function<void(const std::string&)> end_report) {
   EncoderOutputReader reader(cells, std::move(report_progress));
+  // The take is claimed before a full disk's kill: its sound feeders, which then see their encoder
+  // go, know that the take is ending and do not report that as a failure of their own.
+  std::optional<bool> claimed_for_full_disk;
   process->pump_output([&](std::string_view chunk) { reader.output_chunk(chunk); },
-                       [&](std::string_view chunk) { reader.error_chunk(chunk, Clock::now()); });
+                       [&](std::string_view chunk) {
+                         reader.error_chunk(chunk, Clock::now());
+                         if (reader.disk_full() && !claimed_for_full_disk) {
+                           claimed_for_full_disk = !stop_requested->exchange(true);
+                           process->kill();
+                         }
+                       });
   const std::optional<int> code = process->wait_for_end();
   {
     const std::lock_guard guard(cells.exit_state->lock);
@@ -188,11 +198,13 @@ void observe_encoder(std::shared_ptr<EncoderProcess> process, ObserverCells cell
       cells.exit_state->value = EndedWithoutCode{};
     }
   }
-  if (stop_requested->exchange(true)) return;
+  const bool claimed =
+      claimed_for_full_disk ? *claimed_for_full_disk : !stop_requested->exchange(true);
+  if (!claimed) return;
   std::string last_lines;
   {
     const std::lock_guard guard(cells.output_tail->lock);
-    last_lines = last_tail_lines(cells.output_tail->value, kEndReportLines);
+    last_lines = encoder_failure_text(cells.output_tail->value, kEndReportLines);
   }
   if (end_report) end_report(last_lines);
 }

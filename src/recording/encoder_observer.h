@@ -45,6 +45,8 @@ class EncoderOutputReader {
 
   // "-progress pipe:1" lines: "frame=" and "out_time_us=".
   void output_chunk(std::string_view chunk);
+  // True once the log reported a write that failed because the disk is full.
+  bool disk_full() const { return disk_full_; }
   // The log: the capture-start marker and stall reports of the capture graph ("[Eval @ ...] v",
   // or the bare number ffmpeg 5.1 prints), everything else into the tail.
   void error_chunk(std::string_view chunk, Clock::time_point arrival);
@@ -58,6 +60,7 @@ class EncoderOutputReader {
 
   ObserverCells cells_;
   bool awaiting_grab_start_ = false;
+  bool disk_full_ = false;
   std::optional<Clock::time_point> grab_start_;
   std::function<void(double)> report_progress_;
   ProgressGate gate_;
@@ -66,7 +69,9 @@ class EncoderOutputReader {
 };
 
 // Thread body: reads until the encoder's output ends, records its end, and calls `end_report` with
-// the last 6 log lines when it is the one that sets `stop_requested`.
+// the last 6 log lines (or the full-disk sentence) when it is the one that sets `stop_requested`.
+// An encoder whose writes fail for a full disk is ended at once: ffmpeg goes on encoding into
+// writes that fail, so the take would run on recording nothing, and nobody would be told.
 void observe_encoder(std::shared_ptr<EncoderProcess> process, ObserverCells cells,
                      std::shared_ptr<std::atomic<bool>> stop_requested,
                      std::function<void(double)> report_progress,

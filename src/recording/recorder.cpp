@@ -49,7 +49,7 @@ bool still_running(const EncoderRecord& encoder) {
 
 std::string failure_tail(const EncoderRecord& encoder) {
   const std::lock_guard guard(encoder.output_tail->lock);
-  return last_tail_lines(encoder.output_tail->value, kFailureTailLines);
+  return encoder_failure_text(encoder.output_tail->value, kFailureTailLines);
 }
 
 bool file_missing_or_empty(const std::string& path) {

@@ -33,4 +33,16 @@ std::string last_tail_lines(const OutputTail& tail, std::size_t count) {
   return text;
 }
 
+bool reports_full_disk(std::string_view line) {
+  // ffmpeg prints the system's text for ENOSPC after the write that failed.
+  return line.find("No space left on device") != std::string_view::npos;
+}
+
+std::string encoder_failure_text(const OutputTail& tail, std::size_t count) {
+  for (const auto& line : tail) {
+    if (reports_full_disk(line)) return "Your disk is full. Free up some space and try again.";
+  }
+  return last_tail_lines(tail, count);
+}
+
 }  // namespace lq::recording

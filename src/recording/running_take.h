@@ -42,6 +42,12 @@ std::string keep_end_at_boundary(std::string text, std::size_t limit);
 void push_output_tail_line(OutputTail& tail, std::string line);
 // The last `count` lines joined by line feeds.
 std::string last_tail_lines(const OutputTail& tail, std::size_t count);
+// Whether an encoder's log line reports a write that failed because the disk is full.
+bool reports_full_disk(std::string_view line);
+// What the user is told of an encoder that failed: "Your disk is full. Free up some space and try
+// again." when any line of the tail reports a full disk (the encoder's own lines say only which
+// write failed), otherwise its last `count` lines.
+std::string encoder_failure_text(const OutputTail& tail, std::size_t count);
 
 struct EncoderStats {
   std::uint64_t frames = 0;

@@ -1,9 +1,13 @@
 // Requests that nobody waits for any more are never carried out: the real tool server (driven by the
 // official MCP SDK) publishes delete_project and rename_project while the real application is down,
 // the tool server is then killed outright or told to end, and the application started afterwards
-// leaves both projects as they were.
+// leaves both projects as they were. Last, one editor request that runs well past the tool
+// server's 10 s liveness limit (a long clip's loudness read by ffmpeg): while one tool server waits
+// on it, a second one keeps getting answers, the first one's own calls after it are answered too,
+// the presence records never age past the limit, and the gain set is the one the sound asks for.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -20,10 +24,15 @@ const PROJECTS = [
   { id: 'named', name: 'Keep this name' },
 ];
 
+// Long enough that measuring its loudness outlasts the tool server's 10 s limit on a quiet machine
+// too (ffmpeg reads it at about 50 times its speed).
+const LONG_TAKE_SECONDS = 900;
+
 let desktop;
 let app;
 let page;
 let projectsDir;
+let mediaDir;
 let bridge;
 let server;
 
@@ -65,7 +74,7 @@ async function publishWhileDown(client, name, args) {
 
 before(async () => {
   desktop = await startDesktop();
-  ({ projectsDir } = projectFolders(desktop));
+  ({ projectsDir, mediaDir } = projectFolders(desktop));
   for (const project of PROJECTS) writeProjectFile(projectsDir, { ...project, transcript: { kind: 'video', sources: [], clips: [] } });
   bridge = path.join(desktop.appDataDir, 'visual-agent');
   server = path.join(desktop.appDataDir, 'mcp', 'lumenquill-agent');
@@ -115,4 +124,103 @@ test('a tool server told to end takes its published rename back before it goes',
   assert.notEqual(renamed.isError, true, JSON.stringify(renamed));
   assert.equal(projectName('named'), 'Renamed on request');
   await live.client.close();
+});
+
+const text = (result) => result.content?.find((c) => c.type === 'text')?.text ?? '';
+const json = (result) => JSON.parse(text(result));
+
+test('a clip measured for longer than the 10 s limit: both tool servers keep their answers during and after it, and the gain set is the true one', async (t) => {
+  // A sine of amplitude 1/8 (ffmpeg's own) under a still test picture, its sound stored losslessly:
+  // its true peak is 20·log10(1/8) dBTP, and its loudness the mean square's -0.691 + 10·log10(1/128)
+  // LUFS (the K-weighting leaves 440 Hz within a few hundredths of a dB).
+  const footage = path.join(mediaDir, 'long take.mkv');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc=d=${LONG_TAKE_SECONDS}:r=1:s=160x90`,
+    '-f', 'lavfi', '-i', `sine=f=440:d=${LONG_TAKE_SECONDS}:sample_rate=48000`, '-shortest',
+    '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'flac', footage,
+  ]);
+  const truePeak = 20 * Math.log10(1 / 8);
+  const loudness = -0.691 + 10 * Math.log10(1 / 128);
+  const target = -16;
+  const info = { duration: LONG_TAKE_SECONDS, hasVideo: true, hasAudio: true, width: 160, height: 90, frameRate: 1 };
+  writeProjectFile(projectsDir, {
+    id: 'long', name: 'Long take',
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: footage, proxyPath: footage, info }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: LONG_TAKE_SECONDS, transcript: null, mask: null, trimmedGaps: [] }],
+      cutIds: [],
+      output: { width: 160, height: 90, fps: 25, quality: 'small' },
+    },
+  });
+  const [waiting, other] = [await connectServer(), await connectServer()];
+  const call = (client, name, args = {}) => client.callTool({ name, arguments: args }, undefined, { timeout: 300_000 });
+  const opened = await call(waiting.client, 'open_project', { projectId: 'long' });
+  assert.notEqual(opened.isError, true, text(opened));
+
+  // The presence records as the tool server reads them, sampled all along: the oldest age seen.
+  const oldest = { 'app-presence.json': 0, 'editor-presence.json': 0 };
+  const sampling = setInterval(() => {
+    for (const name of Object.keys(oldest)) {
+      try {
+        const { lastSeenMs } = JSON.parse(readFileSync(path.join(bridge, name), 'utf8'));
+        oldest[name] = Math.max(oldest[name], Date.now() - lastSeenMs);
+      } catch {
+        oldest[name] = Infinity;
+      }
+    }
+  }, 100);
+
+  const refusals = [];
+  const answered = (what, result) => {
+    if (result.isError) refusals.push(`${what}: ${text(result)}`);
+    return result;
+  };
+  try {
+    // One request that holds the editor's loop while ffmpeg reads the whole clip. The calls sent to
+    // the same tool server meanwhile queue behind it and are answered once it ends, as an
+    // assistant's next calls would be.
+    const since = Date.now();
+    let ended = false;
+    const measuring = call(waiting.client, 'normalize_clip_audio', { projectId: 'long', clipId: 'c1', mode: 'loudness', target })
+      .then((result) => answered('normalize_clip_audio', result))
+      .finally(() => (ended = true));
+    const behind = Promise.all([
+      call(waiting.client, 'app_status').then((r) => answered('app_status after it', r)),
+      call(waiting.client, 'get_timeline', { projectId: 'long' }).then((r) => answered('get_timeline after it', r)),
+    ]);
+    // The second one asks the application's loop all the while, and reads the editor's presence
+    // as every project command does before it sends one.
+    let asked = 0;
+    while (!ended) {
+      answered('app_status beside it', await call(other.client, 'app_status'));
+      const listed = json(answered('list_projects beside it', await call(other.client, 'list_projects')));
+      if (!listed.find((p) => p.id === 'long')?.openInEditor) refusals.push(`list_projects beside it: the editor no longer shows the project (${ended ? 'after' : 'during'} the request)`);
+      asked += 1;
+    }
+    const normalized = json(await measuring);
+    const measuredMs = Date.now() - since;
+    await behind;
+
+    t.diagnostic(`measured in ${measuredMs} ms; the second tool server asked ${asked} times meanwhile; oldest presence ${JSON.stringify(oldest)} ms`);
+    assert.deepEqual(refusals, []);
+    // Else the case shows nothing: the limit was never passed.
+    assert.ok(measuredMs > 10_000, `the request took only ${measuredMs} ms`);
+    assert.ok(asked > 3, `the second tool server was answered only ${asked} times while it ran`);
+    for (const [name, age] of Object.entries(oldest)) assert.ok(age < 10_000, `${name} was ${age} ms old`);
+
+    assert.ok(Math.abs(normalized.measurement.truePeak - truePeak) < 0.2, JSON.stringify(normalized));
+    assert.ok(Math.abs(normalized.measurement.integrated - loudness) < 0.3, JSON.stringify(normalized));
+    const volume = 100 * 10 ** ((target - loudness) / 20);
+    assert.ok(Math.abs(normalized.volume - volume) < 3, `volume ${normalized.volume} % for ${volume} %`);
+    const saved = await waitFor('the gain in the project file', () => {
+      const clip = JSON.parse(readFileSync(path.join(projectsDir, 'long.json'), 'utf8')).transcript.clips[0];
+      return clip.volume !== undefined && clip;
+    }, 15_000);
+    assert.equal(saved.volume, normalized.volume);
+  } finally {
+    clearInterval(sampling);
+    await waiting.client.close();
+    await other.client.close();
+  }
 });

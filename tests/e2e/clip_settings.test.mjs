@@ -15,7 +15,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, openMenu, press, pressKey, readPng, stagePixel, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, openMenu, press, pressKey, pressShown, readPng, seekTo, stagePixel, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let page;
@@ -31,18 +31,6 @@ async function clickCard(id) {
   }
 }
 
-/** Presses an element once it exists, scrolled into view first. */
-async function pressShown(what, selector, text) {
-  await waitFor(what, () =>
-    page.evaluate(`(() => {
-      const e = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => ${JSON.stringify(text ?? null)} === null || e.textContent.trim() === ${JSON.stringify(text ?? null)});
-      e?.scrollIntoView({ block: 'center' });
-      return e !== undefined;
-    })()`),
-  );
-  await press(page, what, selector, text);
-}
-
 const inspector = () =>
   page.evaluate(`(() => {
     const panel = document.querySelector('#right-panel .inspectorPanel');
@@ -53,20 +41,7 @@ const inspector = () =>
     };
   })()`);
 
-/** Moves the playhead through the transport's seek bar. */
-async function seek(time) {
-  await page.evaluate(`(() => {
-    const seek = document.querySelector('.lq-transport-seek');
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(seek, ${JSON.stringify(String(time))});
-    seek.dispatchEvent(new Event('input', { bubbles: true }));
-    return true;
-  })()`);
-  // The playhead lands on a frame: the one nearest the time asked for.
-  return waitFor(`the playhead at ${time}`, async () => {
-    const at = await page.evaluate(`Number(document.querySelector('.lq-transport-seek').value)`);
-    return Math.abs(at - time) < 0.02 && { at };
-  }).then((p) => p.at);
-}
+const seek = (time) => seekTo(page, time);
 
 /** The red of the preview's picture at its centre, once two reads a moment apart agree. */
 async function previewRed() {
@@ -179,7 +154,7 @@ test('a clip of sound alone shows its sound sections and captions before its spe
 
 test('Freeze frame at playhead in the Video tab holds the frame under the playhead for two seconds', async () => {
   await clickCard('c1');
-  await pressShown('the Video tab', '#right-panel [role="tab"]', 'Video');
+  await pressShown(page, 'the Video tab', '#right-panel [role="tab"]', 'Video');
   const shown = await waitFor('the video body', async () => {
     const s = await inspector();
     return s.sections.includes('freeze_frame') && s;
@@ -187,7 +162,7 @@ test('Freeze frame at playhead in the Video tab holds the frame under the playhe
   assert.equal(shown.sections[shown.sections.length - 1], 'freeze_frame');
   // The playhead a second into the clip.
   await seek(5);
-  await pressShown('Freeze frame at playhead', '[data-inspector-section="freeze_frame"] button', 'Freeze frame at playhead');
+  await pressShown(page, 'Freeze frame at playhead', '[data-inspector-section="freeze_frame"] button', 'Freeze frame at playhead');
   const clips = await waitFor('the freeze frame in the project file', () => {
     const now = stored().clips;
     return now.length === 6 && now;
@@ -200,13 +175,13 @@ test('Freeze frame at playhead in the Video tab holds the frame under the playhe
 
 test('the Effects tab gives a clip its own fade-out, which the preview draws at the length typed', async () => {
   await clickCard('c1');
-  await pressShown('the Effects tab', '#right-panel [role="tab"]', 'Effects');
+  await pressShown(page, 'the Effects tab', '#right-panel [role="tab"]', 'Effects');
   const shown = await waitFor('the effects body', async () => {
     const s = await inspector();
     return s.sections.includes('fade_in') && s;
   });
   assert.deepEqual(shown.sections.slice(0, 2), ['fade_in', 'fade_out']);
-  await pressShown('the Fade out switch', '[data-inspector-section="fade_out"] input[role="switch"]');
+  await pressShown(page, 'the Fade out switch', '[data-inspector-section="fade_out"] input[role="switch"]');
   await waitFor('a one-second fade-out in the project file', () => stored().clips.find((c) => c.id === 'c1')?.fadeEffects?.fadeOutSec === 1);
   await waitFor('the fade length field', () => page.evaluate(`document.getElementById('inspector-fade-out-c1') !== null`));
   await page.evaluate(`(() => { const f = document.getElementById('inspector-fade-out-c1'); f.focus(); f.select(); return true; })()`);
@@ -223,8 +198,8 @@ test('the Effects tab gives a clip its own fade-out, which the preview draws at 
 
 test('the Clip menu reveals a section the user folded and opens it', async () => {
   await clickCard('c1');
-  await pressShown('the Video tab', '#right-panel [role="tab"]', 'Video');
-  await pressShown('the Speed title', '[data-inspector-section="speed"] .inspectorSection__title', 'Speed');
+  await pressShown(page, 'the Video tab', '#right-panel [role="tab"]', 'Video');
+  await pressShown(page, 'the Speed title', '[data-inspector-section="speed"] .inspectorSection__title', 'Speed');
   await waitFor('the folded speed section', () => page.evaluate(`document.querySelector('[data-inspector-section="speed"] > details')?.open === false`));
   await openMenu(page, 'clip');
   await chooseMenuItem(page, 'change-speed');
@@ -252,11 +227,11 @@ test('the export dialog offers the subtitle track for a project transcribed in t
 
 test('the AI Audio Enhancer started in the Audio tab stores its result while the Video tab is shown', async () => {
   await clickCard('c1');
-  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
-  await pressShown('the AI Audio Enhancer section', '[data-inspector-section="ai_audio_enhancer"] .inspectorSection__title', 'AI Audio Enhancer');
-  await pressShown('AI Audio Enhancer', '#inspector-enhance-c1-run', 'AI Audio Enhancer');
+  await pressShown(page, 'the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  await pressShown(page, 'the AI Audio Enhancer section', '[data-inspector-section="ai_audio_enhancer"] .inspectorSection__title', 'AI Audio Enhancer');
+  await pressShown(page, 'AI Audio Enhancer', '#inspector-enhance-c1-run', 'AI Audio Enhancer');
   await waitFor('the run under way', () => page.evaluate(`document.getElementById('inspector-enhance-c1-cancel') !== null`));
-  await pressShown('the Video tab', '#right-panel [role="tab"]', 'Video');
+  await pressShown(page, 'the Video tab', '#right-panel [role="tab"]', 'Video');
   await waitFor('the Video tab', async () => (await inspector()).sections.includes('transform'));
   const enhancement = await waitFor('the enhancement in the project file', () => stored().clips.find((c) => c.id === 'c1')?.audioEnhancement ?? null, 150_000);
   assert.match(enhancement.path, /\/enhanced-audio\/speech-[0-9a-f-]{36}\.wav$/);

@@ -10,7 +10,7 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { press, readPng, stagePixel, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { press, readPng, seekTo, stagePixel, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let page;
@@ -66,15 +66,7 @@ after(async () => {
   await desktop?.stop();
 });
 
-async function seek(time) {
-  await page.evaluate(`(() => {
-    const seek = document.querySelector('.lq-transport-seek');
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(seek, ${JSON.stringify(String(time))});
-    seek.dispatchEvent(new Event('input', { bubbles: true }));
-    return true;
-  })()`);
-  await waitFor(`the playhead at ${time}`, () => page.evaluate(`Math.abs(Number(document.querySelector('.lq-transport-seek').value) - ${time}) < 0.02`));
-}
+const seek = (time) => seekTo(page, time);
 
 /** A stage pixel once two reads a moment apart agree (the clip's frame has been drawn). */
 async function settledPixel(fx, fy) {

@@ -212,6 +212,36 @@ export async function press(page, what, selector, text) {
   }
 }
 
+/** Presses an element once it exists, scrolled into view first: a panel's long column runs past the window. */
+export async function pressShown(page, what, selector, text) {
+  await waitFor(what, () =>
+    page.evaluate(`(() => {
+      const e = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => ${JSON.stringify(text ?? null)} === null || e.textContent.trim() === ${JSON.stringify(text ?? null)});
+      e?.scrollIntoView({ block: 'center' });
+      return e !== undefined;
+    })()`),
+  );
+  await press(page, what, selector, text);
+}
+
+/**
+ * Moves the playhead through the transport's seek bar, as its input event does; resolves with where
+ * the playhead landed, the frame nearest `time`, once that lies within `tolerance` seconds of it.
+ */
+export async function seekTo(page, time, tolerance = 0.02) {
+  await page.evaluate(`(() => {
+    const seek = document.querySelector('.lq-transport-seek');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(seek, ${JSON.stringify(String(time))});
+    seek.dispatchEvent(new Event('input', { bubbles: true }));
+    return true;
+  })()`);
+  const { at } = await waitFor(`the playhead at ${time}`, async () => {
+    const at = await page.evaluate(`Number(document.querySelector('.lq-transport-seek').value)`);
+    return Math.abs(at - time) < tolerance && { at };
+  });
+  return at;
+}
+
 /**
  * Opens a project from the projects list by its card, scrolled into view first: a long list runs past
  * the window. The list re-sorts as the project just left is saved, so the card is pressed only once it

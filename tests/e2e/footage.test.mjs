@@ -4,7 +4,8 @@
 // worker, and every project the tool server writes opens at once and shows on the home screen.
 // The footage is speech rendered by festival's HTS voice over a test picture, in two files whose
 // names differ only in letter case. Last, the tool server's refusals of damaged project files and
-// of a bridge folder that another user owns, against the same running application.
+// of a bridge folder that another user owns (the application's refusal too), against the same
+// running application.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -324,16 +325,48 @@ test('damaged project files are listed with their reason, and the tool server ke
   rmSync(path.join(projectsDir, 'far.json'));
 });
 
-test('a bridge folder another user owns is refused, not trusted', async () => {
+/** The page's console lines from now on, each as its arguments' texts joined by spaces. */
+async function pageConsole() {
+  const lines = [];
+  page.client.Runtime.consoleAPICalled(({ args }) => lines.push(args.map((a) => a.value ?? a.description ?? '').join(' ')));
+  await page.client.Runtime.enable();
+  return lines;
+}
+
+test('a bridge folder another user owns is refused, not trusted, by the tool server and by the application', async () => {
   const bridge = path.join(desktop.appDataDir, 'visual-agent');
   const { uid, gid, mode } = statSync(bridge);
+  const lines = await pageConsole();
+  const planted = path.join(bridge, '_app.agent-request.json');
+  const theirs = `The bridge folder ${bridge} belongs to another user, so Lumenquill will not use it.`;
   try {
     chownSync(bridge, 4242, 4242);
     chmodSync(bridge, 0o777);
     const refused = await refusal('app_status', {});
     assert.equal(refused, `The bridge folder ${bridge} belongs to another user, so the tool server will not use it. Ask the user to remove it and restart Lumenquill.`);
     assert.equal(statSync(bridge).mode & 0o777, 0o777, 'their folder is left as it is');
+
+    // The application's side: a request the other user put there is not run, and neither a
+    // result nor a presence record is written there, though both loops keep ticking.
+    assert.deepEqual(await invokeIn(page, 'agent_bridge_folder'), { ok: false, error: theirs });
+    const sentAtMs = Date.now();
+    writeFileSync(planted, JSON.stringify({
+      requestId: `${sentAtMs}-4242-1`, version: 1, command: 'rename_project', projectId: made.talking,
+      name: 'Renamed by another user', sentAtMs, expiresAtMs: sentAtMs + 120_000,
+    }));
+    const refusedLines = (what) => lines.filter((line) => line.startsWith(what) && line.includes(theirs)).length;
+    // A presence write or a request that was under way at the change of hands has ended once
+    // each has been refused once; from then on nothing in the folder may change.
+    await waitFor('a refused presence write and a refused take', () => refusedLines('[agent-bridge] presence') >= 1 && refusedLines('[agent-bridge] request failed') >= 1, 30_000);
+    const snapshot = () => Object.fromEntries(readdirSync(bridge).map((name) => [name, readFileSync(path.join(bridge, name), 'utf8')]));
+    const before = snapshot();
+    const [presences, takes] = [refusedLines('[agent-bridge] presence'), refusedLines('[agent-bridge] request failed')];
+    await waitFor('another refused presence write and take', () => refusedLines('[agent-bridge] presence') > presences && refusedLines('[agent-bridge] request failed') > takes, 30_000);
+    assert.deepEqual(snapshot(), before, 'the application changed a file in their folder');
+    assert.ok(existsSync(planted), 'their request was taken');
+    assert.equal(readProject(made.talking).name, 'Harbour talk');
   } finally {
+    rmSync(planted, { force: true });
     chownSync(bridge, uid, gid);
     chmodSync(bridge, mode & 0o777);
   }
@@ -341,4 +374,5 @@ test('a bridge folder another user owns is refused, not trusted', async () => {
     const answer = await client.callTool({ name: 'app_status', arguments: {} });
     return answer.isError !== true;
   }, 15_000);
+  assert.equal(readProject(made.talking).name, 'Harbour talk');
 });

@@ -16,7 +16,8 @@
 // Enhancer cleans it through the worker's noise removal into a verified stereo WAV. The green screen
 // switched on for a clip before a blue backdrop keys blue from the clip's own frames; AI background
 // removal, with the model shipped beside the worker, cuts a moving ellipse out of the test pattern
-// behind it, its matte checked frame by frame against the ellipse drawn. The Effects
+// behind it, its matte checked frame by frame against the ellipse drawn; the preview and the
+// exported file then show the figure alone over black, alike inside and outside it. The Effects
 // panel adds a Blur that the inspector then shows, and its region becomes a rectangle 60 % wide.
 // The zoom block's ease field opens the ease guide with its five rows, and its menu sets the ease.
 // A linked pair of clips shows the group body: a keyframe added to the group's opacity and a value
@@ -27,7 +28,9 @@
 // clips), and a dragged diamond moves its key as one step. A freeze frame's duration being typed shows
 // on the timeline and lengthens the player before it is committed, and emptying the field drops it; a zoom block's
 // duration being dragged shows on the timeline before it is committed. A title's font
-// size offers its presets as a list, steps by its buttons and holds a typed 900 at 600.
+// size offers its presets as a list, steps by its buttons and holds a typed 900 at 600. A title's
+// entrance switched on and made a Typewriter by its tile is auditioned from the title's start; by
+// word, 2 s and Ease In it lands in the project file, and the preview draws "Your" whole before "text".
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -381,6 +384,17 @@ async function pressShown(what, selector, text) {
 
 const clipById = (id) => stored().clips.find((c) => c.id === id);
 
+/** A stage pixel once two reads a moment apart agree (the frame at the playhead has been drawn). */
+async function settledStagePixel(fx, fy) {
+  let last = null;
+  return waitFor('a settled preview', async () => {
+    const p = await stagePixel(fx, fy);
+    const settled = last !== null && ['r', 'g', 'b'].every((k) => Math.abs(p[k] - last[k]) <= 1);
+    last = p;
+    return settled && p;
+  }, 20_000, 300);
+}
+
 /** Moves the playhead through the transport's seek bar. */
 async function seek(time) {
   await page.evaluate(`(() => {
@@ -579,6 +593,38 @@ test('AI Background Removal cuts the moving figure out of its test-pattern backd
     }
     assert.ok(both / either >= 0.9, `frame ${n}: IoU ${both / either}`);
   }
+
+  // The preview and the export show the figure alone over the black the storyline lies on: inside
+  // the ellipse its own colour, outside it black, the two within a few levels of each other. The
+  // figure is the last clip, a second long; the seek bar goes in tenths.
+  const [end, playhead] = await page.evaluate(`(() => { const seek = document.querySelector('.lq-transport-seek'); return [Number(seek.max), Number(seek.value)]; })()`);
+  const at = Math.round((end - 0.6) * 10) / 10;
+  const frame = Math.floor((at - (end - 1)) * figure.frames + 1e-6);
+  const points = { inside: [(100 + 15 * frame) / figure.width, 90 / figure.height], outside: [0.9, 0.15] };
+  await seek(at);
+  const shown = {};
+  for (const [name, [fx, fy]] of Object.entries(points)) shown[name] = await settledStagePixel(fx, fy);
+  const figureColour = { r: 220, g: 170, b: 140 };
+  const near = (a, b, within) => ['r', 'g', 'b'].every((k) => Math.abs(a[k] - b[k]) <= within);
+  assert.ok(near(shown.inside, figureColour, 12), `the preview inside the figure: ${JSON.stringify(shown)}`);
+  assert.ok(isBlack(shown.outside), `the preview outside the figure: ${JSON.stringify(shown)}`);
+
+  const exportsDir = path.join(desktop.root, 'exports');
+  mkdirSync(exportsDir, { recursive: true });
+  await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
+  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
+  await press(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
+  const name = await waitFor('the finished export', () => page.evaluate(`document.querySelector('.lq-export-done-name')?.textContent ?? null`), 240_000);
+  await press(page, 'Close', '.lq-export-dialog button', 'Close');
+  const file = path.join(exportsDir, name);
+  for (const [where, [fx, fy]] of Object.entries(points)) {
+    const png = execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-ss', String(at), '-i', file, '-frames:v', '1', '-vf', `crop=2:2:iw*${fx}:ih*${fy}`, '-f', 'image2pipe', '-vcodec', 'png', '-']);
+    const exported = readPng(png).pixel;
+    assert.ok(near(exported, shown[where], 12), `${where}: exported ${JSON.stringify(exported)}, previewed ${JSON.stringify(shown[where])}`);
+  }
+  // The later cases add at the playhead where it was.
+  await seek(playhead);
   await pressShown('Remove effect', '#inspector-background-c6-remove', 'Remove effect');
   await waitFor('the cutout dropped from the clip', () => clipById('c6').backgroundRemoval === undefined);
 });
@@ -837,4 +883,136 @@ test('a title\'s font size offers its presets as a list, steps by its buttons an
   await waitFor('the largest size, 600 px, in the project file', () => size() === 600);
   await undo();
   await waitFor('one undo back to 73 px', () => size() === 73);
+});
+
+/** The columns of the preview picture where white title text is drawn, as fractions of its width. */
+async function whiteColumns() {
+  const box = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    return { x: Math.round(r.left), y: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) };
+  })()`);
+  const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { ...box, scale: 1 } });
+  const png = readPng(Buffer.from(shot.data, 'base64'));
+  const columns = [];
+  for (let x = 0; x < png.width; x += 1) {
+    for (let y = 0; y < png.height; y += 2) {
+      const p = png.at((x + 0.5) / png.width, (y + 0.5) / png.height);
+      if (p.r > 215 && p.g > 215 && p.b > 215) {
+        columns.push(x / png.width);
+        break;
+      }
+    }
+  }
+  return columns;
+}
+
+/** The white columns once two pictures in a row agree: the preview has drawn the seek. */
+async function settledColumns() {
+  let last = null;
+  return waitFor('the preview settled', async () => {
+    const columns = await whiteColumns();
+    const same = last !== null && JSON.stringify(last) === JSON.stringify(columns);
+    last = columns;
+    return same ? columns : null;
+  });
+}
+
+const transportState = () =>
+  page.evaluate(`({ time: Number(document.querySelector('.lq-transport-seek').value), playing: document.querySelector('.lq-transport-play').textContent === 'Pause' })`);
+
+/** Moves the transport's seek bar as a drag of it does. */
+const seekTo = (t) =>
+  page.evaluate(`(() => {
+    const seek = document.querySelector('.lq-transport-seek');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(seek, '${t}');
+    seek.dispatchEvent(new Event('input', { bubbles: true }));
+    return true;
+  })()`);
+
+test('a title\'s entrance set by its tiles, unit, duration and ease types in word by word on the preview', async () => {
+  // A title from a case before would draw over this one: it goes first.
+  for (const earlier of stored().liftedClips.filter((c) => c.text !== undefined)) {
+    await clickOn(`.timelineClipCard[data-clip-id="${earlier.id}"]`);
+    await pressKey(page, 'Delete', 'Delete', 46);
+    await waitFor('the earlier title removed', () => !stored().liftedClips.some((c) => c.id === earlier.id));
+  }
+  // The Text view may be open from a case before; its button would close it again.
+  const addShown = () => page.evaluate(`(document.querySelector('.textPanel__add')?.getBoundingClientRect().width ?? 0) > 0`);
+  if (!(await addShown())) await press(page, 'the Text view', '.lq-activity-left .lq-activity-button', 'Text');
+  const before = stored().liftedClips.map((c) => c.id);
+  await press(page, 'Add Text', '.textPanel__add', 'Add Text');
+  const id = await waitFor('the title saved', () => stored().liftedClips.find((c) => c.text !== undefined && !before.includes(c.id))?.id);
+  const title = () => stored().liftedClips.find((c) => c.id === id);
+  await pressShown('the Animation tab', '#right-panel [role="tab"]', 'Animation');
+  await pressShown('the Animate in switch', 'input[role="switch"][aria-label="Animate in"]');
+  await waitFor('a plain fade-in in the project file', () => title().fadeInSec === 0.5);
+
+  const tile = (kind) => `[role="group"][aria-label="Animate in"] button[aria-label="${kind}"]`;
+  await pressShown('the Typewriter tile', tile('Typewriter'));
+  await waitFor('a typewriter entrance in the project file', () => title().text.typewriterIn === true);
+  // The edit's audition plays the entrance from the title's start.
+  const start = title().connectStartSec ?? 0;
+  await waitFor('the entrance auditioned', async () => {
+    const now = await transportState();
+    return now.playing && now.time >= start - 0.05;
+  });
+  assert.equal(await page.evaluate(`document.querySelector(${JSON.stringify(tile('Typewriter'))}).getAttribute('aria-pressed')`), 'true');
+
+  // Animate by: the menu opens at its place; its list is the engine's own popup, out of the page's
+  // reach, so the choice of "Word" is made as that popup reports it, by a change of the menu.
+  const unit = 'select[aria-label="Animate in animate by"]';
+  await pressShown('the Animate by menu', unit);
+  await pressKey(page, 'Escape', 'Escape', 27);
+  assert.equal(await page.evaluate(`document.activeElement?.matches(${JSON.stringify(unit)}) ?? false`), true);
+  assert.deepEqual(await page.evaluate(`[...document.querySelector(${JSON.stringify(unit)}).options].map((o) => o.textContent)`), ['Character', 'Word', 'Line']);
+  assert.equal(await page.evaluate(`document.querySelector(${JSON.stringify(unit)}).value`), 'character');
+  await page.evaluate(`(() => {
+    const select = document.querySelector(${JSON.stringify(unit)});
+    select.value = 'word';
+    select.dispatchEvent(new Event('change', { bubbles: true }));
+    return true;
+  })()`);
+  await waitFor('a word-by-word entrance in the project file', () => title().text.animateByIn === 'word');
+
+  await typeInto(`text-animation-in-${id}`, '2');
+  await waitFor('a 2 s entrance in the project file', () => title().fadeInSec === 2);
+  await pressShown('the entrance\'s ease', `#text-animation-in-ease-${id}`);
+  await pressShown('Ease In', '[role="menuitemradio"]', 'Ease In');
+  await waitFor('the ease in the project file', () => title().fadeInEase === 'easeIn');
+  assert.equal(title().text.typewriterIn, true);
+  assert.equal(title().text.animateByIn, 'word');
+
+  // Paused past the entrance the whole title shows; early in it only its first word, "Your".
+  await waitFor('the audition over', async () => !(await transportState()).playing, 15_000);
+  await seekTo(start + 2.5);
+  const whole = await waitFor('the whole title on the preview', async () => {
+    const columns = await whiteColumns();
+    return columns.length > 10 ? columns : null;
+  });
+  // The widest gap between drawn columns is the space between "Your" and "text".
+  let split = 1;
+  for (let i = 1; i < whole.length; i += 1) if (whole[i] - whole[i - 1] > whole[split] - whole[split - 1]) split = i;
+  const words = [
+    [whole[0], whole[split - 1]],
+    [whole[split], whole.at(-1)],
+  ];
+  const pixel = 1.5 / (await page.evaluate(`document.querySelector('.lq-preview-stage').getBoundingClientRect().width`));
+  const shownAt = [];
+  for (const at of [0.05, 0.4, 0.8, 1.2, 1.6, 1.95]) {
+    await seekTo(start + at);
+    const columns = await settledColumns();
+    // Each word is drawn whole or not at all: no word is ever cut partway, as characters would be.
+    const drawn = words.map(([from, to]) => {
+      const inside = columns.filter((x) => x >= from - pixel && x <= to + pixel);
+      if (inside.length === 0) return 'none';
+      return Math.min(...inside) <= from + pixel && Math.max(...inside) >= to - pixel ? 'whole' : 'part';
+    });
+    shownAt.push({ at, drawn });
+  }
+  const seen = JSON.stringify(shownAt);
+  assert.ok(shownAt.every(({ drawn }) => !drawn.includes('part')), seen);
+  // The last word never shows before the first, for a while the first shows alone, and by the end both.
+  assert.ok(shownAt.every(({ drawn }) => drawn[1] === 'none' || drawn[0] === 'whole'), seen);
+  assert.ok(shownAt.some(({ drawn }) => drawn[0] === 'whole' && drawn[1] === 'none'), seen);
+  assert.deepEqual(shownAt.at(-1).drawn, ['whole', 'whole'], seen);
 });

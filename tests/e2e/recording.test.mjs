@@ -133,6 +133,49 @@ test('a take started by the page is reported and kept, a second one discarded to
   assert.deepEqual(await events('recording-failed'), []);
 });
 
+test('a take onto a disk that fills says the disk is full, not the encoder\'s lines', async (t) => {
+  const small = path.join(desktop.root, 'small-disk');
+  mkdirSync(small);
+  try {
+    execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=256k', 'tmpfs', small], { stdio: 'ignore' });
+  } catch {
+    // Only where a small file system can be mounted (as root in the test sandbox).
+    t.skip('no small file system can be mounted here');
+    return;
+  }
+  try {
+    // The disk is all but full: the take's first moments fill what is left.
+    try {
+      execFileSync('dd', ['if=/dev/zero', `of=${path.join(small, 'filler')}`, 'bs=4k', 'count=60'], { stdio: 'ignore' });
+    } catch {
+      // dd ends with "No space left on device" should the disk be smaller than asked.
+    }
+    const failedBefore = (await events('recording-failed')).length;
+    // A sound take: its 192 kB a second fill the disk within the first second, whatever the screen shows.
+    const prepared = await invoke('prepare_recording', { desktop: true, mic: false });
+    const outputPath = path.join(small, 'Full.mka');
+    const request = {
+      outputPath,
+      usageMode: 'audio',
+      audioOnly: true,
+      ffmpegArgs: ['-hide_banner', '-nostats', '-loglevel', 'info', '-progress', 'pipe:1', '-n',
+        '-thread_queue_size', '4096', '-probesize', '32', '-analyzeduration', '0',
+        '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', prepared.value.desktop,
+        '-map', '0:a', '-c:a', 'pcm_s16le', '-f', 'matroska', outputPath],
+    };
+    assert.deepEqual(await invoke('start_recording', { request }), { ok: true, value: null });
+    const [failed] = (await eventSeen('recording-failed', failedBefore + 1)).slice(failedBefore);
+    assert.equal(failed.message, 'Your disk is full. Free up some space and try again.');
+    // The take ended there and then: the recorder is free for the next one, and its sound feeder,
+    // cut off by the end, adds no warning of its own.
+    await waitFor('the take ended', async () => (await invoke('recording_status')).value === false);
+    assert.deepEqual(await events('recording-warning'), []);
+  } finally {
+    await invoke('stop_recording', {});
+    execFileSync('umount', ['-l', small]);
+  }
+});
+
 test('a Start/Stop storm: every take reported finished plays, and one stopped before its first picture leaves no file', async () => {
   const delays = [0, 0, 200, 500, 0, 800, 1200, 0, 300, 1500];
   const outcomes = [];

@@ -3,7 +3,8 @@
 // out of every file of its folders, and removes it again; a provider outside the three is refused.
 // Then the settings' key panel moves a key that an older version left in settings.json and in
 // browser storage into the store, saves a new one there, and a project is transcribed with it by
-// the online service, answered by a local HTTPS server of the test's own.
+// the online service, answered by a local HTTPS server of the test's own. A locked keyring asks
+// through its own unlock prompt, and a restarted keyring daemon takes the next save.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -17,6 +18,7 @@ import { chooseMenuItem, invokeIn, makeCertificates, openMenu, press as pressIn,
 const KEY = 'sk_e2e_7f3c9b1d4a2e8f60';
 const LEGACY_KEY = 'sk_e2e_legacy_5d21c0aa93';
 const NEW_KEY = 'sk_e2e_panel_0b8e44f1c7';
+const KEYRING_PASSWORD = 'lq-e2e-keyring';
 // What the service hears in the clip, in seconds of the audio it was sent.
 const HEARD = [
   { text: 'hello', start: 0.3, end: 0.8, type: 'word' },
@@ -32,8 +34,26 @@ let folder;
 let server;
 let projectsDir;
 
+let keyring;
+
 const press = (what, selector, text) => pressIn(page, what, selector, text);
 const requests = () => serverRequests(folder);
+
+/** A login keyring of this desktop's own, unlocked with a throwaway password read from stdin. */
+async function startKeyring() {
+  const daemon = desktop.start('gnome-keyring-daemon', ['--foreground', '--components=secrets', '--unlock'], {
+    stdio: ['pipe', 'ignore', 'ignore'],
+  });
+  daemon.stdin.end(KEYRING_PASSWORD);
+  await waitFor('the Secret Service', () => {
+    try {
+      return desktop.dbusCall('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', 'org.freedesktop.secrets').includes('true');
+    } catch {
+      return false;
+    }
+  });
+  return daemon;
+}
 
 /**
  * The bytes of every regular file under `folder`, at any depth. The application keeps writing while
@@ -83,18 +103,7 @@ before(async () => {
       output: {},
     },
   });
-  // A login keyring of this desktop's own, unlocked with a throwaway password read from stdin.
-  const keyring = desktop.start('gnome-keyring-daemon', ['--foreground', '--components=secrets', '--unlock'], {
-    stdio: ['pipe', 'ignore', 'ignore'],
-  });
-  keyring.stdin.end('lq-e2e-keyring');
-  await waitFor('the Secret Service', () => {
-    try {
-      return desktop.dbusCall('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', 'org.freedesktop.secrets').includes('true');
-    } catch {
-      return false;
-    }
-  });
+  keyring = await startKeyring();
   const app = await desktop.launch({
     env: {
       // The page engine reaches the test's server: its origin is allowed by the pages' policy,
@@ -208,4 +217,56 @@ test('the key panel moves an old key into the store, saves a new one only there,
     assert.equal(bytes.includes(NEW_KEY), false, `${file} holds the saved key`);
     assert.equal(bytes.includes(LEGACY_KEY), false, `${file} holds the moved key`);
   }
+});
+
+test('a locked keyring asks through the system prompt: dismissed, the panel says the key was not saved; unlocked, it is; a restarted keyring takes the next save', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'settings');
+  await press('the Transcription section', '.lq-settings-sidebar button[data-section="transcription"]');
+  const field = '[data-key-panel="scribe"] input';
+  const status = () => page.evaluate(`document.querySelector('[data-key-panel="scribe"] [data-key-status]')?.textContent ?? null`);
+  await waitFor('the saved key in the field', () => page.evaluate(`document.querySelector('${field}')?.value === ${JSON.stringify(NEW_KEY)}`));
+  const typeKey = async (key) => {
+    await press('the key field', field);
+    await page.evaluate(`document.querySelector('${field}').select()`);
+    await page.client.Input.insertText({ text: key });
+    assert.equal(await status(), 'Not saved yet.');
+  };
+  // The keyring's own prompt, on this desktop's display, as the user sees it.
+  const answerPrompt = async (keys) => {
+    const id = await waitFor('the keyring unlock prompt', () => desktop.x('xdotool', ['search', '--onlyvisible', '--name', 'Unlock Login Keyring']).trim() || false, 20_000);
+    desktop.x('xdotool', ['windowactivate', '--sync', id]);
+    for (const step of keys) desktop.x('xdotool', step);
+    await waitFor('the prompt gone', () => desktop.x('xdotool', ['search', '--onlyvisible', '--name', 'Unlock Login Keyring']).trim() === '');
+  };
+  const saved = () =>
+    waitFor('the saved and checked key', async () => (await status()) === 'Key saved and working.', 20_000).catch(async (error) => {
+      throw new Error(`${error.message}; the panel says: ${await status()}`);
+    });
+
+  const lockedKey = 'sk_e2e_locked_61aa0c93';
+  desktop.dbusCall('org.freedesktop.secrets', '/org/freedesktop/secrets', 'org.freedesktop.Secret.Service.Lock', "['/org/freedesktop/secrets/collection/login']");
+  await typeKey(lockedKey);
+  await press('Save', '[data-key-panel="scribe"] button', 'Save');
+  await answerPrompt([['key', 'Escape']]);
+  assert.equal(
+    await waitFor('the failed save', async () => (await status())?.startsWith('Couldn’t save the key') && status()),
+    'Couldn’t save the key: Cannot create an item in a locked collection',
+  );
+  // Saved again, the prompt is answered with the keyring's password: the key is kept.
+  await press('Save', '[data-key-panel="scribe"] button', 'Save');
+  await answerPrompt([['type', '--delay', '10', KEYRING_PASSWORD], ['key', 'Return']]);
+  await saved();
+  assert.deepEqual(await invokeIn(page, 'read_service_key', { provider: 'scribe' }), { ok: true, value: lockedKey });
+
+  // The keyring daemon restarts (a crash, a new login): the next save reaches the new one.
+  keyring.kill('SIGKILL');
+  await waitFor('the Secret Service gone', () => !desktop.dbusCall('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', 'org.freedesktop.secrets').includes('true'));
+  keyring = await startKeyring();
+  const restartedKey = 'sk_e2e_restarted_f02d57';
+  await typeKey(restartedKey);
+  await press('Save', '[data-key-panel="scribe"] button', 'Save');
+  await saved();
+  assert.deepEqual(await invokeIn(page, 'read_service_key', { provider: 'scribe' }), { ok: true, value: restartedKey });
+  await pressKey(page, 'Escape', 'Escape', 27);
 });

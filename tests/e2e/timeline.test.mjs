@@ -1957,7 +1957,7 @@ test('empty space and an empty row are closed by their buttons, each undone by C
         tab: panel.querySelector('[role="tab"][aria-selected="true"]')?.textContent,
         open: part.querySelector('details').open,
         revealed: part.getAttribute('data-revealed'),
-        tile: part.querySelector('.textAnimation__tile[aria-pressed="true"]')?.textContent,
+        tile: part.querySelector('.textAnimation__tile[aria-pressed="true"]')?.getAttribute('aria-label'),
         direction: part.querySelector('select')?.value,
         selectedStrip: document.querySelector('${entrance}').hasAttribute('data-selected'),
       };
@@ -1982,13 +1982,31 @@ test('empty space and an empty row are closed by their buttons, each undone by C
     const flags = Object.entries(t1.text).filter(([k]) => /(In|Out)$/.test(k));
     return JSON.parse(JSON.stringify({ fadeInSec: t1.fadeInSec, fadeOutSec: t1.fadeOutSec, ...Object.fromEntries(flags) }));
   };
-  const removeFrom = async (edge, label) => {
+  const menuLabel = () => page.evaluate(`document.querySelector('[role="menu"]')?.getAttribute('aria-label') ?? null`);
+  const openStripMenu = async (edge) => {
     await rightClick(await pointOn(`${cardSelector('t1')} .timelineTransitionBlock[data-strip][data-edge="${edge}"]`));
-    await waitFor(`the ${edge} strip's menu`, () => page.evaluate(`document.querySelector('[role="menu"]')?.getAttribute('aria-label') === ${JSON.stringify(edge === 'in' ? 'Text entrance animation' : 'Text exit animation')}`));
+    await waitFor(`the ${edge} strip's menu`, async () => (await menuLabel()) === (edge === 'in' ? 'Text entrance animation' : 'Text exit animation'));
+  };
+  const removeFrom = async (edge, label) => {
+    await openStripMenu(edge);
     await choose(label);
   };
+  // The exit strip's press selects the text, so the inspector scrolls down to its exit part; the
+  // strip's menu stays open meanwhile, as that scroll does not move the strip.
+  const exitPartInView = () =>
+    page.evaluate(`(() => {
+      const pane = document.querySelector('.inspectorPanel__scroll');
+      const part = pane?.querySelector('[data-inspector-section="animate_out"]');
+      if (!part) return false;
+      const shown = pane.getBoundingClientRect();
+      const top = part.getBoundingClientRect().top;
+      return pane.scrollTop > 0 && top >= shown.top - 1 && top < shown.bottom;
+    })()`);
+  await openStripMenu('out');
+  await waitFor('the inspector scrolled to the exit part', exitPartInView);
+  assert.equal(await menuLabel(), 'Text exit animation', 'the menu still open once the inspector scrolled');
   // The exit strip's menu removes the exit and ends the mirror, so the entrance does not bring it back.
-  await removeFrom('out', 'Remove exit animation');
+  await choose('Remove exit animation');
   await waitFor('only the entrance in the project file', async () => isDeepStrictEqual(text(), { fadeInSec: 0.5, slideIn: 'up' }));
   await waitFor('only the entrance strip', async () => (await strips()).length === 1 && (await strips())[0].startsWith('in '));
   await key('z', 'KeyZ', 90, 2);

@@ -9,11 +9,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "loopback_client.h"
@@ -142,121 +146,106 @@ TEST_F(SoundServer, AnIdThatNamesNoDeviceRecordsTheDefault) {
   }
 }
 
-TEST_F(SoundServer, AMicrophoneThatGoesAwayMidTakeLeavesSilenceAndOneWarning) {
-  const std::string module = load_microphone();
-  auto listener = platform::LoopbackListener::open();
-  ASSERT_TRUE(listener);
-  const std::uint16_t port = listener.value().port();
+// A take's capture thread on the suite's microphone, with this process playing the encoder: what
+// the thread sends and logs, and the bytes the encoder has read from it.
+struct MicTake {
   std::mutex lock;
-  std::vector<nlohmann::json> warnings;
+  std::vector<std::pair<std::string, nlohmann::json>> sent;
   std::vector<std::string> log;
-  auto capture_start = std::make_shared<Guarded<std::optional<Clock::time_point>>>();
-  capture_start->value = Clock::now();
-  auto stop = std::make_shared<std::atomic<bool>>(false);
-  std::thread feeder(
-      run_audio_capture,
-      AudioCaptureJob{.send =
-                          [&](std::string_view event, const nlohmann::json& payload) {
-                            const std::lock_guard guard(lock);
-                            if (event == kRecordingWarningEvent) {
-                              warnings.push_back(payload);
-                            }
-                          },
-                      .warn =
-                          [&](std::string_view line) {
-                            const std::lock_guard guard(lock);
-                            log.emplace_back(line);
-                          },
-                      .source = AudioSourceKind::Mic,
-                      .device_id = "mic",
-                      .listener = std::move(listener).value(),
-                      .stop = stop,
-                      .capture_start = capture_start,
-                      // This process plays the encoder.
-                      .encoder_pid = getpid(),
-                      .sockets = std::make_shared<FeederSockets>()});
-  const FileDescriptor encoder = connect_to(port);
-  // Reads what arrives for `span`; the byte count.
-  const auto read_for = [&](std::chrono::milliseconds span) {
-    std::size_t total = 0;
-    const auto until = Clock::now() + span;
-    char buffer[65536];
-    while (Clock::now() < until) {
-      const ssize_t got = ::recv(encoder.get(), buffer, sizeof buffer, MSG_DONTWAIT);
-      if (got > 0) total += static_cast<std::size_t>(got);
-      std::this_thread::sleep_for(5ms);
-    }
-    return total;
-  };
-  // An idle null output renders in blocks of up to 2 s, so the first sound may take that long.
-  EXPECT_GT(read_for(3000ms), 0u) << "the microphone's sound";
-  pactl("unload-module " + module);
-  const auto deadline = Clock::now() + 5s;
-  for (;;) {
-    read_for(50ms);
-    const std::lock_guard guard(lock);
-    if (!warnings.empty() || Clock::now() > deadline) break;
-  }
-  {
-    const std::lock_guard guard(lock);
-    ASSERT_EQ(warnings.size(), 1u);
-    const std::string message = warnings[0].at("message");
-    EXPECT_TRUE(message.starts_with("Microphone stopped recording: ")) << message;
-  }
-  // The stream keeps pace with the clock: about 48,000 frames of 8 bytes a second.
-  const std::size_t after = read_for(1000ms);
-  EXPECT_GT(after, 48000u * 8 / 2);
-  EXPECT_LT(after, 48000u * 8 * 2);
-  stop->store(true);
-  feeder.join();
-  const std::lock_guard guard(lock);
-  EXPECT_EQ(warnings.size(), 1u);
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_TRUE(log[0].starts_with("[recorder] Mic audio capture ended: ")) << log[0];
-}
-
-// A suspended source delivers nothing and reports no error: the take's stream must go on as
-// silence at the clock's pace, and the stop must not wait for a packet that never comes.
-TEST_F(SoundServer, ASuspendedMicrophoneBecomesSilenceAndStopsAnswerAtOnce) {
-  const std::string module = load_microphone();
-  auto listener = platform::LoopbackListener::open();
-  ASSERT_TRUE(listener);
-  const std::uint16_t port = listener.value().port();
-  std::mutex lock;
-  std::vector<std::string> said;
-  auto capture_start = std::make_shared<Guarded<std::optional<Clock::time_point>>>();
-  capture_start->value = Clock::now();
-  auto stop = std::make_shared<std::atomic<bool>>(false);
-  std::thread feeder(run_audio_capture,
-                     AudioCaptureJob{.send =
-                                         [&](std::string_view event, const nlohmann::json&) {
-                                           const std::lock_guard guard(lock);
-                                           said.emplace_back(event);
-                                         },
-                                     .warn =
-                                         [&](std::string_view line) {
-                                           const std::lock_guard guard(lock);
-                                           said.emplace_back(line);
-                                         },
-                                     .source = AudioSourceKind::Mic,
-                                     .device_id = "mic",
-                                     .listener = std::move(listener).value(),
-                                     .stop = stop,
-                                     .capture_start = capture_start,
-                                     .encoder_pid = getpid(),
-                                     .sockets = std::make_shared<FeederSockets>()});
-  FileDescriptor encoder = connect_to(port);
+  std::shared_ptr<Guarded<std::optional<Clock::time_point>>> capture_start =
+      std::make_shared<Guarded<std::optional<Clock::time_point>>>();
+  std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+  std::thread feeder;
+  FileDescriptor encoder{-1};
   std::size_t total = 0;
-  const auto read_until = [&](Clock::time_point until) {
+
+  MicTake() {
+    auto listener = platform::LoopbackListener::open();
+    if (!listener) throw std::runtime_error(listener.error());
+    const std::uint16_t port = listener.value().port();
+    capture_start->value = Clock::now();
+    feeder = std::thread(
+        run_audio_capture,
+        AudioCaptureJob{.send =
+                            [this](std::string_view event, const nlohmann::json& payload) {
+                              const std::lock_guard guard(lock);
+                              sent.emplace_back(event, payload);
+                            },
+                        .warn =
+                            [this](std::string_view line) {
+                              const std::lock_guard guard(lock);
+                              log.emplace_back(line);
+                            },
+                        .source = AudioSourceKind::Mic,
+                        .device_id = "mic",
+                        .listener = std::move(listener).value(),
+                        .stop = stop,
+                        .capture_start = capture_start,
+                        .encoder_pid = getpid(),
+                        .sockets = std::make_shared<FeederSockets>()});
+    encoder = connect_to(port);
+  }
+  MicTake(const MicTake&) = delete;
+  MicTake& operator=(const MicTake&) = delete;
+  ~MicTake() {
+    stop->store(true);
+    encoder.close();
+    if (feeder.joinable()) feeder.join();
+  }
+
+  // Reads what arrives until `until`; the bytes read meanwhile.
+  std::size_t read_until(Clock::time_point until) {
+    const std::size_t before = total;
     char buffer[65536];
     while (Clock::now() < until) {
       const ssize_t got = ::recv(encoder.get(), buffer, sizeof buffer, MSG_DONTWAIT);
       if (got > 0) total += static_cast<std::size_t>(got);
       std::this_thread::sleep_for(2ms);
     }
-  };
-  read_until(Clock::now() + 3s);
-  ASSERT_GT(total, 0u) << "the microphone's sound";
+    return total - before;
+  }
+  std::size_t read_for(Clock::duration span) { return read_until(Clock::now() + span); }
+
+  std::vector<nlohmann::json> warnings() {
+    const std::lock_guard guard(lock);
+    std::vector<nlohmann::json> found;
+    for (const auto& [event, payload] : sent) {
+      if (event == kRecordingWarningEvent) found.push_back(payload);
+    }
+    return found;
+  }
+};
+
+TEST_F(SoundServer, AMicrophoneThatGoesAwayMidTakeLeavesSilenceAndOneWarning) {
+  const std::string module = load_microphone();
+  MicTake take;
+  // An idle null output renders in blocks of up to 2 s, so the first sound may take that long.
+  EXPECT_GT(take.read_for(3000ms), 0u) << "the microphone's sound";
+  pactl("unload-module " + module);
+  const auto deadline = Clock::now() + 5s;
+  while (take.warnings().empty() && Clock::now() < deadline) take.read_for(50ms);
+  const auto warnings = take.warnings();
+  ASSERT_EQ(warnings.size(), 1u);
+  const std::string message = warnings[0].at("message");
+  EXPECT_TRUE(message.starts_with("Microphone stopped recording: ")) << message;
+  // The stream keeps pace with the clock: about 48,000 frames of 8 bytes a second.
+  const std::size_t after = take.read_for(1000ms);
+  EXPECT_GT(after, 48000u * 8 / 2);
+  EXPECT_LT(after, 48000u * 8 * 2);
+  take.stop->store(true);
+  take.feeder.join();
+  EXPECT_EQ(take.warnings().size(), 1u);
+  const std::lock_guard guard(take.lock);
+  ASSERT_EQ(take.log.size(), 1u);
+  EXPECT_TRUE(take.log[0].starts_with("[recorder] Mic audio capture ended: ")) << take.log[0];
+}
+
+// A suspended source delivers nothing and reports no error: the take's stream must go on as
+// silence at the clock's pace, and the stop must not wait for a packet that never comes.
+TEST_F(SoundServer, ASuspendedMicrophoneBecomesSilenceAndStopsAnswerAtOnce) {
+  const std::string module = load_microphone();
+  MicTake take;
+  ASSERT_GT(take.read_for(3s), 0u) << "the microphone's sound";
 
   // The level monitor meters the same microphone through the stall.
   LevelMonitor monitor = start_monitor_threads(
@@ -264,18 +253,17 @@ TEST_F(SoundServer, ASuspendedMicrophoneBecomesSilenceAndStopsAnswerAtOnce) {
       [](std::string_view) {});
   std::this_thread::sleep_for(300ms);
   pactl("suspend-source mic 1");
-  read_until(Clock::now() + 1s);
+  take.read_until(Clock::now() + 1s);
   // From here on every byte is the top-up: the stream's length follows the take's clock.
   const auto from = Clock::now();
-  const std::size_t before = total;
-  read_until(from + 2s);
+  const std::size_t topped = take.read_until(from + 2s);
   const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
-  const double frames = static_cast<double>(total - before) / 8.0;
+  const double frames = static_cast<double>(topped) / 8.0;
   EXPECT_NEAR(frames / seconds, 48000.0, 48000.0 * 0.1);
   // The whole stream, primer included, stands within 150 ms of the take's time.
-  const double stream_seconds = static_cast<double>(total) / 8.0 / 48000.0;
+  const double stream_seconds = static_cast<double>(take.total) / 8.0 / 48000.0;
   const double take_seconds =
-      std::chrono::duration<double>(Clock::now() - *capture_start->value).count();
+      std::chrono::duration<double>(Clock::now() - *take.capture_start->value).count();
   EXPECT_NEAR(stream_seconds, take_seconds, 0.15);
 
   const auto stopping = Clock::now();
@@ -283,19 +271,18 @@ TEST_F(SoundServer, ASuspendedMicrophoneBecomesSilenceAndStopsAnswerAtOnce) {
   EXPECT_LT(Clock::now() - stopping, 500ms) << "the level monitor's stop";
   // The stream goes on past the stop until the encoder, which grabs pictures until it reads its
   // "q", closes it; then the thread ends at once.
-  const std::size_t at_stop = total;
-  stop->store(true);
-  read_until(Clock::now() + 200ms);
-  EXPECT_GT(total, at_stop) << "the stream after the stop";
+  take.stop->store(true);
+  EXPECT_GT(take.read_for(200ms), 0u) << "the stream after the stop";
   const auto joining = Clock::now();
-  encoder.close();
-  feeder.join();
+  take.encoder.close();
+  take.feeder.join();
   EXPECT_LT(Clock::now() - joining, 500ms) << "the capture thread's end";
   pactl("suspend-source mic 0");
   pactl("unload-module " + module);
   // A stall is no failure: nothing was said.
-  const std::lock_guard guard(lock);
-  EXPECT_TRUE(said.empty()) << said.front();
+  const std::lock_guard guard(take.lock);
+  EXPECT_TRUE(take.sent.empty()) << take.sent.front().first;
+  EXPECT_TRUE(take.log.empty()) << take.log.front();
 }
 
 }  // namespace

@@ -1,6 +1,18 @@
 import { describe, expect, it } from 'vitest';
 import { installMemoryFs } from '../project/store/__fixtures__/memoryFs';
-import { KEY_REMOVED, MAX_REQUEST_CHARS, QUARANTINE_CHARS, takeAgentRequest, withoutSecrets } from './bridgeFiles';
+import {
+  clearEditorPresence,
+  KEY_REMOVED,
+  MAX_REQUEST_CHARS,
+  QUARANTINE_CHARS,
+  reportAgentResult,
+  setAgentPaused,
+  takeAgentRequest,
+  takeVisualPlan,
+  withoutSecrets,
+  writeAppPresence,
+  writeEditorPresence,
+} from './bridgeFiles';
 
 describe('results written for the tool server', () => {
   const key = 'AIzaSyD-example_Key123';
@@ -22,6 +34,7 @@ describe('a request too long to read', () => {
     const memory = installMemoryFs();
     memory.core.handle('path:join', ({ paths }) => (paths as string[]).join('/'));
     const folder = '/data/app/visual-agent';
+    memory.core.handle('agent_bridge_folder', () => folder);
     const id = '1767000000000-42-1';
     const text = JSON.stringify({ command: 'add_text', requestId: id, text: 'a'.repeat(MAX_REQUEST_CHARS) });
     memory.folders.add(folder);
@@ -33,5 +46,38 @@ describe('a request too long to read', () => {
     expect(kept).toHaveLength(1);
     expect(kept[0][1]).toBe(text.slice(0, QUARANTINE_CHARS));
     expect([...memory.files.keys()].filter((name) => name.includes('agent-request'))).toEqual([kept[0][0]]);
+  });
+});
+
+describe('a bridge folder the core refuses (another user owns it)', () => {
+  const folder = '/data/app/visual-agent';
+  const refusal = `The bridge folder ${folder} belongs to another user, so Lumenquill will not use it.`;
+  const planted = () => {
+    const memory = installMemoryFs();
+    memory.core.handle('path:join', ({ paths }) => (paths as string[]).join('/'));
+    memory.core.handle('agent_bridge_folder', () => {
+      throw refusal;
+    });
+    memory.folders.add(folder);
+    const request = JSON.stringify({ requestId: '1767000000000-42-1', version: 1, command: 'delete_project', projectId: 'keep' });
+    memory.files.set(`${folder}/_app.agent-request.json`, request);
+    memory.files.set(`${folder}/keep.visual-request.json`, request);
+    memory.files.set(`${folder}/editor-presence.json`, JSON.stringify({ projectId: 'keep', lastSeenMs: 1 }));
+    return memory;
+  };
+
+  it.each([
+    ['an application request is not taken', () => takeAgentRequest('_app')],
+    ['a visual plan is not taken', () => takeVisualPlan('keep')],
+    ['no result is written', () => reportAgentResult('_app', { requestId: '1767000000000-42-1', ok: true })],
+    ['no application presence is written', () => writeAppPresence()],
+    ['no editor presence is written', () => writeEditorPresence('keep')],
+    ['their editor presence is not removed', () => clearEditorPresence('keep')],
+    ['no pause is written', () => setAgentPaused(true)],
+  ])('%s', async (_name, act) => {
+    const memory = planted();
+    const before = new Map(memory.files);
+    await expect(act()).rejects.toThrow(refusal);
+    expect(new Map(memory.files)).toEqual(before);
   });
 });

@@ -1,14 +1,16 @@
 // The application's side of the files in "visual-agent", where the tool server drops requests and
 // waits for results. A request is claimed by renaming it away, which takes it out of the tool
 // server's sight (so it can tell a request nobody took from one being run); results and presence
-// records are written whole under a ".part" name and moved over their own.
+// records are written whole under a ".part" name and moved over their own. The core hands out the
+// folder only while it is this user's alone, as the tool server checks it too: a request in
+// another user's folder could be theirs, and a result or presence record written there theirs to
+// read or forge.
 
-import { join, resolveDirectory } from '../core/path';
-import { exists, mkdir, readTextFile, remove, rename, writeTextFile } from '../core/fs';
+import { join } from '../core/path';
+import { exists, readTextFile, remove, rename, writeTextFile } from '../core/fs';
 import { invoke } from '../core';
 import { KEY_PROVIDERS, readServiceKey } from '../transcription/serviceKeys';
 
-export const BRIDGE_FOLDER = 'visual-agent';
 export const APP_PRESENCE_FILE = 'app-presence.json';
 export const PAUSE_FILE = 'agent-paused.json';
 export const EDITOR_PRESENCE_FILE = 'editor-presence.json';
@@ -43,10 +45,9 @@ export function checkBridgeKey(key: string): void {
   if (bad) throw new BridgeRequestError(`Invalid project id: ${key}`);
 }
 
+/** Asked again for every file: the folder may change hands while the application runs. */
 async function bridgePath(name: string): Promise<string> {
-  const folder = await resolveDirectory('AppData', BRIDGE_FOLDER);
-  await mkdir(folder, { recursive: true });
-  return join(folder, name);
+  return join(await invoke<string>('agent_bridge_folder'), name);
 }
 
 async function writeWhole(name: string, text: string): Promise<void> {

@@ -2,7 +2,7 @@
 // history from the project store, every committed edit and history change handed back to it.
 // The page is shown only once the store holds the project.
 
-import { useCallback, useEffect, useState } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { UndoHistory } from '../project/model/history';
 import type { ProjectDocument } from '../project/model/document';
@@ -13,10 +13,15 @@ import type { EditorProps } from '../shell/slots';
 import { ExportDialog } from './export/ExportDialog';
 import { feedExportMini } from './export/exportMiniFeed';
 import { useExportSession } from './export/exportSession';
-import { TranscriptWorkspace, type EditCommandsRef } from './TranscriptWorkspace';
+import { menuCommandsRef } from './menuCommands';
+import { TranscriptWorkspace } from './TranscriptWorkspace';
 
 // One function for every render, so that the frame's settings stay the same from one to the next.
 const openAppSettings = () => openSettingsDialog('general');
+
+// Every edit the page reports changes the store's copy, which renders this frame again; the page
+// itself renders only when one of its own inputs changed, not a second time for its own edit.
+const Workspace = memo(TranscriptWorkspace);
 
 export default function EditorHost({ projectId, isNewProject, onExitToProjects }: EditorProps) {
   const state = useProjectStoreState();
@@ -25,14 +30,7 @@ export default function EditorHost({ projectId, isNewProject, onExitToProjects }
   const [initial, setInitial] = useState<ProjectDocument | null>(null);
   if (current && initial === null) setInitial(current.transcript);
   // The menu's Undo and Redo follow the commands the page writes here.
-  const [commands] = useState(() => {
-    const ref: EditCommandsRef = { current: null };
-    ref.onChange = () => {
-      const edit = ref.current;
-      publishEditCommands(edit && { ...edit, undoAgentStep: edit.undoAgentStep ?? null });
-    };
-    return ref;
-  });
+  const [commands] = useState(() => menuCommandsRef(publishEditCommands));
 
   const exportDialogOpen = useExportSession().dialogOpen;
   const { t: exportText } = useTranslation('export');
@@ -44,20 +42,25 @@ export default function EditorHost({ projectId, isNewProject, onExitToProjects }
     (history: UndoHistory) => projectStore().updateHistory(projectId, history),
     [projectId],
   );
+  // The frame hands a new exit on each of its renders; the page keeps one, which asks the latest.
+  const exitToProjects = useRef(onExitToProjects);
+  useLayoutEffect(() => {
+    exitToProjects.current = onExitToProjects;
+  });
   const exit = useCallback(
     () =>
-      onExitToProjects?.(() => {
+      exitToProjects.current?.(() => {
         projectStore()
           .close()
           .catch((error: unknown) => console.warn('[projects] could not close the project', error));
       }),
-    [onExitToProjects],
+    [],
   );
 
   if (!initial || !current) return null;
   return (
     <>
-      <TranscriptWorkspace
+      <Workspace
         initial={initial}
         projectId={projectId}
         projectName={current.name}

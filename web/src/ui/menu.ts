@@ -92,15 +92,26 @@ export interface MenuDismissOptions {
   ignore?: (target: EventTarget | null) => boolean;
   onEscape?: () => void;
   closeOnScroll?: boolean;
+  /**
+   * What the menu was opened on. A scroll closes the menu because it moves that away from the menu,
+   * so with an anchor only a scroll of an element holding it closes the menu: another pane that
+   * scrolls itself meanwhile (the inspector revealing what the same press selected) leaves it open.
+   */
+  anchor?: () => Element | null;
   closing?: boolean;
 }
 
-export function useMenuDismiss({ menu, onClose, ignore, onEscape, closeOnScroll = true, closing = false }: MenuDismissOptions): void {
-  const latest = useRef({ onClose, ignore, onEscape });
-  latest.current = { onClose, ignore, onEscape };
+export function useMenuDismiss({ menu, onClose, ignore, onEscape, closeOnScroll = true, anchor, closing = false }: MenuDismissOptions): void {
+  const latest = useRef({ onClose, ignore, onEscape, anchor });
+  latest.current = { onClose, ignore, onEscape, anchor };
   useEffect(() => {
     if (closing) return;
     const close = () => latest.current.onClose();
+    const onScroll = (event: Event) => {
+      const opened = latest.current.anchor?.();
+      if (opened?.isConnected && event.target instanceof Node && !event.target.contains(opened)) return;
+      close();
+    };
     const onPointerDown = (event: Event) => {
       const target = event.target;
       if (target instanceof Node && menu.current?.contains(target)) return;
@@ -118,13 +129,13 @@ export function useMenuDismiss({ menu, onClose, ignore, onEscape, closeOnScroll 
     document.addEventListener('pointerdown', onPointerDown, true);
     document.addEventListener('keydown', onKeyDown, true);
     window.addEventListener('resize', close);
-    if (closeOnScroll) window.addEventListener('scroll', close, true);
+    if (closeOnScroll) window.addEventListener('scroll', onScroll, true);
     return () => {
       window.removeEventListener(AGENT_STARTED_EVENT, close);
       document.removeEventListener('pointerdown', onPointerDown, true);
       document.removeEventListener('keydown', onKeyDown, true);
       window.removeEventListener('resize', close);
-      window.removeEventListener('scroll', close, true);
+      window.removeEventListener('scroll', onScroll, true);
     };
   }, [menu, closeOnScroll, closing]);
 }

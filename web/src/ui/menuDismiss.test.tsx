@@ -4,13 +4,18 @@ import { actAsync, render, type Rendered } from '../testing/render';
 import { AgentActivity } from './agentActivity';
 import { useMenuDismiss } from './menu';
 
-function Menu({ onClose, onEscape }: { onClose: () => void; onEscape?: () => void }) {
+function Menu({ onClose, onEscape, anchored = false }: { onClose: () => void; onEscape?: () => void; anchored?: boolean }) {
   const menu = useRef<HTMLDivElement>(null);
-  useMenuDismiss({ menu, onClose, onEscape, ignore: (t) => t instanceof Element && t.id === 'trigger' });
+  const anchor = anchored ? () => document.querySelector('#opened-on') : undefined;
+  useMenuDismiss({ menu, onClose, onEscape, anchor, ignore: (t) => t instanceof Element && t.id === 'trigger' });
   return (
     <>
       <button id="trigger">open</button>
       <button id="elsewhere">x</button>
+      <div id="rows">
+        <span id="opened-on" />
+      </div>
+      <div id="other-pane" />
       <div ref={menu} role="menu">
         <button id="item">a</button>
       </div>
@@ -59,5 +64,27 @@ describe('useMenuDismiss', () => {
     await actAsync(happen);
     expect(onClose).toHaveBeenCalledTimes(1);
     AgentActivity.set({ requests: 0 });
+  });
+
+  // A scroll event's target is the element that scrolled; the page's own scroll targets the document.
+  it.each([
+    ['the pane holding what it was opened on', '#rows', 1],
+    ['the page', null, 1],
+    ['another pane', '#other-pane', 0],
+    ['the menu itself', '[role="menu"]', 0],
+  ])('with an anchor, a scroll of %s closes it %i time(s)', async (_name, scroller, closes) => {
+    const onClose = vi.fn();
+    rendered = await render(<Menu onClose={onClose} anchored />);
+    const target = scroller ? document.querySelector(scroller)! : document;
+    await actAsync(() => target.dispatchEvent(new Event('scroll')));
+    expect(onClose).toHaveBeenCalledTimes(closes);
+  });
+
+  it('with an anchor that is gone, any scroll closes it', async () => {
+    const onClose = vi.fn();
+    rendered = await render(<Menu onClose={onClose} anchored />);
+    document.querySelector('#opened-on')!.remove();
+    await actAsync(() => document.querySelector('#other-pane')!.dispatchEvent(new Event('scroll')));
+    expect(onClose).toHaveBeenCalledTimes(1);
   });
 });

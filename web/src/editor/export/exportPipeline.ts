@@ -23,6 +23,7 @@ import { resolveStoryline, storylineCues } from '../render/resolveStoryline';
 import { needsSoundMix, soundMixCommand } from '../render/soundMix';
 import { loudnormApplyFilter, loudnormMeasureArgs, parseLoudnormMeasurement } from '../render/loudness';
 import { progressArgs, type RenderCommand } from '../render/storylineGraph';
+import { cutoutDecoderArgs, withCutoutSources } from '../render/cutoutPictures';
 import { progressOf, type ExportProgress } from './exportSteps';
 import { forgetPartFile, partPathFor, rememberPartFile } from './partFiles';
 import { subtitleCodec, subtitleLanguage, subtitleTrackText } from './subtitleTrack';
@@ -237,7 +238,7 @@ async function runCommand(
     await env.runner.writeTextFile(file.path, file.text);
   }
   try {
-    return await env.runner.run(adaptArguments(command.args, env.forms), {
+    return await env.runner.run(adaptArguments(cutoutDecoderArgs(command.args), env.forms), {
       signal: job.signal,
       totalDuration: total,
       background: true,
@@ -305,7 +306,9 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
       if (presets.fit?.verdict === 'tooSmall') {
         throw new ExportUserError('sizeTooSmall', { size: String(job.document.output.exportTargetMb ?? DEFAULT_TARGET_MB), least: String(presets.fit.leastMb) });
       }
-      const document: ProjectDocument = { ...job.document, output: presets.output };
+      // A clip whose background was removed renders from its cut-out.
+      const sources = withCutoutSources(job.document.sources, [...job.document.clips, ...(job.document.liftedClips ?? [])]);
+      const document: ProjectDocument = { ...job.document, sources, output: presets.output };
       const { settings, outputPath, partPath } = exportDestination(document, job.folder, job.fileName);
       const hasClips = document.clips.length > 0 || (document.liftedClips ?? []).length > 0;
       if (!hasClips) throw new ExportUserError('timelineEmpty');

@@ -168,7 +168,7 @@ function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspa
     return (
       <div className="inspectorBody">
         <Tabbed prefix={`inspector-${clip.id}`} tabs={['text', 'animation']} tab={current} setTab={setTab}>
-          <TextInspector clip={clip as LiftedClip} clock={clock} ops={ws} tab={current} />
+          {current === 'animation' ? <TextAnimationSection clip={clip as LiftedClip} ops={ws} playhead={ws.playhead} /> : <TextInspector clip={clip as LiftedClip} clock={clock} ops={ws} />}
         </Tabbed>
       </div>
     );
@@ -240,7 +240,7 @@ function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspa
           </>
         )}
         {current === 'audio' && <AudioTab ws={ws} clip={clip} source={source} clock={clock} />}
-        {current === 'animation' && <TextAnimationSection clip={clip as LiftedClip} ops={ws} />}
+        {current === 'animation' && <TextAnimationSection clip={clip as LiftedClip} ops={ws} playhead={ws.playhead} />}
         {current === 'effects' && (
           <>
             {!facts.stillOnTrack && (

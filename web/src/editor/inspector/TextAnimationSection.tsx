@@ -2,11 +2,11 @@
 // that can mirror the entrance, and a loop while the clip is on screen. Every change goes through
 // the workspace's animation commands as one undoable step.
 
-import { useRef } from 'react';
+import { useEffect, useRef, useState, type ReactElement, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { normalizeAnimationFlags } from '../../project/model/animationFlags';
 import { isTextClip, type LiftedClip } from '../../project/model/clips';
-import { timelineLength } from '../../project/model/clipLook';
+import { timelineLength, type Ease } from '../../project/model/clipLook';
 import {
   ANIMATION_KINDS,
   choiceFromFlags,
@@ -15,14 +15,20 @@ import {
   defaultOutDirection,
   DIRECTIONS,
   PICTURE_KINDS,
+  recommendedEase,
   reverseChoice,
+  type AnimateBy,
   type AnimationChoice,
   type AnimationKind,
   type AnimationPart,
   type Direction,
   type Loop,
 } from '../../project/model/textAnimationModel';
+import type { PlayheadTimeStore } from '../workspace/playheadStore';
+import { AnimationTilePreview } from './AnimationTilePreview';
 import type { TextOps } from './TextInspector';
+import { useAnimationAudition } from './useAnimationAudition';
+import { EaseField } from './fields/EaseField';
 import { InspectorSection } from './fields/InspectorSection';
 import { NumberField } from './fields/NumberField';
 import { SwitchRow } from './fields/SwitchRow';
@@ -40,6 +46,7 @@ export function maxPartSeconds(clip: LiftedClip): number {
 interface PartState {
   active: boolean;
   seconds: number;
+  ease: Ease;
   choice: AnimationChoice;
 }
 
@@ -47,8 +54,31 @@ function partOf(clip: LiftedClip, part: AnimationPart): PartState {
   const text = isTextClip(clip);
   const flags = normalizeAnimationFlags(text ? clip.text : clip.animation);
   const fades = (text ? clip : (clip.fadeEffects ?? {})) as Record<string, unknown>;
-  const seconds = Number(fades[part === 'in' ? 'fadeInSec' : 'fadeOutSec']) || 0;
-  return { active: seconds > 0, seconds, choice: choiceFromFlags(flags, part) };
+  const s = part === 'in' ? 'In' : 'Out';
+  const seconds = Number(fades[`fade${s}Sec`]) || 0;
+  const ease = (fades[`fade${s}Ease`] as Ease | undefined) ?? 'linear';
+  return { active: seconds > 0, seconds, ease, choice: choiceFromFlags(flags, part) };
+}
+
+/** The units each kind can animate in, in menu order; "all" is the whole text at once. */
+const UNIT_OPTIONS: Partial<Record<AnimationKind, readonly (AnimateBy | 'all')[]>> = {
+  typewriter: ['character', 'word', 'line'],
+  slideReveal: ['all', 'line', 'word', 'character'],
+  wipe: ['all', 'line'],
+  blur: ['all', 'word', 'line'],
+  fade: ['all', 'word', 'character', 'line'],
+  slide: ['all', 'word', 'character', 'line'],
+  pop: ['all', 'word', 'character', 'line'],
+};
+
+/** A fade in no unit is the plain part, which the project stores without a choice. */
+const sendable = (choice: AnimationChoice): AnimationChoice | undefined => (choice.kind === 'fade' && !choice.animateBy && !choice.ease ? undefined : choice);
+
+/** The choice of the same kind in another unit; the typewriter's "character" is its default and stores none. */
+export function choiceWithUnit(choice: AnimationChoice, unit: AnimateBy | 'all'): AnimationChoice {
+  const { animateBy: _dropped, ...rest } = choice;
+  const stored = unit === 'all' || (choice.kind === 'typewriter' && unit === 'character') ? undefined : unit;
+  return stored ? { ...rest, animateBy: stored } : rest;
 }
 
 /** The choice a tile click makes: what fits of the part's direction and unit is carried over. */
@@ -63,13 +93,39 @@ export function choiceForKind(kind: AnimationKind, part: AnimationPart, current:
   if (unit && (kind === 'fade' || kind === 'slide' || kind === 'slideReveal' || kind === 'pop')) choice.animateBy = unit;
   if ((kind === 'typewriter' || kind === 'blur') && (unit === 'word' || unit === 'line')) choice.animateBy = unit;
   if (kind === 'wipe' && unit === 'line') choice.animateBy = 'line';
-  return kind === 'fade' && !choice.animateBy ? undefined : choice;
+  return sendable(choice);
 }
 
-export function TextAnimationSection({ clip, ops }: { clip: LiftedClip; ops: AnimationOps }) {
+/** Whether the tile samples may move: the section is on screen and no reduced motion is asked for. */
+function useSamplesMayMove(root: RefObject<HTMLElement | null>): boolean {
+  const [onScreen, setOnScreen] = useState(true);
+  const [reduced, setReduced] = useState(() => typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches);
+  useEffect(() => {
+    if (typeof matchMedia !== 'function') return;
+    const query = matchMedia('(prefers-reduced-motion: reduce)');
+    const follow = () => setReduced(query.matches);
+    query.addEventListener('change', follow);
+    return () => query.removeEventListener('change', follow);
+  }, []);
+  useEffect(() => {
+    const element = root.current;
+    if (!element || typeof IntersectionObserver !== 'function') return;
+    const observer = new IntersectionObserver((entries) => setOnScreen(entries.some((entry) => entry.isIntersecting)));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [root]);
+  return onScreen && !reduced;
+}
+
+export function TextAnimationSection({ clip, ops, playhead }: { clip: LiftedClip; ops: AnimationOps; playhead: PlayheadTimeStore }) {
   const { t } = useTranslation('editor');
   const remembered = useRef<Partial<Record<AnimationPart, PartState>>>({});
+  const mirrorDeclined = useRef(false);
   const lastLoop = useRef<Loop>('breathe');
+  const root = useRef<HTMLDivElement>(null);
+  const [hovered, setHovered] = useState<string | null>(null);
+  const mayMove = useSamplesMayMove(root);
+  const audition = useAnimationAudition(clip, playhead);
   const text = isTextClip(clip);
   const content = text ? String((clip.text as { content?: string }).content ?? '') : '';
   const limit = maxPartSeconds(clip);
@@ -79,10 +135,24 @@ export function TextAnimationSection({ clip, ops }: { clip: LiftedClip; ops: Ani
   const flags = normalizeAnimationFlags(text ? clip.text : clip.animation);
   const mirrored = flags.outMatchesIn === true && entrance.active;
   const kinds = text ? ANIMATION_KINDS : PICTURE_KINDS;
-  const set = (part: AnimationPart, seconds: number, choice?: AnimationChoice) => ops.handleSetTextAnimation(clip.id, part, seconds, choice);
+  const set = (part: AnimationPart, seconds: number, choice?: AnimationChoice) => {
+    if (seconds > 0) audition.schedule({ part, seconds });
+    ops.handleSetTextAnimation(clip.id, part, seconds, choice);
+  };
+  const setMirror = (on: boolean) => {
+    if (on) audition.schedule({ part: 'out', seconds: entrance.seconds });
+    ops.handleSetTextOutMatchesIn(clip.id, on);
+  };
+  const setLoop = (loop: Loop | undefined) => {
+    if (loop) audition.schedule({ part: 'loop', inSeconds: entrance.active ? entrance.seconds : 0, outSeconds: exit.active ? exit.seconds : 0 });
+    ops.handleSetTextLoop(clip.id, loop);
+  };
 
   const clickTile = (part: AnimationPart, state: PartState, kind: AnimationKind) => {
-    if (state.active && state.choice.kind === kind) return;
+    if (state.active && state.choice.kind === kind) {
+      audition.play({ part, seconds: state.seconds });
+      return;
+    }
     const atDefault = !state.active || Math.abs(state.seconds - kindDefault(state.choice.kind)) <= 1e-6;
     set(part, atDefault ? kindDefault(kind) : state.seconds, choiceForKind(kind, part, state.choice, entrance.choice));
   };
@@ -90,17 +160,67 @@ export function TextAnimationSection({ clip, ops }: { clip: LiftedClip; ops: Ani
   const toggle = (part: AnimationPart, state: PartState, other: PartState, on: boolean) => {
     if (!on) {
       remembered.current[part] = state;
+      if (part === 'out' && !mirrored) mirrorDeclined.current = true;
       set(part, 0);
       return;
     }
-    if (part === 'out' && entrance.active) {
-      ops.handleSetTextOutMatchesIn(clip.id, true);
+    if (part === 'out' && entrance.active && !mirrorDeclined.current) {
+      setMirror(true);
       return;
     }
     const kept = remembered.current[part];
-    if (kept) set(part, Math.min(limit, kept.seconds), kept.choice);
+    if (kept) set(part, Math.min(limit, kept.seconds), sendable(kept.choice));
     else if (!other.active) set(part, kindDefault('fade'));
-    else set(part, Math.min(limit, other.seconds), reverseChoice(other.choice));
+    else set(part, Math.min(limit, other.seconds), reverseChoice({ ...other.choice, ease: other.ease }));
+  };
+
+  const tile = (key: string, label: string, pressed: boolean, sample: ReactElement, onClick: () => void) => (
+    <button
+      key={key}
+      type="button"
+      className="lq-ghost-button textAnimation__tile"
+      aria-pressed={pressed}
+      aria-label={label}
+      onClick={onClick}
+      onPointerEnter={() => setHovered(key)}
+      onPointerLeave={() => setHovered((was) => (was === key ? null : was))}
+      onFocus={() => setHovered(key)}
+      onBlur={() => setHovered((was) => (was === key ? null : was))}
+    >
+      {sample}
+      <span>{label}</span>
+      {pressed && (
+        <span className="textAnimation__check" aria-hidden="true">
+          ✓
+        </span>
+      )}
+    </button>
+  );
+
+  const unitSelect = (part: AnimationPart, title: string, state: PartState) => {
+    const options = UNIT_OPTIONS[state.choice.kind];
+    if (!text || !options) return null;
+    const value = state.choice.animateBy ?? (state.choice.kind === 'typewriter' ? 'character' : 'all');
+    return (
+      <label className="inspectorField">
+        <span>{t('textAnimation.animateBy')}</span>
+        <select
+          aria-label={t('textAnimation.partAnimateBy', { part: title })}
+          value={value}
+          onChange={(event) => {
+            const next = choiceWithUnit(state.choice, event.currentTarget.value as AnimateBy | 'all');
+            if (next.kind === 'fade' && !next.animateBy && !state.choice.animateBy) return;
+            set(part, state.seconds, sendable(next));
+          }}
+        >
+          {options.map((unit) => (
+            <option key={unit} value={unit}>
+              {t(`textAnimation.units.${unit}`)}
+            </option>
+          ))}
+        </select>
+      </label>
+    );
   };
 
   const partBody = (part: AnimationPart, state: PartState, other: PartState) => {
@@ -108,18 +228,19 @@ export function TextAnimationSection({ clip, ops }: { clip: LiftedClip; ops: Ani
     const hidden = part === 'out' && mirrored;
     return (
       <InspectorSection label={title} usageId={`animate_${part}`} toggle={{ checked: state.active, onChange: (on) => toggle(part, state, other, on), label: title }}>
-        {part === 'out' && entrance.active && <SwitchRow label={t('textAnimation.mirror')} checked={mirrored} onChange={(on) => ops.handleSetTextOutMatchesIn(clip.id, on)} />}
+        {part === 'out' && entrance.active && <SwitchRow label={t('textAnimation.mirror')} checked={mirrored} onChange={setMirror} />}
         {hidden ? (
           <p className="inspectorNote">{t('textAnimation.mirrorSummary', { name: t(`textAnimation.kinds.${exit.choice.kind}`) + (exit.choice.direction ? `, ${t(`textAnimation.directionsLower.${exit.choice.direction}`)}` : '') })}</p>
         ) : (
           state.active && (
             <>
               <div className="textAnimation__tiles" role="group" aria-label={title}>
-                {kinds.map((kind) => (
-                  <button key={kind} type="button" className="lq-ghost-button textAnimation__tile" aria-pressed={state.choice.kind === kind} onClick={() => clickTile(part, state, kind)}>
-                    {t(`textAnimation.kinds.${kind}`)}
-                  </button>
-                ))}
+                {kinds.map((kind) => {
+                  const key = `${part}:${kind}`;
+                  const unit = state.choice.kind === kind ? state.choice.animateBy : undefined;
+                  const sample = <AnimationTilePreview kind={kind} animateBy={unit} picture={!text} moving={mayMove && hovered === key} />;
+                  return tile(key, t(`textAnimation.kinds.${kind}`), state.choice.kind === kind, sample, () => clickTile(part, state, kind));
+                })}
               </div>
               {state.choice.direction && (
                 <label className="inspectorField">
@@ -137,6 +258,7 @@ export function TextAnimationSection({ clip, ops }: { clip: LiftedClip; ops: Ani
                   </select>
                 </label>
               )}
+              {unitSelect(part, title, state)}
               <NumberField
                 id={`text-animation-${part}-${clip.id}`}
                 label={t('textAnimation.duration')}
@@ -145,7 +267,14 @@ export function TextAnimationSection({ clip, ops }: { clip: LiftedClip; ops: Ani
                 max={limit}
                 step={0.05}
                 suffix="s"
-                onCommit={(value) => set(part, Math.round(Math.min(limit, Math.max(0.05, value)) * 100) / 100, state.choice.kind === 'fade' && !state.choice.animateBy ? undefined : state.choice)}
+                onCommit={(value) => set(part, Math.round(Math.min(limit, Math.max(0.05, value)) * 100) / 100, sendable(state.choice))}
+              />
+              <EaseField
+                id={`text-animation-${part}-ease-${clip.id}`}
+                label={t('textAnimation.ease')}
+                value={state.ease}
+                recommended={recommendedEase(state.choice.kind, part)}
+                onCommit={(ease) => set(part, state.seconds, { ...state.choice, ease })}
               />
             </>
           )
@@ -156,7 +285,7 @@ export function TextAnimationSection({ clip, ops }: { clip: LiftedClip; ops: Ani
 
   const loop = flags.loop as Loop | undefined;
   return (
-    <div className="textAnimation">
+    <div className="textAnimation" ref={root}>
       {partBody('in', entrance, exit)}
       {partBody('out', exit, entrance)}
       <InspectorSection
@@ -168,16 +297,17 @@ export function TextAnimationSection({ clip, ops }: { clip: LiftedClip; ops: Ani
           label: t('textAnimation.loop'),
           onChange: (on) => {
             if (!on && loop) lastLoop.current = loop;
-            ops.handleSetTextLoop(clip.id, on ? lastLoop.current : undefined);
+            setLoop(on ? lastLoop.current : undefined);
           },
         }}
       >
         <div className="textAnimation__tiles" role="group" aria-label={t('textAnimation.whileVisible')}>
-          {LOOPS.map((name) => (
-            <button key={name} type="button" className="lq-ghost-button textAnimation__tile" aria-pressed={loop === name} onClick={() => loop !== name && ops.handleSetTextLoop(clip.id, name)}>
-              {t(`textAnimation.loops.${name}`)}
-            </button>
-          ))}
+          {LOOPS.map((name) => {
+            const key = `loop:${name}`;
+            const sample = <AnimationTilePreview kind={name} picture={!text} moving={mayMove && hovered === key} />;
+            const onClick = () => (loop === name ? audition.play({ part: 'loop', inSeconds: entrance.active ? entrance.seconds : 0, outSeconds: exit.active ? exit.seconds : 0 }) : setLoop(name));
+            return tile(key, t(`textAnimation.loops.${name}`), loop === name, sample, onClick);
+          })}
         </div>
         <p className="inspectorNote">{t(text ? 'textAnimation.loopNoteText' : 'textAnimation.loopNotePicture')}</p>
       </InspectorSection>

@@ -49,7 +49,7 @@ async function mount(clip: LiftedClip, ops: ReturnType<typeof opsFor>) {
   shown = await render(
     <I18nextProvider i18n={texts}>
       <SnackbarProvider>
-        <TextInspector clip={clip} clock={clock} ops={ops as never} tab="text" />
+        <TextInspector clip={clip} clock={clock} ops={ops as never} />
       </SnackbarProvider>
     </I18nextProvider>,
   );

@@ -1,7 +1,6 @@
 // The inspector of a text clip: the words in a rich text box, a toolbar whose font, weight, size and
 // colour go to the whole clip or, with characters selected, to just those characters, the spacing,
-// background, outline, shadow and position settings, saving the look as a reusable style, and the
-// clip's animation on its own tab.
+// background, outline, shadow and position settings, and saving the look as a reusable style.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -29,7 +28,6 @@ import type { TextCommands, TextPatch } from '../workspace/useTextCommands';
 import type { KeyframeClock } from './keyframeClock';
 import { LookSlider, OpacitySection, type LookOps } from './LookSections';
 import { RichTextBox, type TextSelection } from './RichTextBox';
-import { TextAnimationSection } from './TextAnimationSection';
 import { ColorPickerPopover } from './fields/ColorPickerPopover';
 import { FontPicker } from './FontPicker';
 import { HexField } from './fields/HexField';
@@ -47,7 +45,6 @@ interface TextInspectorProps {
   clip: LiftedClip;
   clock: KeyframeClock;
   ops: TextOps & LookOps;
-  tab: 'text' | 'animation';
 }
 
 /** The words and every range list of a record, as one patch. */
@@ -65,7 +62,7 @@ function withContent(style: TextStyle, content: string): TextStyle {
   return normalizeTextStyle({ ...style, content, ...remapStyleRanges(style.content, content, style) }) ?? style;
 }
 
-export function TextInspector({ clip, clock, ops, tab }: TextInspectorProps) {
+export function TextInspector({ clip, clock, ops }: TextInspectorProps) {
   const { t } = useTranslation('editor');
   const snackbar = useSnackbar();
   const stored = clip.text as TextStyle;
@@ -167,8 +164,6 @@ export function TextInspector({ clip, clock, ops, tab }: TextInspectorProps) {
   const sizeShown = ranged ? selectionFontSize(style, ranged.start, ranged.end) : Math.round(clock.valueAt('textFontSize'));
   const coloredInside = ranged !== null && style.colorRanges.some((r) => r.start < ranged.end && r.end > ranged.start);
   const look = { clip, clock, ops };
-
-  if (tab === 'animation') return <TextAnimationSection clip={clip} ops={ops} />;
 
   const weights = availableWeights(style);
   const sizeLabel = ranged ? t('inspector.textStyle.selectedSize') : t('inspector.textStyle.size');

@@ -40,6 +40,7 @@ import { soundPiecesAt, trackTransitionSpans, trackTransitionsAt } from './track
 import { TransitionLayer } from './TransitionLayer';
 import { edgeLookAt, transitionOverlayAt } from './transitionState';
 import { usePlaybackEngine, type Engine, type PictureState, type PlaybackErrorKind } from './usePlaybackEngine';
+import { cutoutClip, cutoutHoldersKey, withCutoutSources, type CutoutHolder } from '../render/cutoutPictures';
 import './preview.css';
 
 export interface StageInput {
@@ -141,7 +142,10 @@ function storylineSource(frame: Element): KeySource | null {
 let stages = 0;
 
 export function usePreviewStage(input: StageInput): Stage {
-  const { clips, liftedClips, headGapSec, sources, storylineWords, playhead, box, belowTrack } = input;
+  const { clips, liftedClips, headGapSec, storylineWords, playhead, box, belowTrack } = input;
+  // A clip whose background was removed shows its cut-out, read as a source of its own.
+  const holders = cutoutHoldersKey([...clips, ...liftedClips]);
+  const sources = useMemo(() => withCutoutSources(input.sources, JSON.parse(holders) as CutoutHolder[]), [input.sources, holders]);
   const still = belowTrack !== undefined;
   const time = useSyncExternalStore(playhead.subscribe, playhead.get);
   const videoA = useRef<HTMLVideoElement>(null);
@@ -159,6 +163,7 @@ export function usePreviewStage(input: StageInput): Stage {
   const playable = usePlayableSources({ sources, timelineRanges, onNotice: input.onProxyNotice, gate: input.proxyGate });
   const { urlFor, copyUrlFor, isImage, handleSourceError, onSeekMeasured } = playable;
   const byId = useMemo(() => new Map(sources.map((s) => [s.id, s])), [sources]);
+  const shownLifted = useMemo(() => liftedClips.map((clip) => cutoutClip(clip, byId)), [liftedClips, byId]);
   // A look being tried out in the inspector shows in place of its source's picture.
   const drafts = useDraftPictures();
   const followerUrl = useCallback((id: string) => drafts.get(id) ?? copyUrlFor(id), [drafts, copyUrlFor]);
@@ -225,11 +230,11 @@ export function usePreviewStage(input: StageInput): Stage {
     return clock && clock.storyline.length === 0 ? groupOpacity(clock, time) : 1;
   };
   const below = (track: number) => belowTrack === undefined || track < belowTrack;
-  const pieces = trackPiecesAt(liftedClips, byId, time).filter((p) => below(p.track));
-  const transitionSpans = useMemo(() => trackTransitionSpans(liftedClips, byId), [liftedClips, byId]);
+  const pieces = trackPiecesAt(shownLifted, byId, time).filter((p) => below(p.track));
+  const transitionSpans = useMemo(() => trackTransitionSpans(shownLifted, byId), [shownLifted, byId]);
   const trackTransitions = trackTransitionsAt(transitionSpans, time).filter((t) => below(t.track));
   const dips = groupDipsAt(clocks, trackPictures, time).filter((dip) => below(dip.track));
-  const separate = useMemo(() => separateSounds(liftedClips, sources), [liftedClips, sources]);
+  const separate = useMemo(() => [...separateSounds(liftedClips, sources), ...storyline.sounds], [liftedClips, sources, storyline.sounds]);
   const heard = useMemo(() => new Set(still ? [] : separate.map((s) => s.clip.id)), [separate, still]);
   const spotlights = spotlightsAt(liftedClips, time).filter((p) => below(p.track));
   const blurs = useMemo(() => blurPieces(liftedClips), [liftedClips]);
@@ -277,7 +282,8 @@ export function usePreviewStage(input: StageInput): Stage {
       groupFor={(clip) => ({ move: groupMove(clip), opacity: groupFade(clip), gain: groupGain(clocks, clip, time) })}
     />
   );
-  const sounds = still ? [] : soundPiecesAt(separate, new Set(pieces.filter((p) => !p.image).map((p) => p.clip.id)), time);
+  // A cut-out on a track makes no sound of its own: its clip's sound follows apart.
+  const sounds = still ? [] : soundPiecesAt(separate, new Set(pieces.filter((p) => !p.image && p.clip.audioEnabled !== false).map((p) => p.clip.id)), time);
   const content = (
     <>
       {layers('below')}

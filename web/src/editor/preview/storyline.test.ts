@@ -5,6 +5,7 @@ import type { ProjectWord } from '../../project/model/transcript';
 import { storylineCues } from '../render/resolveStoryline';
 import { normalizeCaptionSettings } from '../../project/model/captionSettings';
 import { captionAt, captionTrack } from './captionState';
+import { withCutoutSources } from '../render/cutoutPictures';
 import { storylineOf } from './storyline';
 
 const source: ProjectSource = {
@@ -43,6 +44,24 @@ describe('the preview storyline', () => {
     const got = pieces(cuts);
     expect(got.length).toBe(expected.length);
     got.forEach((piece, i) => piece.forEach((x, k) => expect(x).toBeCloseTo(expected[i][k], 6)));
+  });
+
+  it('a clip whose background was removed shows its cut-out in each piece, and each piece of its sound plays at its own place', () => {
+    const removed = fixtureClip('c1', 0, 4, { backgroundRemoval: { version: 1, path: '/p/cutouts/cutout-0b7c2d6e-1f3a-4c5b-9d8e-7a6b5c4d3e2f.webm', width: 320, height: 180 }, fadeInSec: 0.5 });
+    const sources = withCutoutSources([source], [removed]);
+    const storyline = storylineOf([removed], [], 0, sources, { projectTranscript: { words }, cutIds: ['w1@@c1', 'w2@@c1'], trimmedGapIds: [] });
+    const standIn = sources[1].id;
+    expect(storyline.segments.map((s) => [s.sourceId, s.look.audioEnabled])).toEqual([
+      [standIn, false],
+      [standIn, false],
+    ]);
+    // The sound of each piece: its span of the source, where the piece lies in editor time (the
+    // playhead's) and on the closed-up timeline; the clip's fade-in only on the first.
+    const sounds = storyline.sounds.map((s) => [s.clip.sourceId, s.clip.in, s.clip.out, s.clip.connectStartSec, s.timelineIn, s.clip.fadeInSec]);
+    expect(sounds.length).toBe(2);
+    [['s1', 0, 1.2, 0, 0, 0.5], ['s1', 3.08, 4, 3.08, 1.2, undefined]].forEach((want, i) =>
+      want.forEach((x, k) => (typeof x === 'number' ? expect(sounds[i][k]).toBeCloseTo(x, 6) : expect(sounds[i][k]).toBe(x))),
+    );
   });
 
   it('without a transcript every clip plays whole', () => {

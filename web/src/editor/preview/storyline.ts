@@ -1,17 +1,21 @@
 // What the preview plays: the storyline's segments and gaps, built as the export builds them, so
-// that cut words and trimmed pauses still inside a clip are skipped.
+// that cut words and trimmed pauses still inside a clip are skipped. A clip whose background was
+// removed shows its cut-out (when the sources hold its stand-in) and plays its sound apart.
 
 import { timelineGaps, type TimelineGap, type TimelineSegment } from '../../project/model/timeline';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { liftedEnd } from '../../project/model/tracks';
-import { storylineSegments } from '../render/resolveStoryline';
+import { cutoutPiece, detachedSound } from '../render/cutoutPictures';
+import { segmentFades, storylineSegments, type RenderLayer } from '../render/resolveStoryline';
 import type { StorylineWords } from '../transcript/speechDocument';
 
 export interface Storyline {
   segments: TimelineSegment[];
   gaps: TimelineGap[];
   total: number;
+  /** The sound of the pieces that show their cut-out, played apart from their picture. */
+  sounds: RenderLayer[];
 }
 
 export function storylineOf(
@@ -24,5 +28,7 @@ export function storylineOf(
   const { view, segments } = storylineSegments({ clips, headGapSec, sources, ...words });
   const upperEnd = lifted.reduce((end, clip) => Math.max(end, liftedEnd(clip)), 0);
   const { gaps, totalDuration } = timelineGaps(segments, view.spans, headGapSec, upperEnd);
-  return { segments, gaps, total: totalDuration };
+  const byId = new Map(sources.map((source) => [source.id, source]));
+  const sounds = segments.flatMap((segment) => detachedSound({ ...segment, fades: segmentFades(segment).fades }, byId) ?? []);
+  return { segments: segments.map((segment) => cutoutPiece(segment, byId)), gaps, total: totalDuration, sounds };
 }

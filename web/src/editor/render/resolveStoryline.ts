@@ -15,6 +15,7 @@ import type { JsonRecord } from '../../project/model/values';
 import type { EditorWordView } from '../../project/model/wordView';
 import { buildEditorWordView, type StorylineWords } from '../transcript/speechDocument';
 import type { Fade } from './clipFilters';
+import { cutoutLayer, cutoutPiece, detachedSound } from './cutoutPictures';
 
 export interface RenderClip extends StorylinePiece {
   look: JsonRecord;
@@ -158,8 +159,10 @@ export function resolveStoryline(document: ProjectDocument): RenderStoryline {
   const placed = placedLayers(document.liftedClips ?? []);
   const sounds = separateSounds(document.liftedClips ?? [], document.sources);
   const liftedEnd = [...placed, ...sounds].reduce((end, layer) => Math.max(end, layer.timelineOut), 0);
-  const layers = placed.filter(readsPicture);
+  const sourceMap = new Map(document.sources.map((source) => [source.id, source]));
+  const layers = placed.filter(readsPicture).map((layer) => cutoutLayer(layer, sourceMap));
   const layout = timelineGaps(segments, view.spans, headGap, liftedEnd);
+  const detached: RenderLayer[] = [];
   const clips = segments.map((segment): RenderClip => {
     const clip: RenderClip = {
       clipId: segment.clipId,
@@ -173,7 +176,9 @@ export function resolveStoryline(document: ProjectDocument): RenderStoryline {
     };
     if (segment.transitionOut) clip.transitionOut = segment.transitionOut;
     if (segment.edgeTransitions) clip.edgeTransitions = segment.edgeTransitions;
-    return clip;
+    const sound = detachedSound({ ...clip, docIn: segment.docIn }, sourceMap);
+    if (sound) detached.push(sound);
+    return cutoutPiece(clip, sourceMap);
   });
   return {
     clips,
@@ -181,7 +186,7 @@ export function resolveStoryline(document: ProjectDocument): RenderStoryline {
     layers,
     effects: placed.filter((layer) => layer.clip.sourceId === EFFECT_SOURCE_ID),
     texts: drawnTexts(placed),
-    sounds,
+    sounds: detached.length > 0 ? [...sounds, ...detached].sort((a, b) => a.timelineIn - b.timelineIn) : sounds,
     totalDuration: layout.totalDuration,
   };
 }

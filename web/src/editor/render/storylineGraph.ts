@@ -30,6 +30,7 @@ import {
   type GapVideo,
 } from './clipFilters';
 import { audioArguments, containerArguments, videoArguments, type EncoderOptions } from './encoderArgs';
+import { isCutoutPath } from './cutoutPictures';
 import { opacityFilter } from './expressions';
 import type { RenderClip, RenderGap } from './resolveStoryline';
 import { drawLayers, groupMoveFilter, type Layer } from './layerGraph';
@@ -139,8 +140,6 @@ const keyOf = (item: ClipItem) => {
   const key = item.pictureOn ? normalizeChromaKey(item.clip.look.chromaKey) : undefined;
   return key?.enabled ? key : undefined;
 };
-
-const isCutout = (path: string) => /(^|[\\/])cutout-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.webm$/i.test(path);
 
 function clipItem(clip: RenderClip, sources: Map<string, ProjectSource>, transitionOnly = false): ClipItem | undefined {
   const source = sources.get(clip.sourceId);
@@ -427,7 +426,7 @@ function branches(read: Read, graph: Graph, options: RenderOptions, shape: { for
       if (turn) lead.push(turn);
       const matrix = toBt709Filter(info);
       if (matrix) lead.push(matrix);
-      if (isCutout(read.source.sourcePath) && info.hasAlpha) lead.push('premultiply=inplace=1');
+      if (isCutoutPath(read.source.sourcePath) && info.hasAlpha) lead.push('premultiply=inplace=1');
       if (isHdr(info)) {
         if (!options.toneMapHdr) throw new Error(HDR_NEEDS_TONE_MAP);
         lead.push(hdrChain(info, options.video));

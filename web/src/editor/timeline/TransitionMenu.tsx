@@ -45,5 +45,8 @@ export function TransitionMenu({ at, ws, commands, onClose }: Props) {
     { label: t('timelineEdits.menu.insertGap'), run: () => commands.handleInsertGap(ws.playhead.get(), 1) },
     { label: t(`timelineTransitionBlocks.menu.${removeKey}`), danger: true, run: () => transitions.remove(at.mark) },
   ];
-  return <WordMenu at={{ x: at.x, y: at.y }} items={items} onClose={onClose} label={transitionMenuLabel(at.mark, name, t, textEdge)} />;
+  // Selecting a text's edge makes the inspector scroll to that part; only the timeline's own scroll
+  // moves the block away from the menu.
+  const block = () => document.querySelector(`.timelineTransitionBlock[data-transition-key="${CSS.escape(at.mark.key)}"]`);
+  return <WordMenu at={{ x: at.x, y: at.y }} items={items} onClose={onClose} label={transitionMenuLabel(at.mark, name, t, textEdge)} anchor={block} />;
 }

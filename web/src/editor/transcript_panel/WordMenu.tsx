@@ -27,9 +27,11 @@ interface Props {
   label?: string;
   /** The size it is placed by until it has been measured: a width and a height per entry. */
   estimate?: { width: number; entryHeight: number };
+  /** The element it was opened on, when known: only a scroll that moves it closes the menu. */
+  anchor?: () => Element | null;
 }
 
-export function WordMenu({ at, items, onClose, label, estimate }: Props) {
+export function WordMenu({ at, items, onClose, label, estimate, anchor }: Props) {
   const { t } = useTranslation('editor');
   const menu = useRef<HTMLDivElement>(null);
   useMenuPosition({
@@ -38,7 +40,7 @@ export function WordMenu({ at, items, onClose, label, estimate }: Props) {
     estimatedHeight: estimate ? estimate.entryHeight * items.length : ESTIMATED_HEIGHT,
     anchor: () => at,
   });
-  useMenuDismiss({ menu, onClose });
+  useMenuDismiss({ menu, onClose, anchor });
   return (
     <div
       ref={menu}

@@ -78,6 +78,8 @@ export function ApiKeyPanel({ entry }: { entry: MethodEntry & { id: OnlineProvid
 
   const save = async () => {
     const key = field.trim();
+    // An earlier failure's message would otherwise stand over this save's outcome.
+    setSaveError(null);
     try {
       await saveServiceKey(provider, key);
     } catch (error) {

@@ -1,0 +1,155 @@
+// A clip whose background was removed plays its cut-out video in place of its own picture. The
+// cut-out stands in as a source of its own under a pseudo id made from its path: picture only,
+// with alpha, and timed as the clip's source (the job keeps every frame where it was). The clip's
+// sound still comes from its own source, so a storyline piece that shows a cut-out gives its sound
+// to a separate piece, as the sound of a clip on a track plays apart from its picture.
+
+import { cutoutSourceId, normalizeBackgroundRemoval, playingPicturePath, type BackgroundRemoval } from '../../project/model/clipLook';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import type { ProjectSource } from '../../project/model/sources';
+import type { StorylinePiece } from '../../project/model/timeline';
+import type { JsonRecord } from '../../project/model/values';
+import type { Fade } from './clipFilters';
+import type { RenderLayer } from './resolveStoryline';
+
+const EDGE = 1e-6;
+
+/** Whether a file is a background-removal result, whose VP9 picture carries alpha. */
+export const isCutoutPath = (path: string) => /(^|[\\/])cutout-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.webm$/i.test(path);
+
+/** The cut-out a clip plays in place of its picture, if any. */
+function activeCutout(look: { backgroundRemoval?: unknown }): BackgroundRemoval | undefined {
+  const removal = normalizeBackgroundRemoval(look.backgroundRemoval);
+  return removal && playingPicturePath({ backgroundRemoval: removal }) ? removal : undefined;
+}
+
+/** The stand-in source of a clip's cut-out: its own file and size, the source's length and rate. */
+function cutoutSource(source: ProjectSource, removal: BackgroundRemoval): ProjectSource {
+  const { duration, frameRate } = source.info;
+  return {
+    id: cutoutSourceId(removal.path),
+    sourcePath: removal.path,
+    proxyPath: removal.path,
+    info: {
+      duration,
+      hasVideo: true,
+      hasAudio: false,
+      width: removal.width,
+      height: removal.height,
+      ...(frameRate !== undefined ? { frameRate } : {}),
+      videoCodec: 'vp9',
+      hasAlpha: true,
+    },
+  };
+}
+
+/** What of a clip says which cut-out it plays. */
+export interface CutoutHolder {
+  sourceId: string;
+  videoEnabled?: unknown;
+  backgroundRemoval?: unknown;
+}
+
+/** The fields of the clips that play a cut-out, as text: it changes only when a cut-out does. */
+export const cutoutHoldersKey = (clips: readonly ProjectClip[]) =>
+  JSON.stringify(clips.filter((clip) => clip.backgroundRemoval !== undefined).map(({ sourceId, videoEnabled, backgroundRemoval }) => ({ sourceId, videoEnabled, backgroundRemoval })));
+
+/** The sources with a stand-in added for every cut-out a clip plays whose own source is known. */
+export function withCutoutSources(sources: readonly ProjectSource[], clips: readonly CutoutHolder[]): ProjectSource[] {
+  const byId = new Map(sources.map((source) => [source.id, source]));
+  const added = new Map<string, ProjectSource>();
+  for (const clip of clips) {
+    const removal = clip.videoEnabled !== false ? activeCutout(clip) : undefined;
+    const source = byId.get(clip.sourceId);
+    if (!removal || !source?.info.hasVideo) continue;
+    const standIn = cutoutSource(source, removal);
+    if (!byId.has(standIn.id)) added.set(standIn.id, standIn);
+  }
+  return added.size > 0 ? [...sources, ...added.values()] : [...sources];
+}
+
+/** The stand-in a piece's picture reads, when the sources hold one for its clip's cut-out. */
+function standInFor(look: JsonRecord, sources: ReadonlyMap<string, ProjectSource>): string | undefined {
+  if (look.videoEnabled === false) return undefined;
+  const removal = activeCutout(look);
+  const id = removal && cutoutSourceId(removal.path);
+  return id && sources.has(id) ? id : undefined;
+}
+
+/** A storyline piece that shows its cut-out: the stand-in's picture with the sound off. */
+export function cutoutPiece<T extends StorylinePiece & { look: JsonRecord }>(piece: T, sources: ReadonlyMap<string, ProjectSource>): T {
+  const id = standInFor(piece.look, sources);
+  return id ? { ...piece, sourceId: id, look: { ...piece.look, audioEnabled: false } } : piece;
+}
+
+/** A clip on a track that shows its cut-out: the stand-in's picture (its sound plays apart). */
+export function cutoutClip(clip: LiftedClip, sources: ReadonlyMap<string, ProjectSource>): LiftedClip {
+  const id = standInFor(clip, sources);
+  return id ? { ...clip, sourceId: id, audioEnabled: false } : clip;
+}
+
+export const cutoutLayer = (layer: RenderLayer, sources: ReadonlyMap<string, ProjectSource>): RenderLayer => {
+  const clip = cutoutClip(layer.clip, sources);
+  return clip === layer.clip ? layer : { ...layer, clip };
+};
+
+/** What a storyline piece played before its picture was replaced, with where it starts in the document. */
+export interface ReplacedPiece extends StorylinePiece {
+  look: JsonRecord;
+  docIn: number;
+  /** Picture fades, in the piece's own seconds. */
+  fades: readonly Fade[];
+}
+
+const FADE_FIELDS = ['fadeInSec', 'fadeOutSec', 'fadeInEase', 'fadeOutEase', 'audioFadeInSec', 'audioFadeOutSec', 'fadeInSoundEase', 'fadeOutSoundEase'];
+
+/**
+ * The sound of a storyline piece whose picture is its cut-out, as a clip of its own that plays
+ * apart: the piece's span of its source at the piece's place, with the clip's sound settings and
+ * only those fades that fall on this piece's own ends. Nothing when the piece makes no sound.
+ */
+export function detachedSound(piece: ReplacedPiece, sources: ReadonlyMap<string, ProjectSource>): RenderLayer | undefined {
+  const source = sources.get(piece.sourceId);
+  const look = piece.look;
+  if (!standInFor(look, sources) || look.audioEnabled === false || typeof look.freezeSec === 'number') return undefined;
+  if (source?.info.hasAudio !== true || source.info.isImage === true) return undefined;
+  const length = piece.timelineOut - piece.timelineIn;
+  const own: JsonRecord = { ...look };
+  for (const field of FADE_FIELDS) delete own[field];
+  const fadeIn = piece.fades.find((fade) => fade.type === 'in' && Math.abs(fade.st) < EDGE);
+  const fadeOut = piece.fades.find((fade) => fade.type === 'out' && Math.abs(fade.st + fade.d - length) < EDGE);
+  if (fadeIn) Object.assign(own, { fadeInSec: fadeIn.d }, fadeIn.ease ? { fadeInEase: fadeIn.ease } : {});
+  if (fadeOut) Object.assign(own, { fadeOutSec: fadeOut.d }, fadeOut.ease ? { fadeOutEase: fadeOut.ease } : {});
+  const clip: LiftedClip = {
+    ...own,
+    id: piece.clipId,
+    sourceId: piece.sourceId,
+    in: piece.sourceIn,
+    out: piece.sourceOut,
+    transcript: null,
+    mask: null,
+    trimmedGaps: [],
+    connectStartSec: piece.docIn,
+    videoTrack: 0,
+    videoEnabled: false,
+  };
+  return { clip, track: typeof look.audioTrack === 'number' ? look.audioTrack : 1, timelineIn: piece.timelineIn, timelineOut: piece.timelineOut };
+}
+
+/**
+ * The arguments with "-c:v libvpx-vp9" before the input of every cut-out that names no video
+ * decoder of its own: ffmpeg's built-in VP9 decoder drops the alpha that libvpx reads.
+ */
+export function cutoutDecoderArgs(args: readonly string[]): string[] {
+  const out: string[] = [];
+  let inputStart = 0;
+  args.forEach((arg, i) => {
+    if (arg === '-i' && isCutoutPath(args[i + 1] ?? '')) {
+      const own = args.slice(inputStart, i);
+      if (!own.includes('-c:v') && !own.includes('-codec:v')) out.push('-c:v', 'libvpx-vp9');
+    }
+    if (arg === '-i') inputStart = i + 2;
+    out.push(arg);
+  });
+  return out;
+}
