@@ -151,7 +151,13 @@ test('a project whose sources name paths it will not open shows them missing wit
   // The user looks at the media pool: the 300-character path is no problem on Linux and is found;
   // the others are listed as missing, each with why.
   await takeOver();
-  await press(page, 'the Media view', '.lq-activity-left .lq-activity-button', 'Media');
+  // The press is made again until the view shows: the first may land while the assistant's hold
+  // is still being lifted.
+  await waitFor('the Media view', async () => {
+    if (await page.evaluate(`document.querySelector('.lq-left-view[data-view="media"]')?.hidden === false`)) return true;
+    await press(page, 'the Media view', '.lq-activity-left .lq-activity-button', 'Media');
+    return false;
+  }, 30_000, 1_000);
   const missing = await waitFor('the missing files with their reasons', async () => {
     const rows = await page.evaluate(`[...document.querySelectorAll('.lq-media-missing li')].map((li) => [li.querySelector('span')?.textContent, li.querySelector('.lq-media-missing-reason')?.textContent ?? ''])`);
     return rows.length === 3 && rows;
