@@ -5,6 +5,7 @@
 //   platform/atomic_write.h    replacing a file whole
 //   platform/app_paths.h       the application's folders and the user's folders
 //   platform/path_error.h      the sentence of a failed file operation
+//   platform/path_limit.h      the longest path the system takes
 //   platform/processes.h       the process table, this process's ids, process groups, large stacks
 //   platform/child_priority.h  lowering a child's scheduling priority
 //   platform/system_facts.h    processors, memory, graphics adapters, the system's version
@@ -24,6 +25,7 @@
 #include "platform/installer.h"
 #include "platform/languages.h"
 #include "platform/path_error.h"
+#include "platform/path_limit.h"
 #include "platform/power.h"
 #include "platform/processes.h"
 #include "platform/system_facts.h"

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <limits>
 
+#include "platform/path_limit.h"
 #include "shell/task_pool.h"
 
 namespace lq::shell {
@@ -132,7 +133,10 @@ QString bootstrap_script(const std::string& label, const std::string& local_file
   static const QString channel_client =
       read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
   static const QString bootstrap = read_resource(QStringLiteral(":/lq/bridge_bootstrap.js"));
-  const Json config = {{"label", label}, {"platform", "linux"}, {"localFileBase", local_file_base}};
+  const Json config = {{"label", label},
+                       {"platform", "linux"},
+                       {"localFileBase", local_file_base},
+                       {"pathLimit", platform::longest_path_bytes()}};
   return QStringLiteral("(function () {\n") + channel_client + QStringLiteral("\n") + bootstrap +
          QStringLiteral("\nlqInstallBridge(") + QString::fromStdString(to_page_json(config)) +
          QStringLiteral(", QWebChannel);\n})();\n");

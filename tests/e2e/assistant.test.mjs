@@ -763,7 +763,7 @@ test('the assistant groups clips and opens the group in place, deletes an empty 
   const extra = path.join(mediaFolder, 'extra.mp4');
   makeTestVideo(extra, 1);
   const relativeFile = await call('add_media', { paths: ['extra.mp4'] });
-  assert.deepEqual([relativeFile.isError, text(relativeFile)], [true, 'paths must list 1 to 500 absolute file or folder paths.']);
+  assert.deepEqual([relativeFile.isError, text(relativeFile)], [true, 'paths[0] must be an absolute local file path, not a relative, network or device path.']);
   const added = await done('add_media', { paths: [extra] });
   assert.equal(added.message, 'Added 1 file to the Media pool (not the timeline yet; use add_to_timeline or add_at_time).');
   const [extraId] = added.sourceIds;

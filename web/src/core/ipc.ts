@@ -9,6 +9,8 @@ export interface LqIpc {
   readonly platform: string;
   /** URL prefix for showing local files: localFileBase + encodeURIComponent(absolutePath). */
   readonly localFileBase: string;
+  /** Bytes (UTF-8) of the longest path the system opens, as the core asks the system. */
+  readonly pathLimit?: number;
   /** Resolves with the JSON result; rejects with the core's error text (a plain string). */
   invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
   /** Registers a function the core can call by id (event listeners, channels). */

@@ -17,3 +17,12 @@ export function currentWindowLabel(): string | null {
 export function platformName(): string | null {
   return findIpc()?.platform ?? null;
 }
+
+/**
+ * Bytes (UTF-8) of the longest path the system opens, as the shell reports it; null outside the
+ * desktop shell, where paths are no files of this system and no limit of its own applies.
+ */
+export function systemPathLimit(): number | null {
+  const limit = findIpc()?.pathLimit;
+  return typeof limit === 'number' && Number.isInteger(limit) && limit > 0 ? limit : null;
+}

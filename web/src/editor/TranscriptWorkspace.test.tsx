@@ -34,9 +34,7 @@ beforeAll(async () => {
 });
 
 function documentOf(value: unknown): ProjectDocument {
-  const reading = normalizeDocument(value);
-  if ('refused' in reading) throw new Error(reading.refused);
-  return reading.document;
+  return normalizeDocument(value);
 }
 
 const info = { duration: 20, hasAudio: true, hasVideo: true, width: 1920, height: 1080 };

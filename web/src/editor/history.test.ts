@@ -43,9 +43,7 @@ beforeAll(async () => {
 const rules: HistoryRules = { arrange: normalizeTracks };
 
 function documentOf(value: unknown) {
-  const reading = normalizeDocument(value);
-  if ('refused' in reading) throw new Error(reading.refused);
-  return reading.document;
+  return normalizeDocument(value);
 }
 
 const sources = [

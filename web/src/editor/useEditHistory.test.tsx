@@ -27,9 +27,7 @@ beforeAll(async () => {
 const rules: HistoryRules = { arrange: normalizeTracks };
 
 function documentOf(value: unknown): ProjectDocument {
-  const reading = normalizeDocument(value);
-  if ('refused' in reading) throw new Error(reading.refused);
-  return reading.document;
+  return normalizeDocument(value);
 }
 
 const source = (id: string, duration: number): ProjectSource => ({

@@ -4,7 +4,7 @@
 
 import { isMediaPath, isPicturePath, pathIdentity } from '../project/model/paths';
 import type { SourceInfo } from '../project/model/sourceInfo';
-import { isSafePath, MAX_PATH_LENGTH } from '../project/model/values';
+import { pathProblem, type PathProblem } from '../project/model/values';
 import type { Checked, Translate } from './mediaImport';
 
 export const BROWSER_SIZE_LIMIT = 2_147_483_648;
@@ -102,6 +102,12 @@ const isBrowserMedia = (file: File) => isMediaPath(file.name) || /^(video|audio|
 const isBrowserPicture = (file: File) => isPicturePath(file.name) || file.type.startsWith('image/');
 
 /** The checks of one browser file and the facts the browser reads from it. */
+/** The import's refusal of a path the application will not open: too long, or unsafe otherwise. */
+export function unsafePathFailure(t: Translate, name: string, problem: PathProblem): Checked {
+  const key = problem === 'tooLong' ? 'mediaImport.pathTooLong' : 'mediaImport.unsafePath';
+  return { kind: 'failed', message: t(key, { name }), reason: 'unsafe_path' };
+}
+
 export async function checkBrowserFile(
   t: Translate,
   reader: BrowserMediaReader,
@@ -112,11 +118,8 @@ export async function checkBrowserFile(
   const name = file.name;
   if (!isBrowserMedia(file)) return { kind: 'failed', message: t('mediaImport.notMedia', { name }), reason: 'unsupported' };
   if (known.has(pathIdentity(name))) return { kind: 'duplicate' };
-  if (!isSafePath(name)) {
-    return file.name.length > MAX_PATH_LENGTH
-      ? { kind: 'failed', message: t('mediaImport.pathTooLong', { name }), reason: 'unsafe_path' }
-      : { kind: 'failed', message: t('mediaImport.unsafePath', { name }), reason: 'unsafe_path' };
-  }
+  const problem = pathProblem(name);
+  if (problem) return unsafePathFailure(t, name, problem);
   if (file.size > BROWSER_SIZE_LIMIT) {
     const gb = (file.size / 1024 ** 3).toFixed(1);
     return { kind: 'failed', message: t('mediaImport.tooLargeForBrowser', { name, gb }), reason: 'unsupported' };

@@ -54,7 +54,7 @@ async function folderOf(name: string, files: string[]): Promise<string> {
 }
 
 describe('MediaImporter with the real ffprobe', { timeout: 120_000 }, () => {
-  it('imports a 700-file folder through the real probes: the first 500 in path order, a too-long path refused', async () => {
+  it('imports a 700-file folder through the real probes: the first 500 in path order, a 300-character path among them', async () => {
     // 500 real probes, four at a time: about 20 s on an idle machine, far more on a loaded one.
     const folder = join(node.root, 'clips');
     // A sub-folder whose name sorts before "takes", so that its one file is the first of the 500.
@@ -70,20 +70,15 @@ describe('MediaImporter with the real ffprobe', { timeout: 120_000 }, () => {
     const p = project();
     const ids = await new MediaImporter(p.context()).importPaths([folder]);
 
-    expect(ids).toEqual(Array.from({ length: 499 }, (_, i) => `s${i + 1}`));
+    expect(ids).toEqual(Array.from({ length: 500 }, (_, i) => `s${i + 1}`));
     const paths = p.sources().map((s) => s.sourcePath);
-    expect(paths.slice(0, 3)).toEqual([join(takes, 'clip 1.wav'), join(takes, 'clip 2.wav'), join(takes, 'clip 3.wav')]);
+    expect(paths.slice(0, 3)).toEqual([long, join(takes, 'clip 1.wav'), join(takes, 'clip 2.wav')]);
     expect(paths.at(-1)).toBe(join(takes, 'clip 499.wav'));
     expect(p.sources().every((s) => s.info.hasAudio === true && s.info.duration > 0)).toBe(true);
-    expect(p.shown.errors).toEqual([
-      `${long.slice(deep.length + 1)}: the file path is too long — move the file to a folder with a shorter path, then add it again`,
-    ]);
+    expect(p.shown.errors).toEqual([]);
     expect(p.shown.notices).toEqual(['Added the first 500 media files from “clips” — 200 more were left out.']);
-    expect(p.shown.successes).toEqual(['499 files added to Media pool']);
-    expect(p.usage).toEqual([
-      ['media_import', { item: 'audio', detail: 'wav', value: 499 }],
-      ['media_import', { item: 'failed', detail: 'unsafe_path:wav', value: 1 }],
-    ]);
+    expect(p.shown.successes).toEqual(['500 files added to Media pool']);
+    expect(p.usage).toEqual([['media_import', { item: 'audio', detail: 'wav', value: 500 }]]);
   }, 400_000);
 
   it('imports a folder through the real probe, in path order, with usage counts', async () => {
@@ -101,12 +96,9 @@ describe('MediaImporter with the real ffprobe', { timeout: 120_000 }, () => {
     expect(p.usage).toEqual([['media_import', { item: 'audio', detail: 'wav', value: 3 }]]);
   });
 
-  it('refuses a file in a 300-character path and adds the rest of the batch', async () => {
-    const deep = join(node.root, 'd'.repeat(250));
-    await fsp.mkdir(deep, { recursive: true });
-    const long = join(deep, `${'n'.repeat(300 - deep.length - 5)}.wav`);
-    expect(long).toHaveLength(300);
-    await fsp.copyFile(tone, long);
+  it('refuses a path longer than the system opens and adds the rest of the batch', async () => {
+    // The refusal comes before the file is touched, as no file can have such a path.
+    const long = join(node.root, `${'n'.repeat(node.core.ipc.pathLimit!)}.wav`);
     const [a, b] = [join(node.root, 'a.wav'), join(node.root, 'b.wav')];
     await fsp.copyFile(tone, a);
     await fsp.copyFile(tone, b);
@@ -115,7 +107,7 @@ describe('MediaImporter with the real ffprobe', { timeout: 120_000 }, () => {
     expect(ids).toEqual(['s1', 's2']);
     expect(p.sources().map((s) => s.sourcePath)).toEqual([a, b]);
     expect(p.shown.errors).toEqual([
-      `${long.slice(deep.length + 1)}: the file path is too long — move the file to a folder with a shorter path, then add it again`,
+      `${'n'.repeat(node.core.ipc.pathLimit!)}.wav: the file path is too long — move the file to a folder with a shorter path, then add it again`,
     ]);
     expect(p.usage).toContainEqual(['media_import', { item: 'failed', detail: 'unsafe_path:wav', value: 1 }]);
   });

@@ -15,10 +15,10 @@ import {
 } from '../project/model/paths';
 import { mediaLabel } from '../project/model/mediaFacts';
 import { newSourceFromProbe, type ProjectSource } from '../project/model/sources';
-import { isSafePath, MAX_PATH_LENGTH } from '../project/model/values';
+import { pathProblem } from '../project/model/values';
 import { isAbortError, type FfmpegRunner } from './ffmpegRunner';
 import { readMediaInfo, type MediaInfoResult } from './probe';
-import { checkBrowserFile, domMediaReader, type BrowserMediaReader } from './browserFiles';
+import { checkBrowserFile, domMediaReader, unsafePathFailure, type BrowserMediaReader } from './browserFiles';
 import { svgAsPicture, type SvgDrawer } from './svgPicture';
 
 export const FOLDER_MEDIA_LIMIT = 500;
@@ -241,7 +241,7 @@ export async function describeExternalMediaPaths(
 ): Promise<Map<string, ExternalMediaFacts>> {
   const { candidates } = await expandPaths(paths);
   const found = await inOrderAtMost(candidates, PROBES_AT_ONCE, async ({ path }): Promise<ExternalMediaFacts | undefined> => {
-    if (!isSafePath(path)) return undefined;
+    if (!pathProblem(path) === undefined) return undefined;
     const known = sources.find((s) => pathIdentity(s.sourcePath) === pathIdentity(path));
     let info = known?.info;
     if (!info) {
@@ -365,7 +365,7 @@ export class MediaImporter {
     const { candidates, noMedia, skipped, leftOut, cutFolders } = await expandPaths(paths);
 
     for (const candidate of candidates) {
-      if (extension(candidate.path) === 'svg' && isSafePath(candidate.path)) candidate.path = await svgAsPicture(candidate.path, this.#context.drawSvg);
+      if (extension(candidate.path) === 'svg' && pathProblem(candidate.path) === undefined) candidate.path = await svgAsPicture(candidate.path, this.#context.drawSvg);
     }
 
     const runner = await this.#context.runner();
@@ -458,12 +458,8 @@ export class MediaImporter {
     const { path } = candidate;
     const name = nameOf(candidate.shownPath);
     if (known.has(pathIdentity(path))) return { kind: 'duplicate' };
-    const tooLong = path.length > MAX_PATH_LENGTH;
-    if (!isSafePath(path)) {
-      return tooLong
-        ? { kind: 'failed', message: t('mediaImport.pathTooLong', { name }), reason: 'unsafe_path' }
-        : { kind: 'failed', message: t('mediaImport.unsafePath', { name }), reason: 'unsafe_path' };
-    }
+    const problem = pathProblem(path);
+    if (problem) return unsafePathFailure(t, name, problem);
     // Only a regular file is probed: ffprobe would wait on a pipe for its whole time limit.
     const unusable = await fileProblem(path);
     if (unusable) return { kind: 'failed', message: t(`mediaImport.${unusable}`, { name }), reason: 'probe_failed' };

@@ -183,6 +183,16 @@ describe('saved sources', { timeout: 60_000 }, () => {
     expect(verificationMessage((k, v) => i18n.t(k, v), ['/a/b.mp4', '/c.mp4'])).toBe('Could not verify 2 saved media files. Preview is paused.');
   });
 
+  it('counts a source whose path it will not open as missing even where the file is there, and does not probe it', async () => {
+    const saved = await sourceOf('s1', clip('copy.mp4'));
+    await fsp.mkdir(clip('sub'), { recursive: true });
+    const climbing = `${node.root}/sub/../copy.mp4`;
+    const kept: ProjectSource = { ...saved, id: 's2', sourcePath: climbing, proxyPath: climbing, info: { ...saved.info, sourceVersion: '1:1' } };
+    const result = await verifySavedSources(runner, [saved, kept], new Set());
+    expect(result).toEqual({ sources: [saved, kept], failed: [] });
+    expect(await missingSourceIds(result.sources)).toEqual(['s2']);
+  });
+
   it("tells of a project's missing main file, by whether it had a picture, and of streams a fresh probe cannot read", async () => {
     const t = (k: string, v?: Record<string, unknown>) => i18n.t(k, v);
     const saved = await sourceOf('s1', clip('copy.mp4'));

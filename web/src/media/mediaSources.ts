@@ -13,7 +13,7 @@ import {
   walkFolder,
 } from '../project/store/files';
 import { extension, folderOf, lastComponent } from '../project/model/paths';
-import type { ProjectSource } from '../project/model/sources';
+import { sourcePathProblem, type ProjectSource } from '../project/model/sources';
 import type { AudioStreamInfo, SourceInfo } from '../project/model/sourceInfo';
 import { isAbortError, type FfmpegRunner } from './ffmpegRunner';
 import { cacheKey, proxyFileName, RECIPES, type ProxyKind } from './previewCache';
@@ -217,7 +217,9 @@ export async function verifySavedSources(
   verified: Set<string>,
 ): Promise<Verification> {
   const out = [...sources];
-  const pending = sources.filter((s) => !verified.has(`${s.id}::${s.sourcePath}`) && !s.solidColor && !s.gradient && !s.elementGraphic);
+  const pending = sources.filter(
+    (s) => !verified.has(`${s.id}::${s.sourcePath}`) && !s.solidColor && !s.gradient && !s.elementGraphic && sourcePathProblem(s) === undefined,
+  );
   if (!runner) {
     console.warn('[media] saved source identity runner unavailable:', pending.map((s) => s.sourcePath));
     return { sources: out, failed: pending.map((s) => s.sourcePath) };
@@ -294,8 +296,10 @@ export async function checkMainSource(
 
 /** Ids of sources whose file is not there. */
 export async function missingSourceIds(sources: readonly ProjectSource[]): Promise<string[]> {
-  const missing: string[] = [];
-  await eachLimited(sources.filter((s) => !s.solidColor && !s.gradient && !s.elementGraphic), async (source) => {
+  const files = sources.filter((s) => !s.solidColor && !s.gradient && !s.elementGraphic);
+  // A path the application will not open is missing without asking the system about it.
+  const missing = files.filter((s) => sourcePathProblem(s) !== undefined).map((s) => s.id);
+  await eachLimited(files.filter((s) => sourcePathProblem(s) === undefined), async (source) => {
     if (!(await fileExists(source.sourcePath))) missing.push(source.id);
   });
   return sources.filter((s) => missing.includes(s.id)).map((s) => s.id);

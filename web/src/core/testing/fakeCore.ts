@@ -37,6 +37,8 @@ export interface FakeCoreOptions {
   /** The local-file address prefix; by default none, as a core without that protocol, so whole-file
    * reads go to the fake's "fs:read_file". */
   localFileBase?: string;
+  /** The longest path in UTF-8 bytes the fake system takes; by default none, as outside the shell. */
+  pathLimit?: number;
   /** Share one bus between fake windows so events cross between them. */
   bus?: FakeEventBus;
 }
@@ -118,6 +120,7 @@ export class FakeCore {
       label,
       platform,
       localFileBase,
+      ...(options.pathLimit === undefined ? {} : { pathLimit: options.pathLimit }),
       invoke: (command, args) => this.#invoke(command, args),
       registerCallback: (fn) => {
         const id = this.#nextCallback++;

@@ -1,9 +1,20 @@
-import { describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { installFakeCore, type FakeCore } from '../../core/testing';
 import { carriesRevision, checkEditorRequest, isGuarded } from './editorRequestCheck';
 
 const envelope = { version: 1 as const, requestId: 'r1', projectId: 'walk' };
 
+// A system whose paths are at most 300 bytes long, so a path's length is judged by the system's own
+// limit and counted in UTF-8 bytes.
+const SYSTEM_PATH_LIMIT = 300;
+
 describe('checkEditorRequest', () => {
+  let core: FakeCore;
+  beforeAll(() => {
+    core = installFakeCore({ pathLimit: SYSTEM_PATH_LIMIT });
+  });
+  afterAll(() => core.uninstall());
+
   it.each([
     [[1], { ok: false, error: 'Invalid agent request.' }],
     [{ ...envelope, version: 2, command: 'get_timeline' }, { ok: false, error: 'Unsupported agent request format.', requestId: 'r1' }],
@@ -133,8 +144,23 @@ describe('checkEditorRequest', () => {
       { ok: false, error: 'clipIds must list clip ids from get_timeline.', requestId: 'r1' },
     ],
     [{ ...envelope, command: 'add_media', paths: [] }, { ok: false, error: 'paths must list 1 to 500 absolute file or folder paths.', requestId: 'r1' }],
-    [{ ...envelope, command: 'add_media', paths: ['/media/../etc/passwd'] }, { ok: false, error: 'paths must list 1 to 500 absolute file or folder paths.', requestId: 'r1' }],
-    [{ ...envelope, command: 'add_media', paths: ['clip.mp4'] }, { ok: false, error: 'paths must list 1 to 500 absolute file or folder paths.', requestId: 'r1' }],
+    [{ ...envelope, command: 'add_media', paths: [7] }, { ok: false, error: 'paths must list 1 to 500 absolute file or folder paths.', requestId: 'r1' }],
+    [
+      { ...envelope, command: 'add_media', paths: ['/media/a.mp4', '/media/../etc/passwd'] },
+      { ok: false, error: 'paths[1] holds a ".." part; pass the file\'s own absolute path without it.', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'add_media', paths: ['clip.mp4'] },
+      { ok: false, error: 'paths[0] must be an absolute local file path, not a relative, network or device path.', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'add_media', paths: ['/media/take\n2.mp4'] },
+      { ok: false, error: 'paths[0] holds a line break or another control character, which no file path may hold; pass the path without it.', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'add_media', paths: [`/${'é'.repeat(150)}.mp4`] },
+      { ok: false, error: 'paths[0] is longer than this system lets a path be; move the file to a folder with a shorter path.', requestId: 'r1' },
+    ],
     [{ ...envelope, command: 'remove_media', sourceIds: [''] }, { ok: false, error: 'sourceIds must list media ids from get_media.', requestId: 'r1' }],
     [{ ...envelope, command: 'add_to_timeline', sourceIds: ['s1'], atIndex: 1.5 }, { ok: false, error: 'atIndex must be a storyline index from 0.', requestId: 'r1' }],
     [{ ...envelope, command: 'add_at_time', at: 1 }, { ok: false, error: 'sourceId is required (from get_media).', requestId: 'r1' }],
@@ -269,7 +295,9 @@ describe('checkEditorRequest', () => {
     ['a network share', '\\\\server\\share\\a.png', false],
     ['a network share with slashes', '//server/share/a.png', false],
     ['a control character', '/tmp/a\u0007.png', false],
-    ['a path of 261 characters', `/${'a'.repeat(256)}.png`, false],
+    ['a path one byte longer than the system takes', `/${'a'.repeat(SYSTEM_PATH_LIMIT - 4)}.png`, false],
+    ['a path as long as the system takes', `/${'a'.repeat(SYSTEM_PATH_LIMIT - 5)}.png`, true],
+    ['a short path whose UTF-8 bytes are too many', `/${'\u{1F600}'.repeat(74)}.png`, false],
     ['not a text', 7, false],
     ['a local absolute path', '/tmp/frames/a.png', true],
     ['a drive path', 'C:\\frames\\a.png', true],

@@ -4,6 +4,7 @@
 
 import { isAbsolutePath } from '../../assistant/appRequestCheck';
 import { isEase } from '../../project/model/clipLook';
+import { pathProblem } from '../../project/model/values';
 import { REQUEST_ID } from '../../assistant/bridgeFiles';
 import type { RequestCheck } from '../../assistant/bridgeLoop';
 import { MODE_RANGES } from '../render/loudness';
@@ -347,19 +348,34 @@ const SELECTION_LIMIT = 1000;
 const CLIPBOARD_LIMIT = 100;
 const FRAME_FORMATS = ['png', 'jpg'] as const;
 const FRAME_EXTENSIONS: Record<(typeof FRAME_FORMATS)[number], string[]> = { png: ['png'], jpg: ['jpg', 'jpeg'] };
-const PATH_LIMIT = 260;
-
 /**
- * A file an assistant names for the editor to write or open: an absolute local path (a drive letter,
- * colon and slash, or one leading "/") of at most 260 characters, without control characters or a
- * ".." segment, and never a device or network form (\\.\, \\?\, \\server, //server), so a
- * request cannot climb out of the folder it names or reach another machine.
+ * What is wrong with a file an assistant names for the editor to write or open, or undefined for
+ * an absolute local path (a drive letter, colon and slash, or one leading "/") that the system
+ * takes: no control character, no ".." segment, not longer than the system's paths, and never a
+ * device or network form (\\.\, \\?\, \\server, //server), so a request cannot climb out of
+ * the folder it names or reach another machine.
  */
-export function isSafeFilePath(value: unknown): value is string {
-  if (typeof value !== 'string' || value.length === 0 || value.length > PATH_LIMIT || /[\u0000-\u001f\u007f]/u.test(value)) return false;
+export function filePathFault(value: unknown, name: string): string | undefined {
+  if (typeof value !== 'string' || value === '') return `${name} must be an absolute file path.`;
+  switch (pathProblem(value)) {
+    case 'lineBreak':
+    case 'control':
+      return `${name} holds a line break or another control character, which no file path may hold; pass the path without it.`;
+    case 'tooLong':
+      return `${name} is longer than this system lets a path be; move the file to a folder with a shorter path.`;
+    case 'parent':
+      return `${name} holds a ".." part; pass the file's own absolute path without it.`;
+    default:
+  }
   const drive = /^[a-zA-Z]:[\\/]/.test(value);
   const local = value.startsWith('/') && !/^\/[\\/]/.test(value);
-  return (drive || local) && !value.split(/[\\/]/).includes('..');
+  return drive || local ? undefined : `${name} must be an absolute local file path, not a relative, network or device path.`;
+}
+
+/** A workspace operation's "path", or its refusal naming what is wrong with it. */
+function checkedFilePath(path: unknown): string {
+  const fault = filePathFault(path, 'path');
+  return fault === undefined ? (path as string) : refuse(fault);
 }
 
 const isWorkspaceId = (value: unknown): value is string => typeof value === 'string' && WORKSPACE_ID.test(value);
@@ -416,8 +432,8 @@ function checkWorkspace(raw: unknown): Record<string, unknown> {
       const format = oneOf(payload.format, FRAME_FORMATS, UNSUPPORTED_OPERATION);
       const { path, overwrite = false } = payload;
       const extension = typeof path === 'string' ? /\.([^./\\]+)$/.exec(path)?.[1]?.toLowerCase() : undefined;
-      if (!isSafeFilePath(path) || !FRAME_EXTENSIONS[format].includes(extension ?? '') || typeof overwrite !== 'boolean') refuse(UNSUPPORTED_OPERATION);
-      return { operation, path, format, overwrite };
+      if (!FRAME_EXTENSIONS[format].includes(extension ?? '') || typeof overwrite !== 'boolean') refuse(UNSUPPORTED_OPERATION);
+      return { operation, path: checkedFilePath(path), format, overwrite };
     }
     case 'panels.get':
       return { operation };
@@ -499,8 +515,8 @@ function checkWorkspace(raw: unknown): Record<string, unknown> {
       if (!isWorkspaceId(payload.clipId) || !inRange(payload.strength, 0, 100)) refuse(UNSUPPORTED_OPERATION);
       return { operation, clipId: payload.clipId, strength: payload.strength };
     case 'source.relink':
-      if (!(typeof payload.sourceId === 'string' && WORKSPACE_ID.test(payload.sourceId)) || !isSafeFilePath(payload.path)) refuse(UNSUPPORTED_OPERATION);
-      return { operation, sourceId: payload.sourceId, path: payload.path };
+      if (!(typeof payload.sourceId === 'string' && WORKSPACE_ID.test(payload.sourceId))) refuse(UNSUPPORTED_OPERATION);
+      return { operation, sourceId: payload.sourceId, path: checkedFilePath(payload.path) };
     default:
       return refuse(UNSUPPORTED_OPERATION);
   }
@@ -579,8 +595,13 @@ const sourceIds = (value: unknown): string[] => (listOf(value, mediaId) ? (value
 function checkMedia(command: string, fields: Record<string, unknown>): Record<string, unknown> {
   switch (command) {
     case 'add_media': {
-      if (!listOf(fields.paths, isSafeFilePath)) refuse('paths must list 1 to 500 absolute file or folder paths.');
-      return { paths: fields.paths };
+      if (!listOf(fields.paths, (path) => typeof path === 'string')) refuse('paths must list 1 to 500 absolute file or folder paths.');
+      const paths = fields.paths as string[];
+      paths.forEach((path, index) => {
+        const fault = filePathFault(path, `paths[${index}]`);
+        if (fault) refuse(fault);
+      });
+      return { paths };
     }
     case 'remove_media':
       return { sourceIds: sourceIds(fields.sourceIds) };

@@ -1,4 +1,5 @@
-import { describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { installFakeCore, type FakeCore } from '../../core/testing';
 import type { ProjectSource } from '../../project/model/sources';
 import { clip, lifted } from './__fixtures__/timelineClips';
 import {
@@ -32,6 +33,12 @@ const entry = (originalId: string, startSec: number, extra = {}) => ({
 });
 
 describe('parseTimelineClipboard', () => {
+  let core: FakeCore;
+  beforeAll(() => {
+    core = installFakeCore({ pathLimit: 300 });
+  });
+  afterAll(() => core.uninstall());
+
   it('reads a record with its sources normalised', () => {
     const parsed = parseTimelineClipboard(record([entry('c1', 0)]));
     expect(parsed.entries).toHaveLength(1);
@@ -50,7 +57,7 @@ describe('parseTimelineClipboard', () => {
     ['a network path', record([], [source('s1', '//server/share/a.mp4')])],
     ['a device path', record([], [source('s1', '\\\\?\\C:\\a.mp4')])],
     ['a control character', record([], [source('s1', 'C:/a\u0007.mp4')])],
-    ['an over-long path', record([], [source('s1', `C:/${'a'.repeat(300)}.mp4`)])],
+    ['a path longer than the system opens', record([], [source('s1', `C:/${'a'.repeat(300)}.mp4`)])],
     ['a source without id', record([], [source('', 'C:/a.mp4')])],
   ])('refuses %s', (_name, text) => {
     expect(() => parseTimelineClipboard(text)).toThrow(UNSUPPORTED_CLIPBOARD);

@@ -72,7 +72,7 @@ export function parseTimelineClipboard(text: string): TimelineClipboardRecord {
   if (!entries.every(validEntry) || !sources.every(validSource)) {
     throw new Error(UNSUPPORTED_CLIPBOARD);
   }
-  const normalised = parseProjectSourceList(sources);
+  const normalised = parseProjectSourceList(sources, false);
   if (!normalised || normalised.length !== sources.length) throw new Error(UNSUPPORTED_CLIPBOARD);
   return {
     version: 1,

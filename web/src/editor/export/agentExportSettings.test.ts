@@ -27,13 +27,11 @@ const camera: SourceInfo = {
 const voice: SourceInfo = { duration: 60, hasVideo: false, hasAudio: true, audioCodec: 'aac', audioBitrate: 128_000, audioSampleRate: 48000, audioChannels: 1 };
 
 function document(info: SourceInfo, output: Record<string, unknown> = {}): ProjectDocument {
-  const reading = normalizeDocument({
+  return normalizeDocument({
     sources: [{ id: 's1', sourcePath: '/media/cam.mp4', proxyPath: '/media/cam.mp4', info }],
     clips: [clip('c1', 0, 60, {}, 's1')],
     output: { width: 1920, height: 1080, fps: 30, ...output },
   });
-  if ('refused' in reading) throw new Error(reading.refused);
-  return reading.document;
 }
 
 const apply = (info: SourceInfo, ask: AgentExportAsk, output: Record<string, unknown> = {}) => agentExportOutput(document(info, output), ask, 'Walk');

@@ -4,7 +4,7 @@
 
 import type { ProjectDocument } from '../../project/model/document';
 import type { ExportSettings } from '../../project/model/output';
-import { hasControlCharacter, isSafePath } from '../../project/model/values';
+import { pathProblem } from '../../project/model/values';
 import { documentExportTarget } from '../render/exportCommand';
 import { codecOf, encoderForCodec, ENCODERS, QUALITY_RANGE, renderSettings, takesEncodeSpeed, type SoundCodec, type VideoCodec } from '../render/encoderArgs';
 import { documentEstimate, documentPresets } from '../render/exportPresets';
@@ -116,11 +116,18 @@ function withCustomSettings(document: ProjectDocument, choices: Choices, ask: Ag
 
 /** Why a folder the assistant names can be no export's folder, in its own words. */
 function folderProblem(folder: string): string | undefined {
-  if (isSafePath(folder, 4096) && folder.trim() !== '') return undefined;
   if (folder.trim() === '') return 'settings.folder is blank; pass the path of the folder to save the export to.';
-  if (hasControlCharacter(folder)) return 'settings.folder holds a control character (such as a newline or a tab), which no export folder may hold; pass the folder\'s path without it.';
-  if (folder.length > 4096) return 'settings.folder is longer than 4096 characters; pass a shorter path.';
-  return 'settings.folder must be a local folder\'s path without ".." parts (not a network path); pass the folder\'s own path.';
+  switch (pathProblem(folder)) {
+    case undefined:
+      return undefined;
+    case 'lineBreak':
+    case 'control':
+      return 'settings.folder holds a control character (such as a newline or a tab), which no export folder may hold; pass the folder\'s path without it.';
+    case 'tooLong':
+      return 'settings.folder is longer than this system lets a path be; pass a shorter path.';
+    default:
+      return 'settings.folder must be a local folder\'s path without ".." parts (not a network path); pass the folder\'s own path.';
+  }
 }
 
 /**

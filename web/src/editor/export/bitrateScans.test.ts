@@ -19,13 +19,11 @@ afterEach(() => node.dispose());
 
 function project(path: string, clips: [number, number][]): ProjectDocument {
   const info = { duration: 6, hasVideo: true, hasAudio: false, width: 320, height: 180, frameRate: 30, videoCodec: 'h264' };
-  const reading = normalizeDocument({
+  return normalizeDocument({
     sources: [{ id: 's1', sourcePath: path, proxyPath: path, info }],
     clips: clips.map(([from, to], i) => clip(`c${i}`, from, to, {}, 's1')),
     output: { width: 320, height: 180, fps: 30 },
   });
-  if ('refused' in reading) throw new Error(reading.refused);
-  return reading.document;
 }
 
 const scratchLeft = () => (existsSync(join(node.cache, 'work')) ? readdirSync(join(node.cache, 'work')) : []);

@@ -30,13 +30,11 @@ const camera: SourceInfo = {
 };
 
 function walk(output: Record<string, unknown> = {}): ProjectDocument {
-  const reading = normalizeDocument({
+  return normalizeDocument({
     sources: [{ id: 's1', sourcePath: '/media/cam.mp4', proxyPath: '/media/cam.mp4', info: camera }],
     clips: [clip('c1', 0, 60, {}, 's1')],
     output: { width: 1920, height: 1080, fps: 30, ...output },
   });
-  if ('refused' in reading) throw new Error(reading.refused);
-  return reading.document;
 }
 
 const advanced = (patch: Partial<AdvancedChoices>): AdvancedChoices => ({

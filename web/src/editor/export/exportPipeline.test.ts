@@ -59,14 +59,12 @@ afterEach(() => {
 
 function project(raw: Record<string, unknown>): ProjectDocument {
   const info = { duration: 6, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac', audioSampleRate: 48000, audioChannels: 2 };
-  const reading = normalizeDocument({
+  return normalizeDocument({
     sources: [{ id: 's1', sourcePath: join(media, 'talk.mp4'), proxyPath: join(media, 'talk.mp4'), info }],
     clips: [clip('c1', 0, 6, {}, 's1')],
     ...raw,
     output: { width: 320, height: 180, fps: 30, quality: 'small', ...(raw.output as object) },
   });
-  if ('refused' in reading) throw new Error(reading.refused);
-  return reading.document;
 }
 
 // Each box drawn once per test folder: the export draws its caption states four at a time, and

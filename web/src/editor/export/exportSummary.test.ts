@@ -18,13 +18,11 @@ const camera: SourceInfo = {
 const voice: SourceInfo = { duration: 90, hasVideo: false, hasAudio: true, audioCodec: 'aac', audioBitrate: 128_000, audioSampleRate: 48000, audioChannels: 1 };
 
 function project(info: SourceInfo, output: Record<string, unknown>): ProjectDocument {
-  const reading = normalizeDocument({
+  return normalizeDocument({
     sources: [{ id: 's1', sourcePath: '/media/take', proxyPath: '/media/take', info }],
     clips: [clip('c1', 0, 75, {}, 's1')],
     output: { width: 1920, height: 1080, fps: 30, ...output },
   });
-  if ('refused' in reading) throw new Error(reading.refused);
-  return reading.document;
 }
 
 let texts: i18n;

@@ -14,7 +14,7 @@ const still: SourceInfo = { duration: 5, hasVideo: true, hasAudio: false, isImag
 const words = (count: number) => ({ sourceId: 's1', duration: count, languages: ['en'], segments: [], words: Array.from({ length: count }, (_, i) => ({ i, text: `w${i}`, start: i, end: i + 0.8 })) });
 
 function project(output: Record<string, unknown> = {}): ProjectDocument {
-  const reading = normalizeDocument({
+  return normalizeDocument({
     kind: 'video',
     sources: [
       { id: 's1', sourcePath: '/media/cam.mp4', proxyPath: '/media/cam.mp4', info: camera },
@@ -29,8 +29,6 @@ function project(output: Record<string, unknown> = {}): ProjectDocument {
     captions: { enabled: true, style: { box: true } },
     output: { width: 1080, height: 1920, fps: 30, ...output },
   });
-  if ('refused' in reading) throw new Error(reading.refused);
-  return reading.document;
 }
 
 afterEach(() => {

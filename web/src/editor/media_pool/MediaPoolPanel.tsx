@@ -7,6 +7,7 @@ import { useTranslation } from 'react-i18next';
 import { revealItemInDir } from '../../core/opener';
 import { mediaPoolHintPrefs } from '../../prefs/preferences';
 import { lastComponent } from '../../project/model/paths';
+import { sourcePathProblem, type ProjectSource } from '../../project/model/sources';
 import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import { isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
 import { useSnackbar } from '../../ui/snackbar';
@@ -48,6 +49,13 @@ import {
 
 const NO_PARTS: readonly UsedPart[] = [];
 const SORT_KEYS = { recordedAt: 'recorded', addedAt: 'added', name: 'name', duration: 'duration' } as const;
+
+/** Why a missing file's path cannot be opened, when the path itself is the reason. */
+function MissingReason({ source }: { source: ProjectSource }) {
+  const { t } = useTranslation('editor');
+  const problem = sourcePathProblem(source);
+  return problem ? <small className="lq-media-missing-reason">{t(`mediaPool.pathProblem.${problem}`)}</small> : null;
+}
 
 function useGridWidth() {
   const ref = useRef<HTMLDivElement>(null);
@@ -388,6 +396,7 @@ export function MediaPoolPanel({ active }: PaneProps) {
                 {missingSources.map((source) => (
                   <li key={source.id}>
                     <span>{lastComponent(source.sourcePath)}</span>
+                    <MissingReason source={source} />
                     <button
                       type="button"
                       disabled={blocked || locating}

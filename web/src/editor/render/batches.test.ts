@@ -66,7 +66,7 @@ describe('a batched export', () => {
   afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
   const document = (format: Record<string, unknown>) => {
-    const reading = normalizeDocument({
+    return normalizeDocument({
       sources: [{ id: 's1', sourcePath: join(dir, 'a.mp4'), proxyPath: join(dir, 'a.mp4'), info: { duration: 6, hasVideo: true, hasAudio: true, width: 160, height: 90, frameRate: 30, audioSampleRate: 44100, audioChannels: 1 } }],
       clips: [
         { id: 'c1', sourceId: 's1', in: 0, out: 1.01, transcript: null, mask: null, trimmedGaps: [] },
@@ -76,8 +76,6 @@ describe('a batched export', () => {
       ],
       output: { width: 160, height: 90, fps: 30, format },
     });
-    if ('refused' in reading) throw new Error(reading.refused);
-    return reading.document;
   };
 
   it.each([

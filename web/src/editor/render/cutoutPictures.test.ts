@@ -23,7 +23,7 @@ const CUTOUT = 'cutout-0b7c2d6e-1f3a-4c5b-9d8e-7a6b5c4d3e2f.webm';
 const removal = (dir: string, extra: Record<string, unknown> = {}) => ({ backgroundRemoval: { version: 1, path: `${dir}/cutouts/${CUTOUT}`, width: 320, height: 180, ...extra } });
 
 function project(dir: string, raw: Record<string, unknown>): ProjectDocument {
-  const reading = normalizeDocument({
+  const document = normalizeDocument({
     sources: [
       {
         id: 's1',
@@ -36,8 +36,6 @@ function project(dir: string, raw: Record<string, unknown>): ProjectDocument {
     output: { width: 320, height: 180, fps: 30, quality: 'small' },
     ...raw,
   });
-  if ('refused' in reading) throw new Error(reading.refused);
-  const document = reading.document;
   return { ...document, sources: withCutoutSources(document.sources, [...document.clips, ...(document.liftedClips ?? [])]) };
 }
 

@@ -22,13 +22,11 @@ function soundProject(pieces: number, audioContainer: string) {
     id: `c${i}`, sourceId: 's1', in: (i % 9) * 1.1, out: (i % 9) * 1.1 + 0.1, transcript: null, mask: null, trimmedGaps: [],
     ...(i === 3 ? { gapAfterSec: 0.25 } : {}), ...(i === 5 ? { volume: 40, speed: 200 } : {}),
   }));
-  const reading = normalizeDocument({
+  return normalizeDocument({
     sources: [{ id: 's1', sourcePath: join(dir, 'talk.wav'), proxyPath: join(dir, 'talk.wav'), info }],
     clips,
     output: { format: { kind: 'audio', audioContainer } },
   });
-  if ('refused' in reading) throw new Error(reading.refused);
-  return reading.document;
 }
 
 describe('sound segments', () => {

@@ -25,9 +25,7 @@ beforeAll(async () => {
 });
 
 function documentOf(value: unknown): ProjectDocument {
-  const reading = normalizeDocument(value);
-  if ('refused' in reading) throw new Error(reading.refused);
-  return reading.document;
+  return normalizeDocument(value);
 }
 
 let rendered: Rendered | null = null;

@@ -70,9 +70,7 @@ const words = [word('a', 1), word('b', 2), word('c', 3), word('d', 5)];
 function workspace(document: unknown, read = true) {
   let opened = { ...emptyDocument(), ...(document as Partial<ProjectDocument>) } as ProjectDocument;
   if (read) {
-    const reading = normalizeDocument(document);
-    if ('refused' in reading) throw new Error(reading.refused);
-    opened = reading.document;
+    opened = normalizeDocument(document);
   }
   let history: UndoHistory = startHistory(opened, rules);
   const calls: string[] = [];

@@ -47,14 +47,12 @@ afterEach(async () => {
 // pauses leave 1.9 s before the first, 0.3 s, 2.3 s, and 2.4 s after the last.
 const txWord = (id: string, a: number, b: number) => ({ id, text: id, sourceId: 's1', sourceStart: a, sourceEnd: b });
 function documentOf(extra: Record<string, unknown> = {}): ProjectDocument {
-  const reading = normalizeDocument({
+  return normalizeDocument({
     ...extra,
     sources: [{ id: 's1', sourcePath: '/media/talk.mp4', proxyPath: '/media/talk.mp4', info: { duration: 12, hasAudio: true, hasVideo: true, frameRate: 25 } }],
     clips: [clip('c1', 0, 12)],
     projectTranscript: { words: [txWord('one', 2, 3), txWord('two', 4, 5), txWord('three', 8, 9)] },
   });
-  if ('refused' in reading) throw new Error(reading.refused);
-  return reading.document;
 }
 
 async function mount(initial = documentOf()) {

@@ -8,9 +8,7 @@ import { committedDocument, type CommitInput } from './committedDocument';
 const rules = { arrange: normalizeTracks };
 
 function documentOf(value: unknown): ProjectDocument {
-  const reading = normalizeDocument(value);
-  if ('refused' in reading) throw new Error(reading.refused);
-  return reading.document;
+  return normalizeDocument(value);
 }
 
 const sources = [{ id: 's1', sourcePath: '/v/talk.mp4', proxyPath: '/v/talk.mp4', info: { duration: 20, hasAudio: true, hasVideo: true } }];

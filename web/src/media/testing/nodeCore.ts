@@ -4,7 +4,7 @@
 // on real files under a temporary folder, answering with the shell's error sentences. Only the
 // bridge between page and core is simulated; every media command line really runs.
 
-import { spawn, type ChildProcess } from 'node:child_process';
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { constants as osConstants } from 'node:os';
 import { mkdtempSync, promises as fsp, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -82,6 +82,11 @@ export interface NodeCore {
   dispose(): void;
 }
 
+/** The longest path in bytes this machine opens, as the shell reports it (PATH_MAX less its NUL). */
+function systemPathLimit(): number {
+  return Number(execFileSync('getconf', ['PATH_MAX', '/'], { encoding: 'utf8' }).trim()) - 1;
+}
+
 const PROGRAMS: Record<string, string> = { 'binaries/ffmpeg': 'ffmpeg', 'binaries/ffprobe': 'ffprobe' };
 
 export function installNodeCore(): NodeCore {
@@ -100,7 +105,7 @@ export function installNodeCore(): NodeCore {
     Audio: join(root, 'home', 'Music'),
   };
 
-  const core = installFakeCore()
+  const core = installFakeCore({ pathLimit: systemPathLimit() })
     .handle('process:spawn', async (args, request) => {
       const program = PROGRAMS[String(args.program)];
       if (!program) throw `process.spawn not allowed for this window: ${String(args.program)}`;

@@ -68,8 +68,6 @@ export function emptyDocument(): ProjectDocument {
   };
 }
 
-export type DocumentReading = { document: ProjectDocument } | { refused: string };
-
 // ---- legacy document-level transcripts ------------------------------------------------------
 
 interface DocumentLegacy {
@@ -236,15 +234,15 @@ function readWords(raw: JsonRecord, clips: readonly ProjectClip[]) {
   return { projectTranscript: null, cutIds: [], trimmedGapIds: [] };
 }
 
-/** Reads any stored value as a document; refuses one that names an unsafe media path. */
-export function normalizeDocument(value: unknown): DocumentReading {
+/**
+ * Reads any stored value as a document. A source whose path the application will not open is kept
+ * (it shows as missing, with the reason), so such a project opens with nothing of it lost.
+ */
+export function normalizeDocument(value: unknown): ProjectDocument {
   const raw = isPlainObject(value) ? value : {};
-  const legacyMedia = readMediaRecord(raw.media);
-  if (legacyMedia === 'refused') return { refused: 'rejecting project with an unsafe media path' };
-  const list = parseProjectSources(raw.sources);
-  if (list.reject) return { refused: 'rejecting project with an unsafe source path' };
-  const sources = list.sources;
-  if (sources.length === 0 && legacyMedia) sources.push({ id: 's1', ...legacyMedia });
+  const legacyMedia = readMediaRecord(raw.media, true);
+  const { sources } = parseProjectSources(raw.sources, true);
+  if (sources.length === 0 && legacyMedia && legacyMedia !== 'refused') sources.push({ id: 's1', ...legacyMedia });
   const first = sources[0];
   const kind =
     raw.kind === 'video' || raw.kind === 'audio'
@@ -281,7 +279,7 @@ export function normalizeDocument(value: unknown): DocumentReading {
   // Caption settings equal to the defaults are left out of the file.
   const captions = storedCaptionSettings(raw.captions);
   if (captions) document.captions = captions;
-  return { document };
+  return document;
 }
 
 // ---- equality and duration ------------------------------------------------------------------

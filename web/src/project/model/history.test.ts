@@ -13,9 +13,7 @@ import type { JsonRecord } from './values';
 import { appendAiChange, parseAiHistory, serializeAiHistory, type AiChange } from './aiHistory';
 
 function documentOf(value: unknown) {
-  const reading = normalizeDocument(value);
-  if ('refused' in reading) throw new Error(reading.refused);
-  return reading.document;
+  return normalizeDocument(value);
 }
 
 // A document whose clips still carry per-clip transcripts, and its converted words.
@@ -206,12 +204,17 @@ describe('undo history file', () => {
     ['a position outside its stack', (f) => (f.anchored.p = 2)],
     ['a transcript row out of range', (f) => (f.ae[0].x = f.v6.length)],
     ['retired sources that are not a list', (f) => (f.retired = {})],
-    ['retired sources with an unsafe path', (f) => (f.retired[0].sourcePath = '/a/../b')],
   ])('is unreadable with %s', (_name, spoil) => {
     vi.spyOn(console, 'debug').mockImplementation(() => {});
     const file = JSON.parse(encodeHistory(sampleHistory(), fp));
     spoil(file);
     expect(decodeHistory(JSON.stringify(file), fp)).toBeUndefined();
+  });
+
+  it('keeps a retired source whose path the application will not open, as stored', () => {
+    const file = JSON.parse(encodeHistory(sampleHistory(), fp));
+    file.retired[0].sourcePath = '/a/../b\n.mp4';
+    expect(decodeHistory(JSON.stringify(file), fp)?.retiredSources[0]?.sourcePath).toBe('/a/../b\n.mp4');
   });
 
   it('is unreadable when the text is not JSON', () => {

@@ -467,7 +467,7 @@ function decode(text: string, fingerprint: string): UndoHistory {
     }
   }
   check(Array.isArray(file.retired));
-  const retiredSources = parseProjectSourceList(file.retired);
+  const retiredSources = parseProjectSourceList(file.retired, true);
   check(retiredSources);
   return { legacy, anchored, retiredSources };
 }

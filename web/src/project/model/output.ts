@@ -180,7 +180,7 @@ export function normalizeExportSettings(value: unknown): ExportSettings {
   if (value.subtitleTrack === true) out.subtitleTrack = true;
   const fileName = cleanExportFileName(value.fileName);
   if (fileName !== '') out.fileName = fileName;
-  if (isSafePath(value.saveFolder, 4096) && value.saveFolder.trim() !== '')
+  if (isSafePath(value.saveFolder) && value.saveFolder.trim() !== '')
     out.saveFolder = value.saveFolder;
   if (isFiniteNumber(value.exportShortEdge) && value.exportShortEdge > 0) {
     out.exportShortEdge = evenSide(value.exportShortEdge);

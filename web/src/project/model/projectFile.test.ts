@@ -133,28 +133,39 @@ describe('project file text', () => {
     expect(doc.clips.map((c) => c.id)).toEqual(['c1', 'c1#2']);
   });
 
+  // A source path the application will not open keeps the project open, that source as stored; a
+  // derived file that cannot be used is made again from the source rather than refusing the file.
   it.each([
     [
-      'source',
-      (t: Record<string, any>) => (t.transcript.sources[0].sourcePath = `/${'v'.repeat(260)}`),
-      'unsafe source path',
+      'a line break in a source path',
+      (t: Record<string, any>) => (t.transcript.sources[0].sourcePath = '/v/take\n1.mp4'),
+      [
+        ['s1', '/v/take\n1.mp4', '/v/take\n1.mp4'],
+        ['s2', '/v/logo.png', '/v/logo.png'],
+      ],
     ],
     [
-      'proxy',
+      'a ".." part in a proxy path',
       (t: Record<string, any>) => (t.transcript.sources[1].proxyPath = '/v/../../etc/shadow'),
-      'unsafe source path',
+      [
+        ['s1', '/v/a.mp4', '/v/a.proxy.mp4'],
+        ['s2', '/v/logo.png', '/v/logo.png'],
+      ],
     ],
     [
-      'legacy media',
-      (t: Record<string, any>) => (t.transcript.media.audioPath = '\\\\host\\x.wav'),
-      'unsafe media path',
+      'a network path for the sound of a legacy media record',
+      (t: Record<string, any>) => {
+        delete t.transcript.sources;
+        t.transcript.media.audioPath = '\\\\host\\x.wav';
+      },
+      [['s1', '/v/a.mp4', '/v/a.proxy.mp4']],
     ],
-  ])('refuses the whole document for an unsafe %s path', (_name, spoil, reason) => {
-    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+  ])('opens a document with %s', (_name, spoil, expected) => {
     const top = JSON.parse(fixture('current.json'));
     spoil(top);
-    expect(parse(JSON.stringify(top))).toBeUndefined();
-    expect(warn).toHaveBeenCalledWith(expect.stringContaining(reason));
+    const doc = parse(JSON.stringify(top))!.transcript;
+    expect(doc.sources.map((s) => [s.id, s.sourcePath, s.proxyPath])).toEqual(expected);
+    expect(doc.sources.some((s) => 'audioPath' in s)).toBe(false);
   });
 
   it.each([

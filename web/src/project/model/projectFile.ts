@@ -87,15 +87,7 @@ export function parseProject(
     warn('project has no usable id; ignoring');
     return undefined;
   }
-  let document = emptyDocument();
-  if (isPlainObject(top.transcript)) {
-    const reading = normalizeDocument(top.transcript);
-    if ('refused' in reading) {
-      warn(reading.refused);
-      return undefined;
-    }
-    document = reading.document;
-  }
+  const document = isPlainObject(top.transcript) ? normalizeDocument(top.transcript) : emptyDocument();
   const summary = readSummary(top, now);
   return { id: top.id, ...summary, transcript: document };
 }

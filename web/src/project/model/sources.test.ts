@@ -1,6 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { installFakeCore, type FakeCore } from '../../core/testing';
 import { normalizeSourceInfo } from './sourceInfo';
-import { gradientKey, newSourceFromProbe, normalizeGradient, parseProjectSources } from './sources';
+import { gradientKey, newSourceFromProbe, normalizeGradient, parseProjectSources, sourcePathProblem } from './sources';
 
 describe('source info', () => {
   it.each<[string, unknown, string, Record<string, unknown>]>([
@@ -148,7 +149,7 @@ describe('source list', () => {
       'junk',
       { sourcePath: '/d.mp4', info },
       { id: 'x', info },
-    ]);
+    ], true);
     expect(reject).toBe(false);
     expect(sources.map((s) => [s.id, s.sourcePath, s.proxyPath])).toEqual([
       ['s1', '/a.mp4', '/a.mp4'],
@@ -158,16 +159,56 @@ describe('source list', () => {
   });
 
   it.each([
-    ['a source path of 261 characters', { sourcePath: `/${'a'.repeat(260)}` }],
+    ['a line break in the source path', { sourcePath: '/a\n.mp4' }],
     ['a parent component in the proxy', { sourcePath: '/a.mp4', proxyPath: '/p/../x.mp4' }],
     ['a network audio path', { sourcePath: '/a.mp4', audioPath: '\\\\host\\a.wav' }],
-  ])('refuses the whole list for %s', (_name, source) => {
+  ])('refuses the whole pasted list for %s', (_name, source) => {
     expect(
-      parseProjectSources([
-        { id: 'ok', sourcePath: '/ok.mp4', info },
-        { ...source, info },
-      ]),
+      parseProjectSources(
+        [
+          { id: 'ok', sourcePath: '/ok.mp4', info },
+          { ...source, info },
+        ],
+        false,
+      ),
     ).toEqual({ reject: true, sources: [] });
+  });
+
+  describe('in a project file', () => {
+    let core: FakeCore;
+    beforeAll(() => {
+      core = installFakeCore({ pathLimit: 300 });
+    });
+    afterAll(() => core.uninstall());
+
+    // A project's own source that the application will not open is kept as stored, with its reason,
+    // without the files made from it; a usable source loses only the made files that are unusable.
+    it.each([
+      ['longer than the system takes', `/${'a'.repeat(300)}`, 'tooLong'],
+      ['a line break', '/clips/take\n2.mp4', 'lineBreak'],
+      ['a tab', '/clips/take\t2.mp4', 'control'],
+      ['a ".." part', '/clips/../take.mp4', 'parent'],
+      ['a network path', '//server/share/take.mp4', 'device'],
+      ['nothing', '', 'empty'],
+    ])('keeps a source path with %s', (_name, sourcePath, problem) => {
+      const { reject, sources } = parseProjectSources(
+        [
+          { id: 'ok', sourcePath: '/ok.mp4', proxyPath: '/p/../ok.mp4', audioPath: '/ok.wav', info },
+          { id: 'bad', sourcePath, proxyPath: '/proxies/bad.mp4', audioPath: '/p\n.wav', info },
+        ],
+        true,
+      );
+      expect(reject).toBe(false);
+      expect(sources.map((s) => [s.id, s.sourcePath, s.proxyPath, s.audioPath, sourcePathProblem(s)])).toEqual([
+        ['ok', '/ok.mp4', '/ok.mp4', '/ok.wav', undefined],
+        ['bad', sourcePath, sourcePath, undefined, problem],
+      ]);
+    });
+
+    it('measures a path in the bytes the system counts', () => {
+      const path = (units: number) => `/${'\u00e9'.repeat(units)}`;
+      expect([sourcePathProblem({ sourcePath: path(149) }), sourcePathProblem({ sourcePath: path(150) })]).toEqual([undefined, 'tooLong']);
+    });
   });
 
   it('keeps optional fields only when valid', () => {
@@ -196,7 +237,7 @@ describe('source list', () => {
         },
         stillLook: { of: 's0', paddingScale: 1 },
       },
-    ]).sources;
+    ], true).sources;
     expect(source).toEqual({
       id: 'ab',
       sourcePath: '/a.mp4',
@@ -217,7 +258,7 @@ describe('source list', () => {
         captureOrderKey: '20240102030405',
         captureTimeSource: 'embedded',
       },
-    ]).sources;
+    ], true).sources;
     expect(source).toMatchObject({
       captureOrderKey: '20240102030405',
       captureTimeSource: 'embedded',

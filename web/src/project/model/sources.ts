@@ -11,6 +11,8 @@ import {
   isFiniteNumber,
   isPlainObject,
   isSafePath,
+  pathProblem,
+  type PathProblem,
   normalizeColor,
   put,
   roundTo,
@@ -140,20 +142,49 @@ export function normalizeSilences(value: unknown): Silence[] | undefined {
 
 const epochMs = (v: unknown) => (isFiniteNumber(v) && v >= 0 ? Math.floor(v) : undefined);
 
-/** A stored media record, or "refused" when it names an unsafe path. */
-export function readMediaRecord(value: unknown): MediaRecord | 'refused' | undefined {
+/**
+ * Whether a source names a file the application will not open (too long for this system, a line
+ * break or other control character, a ".." part, a network or device path), and why. A project file
+ * keeps such a source, shown as missing with this reason, so it opens and nothing in it is lost.
+ */
+export function sourcePathProblem(source: Pick<ProjectSource, 'sourcePath'>): PathProblem | undefined {
+  return pathProblem(source.sourcePath);
+}
+
+/**
+ * A stored media record. With `keepUnusable` (records of a project's own files) a source path the
+ * application will not open is kept as stored, without a proxy or extracted sound of its own (they
+ * are made again once the file is located), and an unusable proxy or sound of a usable source is
+ * dropped likewise; otherwise (records from elsewhere, such as the clipboard) any unusable path
+ * gives "refused".
+ */
+export function readMediaRecord(value: unknown, keepUnusable: boolean): MediaRecord | 'refused' | undefined {
   if (!isPlainObject(value) || typeof value.sourcePath !== 'string') return undefined;
-  const proxyPath = value.proxyPath === undefined ? value.sourcePath : value.proxyPath;
-  if (!isSafePath(value.sourcePath) || !isSafePath(proxyPath)) return 'refused';
-  if (value.audioPath !== undefined && !isSafePath(value.audioPath)) return 'refused';
+  const sourcePath = value.sourcePath;
+  const proxyPath = value.proxyPath === undefined ? sourcePath : value.proxyPath;
+  const sourceUsable = isSafePath(sourcePath);
+  if (!keepUnusable && !(sourceUsable && isSafePath(proxyPath) && (value.audioPath === undefined || isSafePath(value.audioPath)))) return 'refused';
   const media: MediaRecord = {
-    sourcePath: value.sourcePath,
-    proxyPath,
-    info: normalizeSourceInfo(value.info, value.sourcePath),
+    sourcePath,
+    proxyPath: sourceUsable && isSafePath(proxyPath) ? proxyPath : sourcePath,
+    info: normalizeSourceInfo(value.info, sourcePath),
   };
-  put(media as unknown as JsonRecord, 'audioPath', value.audioPath);
+  if (sourceUsable && isSafePath(value.audioPath)) media.audioPath = value.audioPath;
   put(media as unknown as JsonRecord, 'silences', normalizeSilences(value.silences));
   return media;
+}
+
+/**
+ * Whether a media record may be written: every path usable, or a source path the application will
+ * not open kept as `readMediaRecord` keeps it (no proxy or sound of its own); otherwise the name of
+ * the first path that may not be written.
+ */
+export function unwritablePath(media: MediaRecord): 'sourcePath' | 'proxyPath' | 'audioPath' | undefined {
+  if (!isSafePath(media.sourcePath)) {
+    return media.proxyPath === media.sourcePath && media.audioPath === undefined ? undefined : 'sourcePath';
+  }
+  if (!isSafePath(media.proxyPath)) return 'proxyPath';
+  return media.audioPath !== undefined && !isSafePath(media.audioPath) ? 'audioPath' : undefined;
 }
 
 /** The mirror of a source kept under the document's `media`. */
@@ -173,16 +204,20 @@ export interface SourceList {
   sources: ProjectSource[];
 }
 
-/** A stored `sources` value; `reject` when any kept entry holds an unsafe path. */
-export function parseProjectSources(value: unknown): SourceList {
+/**
+ * A stored `sources` value; `reject` when any kept entry holds an unusable path and `keepUnusable`
+ * is false (see `readMediaRecord`).
+ */
+export function parseProjectSources(value: unknown, keepUnusable: boolean): SourceList {
   if (!Array.isArray(value)) return { reject: false, sources: [] };
   const taken = new Set<string>();
   const sources: ProjectSource[] = [];
   for (let index = 0; index < value.length; index += 1) {
     const raw = value[index];
     if (!isPlainObject(raw) || typeof raw.sourcePath !== 'string') continue;
-    const media = readMediaRecord(raw);
-    if (media === 'refused' || media === undefined) return { reject: true, sources: [] };
+    const media = readMediaRecord(raw, keepUnusable);
+    if (media === 'refused') return { reject: true, sources: [] };
+    if (media === undefined) continue;
     const id = uniqueId(safeText(raw.id, 256) || `s${index + 1}`, taken);
     const source = {
       id,
@@ -216,8 +251,8 @@ export function parseProjectSources(value: unknown): SourceList {
 }
 
 /** The same, giving undefined for a refused list. */
-export function parseProjectSourceList(value: unknown): ProjectSource[] | undefined {
-  const list = parseProjectSources(value);
+export function parseProjectSourceList(value: unknown, keepUnusable: boolean): ProjectSource[] | undefined {
+  const list = parseProjectSources(value, keepUnusable);
   return list.reject ? undefined : list.sources;
 }
 

@@ -2,6 +2,8 @@
 // rounded, texts lose control characters and are cut, colours and paths are checked. One home for
 // each rule, so every reader of a project file treats the same stored value the same way.
 
+import { systemPathLimit } from '../../core/platform';
+
 export type JsonRecord = Record<string, unknown>;
 
 /** A plain JSON object (not null, not an array). */
@@ -82,24 +84,43 @@ export function normalizeColor(value: unknown): string | undefined {
   return undefined;
 }
 
-export const MAX_PATH_LENGTH = 260;
+/** What makes a path one the application will not open, or undefined for a usable path. */
+export type PathProblem = 'empty' | 'tooLong' | 'lineBreak' | 'control' | 'parent' | 'device';
 
 function hasParentComponent(path: string): boolean {
   return path.split(/[\\/]/).includes('..');
 }
 
+const utf8 = new TextEncoder();
+
+/** Whether a path is longer than the system opens; outside the desktop shell no system limit applies. */
+export function isTooLongForSystem(path: string): boolean {
+  const limit = systemPathLimit();
+  // A UTF-16 unit is at most 3 UTF-8 bytes, so most paths are settled without encoding them.
+  if (limit === null || path.length * 3 <= limit) return false;
+  return path.length > limit || utf8.encode(path).length > limit;
+}
+
 /**
- * A media path the document may hold: 1 to `maxLength` characters, no control character, no ".."
- * component, and not a network or device path (two leading backslashes or "\??\" once forward
+ * Why a media path may not be used: empty, longer than the system opens, holding a control
+ * character (a line break singled out, as it is the one a user can make by accident), holding a
+ * ".." component, or a network or device path (two leading backslashes or "\??\" once forward
  * slashes are read as backslashes), since a project opened from elsewhere must not make the
  * application reach out to another machine or a raw device.
  */
-export function isSafePath(value: unknown, maxLength = MAX_PATH_LENGTH): value is string {
-  if (typeof value !== 'string' || value.length < 1 || value.length > maxLength) return false;
-  if (hasControlCharacter(value)) return false;
+export function pathProblem(value: string): PathProblem | undefined {
+  if (value.length === 0) return 'empty';
+  if (/[\r\n]/.test(value)) return 'lineBreak';
+  if (hasControlCharacter(value)) return 'control';
+  if (isTooLongForSystem(value)) return 'tooLong';
   const backslashed = value.replace(/\//g, '\\');
-  if (backslashed.startsWith('\\\\') || backslashed.startsWith('\\??\\')) return false;
-  return !hasParentComponent(value);
+  if (backslashed.startsWith('\\\\') || backslashed.startsWith('\\??\\')) return 'device';
+  return hasParentComponent(value) ? 'parent' : undefined;
+}
+
+/** A media path the document may hold and the application may open: a text with no `pathProblem`. */
+export function isSafePath(value: unknown): value is string {
+  return typeof value === 'string' && pathProblem(value) === undefined;
 }
 
 /**

@@ -130,6 +130,20 @@ describe('saving a project file', () => {
     expect(memory.files.get(`${FOLDER}/p1.json`)).toBe('old');
   });
 
+  it('writes back a source path it will not open as the file held it, once opened', async () => {
+    const memory = fresh();
+    memory.folders.add(FOLDER);
+    const stored = JSON.parse(serializeProject(project()));
+    const path = '/v/take\n../a.mp4';
+    stored.transcript.sources = [{ id: 's1', sourcePath: path, proxyPath: '/v/p.mp4', audioPath: '/v/a.wav', info: { duration: 1, hasVideo: true } }];
+    const opened = parseProject(JSON.stringify(stored), PROJECT_TEXT_CAP)!;
+    await saveProjectJson(opened, serializeProject(opened));
+    const written = JSON.parse(memory.files.get(`${FOLDER}/p1.json`)!);
+    expect(written.transcript.sources.map((s: Record<string, unknown>) => [s.sourcePath, s.proxyPath ?? s.sourcePath, s.audioPath])).toEqual([
+      [path, path, undefined],
+    ]);
+  });
+
   it('names the failed step and removes the part file', async () => {
     const memory = fresh();
     memory.folders.add(FOLDER);

@@ -14,7 +14,7 @@ import {
   writeViaPart,
 } from './files';
 import { checkSaveSize, type ProjectFile } from '../model/projectFile';
-import { isSafePath } from '../model/values';
+import { unwritablePath } from '../model/sources';
 
 /** 1 to 260 characters, no control character, no "/", "\" or ":", and not "..". */
 export function isSafeProjectId(id: unknown): id is string {
@@ -32,20 +32,17 @@ async function projectPath(id: string, suffix: string): Promise<string> {
 }
 
 /**
- * Writes a project's text after refusing an unsafe id, an oversize text and unsafe media paths; on
- * any refusal or failure the file on disk stays as it was.
+ * Writes a project's text after refusing an unsafe id, an oversize text and unsafe media paths (but
+ * for a source path kept as the file held it, see `unwritablePath`); on any refusal or failure the
+ * file on disk stays as it was.
  */
 export async function saveProjectJson(project: ProjectFile, text: string): Promise<void> {
   if (!isSafeProjectId(project.id)) throw new Error(`Invalid project id: ${project.id}`);
   checkSaveSize(text);
   const records = [project.transcript.media, ...project.transcript.sources];
   for (const media of records) {
-    if (!media) continue;
-    if (!isSafePath(media.sourcePath)) throw new Error(`Invalid sourcePath: ${media.sourcePath}`);
-    if (!isSafePath(media.proxyPath)) throw new Error(`Invalid proxyPath: ${media.proxyPath}`);
-    if (media.audioPath !== undefined && !isSafePath(media.audioPath)) {
-      throw new Error(`Invalid audioPath: ${media.audioPath}`);
-    }
+    const path = media ? unwritablePath(media) : undefined;
+    if (media && path) throw new Error(`Invalid ${path}: ${media[path]}`);
   }
   const target = await projectPath(project.id, '.json');
   const part = `${target}.part`;

@@ -93,9 +93,7 @@ const effect = (id: string, kind: string, at: number, extra: Record<string, unkn
 const OUTPUT = { width: 320, height: 180, fps: 30, quality: 'small' };
 
 function project(dir: string, raw: Record<string, unknown>): ProjectDocument {
-  const reading = normalizeDocument({ sources: sources(dir), output: OUTPUT, ...raw });
-  if ('refused' in reading) throw new Error(reading.refused);
-  return reading.document;
+  return normalizeDocument({ sources: sources(dir), output: OUTPUT, ...raw });
 }
 
 /** A colour the export must show at a point of its frame at a time, as [r, g, b]. */

@@ -1,0 +1,220 @@
+// Hostile project files in the projects folder of one running application: damaged JSON, a byte
+// order mark, numbers out of range, deep nesting, a huge name and duration, wrong types, and a
+// project whose sources name paths the application will not open. Each is looked at on the home
+// screen, pressed there and opened by the tool server (the official MCP SDK client); the
+// application keeps running, each file opens or is refused with a sentence, and no file it could
+// not open is rewritten.
+
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { after, before, test } from 'node:test';
+
+import { chooseMenuItem, makeTestVideo, openMenu, press, projectFolders, startDesktop, waitFor } from './desktop.mjs';
+
+const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
+const { Client } = await import(pathToFileURL(path.join(sdk, 'client/index.js')).href);
+const { StdioClientTransport } = await import(pathToFileURL(path.join(sdk, 'client/stdio.js')).href);
+
+const OPEN_FAILED = 'That project could not be opened.';
+const envelope = (id, name, transcript) => JSON.stringify({ id, name, createdAt: 1_700_000_000_000, updatedAt: 1_700_000_100_000, version: 5, transcript });
+
+// Each hostile file, and whether the application can make a project of it at all: a file that is
+// no JSON object for this system's reader is refused, one it can read opens with what it holds.
+const HOSTILE = [
+  { id: 'torn', name: 'Torn', text: '{"id":"torn","name":"Torn","transcript":{"sources":[', opens: false },
+  { id: 'marked', name: 'Marked', text: `\ufeff${envelope('marked', 'Marked', {})}`, opens: false },
+  // The pages read 1e400 as an infinite number, which no duration may be: the source is kept without it.
+  { id: 'far', name: 'Far', text: envelope('far', 'Far', { sources: [] }).replace('"sources":[]', '"sources":[{"id":"s1","sourcePath":"/x.mp4","info":{"duration":1e400}}]'), opens: true },
+  { id: 'nan', name: 'Not a number', text: envelope('nan', 'Not a number', {}).replace('"transcript":{}', '"transcript":{"headGapSec":NaN}'), opens: false },
+  // Deep nesting in a field no reader looks at: the pages read it whole and pass it by.
+  { id: 'deep', name: 'Deep', text: envelope('deep', 'Deep', {}).replace('"transcript":{}', `"transcript":{"extra":${'['.repeat(100_000)}${']'.repeat(100_000)}}`), opens: true },
+  {
+    id: 'vast',
+    name: 'Vast',
+    // The old layout: one source and no clips, whose duration is near the largest number.
+    text: envelope('vast', 'Vast', { mediaLabel: 'x'.repeat(3_000_000), media: { sourcePath: '/v/vast.mp4', info: { duration: 1e308, hasVideo: true, hasAudio: true } } }),
+    opens: true,
+  },
+  { id: 'types', name: 'Types', text: envelope('types', 'Types', { sources: 'none', clips: { a: 1 }, headGapSec: 'long', output: [] }), opens: true },
+];
+
+let desktop;
+let page;
+let client;
+let projectsDir;
+let mediaDir;
+/** Each project file's bytes as written, to compare after it was looked at and opened. */
+const written = new Map();
+let paths;
+
+const text = (result) => result.content.find((c) => c.type === 'text')?.text ?? '';
+const cardNames = () => page.evaluate(`[...document.querySelectorAll('.lq-project-card .lq-project-name')].map((b) => b.textContent.trim())`);
+const onHome = () => page.evaluate(`document.querySelector('.lq-project-card') !== null && document.querySelector('.lq-titlebar .lq-project-name-text') === null`);
+
+function writeProject(id, textOfFile) {
+  const file = path.join(projectsDir, `${id}.json`);
+  writeFileSync(file, textOfFile);
+  written.set(id, readFileSync(file));
+}
+
+const refusalShown = () =>
+  page.evaluate(`[...document.querySelectorAll('[role="status"], [role="alert"]')].some((e) => e.textContent.includes(${JSON.stringify(OPEN_FAILED)}))`);
+
+/** The user takes the application back from the assistant, whose last call holds it. */
+async function takeOver() {
+  const button = `[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Take over')`;
+  if (!(await page.evaluate(`${button} !== undefined`))) return;
+  await press(page, 'Take over', 'button', 'Take over');
+  await waitFor('the assistant to let go', async () => page.evaluate(`${button} === undefined`));
+}
+
+/** Presses a project's card on the home screen, once it is scrolled into view and stands still. */
+async function pressCard(name) {
+  await takeOver();
+  let last = null;
+  await waitFor(`the card of ${name} in view, standing still`, async () => {
+    const box = await page.evaluate(`(() => {
+      const card = document.querySelector(${JSON.stringify(`button.lq-project-name[aria-label="Open ${name}"]`)});
+      card?.scrollIntoView({ block: 'center' });
+      const r = card?.getBoundingClientRect();
+      return r ? r.x + ',' + r.y : null;
+    })()`);
+    const still = box !== null && box === last;
+    last = box;
+    return still;
+  }, 30_000, 250);
+  await press(page, 'the project card', 'button.lq-project-name', `Open ${name}`);
+}
+
+async function backHome() {
+  if (await onHome()) return;
+  await takeOver();
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await waitFor('the home screen', onHome, 30_000);
+}
+
+before(async () => {
+  desktop = await startDesktop();
+  ({ projectsDir, mediaDir } = projectFolders(desktop));
+  // A real take in a folder whose path is 300 characters long, which Linux opens.
+  const deep = path.join(mediaDir, 'd'.repeat(150), 'e'.repeat(300 - mediaDir.length - 150 - 'take.mp4'.length - 3));
+  mkdirSync(deep, { recursive: true });
+  const take = path.join(deep, 'take.mp4');
+  assert.equal(take.length, 300);
+  makeTestVideo(take, 2);
+  const info = { duration: 2, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 25 };
+  paths = {
+    long: take,
+    tooLong: `${mediaDir}/${'n'.repeat(5000)}.mp4`,
+    lineBreak: `${mediaDir}/take\n2.mp4`,
+    parent: `${deep}/../${path.basename(deep)}/take.mp4`,
+  };
+  const sources = Object.entries(paths).map(([id, sourcePath]) => ({ id, sourcePath, info }));
+  const clips = sources.map((s, i) => ({ id: `c${i}`, sourceId: s.id, in: 0, out: 2 }));
+  writeProject('paths', envelope('paths', 'Paths', { sources, clips }));
+  for (const { id, text: textOfFile } of HOSTILE) writeProject(id, textOfFile);
+
+  const app = await desktop.launch();
+  page = await desktop.connect(app.port);
+  const server = path.join(desktop.appDataDir, 'mcp', 'lumenquill-agent');
+  await waitFor('the installed tool server', () => existsSync(server) && existsSync(path.join(path.dirname(server), 'install.json')), 30_000);
+  client = new Client({ name: 'e2e-project-files', version: '1.0' });
+  await client.connect(new StdioClientTransport({ command: server, args: [], env: desktop.env, stderr: 'ignore' }));
+  await waitFor('the application to answer', async () => (await client.callTool({ name: 'app_status', arguments: {} })).isError !== true, 30_000, 500);
+  await waitFor('the home screen listing the readable projects', async () => (await cardNames()).includes('Paths'), 30_000);
+});
+
+after(async () => {
+  await client?.close().catch(() => undefined);
+  await desktop?.stop();
+});
+
+test('a project whose sources name paths it will not open shows them missing with the reason', async () => {
+  const opened = await client.callTool({ name: 'open_project', arguments: { projectId: 'paths' } });
+  assert.notEqual(opened.isError, true, text(opened));
+  // The tool server names the same sources, and refuses such paths itself with what is wrong.
+  const media = JSON.stringify(JSON.parse(text(await client.callTool({ name: 'get_media', arguments: { projectId: 'paths' } }))));
+  for (const sourcePath of Object.values(paths)) assert.ok(media.includes(JSON.stringify(sourcePath)), `get_media names ${sourcePath.slice(0, 80)}`);
+  for (const [bad, sentence] of [
+    [paths.lineBreak, 'paths[0] holds a line break or another control character, which no file path may hold; pass the path without it.'],
+    [paths.tooLong, 'paths[0] is longer than this system lets a path be; move the file to a folder with a shorter path.'],
+    [paths.parent, 'paths[0] holds a ".." part; pass the file\'s own absolute path without it.'],
+  ]) {
+    const refused = await client.callTool({ name: 'add_media', arguments: { projectId: 'paths', paths: [bad] } });
+    assert.equal(refused.isError, true, text(refused));
+    assert.ok(text(refused).includes(sentence), text(refused));
+  }
+
+  // The user looks at the media pool: the 300-character path is no problem on Linux and is found;
+  // the others are listed as missing, each with why.
+  await takeOver();
+  // The press is made again until the view shows: the first may land while the assistant's hold
+  // is still being lifted.
+  await waitFor('the Media view', async () => {
+    if (await page.evaluate(`document.querySelector('.lq-left-view[data-view="media"]')?.hidden === false`)) return true;
+    await press(page, 'the Media view', '.lq-activity-left .lq-activity-button', 'Media');
+    return false;
+  }, 30_000, 1_000);
+  const missing = await waitFor('the missing files with their reasons', async () => {
+    const rows = await page.evaluate(`[...document.querySelectorAll('.lq-media-missing li')].map((li) => [li.querySelector('span')?.textContent, li.querySelector('.lq-media-missing-reason')?.textContent ?? ''])`);
+    return rows.length === 3 && rows;
+  });
+  assert.deepEqual(missing, [
+    [`${'n'.repeat(5000)}.mp4`, 'Its path is too long for this system — move the file to a folder with a shorter path, then locate it.'],
+    ['take\n2.mp4', 'Its path holds a line break, which Lumenquill does not open — rename the file or its folder, then locate it.'],
+    ['take.mp4', 'Its path holds a “..” folder, which Lumenquill does not open — locate the file in its own folder.'],
+  ]);
+  await backHome();
+  // The save after the probe of the found take keeps every path as the file held it.
+  const saved = JSON.parse(readFileSync(path.join(projectsDir, 'paths.json'), 'utf8'));
+  assert.deepEqual(saved.transcript.sources.map((s) => [s.id, s.sourcePath]), Object.entries(paths));
+  // The assistant may go on.
+  await press(page, 'Resume AI', 'button', 'Resume AI');
+  await waitFor('the assistant to answer again', async () => (await client.callTool({ name: 'app_status', arguments: {} })).isError !== true, 30_000, 500);
+});
+
+test('each hostile project file opens or is refused with a sentence, through open_project and on the home screen, and is left as it was', async () => {
+  // The assistant first, while it holds the application; then the user, who takes it back.
+  for (const { id, name, opens } of HOSTILE) {
+    const result = await client.callTool({ name: 'open_project', arguments: { projectId: id } });
+    if (opens) assert.notEqual(result.isError, true, `${name}: ${text(result)}`);
+    else assert.ok(result.isError === true && /[a-z].*\.$/i.test(text(result).trim()), `${name} is refused with a sentence: ${text(result)}`);
+  }
+  const listing = JSON.parse(text(await client.callTool({ name: 'list_projects', arguments: {} })));
+  for (const { id, name, opens } of HOSTILE) {
+    const entry = listing.find((p) => p.id === id);
+    assert.ok(entry, `${name} is in list_projects`);
+    if (!opens) assert.match(entry.error ?? '', /^The project file cannot be read: /, name);
+  }
+  await client.callTool({ name: 'close_project', arguments: {} });
+  await waitFor('the home screen', onHome, 30_000);
+
+  await takeOver();
+  const listed = await cardNames();
+  for (const { name, opens } of HOSTILE) {
+    await backHome();
+    assert.ok(listed.includes(name), `${name} is on the home screen: ${listed.join(', ')}`);
+    await pressCard(name);
+    const outcome = await waitFor(`${name} to open or be refused`, async () => {
+      if (await page.evaluate(`document.querySelector('.lq-titlebar .lq-project-name-text')?.textContent === ${JSON.stringify(name)}`)) return 'opened';
+      return (await refusalShown()) && 'refused';
+    });
+    assert.equal(outcome, opens ? 'opened' : 'refused', name);
+    if (outcome === 'refused') {
+      // Dismissed, so that a refusal seen after the next press is that file's.
+      await press(page, 'Dismiss notification', '.lq-snackbar[role="alert"] .lq-snackbar-close', 'Dismiss notification');
+      await waitFor('the refusal to go', async () => !(await refusalShown()));
+    }
+  }
+  await backHome();
+  for (const { id, name, opens } of HOSTILE) {
+    const now = readFileSync(path.join(projectsDir, `${id}.json`));
+    // A refused file is never touched. One that opened may be saved in the form the pages write,
+    // keeping its id and name.
+    if (!opens) assert.deepEqual(now, written.get(id), `${name} is left as it was`);
+    else assert.deepEqual([JSON.parse(now.toString('utf8')).id, JSON.parse(now.toString('utf8')).name], [id, name]);
+  }
+});
