@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
 #include "temp_dir.h"
 #include "text/unicode_text.h"
 
@@ -19,10 +20,6 @@ const std::string kSfnt("\x00\x01\x00\x00", 4);
 
 std::string font(const std::string& head, std::size_t size, char fill = 'x') {
   return head + std::string(size - head.size(), fill);
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 std::size_t file_count(const fs::path& folder) {
@@ -110,13 +107,13 @@ TEST(CustomFontStore, ReadsAreCheckedAgainstTheId) {
 
   std::string damaged = bytes;
   damaged[10] ^= 1;
-  write_file(dir.path() / (id + ".font"), damaged);
+  test::write_file_text(dir.path() / (id + ".font"), damaged);
   EXPECT_EQ(read_custom_font(dir.path(), id).error(),
             "Custom font is damaged. Upload it again in the Text Inspector.");
   EXPECT_EQ(read_font_for_package(dir.path(), id).error(),
             "Custom font is damaged. Upload it again in the Text Inspector.");
 
-  write_file(dir.path() / (id + ".font"), std::string(10'485'761, 'x'));
+  test::write_file_text(dir.path() / (id + ".font"), std::string(10'485'761, 'x'));
   EXPECT_EQ(read_custom_font(dir.path(), id).error(), "Custom font is too large.");
   EXPECT_EQ(read_font_for_package(dir.path(), id).error(), "Project font is too large.");
 
@@ -137,15 +134,17 @@ TEST(CustomFontStore, ListsOnlySoundRecordsInLabelOrder) {
   }
   // Records that must not be listed: too large, capital digits, a foreign id, no font file.
   const std::string lonely(64, 'c');
-  write_file(dir.path() / (lonely + ".json"), R"({"id":")" + lonely + R"(","label":"x"})");
+  test::write_file_text(dir.path() / (lonely + ".json"),
+                        R"({"id":")" + lonely + R"(","label":"x"})");
   const std::string large(64, 'd');
-  write_file(dir.path() / (large + ".font"), "f");
-  write_file(dir.path() / (large + ".json"),
-             R"({"id":")" + large + R"(","label":")" + std::string(2100, 'l') + R"("})");
+  test::write_file_text(dir.path() / (large + ".font"), "f");
+  test::write_file_text(dir.path() / (large + ".json"),
+                        R"({"id":")" + large + R"(","label":")" + std::string(2100, 'l') + R"("})");
   const std::string foreign(64, 'e');
-  write_file(dir.path() / (foreign + ".font"), "f");
-  write_file(dir.path() / (foreign + ".json"), R"({"id":")" + lonely + R"(","label":"x"})");
-  write_file(dir.path() / (std::string(64, 'F') + ".json"), R"({"id":"F","label":"x"})");
+  test::write_file_text(dir.path() / (foreign + ".font"), "f");
+  test::write_file_text(dir.path() / (foreign + ".json"),
+                        R"({"id":")" + lonely + R"(","label":"x"})");
+  test::write_file_text(dir.path() / (std::string(64, 'F') + ".json"), R"({"id":"F","label":"x"})");
 
   const auto listed = scan_custom_fonts(dir.path());
   ASSERT_TRUE(listed);

@@ -37,11 +37,6 @@ using test_support::RecordingChannel;
 using test_support::RecordingResponder;
 using test_support::ThreadRunner;
 
-void write_file(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string run(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
@@ -185,7 +180,7 @@ class PackageExport : public ::testing::Test {
 };
 
 TEST_F(PackageExport, WritesStoredEntriesDatedAndOrderedWithTheirManifest) {
-  write_file(dir_.path() / "clip.mp4", "0123456789");
+  test::write_file_text(dir_.path() / "clip.mp4", "0123456789");
   const auto font = store_custom_font(fonts_, "Brand.ttf", font_bytes('f'));
   ASSERT_TRUE(font);
   auto channel = std::make_shared<RecordingChannel>();
@@ -237,7 +232,7 @@ TEST_F(PackageExport, ProjectOnlyHoldsTwoEntries) {
 }
 
 TEST_F(PackageExport, RefusesBadRequestsBeforeWritingAnything) {
-  write_file(dir_.path() / "clip.mp4", "0123456789");
+  test::write_file_text(dir_.path() / "clip.mp4", "0123456789");
   const std::string clip = (dir_.path() / "clip.mp4").string();
   struct Case {
     std::string what;
@@ -261,7 +256,7 @@ TEST_F(PackageExport, RefusesBadRequestsBeforeWritingAnything) {
        "Choose a destination that does not replace project media."},
       {"onto a protected path",
        [&](auto& r) {
-         write_file(r.target, "old");
+         test::write_file_text(r.target, "old");
          r.protected_paths = {(dir_.path() / "out" / "." / "p.lumenquill").string()};
        },
        "Choose a destination that does not replace project media."},
@@ -290,7 +285,7 @@ TEST_F(PackageExport, RefusesBadRequestsBeforeWritingAnything) {
 
 TEST_F(PackageExport, NoOverwriteKeepsTheTargetAndLeavesNoTemporaryFile) {
   auto r = request({});
-  write_file(r.target, "keep me");
+  test::write_file_text(r.target, "keep me");
   r.no_overwrite = true;
   EXPECT_EQ(pack(r), "File exists (os error 17)");
   EXPECT_EQ(test::read_file_text(r.target), "keep me");
@@ -304,7 +299,7 @@ TEST_F(PackageExport, KeepsMoreMediaOpenThanTheSoftDescriptorLimit) {
   std::vector<PackageAsset> assets;
   for (int i = 1; i <= 100; ++i) {
     const fs::path file = dir_.path() / "media" / (std::to_string(i) + ".mp4");
-    write_file(file, std::to_string(i));
+    test::write_file_text(file, std::to_string(i));
     assets.push_back({file.string(), "media/" + std::to_string(i) + "/clip.mp4"});
   }
   rlimit saved{};
@@ -320,7 +315,7 @@ TEST_F(PackageExport, KeepsMoreMediaOpenThanTheSoftDescriptorLimit) {
 }
 
 TEST_F(PackageExport, ACanceledJobLeavesNoTarget) {
-  write_file(dir_.path() / "clip.mp4", "0123456789");
+  test::write_file_text(dir_.path() / "clip.mp4", "0123456789");
   canceled_ = true;
   const auto r = request({{(dir_.path() / "clip.mp4").string(), "media/1/clip.mp4"}});
   EXPECT_EQ(pack(r), "Project transfer canceled.");
@@ -356,7 +351,7 @@ TEST_F(PackageExport, AFailureWhileAnEntryIsReadComesOutInItsOwnWordsAndLeavesNo
   };
   for (const Case& c : cases) {
     canceled_ = false;
-    write_file(clip, "0123456789");
+    test::write_file_text(clip, "0123456789");
     const auto r = request({{clip.string(), "media/1/clip.mp4"}});
     EXPECT_EQ(pack(r, std::make_shared<ActOnStart>(c.action)), c.sentence) << c.what;
     EXPECT_FALSE(fs::exists(r.target)) << c.what;
@@ -366,7 +361,7 @@ TEST_F(PackageExport, AFailureWhileAnEntryIsReadComesOutInItsOwnWordsAndLeavesNo
 
 TEST(PackageEstimate, CountsWhatExistsAndListsTheRest) {
   test::TempDir dir;
-  write_file(dir.path() / "a.mp4", "12345");
+  test::write_file_text(dir.path() / "a.mp4", "12345");
   fs::create_directories(dir.path() / "folder");
   const std::string upper(64, 'A');
   const auto estimate = estimate_package({{(dir.path() / "a.mp4").string(), "media/1/a.mp4"},
@@ -386,7 +381,7 @@ TEST(PackageDiscard, RemovesOnlyADirectChildOfTheImportRoot) {
   const fs::path root = import_root(dir.path());
   fs::create_directories(root / "one" / "inner");
   fs::create_directories(dir.path() / "outside");
-  write_file(dir.path() / "outside" / "keep", "x");
+  test::write_file_text(dir.path() / "outside" / "keep", "x");
   fs::create_directory_symlink(dir.path() / "outside", root / "one" / "link");
 
   EXPECT_EQ(test::error_of(discard_import_folder(root.string(), root)),
@@ -447,7 +442,7 @@ TEST_F(PackageCommands, AJobServesOneTransfer) {
 }
 
 TEST_F(PackageCommands, CancelRightAfterBeginLeavesNoTarget) {
-  write_file(dir_.path() / "clip.mp4", "0123456789");
+  test::write_file_text(dir_.path() / "clip.mp4", "0123456789");
   const std::string id = std::get<0>(call("project_package_begin", Json::object()));
   call("project_package_cancel", {{"id", id}});
   const Json args = {
