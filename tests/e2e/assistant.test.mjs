@@ -715,7 +715,7 @@ test('the assistant groups clips and opens the group in place, deletes an empty 
     // Written by hand: path.join would fold the ".." away.
     payload: { operation: 'preview.saveFrame', path: `${desktop.root}/x/../frame.png`, format: 'png' },
   });
-  assert.deepEqual([climbing.ok, climbing.message], [false, 'payload is not a supported workspace control operation.']);
+  assert.deepEqual([climbing.ok, climbing.message], [false, `path holds a ".." part; pass the file's own absolute path without it.`]);
   assert.equal(existsSync(frame), false);
   await done('seek_preview', { at: 0.5 });
   const saved = await done('export_frame', { path: frame, format: 'png' });
