@@ -50,7 +50,7 @@ bool is_valid_job_id(std::string_view id) {
   return true;
 }
 
-JobRegistry::~JobRegistry() {
+void JobRegistry::stop_all() {
   const std::scoped_lock lock(jobs_mutex);
   for (auto& [id, job] : jobs) {
     const std::scoped_lock job_lock(job->lock);

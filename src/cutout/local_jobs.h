@@ -72,7 +72,8 @@ struct JobRegistry {
   std::set<std::string> canceled;
 
   // Ends every running worker; the jobs' threads then finish as after a cancel.
-  ~JobRegistry();
+  void stop_all();
+  ~JobRegistry() { stop_all(); }
 };
 
 struct JobHost {

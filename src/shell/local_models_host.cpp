@@ -62,6 +62,14 @@ std::vector<std::function<bool()>> install_local_models(AppShell& shell) {
   auto denoise = std::make_shared<cutout::SpeechDenoise>();
   auto removal = std::make_shared<cutout::BackgroundRemoval>();
   register_local_model_commands(shell.router(), std::move(host), denoise, removal);
+  // A quit does not wait for the workers: their results would be thrown away with the session,
+  // and a background removal runs for minutes. Their jobs then end as after a cancel.
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                   [denoise, removal] {
+                     denoise->registry.stop_all();
+                     removal->cancel_download = true;
+                     removal->registry.stop_all();
+                   });
   return {[denoise] { return cutout::has_running_jobs(denoise->registry); },
           [removal] {
             return removal->downloading.load() || cutout::has_running_jobs(removal->registry);

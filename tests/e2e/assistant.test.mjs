@@ -6,7 +6,7 @@
 // reports it in its self-check.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { chmodSync, copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -1304,11 +1304,23 @@ test("the assistant runs the editor's own speech enhancement and background remo
   assert.equal(await refusal('cancel_background_removal', { clipId: 'c1' }), 'No background-removal job is running for this clip.');
 });
 
-test('a copy of the application shipped with a broken tool server reports it in its self-check', async () => {
+test('a quit while a background removal runs ends its worker at once; a copy shipped with a broken tool server reports it in its self-check', async () => {
+  const { done } = toolsOn('quiet');
+  await done('start_background_removal', { clipId: 'c1' });
+  const worker = await waitFor('the removal\'s worker', async () => {
+    const status = await done('background_removal_status', { clipId: 'c1' });
+    if (status.job?.display?.code !== 'removingBackground') return null;
+    const found = spawnSync('pgrep', ['-P', String(app.child.pid), '-f', 'cutout --model'], { encoding: 'utf8' }).stdout.trim();
+    return found === '' ? null : Number(found.split('\n')[0]);
+  }, 120_000);
   await client.close();
   client = undefined;
+  // The removal would run for minutes more; the quit neither waits for it nor leaves it running.
+  const quitting = Date.now();
   app.child.kill('SIGTERM');
   await app.exited;
+  assert.ok(Date.now() - quitting < 30_000, `the quit took ${Date.now() - quitting} ms`);
+  assert.throws(() => process.kill(worker, 0), { code: 'ESRCH' });
   // The copy's own folder holds a tool server that writes a line that is not JSON.
   const folder = path.join(desktop.root, 'broken-app');
   mkdirSync(folder);
