@@ -39,7 +39,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, dragAcross, makeCertificates, openMenu, press, pressKey, readPng, sleep, stagePixel as stagePixelOf, startDesktop, startHttpsServer, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, dragAcross, makeCertificates, openMenu, press, pressKey, pressShown as pressShownIn, readPng, seekTo as seekPlayhead, sleep, stagePixel as stagePixelOf, startDesktop, startHttpsServer, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let page;
@@ -395,17 +395,7 @@ test('Green Screen… and AI Background Remover… in the Clip menu open the Eff
   await page.evaluate(`document.querySelector('[data-menu-id]')?.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))`);
 });
 
-/** Scrolls the element into the inspector's view, then presses it. */
-async function pressShown(what, selector, text) {
-  await waitFor(what, () =>
-    page.evaluate(`(() => {
-      const e = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => ${JSON.stringify(text ?? null)} === null || e.textContent.trim() === ${JSON.stringify(text ?? null)});
-      e?.scrollIntoView({ block: 'center' });
-      return e !== undefined;
-    })()`),
-  );
-  await press(page, what, selector, text);
-}
+const pressShown = (what, selector, text) => pressShownIn(page, what, selector, text);
 
 const clipById = (id) => stored().clips.find((c) => c.id === id);
 
@@ -421,15 +411,7 @@ async function settledStagePixel(fx, fy) {
 }
 
 /** Moves the playhead through the transport's seek bar. */
-async function seek(time) {
-  await page.evaluate(`(() => {
-    const seek = document.querySelector('.lq-transport-seek');
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(seek, ${JSON.stringify(String(time))});
-    seek.dispatchEvent(new Event('input', { bubbles: true }));
-    return true;
-  })()`);
-  await waitFor(`the playhead at ${time}`, () => page.evaluate(`Math.abs(Number(document.querySelector('.lq-transport-seek').value) - ${time}) < 0.01`));
-}
+const seek = (time) => seekPlayhead(page, time, 0.01);
 
 const playheadNear = (time) => page.evaluate(`Math.abs(Number(document.querySelector('.lq-transport-seek').value) - ${time}) < 0.01`);
 
@@ -627,10 +609,13 @@ test('AI Background Removal cuts the moving figure out of its test-pattern backd
   const frame = Math.floor((at - (end - 1)) * figure.frames + 1e-6);
   const points = { inside: [(100 + 15 * frame) / figure.width, 90 / figure.height], outside: [0.9, 0.15] };
   await seek(at);
-  const shown = {};
-  for (const [name, [fx, fy]] of Object.entries(points)) shown[name] = await settledStagePixel(fx, fy);
   const figureColour = { r: 220, g: 170, b: 140 };
   const near = (a, b, within) => ['r', 'g', 'b'].every((k) => Math.abs(a[k] - b[k]) <= within);
+  // The stage is black until the preview has loaded the cut-out: its figure is waited for, then
+  // both points are read once the picture holds still.
+  await waitFor('the figure on the preview', async () => near(await stagePixel(...points.inside), figureColour, 12), 20_000, 300).catch(() => undefined);
+  const shown = {};
+  for (const [name, [fx, fy]] of Object.entries(points)) shown[name] = await settledStagePixel(fx, fy);
   assert.ok(near(shown.inside, figureColour, 12), `the preview inside the figure: ${JSON.stringify(shown)}`);
   assert.ok(isBlack(shown.outside), `the preview outside the figure: ${JSON.stringify(shown)}`);
 
@@ -945,15 +930,6 @@ async function settledColumns() {
 const transportState = () =>
   page.evaluate(`({ time: Number(document.querySelector('.lq-transport-seek').value), playing: document.querySelector('.lq-transport-play').textContent === 'Pause' })`);
 
-/** Moves the transport's seek bar as a drag of it does. */
-const seekTo = (t) =>
-  page.evaluate(`(() => {
-    const seek = document.querySelector('.lq-transport-seek');
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(seek, '${t}');
-    seek.dispatchEvent(new Event('input', { bubbles: true }));
-    return true;
-  })()`);
-
 test('a title\'s entrance set by its tiles, unit, duration and ease types in word by word on the preview', async () => {
   // A title from a case before would draw over this one: it goes first.
   for (const earlier of stored().liftedClips.filter((c) => c.text !== undefined)) {
@@ -1009,7 +985,8 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
 
   // Paused past the entrance the whole title shows; early in it only its first word, "Your".
   await waitFor('the audition over', async () => !(await transportState()).playing, 15_000);
-  await seekTo(start + 2.5);
+  // Wherever the playhead lands: the seek bar ends with the edit, which may end before these times.
+  await seekPlayhead(page, start + 2.5, Infinity);
   const whole = await waitFor('the whole title on the preview', async () => {
     const columns = await whiteColumns();
     return columns.length > 10 ? columns : null;
@@ -1024,7 +1001,7 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
   const pixel = 1.5 / (await page.evaluate(`document.querySelector('.lq-preview-stage').getBoundingClientRect().width`));
   const shownAt = [];
   for (const at of [0.05, 0.4, 0.8, 1.2, 1.6, 1.95]) {
-    await seekTo(start + at);
+    await seekPlayhead(page, start + at, Infinity);
     const columns = await settledColumns();
     // Each word is drawn whole or not at all: no word is ever cut partway, as characters would be.
     const drawn = words.map(([from, to]) => {

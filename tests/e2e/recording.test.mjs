@@ -151,18 +151,10 @@ test('a take onto a disk that fills says the disk is full, not the encoder\'s li
       // dd ends with "No space left on device" should the disk be smaller than asked.
     }
     const failedBefore = (await events('recording-failed')).length;
-    // A sound take: its 192 kB a second fill the disk within the first second, whatever the screen shows.
+    // A sound take fills the disk within its first second, whatever the screen shows.
     const prepared = await invoke('prepare_recording', { desktop: true, mic: false });
     const outputPath = path.join(small, 'Full.mka');
-    const request = {
-      outputPath,
-      usageMode: 'audio',
-      audioOnly: true,
-      ffmpegArgs: ['-hide_banner', '-nostats', '-loglevel', 'info', '-progress', 'pipe:1', '-n',
-        '-thread_queue_size', '4096', '-probesize', '32', '-analyzeduration', '0',
-        '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', prepared.value.desktop,
-        '-map', '0:a', '-c:a', 'pcm_s16le', '-f', 'matroska', outputPath],
-    };
+    const request = computerSoundTakeRequest(outputPath, prepared.value.desktop);
     assert.deepEqual(await invoke('start_recording', { request }), { ok: true, value: null });
     const [failed] = (await eventSeen('recording-failed', failedBefore + 1)).slice(failedBefore);
     assert.equal(failed.message, 'Your disk is full. Free up some space and try again.');
@@ -605,6 +597,15 @@ const soundTakeRequest = (outputPath, micUrl, desktopUrl) => ({
     '-f', 'matroska', outputPath],
 });
 
+/** A sound-only take of the computer sound as 16-bit PCM in Matroska: 192 kB a second, whatever plays. */
+const computerSoundTakeRequest = (outputPath, desktopUrl) => ({
+  outputPath,
+  usageMode: 'audio',
+  audioOnly: true,
+  ffmpegArgs: ['-hide_banner', '-nostats', '-loglevel', 'info', '-progress', 'pipe:1', '-n',
+    ...audioInput(desktopUrl), '-map', '0:a', '-c:a', 'pcm_s16le', '-f', 'matroska', outputPath],
+});
+
 // Where each stream of `file` ends: the last packet's time plus its length, by stream index.
 const streamEnds = (file) => {
   const { packets } = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'packet=stream_index,pts_time,duration_time',
@@ -708,15 +709,7 @@ test('a sound-only take streams its waveform to the pages', async () => {
   const earlier = (await events('recording-waveform')).length;
   const finishedBefore = (await events('recording-finished')).length;
   try {
-    const request = {
-      outputPath,
-      usageMode: 'audio',
-      audioOnly: true,
-      ffmpegArgs: ['-hide_banner', '-nostats', '-loglevel', 'info', '-progress', 'pipe:1', '-n',
-        '-thread_queue_size', '4096', '-probesize', '32', '-analyzeduration', '0',
-        '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', prepared.value.desktop,
-        '-map', '0:a', '-c:a', 'pcm_s16le', '-f', 'matroska', outputPath],
-    };
+    const request = computerSoundTakeRequest(outputPath, prepared.value.desktop);
     assert.deepEqual(await invoke('start_recording', { request }), { ok: true, value: null });
     // The tone's peak of 0.5 and its loudness (0.5 / sqrt 2) on the waveform.
     const waves = await waitFor('the tone on the waveform', async () => {
