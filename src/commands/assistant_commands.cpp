@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "assistant/agent_sessions.h"
@@ -24,6 +25,17 @@ std::optional<std::filesystem::path> data_folder_if_any(
   }
 }
 
+// `name` under the data folder; a data folder that cannot be found fails the command with its
+// reason.
+std::filesystem::path data_subfolder(const std::function<std::filesystem::path()>& data_dir,
+                                     std::string_view name) {
+  try {
+    return data_dir() / name;
+  } catch (const std::exception& error) {
+    throw CommandError{error.what()};
+  }
+}
+
 }  // namespace
 
 void register_assistant_commands(CommandRouter& router,
@@ -40,12 +52,7 @@ void register_assistant_commands(CommandRouter& router,
                 return Json(nullptr);
               }});
   router.add({.name = "agent_mcp_sessions", .arm = Arm::kAsync, .body = [data_dir](const Args&) {
-                std::filesystem::path folder;
-                try {
-                  folder = data_dir() / kSessionsFolder;
-                } catch (const std::exception& error) {
-                  throw CommandError{error.what()};
-                }
+                const std::filesystem::path folder = data_subfolder(data_dir, kSessionsFolder);
                 Json list = Json::array();
                 for (const auto& session : value_or_throw(assistant::read_agent_sessions(folder)))
                   list.push_back(assistant::to_json(session));
@@ -55,24 +62,14 @@ void register_assistant_commands(CommandRouter& router,
   router.add(
       {.name = "agent_session_live", .arm = Arm::kAsync, .body = [data_dir](const Args& args) {
          const auto lease = args.required<std::string>("lease");
-         std::filesystem::path folder;
-         try {
-           folder = data_dir() / kSessionsFolder;
-         } catch (const std::exception& error) {
-           throw CommandError{error.what()};
-         }
+         const std::filesystem::path folder = data_subfolder(data_dir, kSessionsFolder);
          return Json(assistant::session_is_live(folder, lease, std::chrono::system_clock::now()));
        }});
   // The bridge folder the pages read requests from and write results and presence into, made
   // for this user only as the tool server makes it. Another user's folder is refused: a request
   // found there could have been put there by them, and a result written there is theirs to read.
   router.add({.name = "agent_bridge_folder", .arm = Arm::kAsync, .body = [data_dir](const Args&) {
-                std::filesystem::path folder;
-                try {
-                  folder = data_dir() / kBridgeFolder;
-                } catch (const std::exception& error) {
-                  throw CommandError{error.what()};
-                }
+                const std::filesystem::path folder = data_subfolder(data_dir, kBridgeFolder);
                 if (const int error = os::make_private_folder(folder); error == EPERM) {
                   throw CommandError{"The bridge folder " + lossy_utf8(folder.string()) +
                                      " belongs to another user, so Lumenquill will not use it."};
