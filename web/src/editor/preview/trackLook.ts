@@ -9,7 +9,7 @@ import { clipRate, timelineLength } from '../../project/model/clipLook';
 import type { LiftedClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { liftedStart, videoTrackOf } from '../../project/model/tracks';
-import { fadeGainAt } from '../render/clipFilters';
+import { fadeGainAt, type Fade } from '../render/clipFilters';
 import { layerFades, liftedEdges, trackTransitions } from '../render/layerGraph';
 import { placedLayers, readsPicture, type RenderLayer } from '../render/resolveStoryline';
 import { dynamicsAt, levelAt, pictureLookAt, soundOff, toneAt, type PieceSound } from './pieceLook';
@@ -29,11 +29,11 @@ export function liftedEdgeAt(clip: LiftedClip, t: number): EdgeLook | null {
 }
 
 /** A lifted clip's sound at editor time t. */
-export function liftedSoundAt(clip: LiftedClip, t: number): PieceSound {
+export function liftedSoundAt(clip: LiftedClip, t: number, fades: readonly Fade[] = layerFades(clip, timelineLength(clip))): PieceSound {
   const local = Math.max(0, t - liftedStart(clip));
   const s = clip.in + local * clipRate(clip);
   const base = levelAt(clip, s);
-  return { clipId: clip.id, muted: soundOff(clip), tone: toneAt(clip, s), dynamics: dynamicsAt(clip, s), base, percent: base * fadeGainAt(layerFades(clip, timelineLength(clip)), 'audio', local) };
+  return { clipId: clip.id, muted: soundOff(clip), tone: toneAt(clip, s), dynamics: dynamicsAt(clip, s), base, percent: base * fadeGainAt(fades, 'audio', local) };
 }
 
 export interface SoundPiece {
@@ -46,7 +46,7 @@ export interface SoundPiece {
 export function soundPiecesAt(separate: readonly RenderLayer[], pictured: ReadonlySet<string>, t: number): SoundPiece[] {
   return separate
     .filter(({ clip }) => !pictured.has(clip.id) && t >= liftedStart(clip) && t < liftedStart(clip) + timelineLength(clip))
-    .map(({ clip }) => ({ clip, sourceTime: clip.in + (t - liftedStart(clip)) * clipRate(clip), sound: liftedSoundAt(clip, t) }));
+    .map(({ clip, soundFades }) => ({ clip, sourceTime: clip.in + (t - liftedStart(clip)) * clipRate(clip), sound: liftedSoundAt(clip, t, soundFades) }));
 }
 
 /** A picture of a track that a transition joins to the next one on that track. */

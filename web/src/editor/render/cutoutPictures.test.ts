@@ -11,7 +11,8 @@ import { cutoutSourceId } from '../../project/model/clipLook';
 import { normalizeDocument, type ProjectDocument } from '../../project/model/document';
 import { framePixel, REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
-import { cutoutDecoderArgs, detachedSound, withCutoutSources } from './cutoutPictures';
+import { seconds } from './clipFilters';
+import { cutoutDecoderArgs, withCutoutSources } from './cutoutPictures';
 import { buildExportCommand, EDGE_FADE_SEC } from './exportCommand';
 import { soundMixCommand } from './soundMix';
 import { defaultEncoderOptions } from './storylineGraph';
@@ -76,17 +77,30 @@ describe('the storyline of a clip with its background removed', () => {
     expect(storyline.sounds).toEqual([]);
   });
 
+  // The sound of a cut-out piece is measured against the same storyline without the cut-out: the
+  // piece's own sound fades there (its fades and a transition's crossfade) are the truth.
   it.each([
-    ['the whole clip keeps both fades', [{ type: 'in', st: 0, d: 0.5 }, { type: 'out', st: 1.75, d: 0.25 }], [0.5, 0.25]],
-    ['a later piece of it keeps none', [], [undefined, undefined]],
-    ['a piece ending inside a fade-out keeps only its fade-in', [{ type: 'in', st: 0, d: 0.5 }, { type: 'out', st: 1.9, d: 0.25 }], [0.5, undefined]],
-  ] as const)('gives the sound only the fades that fall on its own ends: %s', (_, fades, want) => {
-    const sources = new Map(project('/m', { clips: [clip('c1', 0, 2, removal('/m'))] }).sources.map((s) => [s.id, s]));
-    const look = { ...removal('/m'), fadeInSec: 0.5, fadeOutSec: 0.25 };
-    const piece = { clipId: 'c1', sourceId: 's1', sourceIn: 1, sourceOut: 3, timelineIn: 4, timelineOut: 6, docIn: 5, look, fades };
-    const sound = detachedSound(piece, sources)!;
-    expect([sound.clip.fadeInSec, sound.clip.fadeOutSec]).toEqual(want);
-    expect([sound.clip.connectStartSec, sound.timelineIn, sound.clip.in, sound.clip.out]).toEqual([5, 4, 1, 3]);
+    ['its own sound fades', { audioFadeInSec: 0.5, audioFadeOutSec: 0.25, fadeInSec: 1 }, {}],
+    ['the crossfade of a transition into it', {}, { transition: { kind: 'dissolve', duration: 1, audioCrossfade: true, partnerClipId: 'c1' } }],
+    ['no fades on a later piece of a faded clip', { audioFadeInSec: 0.5 }, { transition: { kind: 'dissolve', duration: 0.5, partnerClipId: 'c1' } }],
+  ] as const)('gives the sound of a cut-out piece what the piece itself would play: %s', (_, cutLook, firstLook) => {
+    const clips = (cut: boolean) => [clip('c0', 0, 3, firstLook), clip('c1', 1, 3, { ...cutLook, ...(cut ? removal('/m') : {}) })];
+    const plain = resolveStoryline(project('/m', { clips: clips(false) }));
+    const cut = resolveStoryline(project('/m', { clips: clips(true) }));
+    const own = plain.clips.find((c) => c.clipId === 'c1')!;
+    const [sound] = cut.sounds;
+    expect(sound.soundFades).toEqual(own.soundFades);
+    expect([sound.timelineIn, sound.timelineOut, sound.clip.in, sound.clip.out]).toEqual([own.timelineIn, own.timelineOut, own.sourceIn, own.sourceOut]);
+    // The clip's own fade fields would be counted again by the mixer: they are gone.
+    expect([sound.clip.fadeInSec, sound.clip.audioFadeInSec, sound.clip.fadeOutSec]).toEqual([undefined, undefined, undefined]);
+  });
+
+  it('mixes the crossfade of a cut-out piece as the storyline would', () => {
+    const transition = { transition: { kind: 'dissolve', duration: 1, audioCrossfade: true, partnerClipId: 'c1' } };
+    const storyline = resolveStoryline(project('/m', { clips: [clip('c0', 0, 3, transition), clip('c1', 1, 3, removal('/m'))] }));
+    const mix = soundMixCommand('/m/main.mp4', storyline.sounds, project('/m', {}).sources, { kind: 'video', encoderOptions: defaultEncoderOptions(), audioFade: 0, faststart: false, outputPath: '/m/out.mp4' });
+    const { st, d } = storyline.sounds[0].soundFades!.find((fade) => fade.type === 'in')!;
+    expect(mix.args.join(' ')).toContain(`afade=t=in:st=${seconds(st)}:d=${seconds(d)}:curve=tri`);
   });
 
   it('reads the cut-out for a clip on a track, whose own sound plays apart as before', () => {

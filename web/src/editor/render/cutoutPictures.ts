@@ -12,8 +12,6 @@ import type { JsonRecord } from '../../project/model/values';
 import type { Fade } from './clipFilters';
 import type { RenderLayer } from './resolveStoryline';
 
-const EDGE = 1e-6;
-
 /** Whether a file is a background-removal result, whose VP9 picture carries alpha. */
 export const isCutoutPath = (path: string) => /(^|[\\/])cutout-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.webm$/i.test(path);
 
@@ -97,29 +95,25 @@ export const cutoutLayer = (layer: RenderLayer, sources: ReadonlyMap<string, Pro
 export interface ReplacedPiece extends StorylinePiece {
   look: JsonRecord;
   docIn: number;
-  /** Picture fades, in the piece's own seconds. */
-  fades: readonly Fade[];
+  /** The piece's sound fades, in its own seconds, a transition's crossfade among them. */
+  soundFades: readonly Fade[];
 }
 
-const FADE_FIELDS = ['fadeInSec', 'fadeOutSec', 'fadeInEase', 'fadeOutEase', 'audioFadeInSec', 'audioFadeOutSec', 'fadeInSoundEase', 'fadeOutSoundEase'];
+const FADE_FIELDS = ['fadeInSec', 'fadeOutSec', 'fadeInEase', 'fadeOutEase', 'audioFadeInSec', 'audioFadeOutSec', 'fadeInSoundEase', 'fadeOutSoundEase', 'fadeEffects'];
 
 /**
  * The sound of a storyline piece whose picture is its cut-out, as a clip of its own that plays
  * apart: the piece's span of its source at the piece's place, with the clip's sound settings and
- * only those fades that fall on this piece's own ends. Nothing when the piece makes no sound.
+ * the piece's own sound fades, so that it sounds as the piece would have. Nothing when the piece
+ * makes no sound.
  */
 export function detachedSound(piece: ReplacedPiece, sources: ReadonlyMap<string, ProjectSource>): RenderLayer | undefined {
   const source = sources.get(piece.sourceId);
   const look = piece.look;
   if (!standInFor(look, sources) || look.audioEnabled === false || typeof look.freezeSec === 'number') return undefined;
   if (source?.info.hasAudio !== true || source.info.isImage === true) return undefined;
-  const length = piece.timelineOut - piece.timelineIn;
   const own: JsonRecord = { ...look };
   for (const field of FADE_FIELDS) delete own[field];
-  const fadeIn = piece.fades.find((fade) => fade.type === 'in' && Math.abs(fade.st) < EDGE);
-  const fadeOut = piece.fades.find((fade) => fade.type === 'out' && Math.abs(fade.st + fade.d - length) < EDGE);
-  if (fadeIn) Object.assign(own, { fadeInSec: fadeIn.d }, fadeIn.ease ? { fadeInEase: fadeIn.ease } : {});
-  if (fadeOut) Object.assign(own, { fadeOutSec: fadeOut.d }, fadeOut.ease ? { fadeOutEase: fadeOut.ease } : {});
   const clip: LiftedClip = {
     ...own,
     id: piece.clipId,
@@ -133,7 +127,7 @@ export function detachedSound(piece: ReplacedPiece, sources: ReadonlyMap<string,
     videoTrack: 0,
     videoEnabled: false,
   };
-  return { clip, track: typeof look.audioTrack === 'number' ? look.audioTrack : 1, timelineIn: piece.timelineIn, timelineOut: piece.timelineOut };
+  return { clip, track: typeof look.audioTrack === 'number' ? look.audioTrack : 1, timelineIn: piece.timelineIn, timelineOut: piece.timelineOut, soundFades: piece.soundFades };
 }
 
 /**

@@ -39,6 +39,12 @@ export interface RenderLayer {
   track: number;
   timelineIn: number;
   timelineOut: number;
+  /**
+   * The sound fades of a storyline piece whose sound plays apart, in its own seconds: they hold what
+   * the piece's own sound would have had (its fades and a transition's crossfade), which the clip's
+   * fade fields cannot say.
+   */
+  soundFades?: readonly Fade[];
 }
 
 export interface RenderStoryline {

@@ -78,7 +78,7 @@ export function soundMixCommand(mainPath: string, sounds: readonly RenderLayer[]
         soundSpeedFilter(rate, keepsPitch(clip), MIX_RATE),
         `aresample=${MIX_RATE}`,
         `${mono}${STEREO}`,
-        clipAudioChain(look, clip.in, rate, layerFades(clip, length)),
+        clipAudioChain(look, clip.in, rate, sound.soundFades ?? layerFades(clip, length)),
         edgeFades(length, options.audioFade),
         `adelay=delays=${Math.round(sound.timelineIn * MIX_RATE)}S:all=1`,
         gainOf(clip.linkGroupId),
