@@ -9,7 +9,7 @@ import { normalizeCaptionSettings } from '../../project/model/captionSettings';
 import type { ProjectDocument } from '../../project/model/document';
 import type { GroupExtent } from '../../project/model/groupLook';
 import { cleanExportFileName } from '../../project/model/output';
-import { samePath } from '../../project/model/paths';
+import { lastComponent, samePath } from '../../project/model/paths';
 import { errorText, isNotFoundError } from '../../project/store/files';
 import { recordUsage } from '../../shell/usage';
 import { FfmpegExitError, isAbortError, type FfmpegRunner, type ProgressSnapshot } from '../../media/ffmpegRunner';
@@ -23,7 +23,8 @@ import { resolveStoryline, storylineCues } from '../render/resolveStoryline';
 import { needsSoundMix, soundMixCommand } from '../render/soundMix';
 import { loudnormApplyFilter, loudnormMeasureArgs, parseLoudnormMeasurement } from '../render/loudness';
 import { progressArgs, type RenderCommand } from '../render/storylineGraph';
-import { cutoutDecoderArgs, withCutoutSources } from '../render/cutoutPictures';
+import { cutoutDecoderArgs, missingCutouts, withCutoutSources } from '../render/cutoutPictures';
+import { formatClock } from '../../ui/format';
 import { progressOf, type ExportProgress } from './exportSteps';
 import { forgetPartFile, partPathFor, rememberPartFile } from './partFiles';
 import { subtitleCodec, subtitleLanguage, subtitleTrackText } from './subtitleTrack';
@@ -54,7 +55,8 @@ export type ExportUserErrorCode =
   | 'diskFull'
   | 'sizeTooSmall'
   | 'sizeLimitMissed'
-  | 'hdrSupportUnavailable';
+  | 'hdrSupportUnavailable'
+  | 'cutoutMissing';
 
 const USER_TEXTS: Record<ExportUserErrorCode, string> = {
   timelineEmpty: 'Timeline is empty.',
@@ -73,6 +75,8 @@ const USER_TEXTS: Record<ExportUserErrorCode, string> = {
   sizeTooSmall: '{{size}} MB is too small for this much video. Try at least {{least}} MB.',
   sizeLimitMissed: 'The export could not fit under {{size}} MB. Try a larger maximum file size.',
   hdrSupportUnavailable: 'HDR export requires FFmpeg with zscale and tonemap support.',
+  cutoutMissing:
+    'The background-removed copy of the clip from {{name}} at {{time}} on the timeline is missing. Select the clip and choose Original in its AI background removal, or remove its background again, then export again.',
   diskFull: 'There is not enough free space to finish the export. Free up some space or choose another folder, then export again.',
 };
 
@@ -312,6 +316,8 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
       const { settings, outputPath, partPath } = exportDestination(document, job.folder, job.fileName);
       const hasClips = document.clips.length > 0 || (document.liftedClips ?? []).length > 0;
       if (!hasClips) throw new ExportUserError('timelineEmpty');
+      const [missing] = await missingCutouts([...document.clips, ...(document.liftedClips ?? [])], sources, resolveStoryline(document), (path) => fs.exists(path).catch(() => false));
+      if (missing) throw new ExportUserError('cutoutMissing', { name: lastComponent(missing.sourcePath), time: formatClock(missing.timelineIn) });
       const used = new Set([...document.clips, ...(document.liftedClips ?? [])].map((clip) => clip.sourceId));
       const sourcePaths = document.sources.filter((source) => used.has(source.id)).map((source) => source.sourcePath);
       if (sourcePaths.some((path) => samePath(path, outputPath) || samePath(path, partPath))) {

@@ -12,7 +12,7 @@ import { normalizeDocument, type ProjectDocument } from '../../project/model/doc
 import { framePixel, REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import { seconds } from './clipFilters';
-import { cutoutDecoderArgs, withCutoutSources } from './cutoutPictures';
+import { cutoutDecoderArgs, missingCutouts, withCutoutSources } from './cutoutPictures';
 import { buildExportCommand, EDGE_FADE_SEC } from './exportCommand';
 import { soundMixCommand } from './soundMix';
 import { defaultEncoderOptions } from './storylineGraph';
@@ -108,6 +108,23 @@ describe('the storyline of a clip with its background removed', () => {
     const storyline = resolveStoryline(document);
     expect(storyline.layers.map((l) => l.clip.sourceId)).toEqual([standIn]);
     expect(storyline.sounds.map((s) => s.clip.sourceId)).toEqual(['s1']);
+  });
+});
+
+describe('the cut-outs an export would draw from files that are gone', () => {
+  const gone = `/m/cutouts/${CUTOUT}`;
+  const other = '/m/cutouts/cutout-1b7c2d6e-1f3a-4c5b-9d8e-7a6b5c4d3e2f.webm';
+  const exists = (path: string) => Promise.resolve(path !== gone);
+  it.each([
+    ['a storyline clip, named at its place', { clips: [clip('c0', 0, 1), clip('c1', 1, 3, removal('/m'))] }, [{ clipId: 'c1', sourcePath: '/m/wide.mp4', timelineIn: 1 }]],
+    ['a clip on a track', { clips: [clip('c0', 0, 3)], liftedClips: [clip('l1', 0, 2, { ...removal('/m'), connectStartSec: 0.5, videoTrack: 1 })] }, [{ clipId: 'l1', sourcePath: '/m/wide.mp4', timelineIn: 0.5 }]],
+    ['nothing while the clip shows its original', { clips: [clip('c1', 0, 2, removal('/m', { bypassed: true }))] }, []],
+    ['nothing while its picture is off', { clips: [clip('c1', 0, 2, { ...removal('/m'), videoEnabled: false })] }, []],
+    ['nothing for a cut-out still there', { clips: [clip('c1', 0, 2, { backgroundRemoval: { version: 1, path: other, width: 320, height: 180 } })] }, []],
+  ] as const)('%s', async (_, raw, want) => {
+    const document = project('/m', raw);
+    const found = await missingCutouts([...document.clips, ...(document.liftedClips ?? [])], document.sources, resolveStoryline(document), exists);
+    expect(found).toEqual(want);
   });
 });
 

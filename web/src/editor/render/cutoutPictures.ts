@@ -10,7 +10,7 @@ import type { ProjectSource } from '../../project/model/sources';
 import type { StorylinePiece } from '../../project/model/timeline';
 import type { JsonRecord } from '../../project/model/values';
 import type { Fade } from './clipFilters';
-import type { RenderLayer } from './resolveStoryline';
+import type { RenderLayer, RenderStoryline } from './resolveStoryline';
 
 /** Whether a file is a background-removal result, whose VP9 picture carries alpha. */
 export const isCutoutPath = (path: string) => /(^|[\\/])cutout-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.webm$/i.test(path);
@@ -128,6 +128,40 @@ export function detachedSound(piece: ReplacedPiece, sources: ReadonlyMap<string,
     videoEnabled: false,
   };
   return { clip, track: typeof look.audioTrack === 'number' ? look.audioTrack : 1, timelineIn: piece.timelineIn, timelineOut: piece.timelineOut, soundFades: piece.soundFades };
+}
+
+/** A cut-out a render would draw whose file is gone: the clip, its own source's file and where it first plays. */
+export interface MissingCutout {
+  clipId: string;
+  sourcePath: string;
+  timelineIn: number;
+}
+
+/**
+ * The cut-outs the storyline draws (it reads their stand-ins) whose files are not there, one for
+ * each clip at its first place, in time order. Such a clip cannot be drawn as the user last saw it
+ * chosen, so an export names it before it starts rather than failing in the middle of the render.
+ */
+export async function missingCutouts(
+  clips: readonly (CutoutHolder & { id: string })[],
+  sources: readonly ProjectSource[],
+  storyline: Pick<RenderStoryline, 'clips' | 'layers'>,
+  exists: (path: string) => Promise<boolean>,
+): Promise<MissingCutout[]> {
+  const pieces = [
+    ...storyline.clips.map((piece) => ({ clipId: piece.clipId, sourceId: piece.sourceId, timelineIn: piece.timelineIn })),
+    ...storyline.layers.map((layer) => ({ clipId: layer.clip.id, sourceId: layer.clip.sourceId, timelineIn: layer.timelineIn })),
+  ];
+  const found: MissingCutout[] = [];
+  for (const clip of clips) {
+    const removal = activeCutout(clip);
+    const standIn = removal && cutoutSourceId(removal.path);
+    const starts = pieces.filter((piece) => piece.clipId === clip.id && piece.sourceId === standIn).map((piece) => piece.timelineIn);
+    if (!removal || starts.length === 0 || (await exists(removal.path))) continue;
+    const own = sources.find((source) => source.id === clip.sourceId);
+    found.push({ clipId: clip.id, sourcePath: own?.sourcePath ?? removal.path, timelineIn: Math.min(...starts) });
+  }
+  return found.sort((a, b) => a.timelineIn - b.timelineIn);
 }
 
 /**
