@@ -8,11 +8,10 @@ import type { ProjectClip } from '../../project/model/clips';
 import { fillOfSource } from '../../project/model/fills';
 import type { ProjectSource } from '../../project/model/sources';
 
-/** Whether the inspector's Effects tab offers a clip the green screen: a media clip of a video file (not a fill). */
+/** Whether the inspector's Effects tab and the Clip menu offer a clip the green screen: a media clip of a video file or a still picture (not a fill). */
 export const offersGreenScreen = (clip: ProjectClip, source: ProjectSource | undefined) =>
   source !== undefined &&
   source.info.hasVideo === true &&
-  source.info.isImage !== true &&
   fillOfSource(source) === undefined &&
   clip.text === undefined &&
   clip.effect === undefined;

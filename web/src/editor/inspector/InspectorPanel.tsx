@@ -252,7 +252,15 @@ function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspa
             )}
             <BackgroundRemovalSection clip={clip} source={source} isDesktop={ws.isDesktop} jobs={ws.backgroundJobs} onSetBackground={(record) => ws.handleSetClipBackground([clip.id], record)} />
             {offersGreenScreen(clip, source) && (
-              <GreenScreenSection clip={clip} source={source} isDesktop={ws.isDesktop} onSetChromaKey={(settings) => ws.handleSetClipChromaKey([clip.id], settings)} />
+              <GreenScreenSection
+                clip={clip}
+                source={source}
+                isDesktop={ws.isDesktop}
+                previewed={ws.lookPreview?.clipId === clip.id ? ws.lookPreview.chromaKey : undefined}
+                sourceTime={clock.atSource ?? clip.in}
+                onSetChromaKey={(settings) => ws.handleSetClipChromaKey([clip.id], settings)}
+                onPreviewChromaKey={(settings) => ws.handlePreviewClipChromaKey(clip.id, settings)}
+              />
             )}
             <BlurredBackgroundSection clips={[clip]} ops={ws} />
           </>

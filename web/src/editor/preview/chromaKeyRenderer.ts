@@ -29,6 +29,8 @@ uniform float u_black;
 uniform float u_white;
 // 0: write the coverage as a grey mask; 1: key with the coverage computed here; 2: key with the mask's.
 uniform float u_mode;
+// What the final draw shows: 0 the keyed picture, 1 its matte in grey, 2 the picture unkeyed.
+uniform float u_output;
 
 float evenRound(float x) {
   float f = floor(x);
@@ -79,7 +81,16 @@ void main() {
     gl_FragColor = vec4(c, c, c, 1.0);
     return;
   }
+  if (u_output > 1.5) {
+    gl_FragColor = pixel;
+    return;
+  }
   float coverage = u_mode < 1.5 ? coverageOf(pixel.rgb) : texture2D(u_mask, v_uv).r;
+  if (u_output > 0.5) {
+    float m = pixel.a * coverage;
+    gl_FragColor = vec4(m, m, m, 1.0);
+    return;
+  }
   gl_FragColor = vec4(despilled(pixel.rgb), pixel.a * coverage);
 }`;
 
@@ -114,7 +125,7 @@ void main() {
   gl_FragColor = vec4(c, c, c, 1.0);
 }`;
 
-const KEY_UNIFORMS = ['u_image', 'u_mask', 'u_key', 'u_radius', 'u_width', 'u_spill', 'u_keyChannel', 'u_chroma', 'u_sampleCount', 'u_samples', 'u_black', 'u_white', 'u_mode'] as const;
+const KEY_UNIFORMS = ['u_image', 'u_mask', 'u_key', 'u_radius', 'u_width', 'u_spill', 'u_keyChannel', 'u_chroma', 'u_sampleCount', 'u_samples', 'u_black', 'u_white', 'u_mode', 'u_output'] as const;
 const PASS_UNIFORMS = ['u_source', 'u_step', 'u_operation', 'u_radius', 'u_weights'] as const;
 
 type Locations<T extends readonly string[]> = Record<T[number], WebGLUniformLocation>;
@@ -170,6 +181,10 @@ interface Matte {
   texture: WebGLTexture;
   target: WebGLFramebuffer;
 }
+
+/** What a draw shows: the keyed picture, its matte (white solid, black removed), or the picture as it is. */
+export type KeyOutput = 'key' | 'matte' | 'original';
+const OUTPUTS: Record<KeyOutput, number> = { key: 0, matte: 1, original: 2 };
 
 export class ChromaKeyRenderer {
   private readonly key: Program<typeof KEY_UNIFORMS>;
@@ -232,7 +247,7 @@ export class ChromaKeyRenderer {
     gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
   }
 
-  private runKey(u: KeyUniforms, mode: number, target: WebGLFramebuffer | null, mask: WebGLTexture | null) {
+  private runKey(u: KeyUniforms, mode: number, target: WebGLFramebuffer | null, mask: WebGLTexture | null, output: KeyOutput = 'key') {
     const gl = this.gl;
     const { program, uniforms } = this.key;
     gl.useProgram(program);
@@ -256,6 +271,7 @@ export class ChromaKeyRenderer {
     gl.uniform1f(uniforms.u_black, u.black);
     gl.uniform1f(uniforms.u_white, u.white);
     gl.uniform1f(uniforms.u_mode, mode);
+    gl.uniform1f(uniforms.u_output, OUTPUTS[output]);
     this.quad(this.key);
   }
 
@@ -275,7 +291,7 @@ export class ChromaKeyRenderer {
   }
 
   /** Keys one frame of `source` (width x height, its own size) into the canvas. */
-  draw(source: TexImageSource, width: number, height: number, u: KeyUniforms, passes: readonly MattePass[]) {
+  draw(source: TexImageSource, width: number, height: number, u: KeyUniforms, passes: readonly MattePass[], output: KeyOutput = 'key') {
     const gl = this.gl;
     const canvas = gl.canvas as HTMLCanvasElement;
     if (canvas.width !== width) canvas.width = width;
@@ -287,8 +303,8 @@ export class ChromaKeyRenderer {
     gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
     gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
     gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, source);
-    if (passes.length === 0) {
-      this.runKey(u, 1, null, null);
+    if (passes.length === 0 || output === 'original') {
+      this.runKey(u, 1, null, null, output);
       return;
     }
     this.ensureMattes(width, height);
@@ -298,7 +314,7 @@ export class ChromaKeyRenderer {
       this.runPass(pass, this.mattes[at], this.mattes[1 - at], width, height);
       at = 1 - at;
     }
-    this.runKey(u, 2, null, this.mattes[at].texture);
+    this.runKey(u, 2, null, this.mattes[at].texture, output);
   }
 
   dispose() {

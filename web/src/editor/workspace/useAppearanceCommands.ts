@@ -8,7 +8,7 @@ import { useTranslation } from 'react-i18next';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { DEFAULT_COLOR_GRADE, DEFAULT_SPOTLIGHT, isEffectClip, isTextClip, normalizeColorGrade, normalizeSpotlight } from '../../project/model/clips';
 import { DEFAULT_BLUR, normalizeBlur } from '../../project/model/effectMoves';
-import type { Ease } from '../../project/model/clipLook';
+import type { ChromaKey, Ease } from '../../project/model/clipLook';
 import { normalizeGroupLook } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
 import {
@@ -41,6 +41,8 @@ export interface LookPreview {
   clipId: string;
   patch: LookPatch;
   atSource: number | null;
+  /** A green screen key being dragged to, in place of the clip's stored one. */
+  chromaKey?: ChromaKey;
 }
 
 
@@ -98,6 +100,8 @@ export interface AppearanceCommands {
   handleSetClipBackground(ids: readonly string[], record: unknown): void;
   /** The green screen key of the clips; null removes it. */
   handleSetClipChromaKey(ids: readonly string[], settings: unknown): void;
+  /** The green screen key a control is being dragged to, shown on the preview; null ends the preview. */
+  handlePreviewClipChromaKey(clipId: string, settings: ChromaKey | null): void;
 }
 
 export type EffectRecordKey = 'blur' | 'spotlight' | 'colorGrade';
@@ -148,7 +152,12 @@ const groupSlack = (outputFps: number | undefined) => (typeof outputFps === 'num
 /** The lists with the look preview laid over its clip or group, as the preview pane shows them. */
 export function withLookPreview(tip: Tip, preview: LookPreview | null, sources: readonly ProjectSource[], outputFps?: number): Tip {
   if (!preview) return tip;
-  const { clipId, patch, atSource } = preview;
+  const { clipId, patch, atSource, chromaKey } = preview;
+  if (chromaKey) {
+    const clips = setClipChromaKey(tip.clips, [clipId], chromaKey);
+    const liftedClips = setClipChromaKey(tip.liftedClips, [clipId], chromaKey) as LiftedClip[];
+    return { ...tip, clips, liftedClips };
+  }
   if (isGroupId(tip, clipId)) {
     const edit = (list: ProjectClip[]) => setClipProperties(list, clipId, patch, atSource, groupSlack(outputFps));
     const clips = editGroupLookAsClip(tip.clips, clipId, edit) as ProjectClip[];
@@ -461,6 +470,10 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
     [onBoth],
   );
 
+  const handlePreviewClipChromaKey = useCallback((clipId: string, settings: ChromaKey | null) => {
+    setLookPreview(settings === null ? null : { clipId, patch: {}, atSource: null, chromaKey: settings });
+  }, []);
+
   const handleSetEffectRecord = useCallback(
     (clipId: string, key: EffectRecordKey, patch: Readonly<Record<string, unknown>>) => {
       const record = EFFECT_RECORDS[key];
@@ -508,6 +521,7 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
       handleSetGroupLook,
       handleSetEffectRecord,
       handleSetClipChromaKey,
+      handlePreviewClipChromaKey,
       handleSetClipBackground,
     }),
     [
@@ -536,6 +550,7 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
       handleSetGroupLook,
       handleSetEffectRecord,
       handleSetClipChromaKey,
+      handlePreviewClipChromaKey,
       handleSetClipBackground,
     ],
   );
