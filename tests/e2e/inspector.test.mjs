@@ -35,7 +35,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -56,6 +56,11 @@ const figure = {
   expression: 'lte(pow((X-(100+15*N))/45,2)+pow((Y-90)/70,2),1)',
   inside: (n, x, y) => ((x - (100 + 15 * n)) / 45) ** 2 + ((y - 90) / 70) ** 2 <= 1,
 };
+
+// The green field with its orange box (320 x 180), and the square the cut-out on the track above keeps.
+const greenField = { field: '20b048', shape: 'e07020', box: { x: 100, y: 40, w: 120, h: 100 } };
+const cutoutSquare = { x0: 20, x1: 80, y0: 20, y1: 80 };
+const cutoutFixture = (dir) => path.join(dir, 'cutout-3c9a1f0e-5b2d-4e6f-8a7b-9c0d1e2f3a4b.webm');
 
 const card = (id) => `.timelineClipCard[data-lane="video"][data-clip-id="${id}"]`;
 
@@ -134,6 +139,17 @@ before(async () => {
     '-vf', `format=rgb24,geq=r='if(${figure.expression},220,r(X,Y))':g='if(${figure.expression},170,g(X,Y))':b='if(${figure.expression},140,b(X,Y))'`,
     '-c:v', 'libx264', '-pix_fmt', 'yuv444p', '-crf', '10', path.join(mediaDir, 'figure.mp4'),
   ]);
+  // A flat green field with an orange box of known place, for the green screen drawn by hand; and a
+  // cut-out of a white square in a transparent frame, coded as the removal job codes its result.
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `color=c=0x${greenField.field}:s=320x180:r=30:d=2,drawbox=x=${greenField.box.x}:y=${greenField.box.y}:w=${greenField.box.w}:h=${greenField.box.h}:color=0x${greenField.shape}:t=fill`,
+    '-c:v', 'libx264', '-pix_fmt', 'yuv444p', '-crf', '10', path.join(mediaDir, 'green.mp4'),
+  ]);
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=white:s=320x180:r=30:d=2,format=yuva420p',
+    '-vf', `geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='if(between(X,${cutoutSquare.x0},${cutoutSquare.x1 - 1})*between(Y,${cutoutSquare.y0},${cutoutSquare.y1 - 1}),255,0)'`,
+    '-c:v', 'libvpx-vp9', '-pix_fmt', 'yuva420p', '-b:v', '0', '-crf', '20', '-deadline', 'realtime', cutoutFixture(mediaDir),
+  ]);
   const figureInfo = { duration: 1, hasAudio: false, hasVideo: true, width: figure.width, height: figure.height, frameRate: 6, videoCodec: 'h264' };
   const blueInfo = { duration: 2, hasAudio: false, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264' };
   const info = { duration: 4, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac' };
@@ -143,10 +159,19 @@ before(async () => {
     name: 'Inspect',
     transcript: {
       kind: 'video',
-      sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }, { id: 'blue', sourcePath: blue, proxyPath: blue, info: blueInfo }, { id: 'fig', sourcePath: path.join(mediaDir, 'figure.mp4'), proxyPath: path.join(mediaDir, 'figure.mp4'), info: figureInfo }],
-      clips: [clip('c1'), clip('c2', { in: 2, out: 4 }), clip('c3', { sourceId: 'blue' }), clip('c4', { in: 0, out: 1, linkGroupId: 'g1' }), clip('c5', { in: 1, out: 2, linkGroupId: 'g1' }), clip('c6', { sourceId: 'fig', out: 1 })],
-      // A Zoom In block over the second clip, in its automatic length (120 %: 1.581 s).
-      liftedClips: [{ id: 'z1', sourceId: 'effect', in: 0, out: 1.581, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 2.2, videoTrack: 1, effect: 'zoomIn' }],
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'blue', sourcePath: blue, proxyPath: blue, info: blueInfo },
+        { id: 'fig', sourcePath: path.join(mediaDir, 'figure.mp4'), proxyPath: path.join(mediaDir, 'figure.mp4'), info: figureInfo },
+        { id: 'green', sourcePath: path.join(mediaDir, 'green.mp4'), proxyPath: path.join(mediaDir, 'green.mp4'), info: blueInfo },
+      ],
+      clips: [clip('c1'), clip('c2', { in: 2, out: 4 }), clip('c3', { sourceId: 'blue' }), clip('c4', { in: 0, out: 1, linkGroupId: 'g1' }), clip('c5', { in: 1, out: 2, linkGroupId: 'g1' }), clip('c7', { sourceId: 'green' }), clip('c6', { sourceId: 'fig', out: 1 })],
+      liftedClips: [
+        // A Zoom In block over the second clip, in its automatic length (120 %: 1.581 s).
+        { id: 'z1', sourceId: 'effect', in: 0, out: 1.581, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 2.2, videoTrack: 1, effect: 'zoomIn' },
+        // The blue clip's cut-out on the track above the green clip's second half.
+        { id: 'k1', sourceId: 'blue', in: 0, out: 1, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 9, videoTrack: 1, backgroundRemoval: { version: 1, path: cutoutFixture(mediaDir), width: 320, height: 180 } },
+      ],
       output: { width: 1280, height: 720 },
     },
   });
@@ -610,7 +635,6 @@ test('AI Background Removal cuts the moving figure out of its test-pattern backd
   const points = { inside: [(100 + 15 * frame) / figure.width, 90 / figure.height], outside: [0.9, 0.15] };
   await seek(at);
   const figureColour = { r: 220, g: 170, b: 140 };
-  const near = (a, b, within) => ['r', 'g', 'b'].every((k) => Math.abs(a[k] - b[k]) <= within);
   // The stage is black until the preview has loaded the cut-out: its figure is waited for, then
   // both points are read once the picture holds still.
   await waitFor('the figure on the preview', async () => near(await stagePixel(...points.inside), figureColour, 12), 20_000, 300).catch(() => undefined);
@@ -637,6 +661,136 @@ test('AI Background Removal cuts the moving figure out of its test-pattern backd
   await seek(playhead);
   await pressShown('Remove effect', '#inspector-background-c6-remove', 'Remove effect');
   await waitFor('the cutout dropped from the clip', () => clipById('c6').backgroundRemoval === undefined);
+});
+
+/** The letterboxed picture of the sample overlay, in page pixels, once its frame is drawn. */
+const overlayPicture = () =>
+  waitFor('the sample overlay\'s frame', () =>
+    page.evaluate(`(() => {
+      const overlay = document.querySelector('.chromaSampleOverlay');
+      const c = overlay?.querySelector('.chromaSampleOverlay__picture');
+      if (!c || c.width !== 320 || overlay.querySelector('[role="status"]').textContent.startsWith('Loading')) return null;
+      const r = c.getBoundingClientRect();
+      const s = Math.min(r.width / c.width, r.height / c.height);
+      return { left: r.left + (r.width - c.width * s) / 2, top: r.top + (r.height - c.height * s) / 2, width: c.width * s, height: c.height * s };
+    })()`),
+  20_000);
+
+/** The on-screen colour at fractions of a box in page pixels. */
+async function pixelIn(box, fx, fy) {
+  const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { x: Math.round(box.left + box.width * fx), y: Math.round(box.top + box.height * fy), width: 2, height: 2, scale: 1 } });
+  return readPng(Buffer.from(shot.data, 'base64')).pixel;
+}
+
+/** Exports the project as MP4 to the suite's exports folder: the finished file, or the error the dialog shows. */
+async function exportProject() {
+  const exportsDir = path.join(desktop.root, 'exports');
+  mkdirSync(exportsDir, { recursive: true });
+  await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
+  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
+  await press(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
+  const outcome = await waitFor('the export\'s end', () =>
+    page.evaluate(`(() => {
+      const done = document.querySelector('.lq-export-done-name')?.textContent;
+      const error = document.querySelector('.lq-export-error-message')?.textContent;
+      return done ? { file: done } : error ? { error } : null;
+    })()`),
+  240_000);
+  await press(page, 'Close', '.lq-export-dialog button', 'Close');
+  return outcome.file ? { file: path.join(exportsDir, outcome.file) } : outcome;
+}
+
+/** A 2 x 2 pixel of an exported file at a time and fractions of its frame. */
+function exportedPixel(file, at, fx, fy) {
+  const png = execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-ss', String(at), '-i', file, '-frames:v', '1', '-vf', `crop=2:2:iw*${fx}:ih*${fy}`, '-f', 'image2pipe', '-vcodec', 'png', '-']);
+  return readPng(png).pixel;
+}
+
+const near = (a, b, within) => ['r', 'g', 'b'].every((k) => Math.abs(a[k] - b[k]) <= within);
+const hexColour = (hex) => ({ r: parseInt(hex.slice(0, 2), 16), g: parseInt(hex.slice(2, 4), 16), b: parseInt(hex.slice(4, 6), 16) });
+const isWhite = (p) => p.r > 225 && p.g > 225 && p.b > 225;
+// Points of the green clip's frame: on the field, in the orange box, in the cut-out's square.
+const onField = [0.1, 0.85];
+const inBox = [(greenField.box.x + greenField.box.w / 2) / 320, (greenField.box.y + greenField.box.h / 2) / 180];
+const inSquare = [(cutoutSquare.x0 + cutoutSquare.x1) / 2 / 320, (cutoutSquare.y0 + cutoutSquare.y1) / 2 / 180];
+
+test('Draw to select keys a green field away and keeps the box on it, in the preview and the export; View matte shows the box white on black; a cut-out on the track above shows what lies below', async () => {
+  const playhead = await page.evaluate(`Number(document.querySelector('.lq-transport-seek').value)`);
+  const start = storylineStart('c7');
+  const shape = hexColour(greenField.shape);
+  await clickCard('c7');
+  await pressShown('the Effects tab', '#right-panel [role="tab"]', 'Effects');
+  await pressShown('the green screen switch', '[data-inspector-section="green_screen"] input[role="switch"]');
+  await waitFor('the estimated key in the project file', () => clipById('c7').chromaKey?.enabled === true, 30_000);
+  // The preset's pure green leaves this field standing: what keys it below is the stroke alone.
+  await pressShown('Reset', '[data-inspector-section="green_screen"] .inspectorSection__actions button', 'Reset');
+  await waitFor('the preset in the project file', () => clipById('c7').chromaKey?.color === '#00ff00' && (clipById('c7').chromaKey.samples ?? []).length === 0);
+  if (!(await page.evaluate(`document.querySelector('[data-inspector-section="green_screen"] details')?.open === true`))) {
+    await pressShown('the green screen section', '[data-inspector-section="green_screen"] .inspectorSection__title', 'Green screen');
+  }
+  await seek(start + 0.5);
+  const fieldColour = hexColour(greenField.field);
+  await waitFor('the field on the preview before the stroke', async () => near(await stagePixel(...onField), fieldColour, 30), 20_000, 300);
+
+  await pressShown('Draw to select', '#inspector-green-c7-draw', 'Draw to select');
+  const picture = await overlayPicture();
+  const at = (fx, fy) => ({ x: picture.left + picture.width * fx, y: picture.top + picture.height * fy });
+  await dragAcross(page, at(0.05, 0.9), at(0.25, 0.95), 12);
+  const key = await waitFor('the stroke\'s colour in the key', () => ((clipById('c7').chromaKey?.samples ?? []).length > 0 ? clipById('c7').chromaKey : null));
+  assert.equal(key.model, 'chroma');
+  assert.ok(key.samples.some((c) => near(hexColour(c.slice(1)), fieldColour, 12)), `the field's colour among the samples: ${JSON.stringify(key)}`);
+  await press(page, 'Done', '.chromaSampleOverlay button', 'Done');
+  await waitFor('the overlay closed', () => page.evaluate(`document.querySelector('.chromaSampleOverlay') === null`));
+
+  // The storyline lies on black: the keyed field shows black, the box its own colour.
+  await waitFor('the field keyed away on the preview', async () => isBlack(await stagePixel(...onField)), 20_000, 300);
+  const shown = { field: await settledStagePixel(...onField), box: await settledStagePixel(...inBox) };
+  assert.ok(isBlack(shown.field), `the preview on the field: ${JSON.stringify(shown)}`);
+  assert.ok(near(shown.box, shape, 30), `the preview in the box: ${JSON.stringify(shown)}`);
+
+  await pressShown('View matte', '#inspector-green-c7-matte', 'View matte');
+  const matte = await overlayPicture();
+  await waitFor('the matte mode', () => page.evaluate(`document.querySelector('.chromaSampleOverlay')?.dataset.overlayMode === 'matte'`));
+  const matteAt = { field: await pixelIn(matte, ...onField), box: await pixelIn(matte, ...inBox), corner: await pixelIn(matte, 0.03, 0.05) };
+  assert.ok(isWhite(matteAt.box) && isBlack(matteAt.field) && isBlack(matteAt.corner), `the matte: ${JSON.stringify(matteAt)}`);
+  await pressShown('View matte again', '#inspector-green-c7-matte', 'View matte');
+  await waitFor('the overlay closed', () => page.evaluate(`document.querySelector('.chromaSampleOverlay') === null`));
+
+  // In the second half the blue clip's cut-out lies on the track above: its square white, and the
+  // keyed picture below (the box, the black field) through its transparent rest.
+  await seek(start + 1.5);
+  await waitFor('the cut-out\'s square on the preview', async () => isWhite(await stagePixel(...inSquare)), 20_000, 300);
+  const above = { square: await settledStagePixel(...inSquare), box: await settledStagePixel(...inBox), field: await settledStagePixel(...onField) };
+  assert.ok(isWhite(above.square) && near(above.box, shape, 30) && isBlack(above.field), `the preview under the cut-out: ${JSON.stringify(above)}`);
+
+  const { file, error } = await exportProject();
+  assert.equal(error, undefined);
+  const exported = {
+    field: exportedPixel(file, start + 0.5, ...onField),
+    box: exportedPixel(file, start + 0.5, ...inBox),
+    square: exportedPixel(file, start + 1.5, ...inSquare),
+    boxBelow: exportedPixel(file, start + 1.5, ...inBox),
+    fieldBelow: exportedPixel(file, start + 1.5, ...onField),
+  };
+  const previewed = { field: shown.field, box: shown.box, square: above.square, boxBelow: above.box, fieldBelow: above.field };
+  for (const [where, pixel] of Object.entries(exported)) {
+    assert.ok(near(pixel, previewed[where], 16), `${where}: exported ${JSON.stringify(pixel)}, previewed ${JSON.stringify(previewed[where])}`);
+  }
+  await seek(playhead);
+});
+
+test('an export names the clip whose cut-out file is gone from disk before it renders, and makes no file', async () => {
+  const exportsDir = path.join(desktop.root, 'exports');
+  const before = existsSync(exportsDir) ? readdirSync(exportsDir) : [];
+  rmSync(cutoutFixture(path.join(desktop.root, 'footage')));
+  const { file, error } = await exportProject();
+  assert.equal(file, undefined);
+  assert.equal(
+    error,
+    'The background-removed copy of the clip from blue.mp4 at 0:09 on the timeline is missing. Select the clip and choose Original in its AI background removal, or remove its background again, then export again.',
+  );
+  assert.deepEqual(readdirSync(exportsDir), before);
 });
 
 test('the Effects panel adds a Blur at the playhead above the media; the inspector shows it', async () => {

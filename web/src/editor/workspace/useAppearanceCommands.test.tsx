@@ -170,3 +170,17 @@ describe('a link group\'s id in the look commands', () => {
     await h.shown.unmount();
   });
 });
+
+describe('the green screen key shown while a slider moves', () => {
+  const key = { enabled: true, target: 'green', color: '#00ff00', range: 30, softness: 2, spill: 10, model: 'chroma' } as const;
+  it.each([
+    ['a storyline clip', 'c1'],
+    ['a clip on a track', 'l1'],
+  ])('lays the dragged key over %s alone, and the stored lists stay as they were', (_, id) => {
+    const tip = { clips: [clip('c1', 0, 4), clip('c2', 0, 4)] as ProjectClip[], liftedClips: [lifted('l1', 0, 2, 1)] as LiftedClip[], headGapSec: 0 };
+    const shown = withLookPreview(tip, { clipId: id, patch: {}, atSource: null, chromaKey: key }, []);
+    const keys = [...shown.clips, ...shown.liftedClips].map((c) => [c.id, (c.chromaKey as { range?: number } | undefined)?.range]);
+    expect(keys).toEqual([...tip.clips, ...tip.liftedClips].map((c) => [c.id, c.id === id ? 30 : undefined]));
+    expect([...tip.clips, ...tip.liftedClips].every((c) => c.chromaKey === undefined)).toBe(true);
+  });
+});
