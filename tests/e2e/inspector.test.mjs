@@ -166,12 +166,21 @@ before(async () => {
         { id: 'green', sourcePath: path.join(mediaDir, 'green.mp4'), proxyPath: path.join(mediaDir, 'green.mp4'), info: blueInfo },
       ],
       clips: [clip('c1'), clip('c2', { in: 2, out: 4 }), clip('c3', { sourceId: 'blue' }), clip('c4', { in: 0, out: 1, linkGroupId: 'g1' }), clip('c5', { in: 1, out: 2, linkGroupId: 'g1' }), clip('c7', { sourceId: 'green' }), clip('c6', { sourceId: 'fig', out: 1 })],
-      liftedClips: [
-        // A Zoom In block over the second clip, in its automatic length (120 %: 1.581 s).
-        { id: 'z1', sourceId: 'effect', in: 0, out: 1.581, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 2.2, videoTrack: 1, effect: 'zoomIn' },
-        // The blue clip's cut-out on the track above the green clip's second half.
-        { id: 'k1', sourceId: 'blue', in: 0, out: 1, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 9, videoTrack: 1, backgroundRemoval: { version: 1, path: cutoutFixture(mediaDir), width: 320, height: 180 } },
-      ],
+      // A Zoom In block over the second clip, in its automatic length (120 %: 1.581 s).
+      liftedClips: [{ id: 'z1', sourceId: 'effect', in: 0, out: 1.581, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 2.2, videoTrack: 1, effect: 'zoomIn' }],
+      output: { width: 1280, height: 720 },
+    },
+  });
+  // A project of its own for a cut-out on the track above a red clip: a clip there adds a row to the
+  // timeline, which would move the storyline's cards of the project above.
+  writeProjectFile(projectsDir, {
+    id: 'cutout',
+    name: 'Cutout',
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }, { id: 'blue', sourcePath: blue, proxyPath: blue, info: blueInfo }],
+      clips: [clip('r1', { out: 3 })],
+      liftedClips: [{ id: 'k1', sourceId: 'blue', in: 0, out: 1, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 1, videoTrack: 1, backgroundRemoval: { version: 1, path: cutoutFixture(mediaDir), width: 320, height: 180 } }],
       output: { width: 1280, height: 720 },
     },
   });
@@ -186,6 +195,9 @@ before(async () => {
       LUMENQUILL_CUTOUT_MODEL_SHA256: modelDigest,
       LUMENQUILL_CUTOUT_MODEL_SIZE: String(model.length),
       LUMENQUILL_CUTOUT_MODEL_CA_FILE: path.join(serverDir, 'ca.pem'),
+      // The green screen is keyed by WebGL, which the page engine refuses on a machine whose only GL
+      // is Mesa's software renderer (as on CI) unless its GPU blocklist is set aside.
+      QTWEBENGINE_CHROMIUM_FLAGS: '--ignore-gpu-blocklist',
     },
   });
   page = await desktop.connect(app.port);
@@ -715,7 +727,7 @@ const onField = [0.1, 0.85];
 const inBox = [(greenField.box.x + greenField.box.w / 2) / 320, (greenField.box.y + greenField.box.h / 2) / 180];
 const inSquare = [(cutoutSquare.x0 + cutoutSquare.x1) / 2 / 320, (cutoutSquare.y0 + cutoutSquare.y1) / 2 / 180];
 
-test('Draw to select keys a green field away and keeps the box on it, in the preview and the export; View matte shows the box white on black; a cut-out on the track above shows what lies below', async () => {
+test('Draw to select keys a green field away and keeps the box on it, in the preview and the export; View matte shows the box white on black', async () => {
   const playhead = await page.evaluate(`Number(document.querySelector('.lq-transport-seek').value)`);
   const start = storylineStart('c7');
   const shape = hexColour(greenField.shape);
@@ -731,7 +743,10 @@ test('Draw to select keys a green field away and keeps the box on it, in the pre
   }
   await seek(start + 0.5);
   const fieldColour = hexColour(greenField.field);
-  await waitFor('the field on the preview before the stroke', async () => near(await stagePixel(...onField), fieldColour, 30), 20_000, 300);
+  let seen = null;
+  await waitFor('the field on the preview before the stroke', async () => near((seen = await stagePixel(...onField)), fieldColour, 30), 20_000, 300).catch((error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
+  });
 
   await pressShown('Draw to select', '#inspector-green-c7-draw', 'Draw to select');
   const picture = await overlayPicture();
@@ -757,40 +772,16 @@ test('Draw to select keys a green field away and keeps the box on it, in the pre
   await pressShown('View matte again', '#inspector-green-c7-matte', 'View matte');
   await waitFor('the overlay closed', () => page.evaluate(`document.querySelector('.chromaSampleOverlay') === null`));
 
-  // In the second half the blue clip's cut-out lies on the track above: its square white, and the
-  // keyed picture below (the box, the black field) through its transparent rest.
-  await seek(start + 1.5);
-  await waitFor('the cut-out\'s square on the preview', async () => isWhite(await stagePixel(...inSquare)), 20_000, 300);
-  const above = { square: await settledStagePixel(...inSquare), box: await settledStagePixel(...inBox), field: await settledStagePixel(...onField) };
-  assert.ok(isWhite(above.square) && near(above.box, shape, 30) && isBlack(above.field), `the preview under the cut-out: ${JSON.stringify(above)}`);
-
   const { file, error } = await exportProject();
   assert.equal(error, undefined);
   const exported = {
     field: exportedPixel(file, start + 0.5, ...onField),
     box: exportedPixel(file, start + 0.5, ...inBox),
-    square: exportedPixel(file, start + 1.5, ...inSquare),
-    boxBelow: exportedPixel(file, start + 1.5, ...inBox),
-    fieldBelow: exportedPixel(file, start + 1.5, ...onField),
   };
-  const previewed = { field: shown.field, box: shown.box, square: above.square, boxBelow: above.box, fieldBelow: above.field };
   for (const [where, pixel] of Object.entries(exported)) {
-    assert.ok(near(pixel, previewed[where], 16), `${where}: exported ${JSON.stringify(pixel)}, previewed ${JSON.stringify(previewed[where])}`);
+    assert.ok(near(pixel, shown[where], 16), `${where}: exported ${JSON.stringify(pixel)}, previewed ${JSON.stringify(shown[where])}`);
   }
   await seek(playhead);
-});
-
-test('an export names the clip whose cut-out file is gone from disk before it renders, and makes no file', async () => {
-  const exportsDir = path.join(desktop.root, 'exports');
-  const before = existsSync(exportsDir) ? readdirSync(exportsDir) : [];
-  rmSync(cutoutFixture(path.join(desktop.root, 'footage')));
-  const { file, error } = await exportProject();
-  assert.equal(file, undefined);
-  assert.equal(
-    error,
-    'The background-removed copy of the clip from blue.mp4 at 0:09 on the timeline is missing. Select the clip and choose Original in its AI background removal, or remove its background again, then export again.',
-  );
-  assert.deepEqual(readdirSync(exportsDir), before);
 });
 
 test('the Effects panel adds a Blur at the playhead above the media; the inspector shows it', async () => {
@@ -942,6 +933,7 @@ test('a diamond clicked on the timeline selects its key; the inspector\'s next a
 test('from a group body the next keyframe button carries a key selection to the group\'s key, and Delete removes that key from both clips', async () => {
   const opacityKeys = (id) => JSON.stringify(clipById(id).groupLook?.keyframes?.opacity);
   const keyed = JSON.stringify([{ t: 0.5, v: 100 }, { t: 1.5, v: 40 }]);
+  const clipCount = stored().clips.length;
   assert.equal(opacityKeys('c4'), keyed);
   await clickDiamond('c3', 0.5);
   await waitFor('a key selected on the blue clip', async () => (await selectedKeys('c3')) === '0.5');
@@ -957,7 +949,7 @@ test('from a group body the next keyframe button carries a key selection to the 
   await pressKey(page, 'Delete', 'Delete', 46);
   const left = JSON.stringify([{ t: 0.5, v: 100 }]);
   await waitFor('the group key gone from both clips', () => opacityKeys('c4') === left && opacityKeys('c5') === left);
-  assert.equal(stored().clips.length, 6);
+  assert.equal(stored().clips.length, clipCount);
   await undo();
   await waitFor('one undo brings the key back', () => opacityKeys('c4') === keyed && opacityKeys('c5') === keyed);
 });
@@ -1171,4 +1163,45 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
   assert.ok(shownAt.every(({ drawn }) => drawn[1] === 'none' || drawn[0] === 'whole'), seen);
   assert.ok(shownAt.some(({ drawn }) => drawn[0] === 'whole' && drawn[1] === 'none'), seen);
   assert.deepEqual(shownAt.at(-1).drawn, ['whole', 'whole'], seen);
+});
+
+test('a cut-out on the track above a red clip shows its square and the red through the rest, in the preview and the export; View matte shows its square white on black; once its file is gone the export names the clip before it renders', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Cutout');
+  await waitFor('the red picture', async () => isRed(await stagePixel(0.5, 0.5)), 30_000);
+  await seek(1.5);
+  await waitFor('the cut-out\'s square on the preview', async () => isWhite(await stagePixel(...inSquare)), 20_000, 300);
+  const shown = { square: await settledStagePixel(...inSquare), outside: await settledStagePixel(...inBox), corner: await settledStagePixel(0.9, 0.9) };
+  assert.ok(isWhite(shown.square) && isRed(shown.outside) && isRed(shown.corner), `the preview: ${JSON.stringify(shown)}`);
+  // Its matte over the preview's video area: the square white, the rest black.
+  await clickCard('k1');
+  await pressShown('the Effects tab', '#right-panel [role="tab"]', 'Effects');
+  if (!(await page.evaluate(`document.querySelector('[data-inspector-section="ai_background_removal"] details')?.open === true`))) {
+    await pressShown('the AI background removal section', '[data-inspector-section="ai_background_removal"] .inspectorSection__title', 'AI background removal');
+  }
+  await pressShown('View matte', '#inspector-background-k1-matte', 'View matte');
+  const matte = await overlayPicture();
+  const matteAt = { square: await pixelIn(matte, ...inSquare), outside: await pixelIn(matte, ...inBox) };
+  assert.ok(isWhite(matteAt.square) && isBlack(matteAt.outside), `the cut-out's matte: ${JSON.stringify(matteAt)}`);
+  await press(page, 'Done', '.chromaSampleOverlay button', 'Done');
+  await waitFor('the overlay closed', () => page.evaluate(`document.querySelector('.chromaSampleOverlay') === null`));
+
+  const { file, error } = await exportProject();
+  assert.equal(error, undefined);
+  // Each against what it must be: the page engine's own colour conversion of the red is not the
+  // export's business here.
+  const exported = { square: exportedPixel(file, 1.5, ...inSquare), outside: exportedPixel(file, 1.5, ...inBox), corner: exportedPixel(file, 1.5, 0.9, 0.9) };
+  assert.ok(isWhite(exported.square) && isRed(exported.outside) && isRed(exported.corner), `the export: ${JSON.stringify(exported)}`);
+
+  const exportsDir = path.dirname(file);
+  const before = readdirSync(exportsDir).sort();
+  rmSync(cutoutFixture(path.join(desktop.root, 'footage')));
+  const missing = await exportProject();
+  assert.equal(missing.file, undefined);
+  assert.equal(
+    missing.error,
+    'The background-removed copy of the clip from blue.mp4 at 0:01 on the timeline is missing. Select the clip and choose Original in its AI background removal, or remove its background again, then export again.',
+  );
+  assert.deepEqual(readdirSync(exportsDir).sort(), before);
 });

@@ -6,7 +6,7 @@
 import { askedOnce, invoke, isDesktop, runCoreJob } from '../../core';
 import type { FfmpegRunner } from '../../media/ffmpegRunner';
 import type { ProjectClip } from '../../project/model/clips';
-import type { BackgroundRemoval } from '../../project/model/clipLook';
+import { normalizeBackgroundRemoval, playingPicturePath, type BackgroundRemoval } from '../../project/model/clipLook';
 import type { ProjectSource } from '../../project/model/sources';
 import { ensureFolder, fileSize, projectsFolder, renameWithRetry } from '../../project/store/files';
 import { frameRateFraction } from '../clip_ops/speed';
@@ -97,6 +97,12 @@ export function downloadBackgroundModel({ signal, onProgress }: { signal?: Abort
 
 export const showsVideo = (clip: ProjectClip, source: ProjectSource | undefined) =>
   source !== undefined && source.info.hasVideo === true && source.info.isImage !== true && clip.videoEnabled !== false;
+
+/** The file the preview shows for a clip's picture in place of its source: its cut-out, while it plays one. */
+export function shownCutoutPath(clip: ProjectClip): string | undefined {
+  const removal = normalizeBackgroundRemoval(clip.backgroundRemoval);
+  return clip.videoEnabled !== false && removal ? playingPicturePath({ backgroundRemoval: removal }) : undefined;
+}
 
 /** Whether the inspector's Effects tab offers a clip the AI background removal (where it is available): a media clip showing a video picture. */
 export const offersBackgroundRemoval = (clip: ProjectClip, source: ProjectSource | undefined) =>

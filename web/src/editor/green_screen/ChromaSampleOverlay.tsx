@@ -1,16 +1,17 @@
 // Draw to select and View matte: over the preview's video area, the clip's frame under the playhead
 // frozen and drawn by the preview's own key, so that what the user strokes away is what the preview
 // and the export take away. Strokes over the background add its shades to the key; the matte mode
-// shows the key's transparency (white solid, black removed), the original mode the frame unkeyed.
+// shows the picture's transparency (white solid, black removed): the key's, times the alpha of a
+// cut-out when the frame is read from one. Without a key it only views a cut-out's matte.
 
 import { useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import type { ChromaKey } from '../../project/model/clipLook';
 import type { ProjectClip } from '../../project/model/clips';
-import { keyUniforms, mattePasses } from '../preview/chromaKeyMaths';
+import { keyUniforms, mattePasses, type KeyUniforms } from '../preview/chromaKeyMaths';
 import { ChromaKeyRenderer, type KeyOutput } from '../preview/chromaKeyRenderer';
-import type { SampledFrame } from './chromaEstimate';
+import { BASIC_KEY, type SampledFrame } from './chromaEstimate';
 import { sampleClipFrames } from './sampleFrames';
 import { addStrokeSamples, pointOnPicture, StrokeRecorder } from './strokeSamples';
 import './chromaSampleOverlay.css';
@@ -23,13 +24,24 @@ export interface ChromaSampleOverlayProps {
   isImage: boolean;
   /** The clip's source time under the playhead. */
   sourceTime: number;
-  settings: ChromaKey;
+  /** The key to draw with; null for a picture keyed by nothing (a cut-out's own matte), which takes no strokes. */
+  settings: ChromaKey | null;
   replaceSamples: boolean;
   viewMatte: boolean;
   onViewMatte(on: boolean): void;
   onSample(settings: ChromaKey): void;
   onClose(): void;
 }
+
+/** The preview's video area while it is on screen: the overlay lies over it. */
+export function previewVideoArea(): HTMLElement | null {
+  const area = document.querySelector<HTMLElement>('.videoPreviewWrap .videoCanvasFrame');
+  const box = area?.getBoundingClientRect();
+  return area && box && box.width > 0 && box.height > 0 ? area : null;
+}
+
+/** A key that keeps every pixel: the chroma model with no colour to remove. */
+const KEEP_ALL: KeyUniforms = { ...keyUniforms(BASIC_KEY), spill: 0, chroma: true, samples: [] };
 
 type Load = { state: 'loading' } | { state: 'ready'; frame: SampledFrame; picture: ImageData } | { state: 'failed'; error: string };
 
@@ -76,13 +88,13 @@ export function ChromaSampleOverlay(props: ChromaSampleOverlayProps) {
     // One frame for the place the overlay opened at; the clip's own edits do not move it.
   }, [clip.id, url, isImage, sourceTime]);
 
-  const paint = (key: ChromaKey) => {
+  const paint = (key: ChromaKey | null) => {
     const element = canvas.current;
     if (!element || load.state !== 'ready') return;
     try {
       renderer.current ??= new ChromaKeyRenderer(ChromaKeyRenderer.contextOf(element));
-      const shown = scaledKey(key, load.frame);
-      renderer.current.draw(load.picture, load.frame.width, load.frame.height, keyUniforms(shown), mattePasses(shown), output);
+      const shown = key && scaledKey(key, load.frame);
+      renderer.current.draw(load.picture, load.frame.width, load.frame.height, shown ? keyUniforms(shown) : KEEP_ALL, shown ? mattePasses(shown) : [], output);
       setDrawError(null);
     } catch (error) {
       renderer.current?.dispose();
@@ -137,20 +149,22 @@ export function ChromaSampleOverlay(props: ChromaSampleOverlayProps) {
     pending.current = requestAnimationFrame(() => {
       pending.current = 0;
       const current = stroke.current;
-      if (current) paint(addStrokeSamples(latest.current.settings, current.pixels, latest.current.replaceSamples));
+      const key = latest.current.settings;
+      if (current && key) paint(addStrokeSamples(key, current.pixels, latest.current.replaceSamples));
     });
   };
 
   function endStroke(sample: boolean) {
     const current = stroke.current;
+    const key = latest.current.settings;
     stroke.current = null;
     setDrawing(false);
-    if (sample && current && current.pixels.length > 0) latest.current.onSample(addStrokeSamples(latest.current.settings, current.pixels, latest.current.replaceSamples));
-    else paint(latest.current.settings);
+    if (sample && key && current && current.pixels.length > 0) latest.current.onSample(addStrokeSamples(key, current.pixels, latest.current.replaceSamples));
+    else paint(key);
   }
 
   const onPointerDown = (event: React.PointerEvent<HTMLCanvasElement>) => {
-    if (event.button !== 0 || load.state !== 'ready') return;
+    if (event.button !== 0 || load.state !== 'ready' || !settings) return;
     const point = pointOf(event);
     if (!point) return;
     event.preventDefault();

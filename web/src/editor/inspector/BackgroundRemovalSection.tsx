@@ -1,5 +1,6 @@
 // The AI background removal section of the Effects tab: starts, shows and cancels the clip's job of
-// the editor's background-removal jobs, and compares or drops the cut-out it made.
+// the editor's background-removal jobs, compares or drops the cut-out it made, and shows its matte
+// over the preview's video area.
 
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -8,7 +9,9 @@ import type { BackgroundRemoval } from '../../project/model/clipLook';
 import type { ProjectSource } from '../../project/model/sources';
 import { fileExists } from '../../project/store/files';
 import type { BackgroundJobs } from '../background_removal/backgroundJobs';
-import { backgroundRemovalAvailable, offersBackgroundRemoval } from '../background_removal/cutout';
+import { convertFileSrc } from '../../core/localFile';
+import { backgroundRemovalAvailable, offersBackgroundRemoval, shownCutoutPath } from '../background_removal/cutout';
+import { ChromaSampleOverlay, previewVideoArea } from '../green_screen/ChromaSampleOverlay';
 import { InspectorSection } from './fields/InspectorSection';
 
 export interface BackgroundRemovalSectionProps {
@@ -17,14 +20,18 @@ export interface BackgroundRemovalSectionProps {
   isDesktop: boolean;
   /** The editor's background-removal jobs. */
   jobs: BackgroundJobs | null;
+  /** The clip's source time under the playhead, where the matte view reads its frame. */
+  sourceTime: number;
   onSetBackground?: (record: BackgroundRemoval | null) => void;
 }
 
-export function BackgroundRemovalSection({ clip, source, isDesktop, jobs, onSetBackground }: BackgroundRemovalSectionProps) {
+export function BackgroundRemovalSection({ clip, source, isDesktop, jobs, sourceTime, onSetBackground }: BackgroundRemovalSectionProps) {
   const { t } = useTranslation('editor');
   const state = useSyncExternalStore(jobs?.subscribe ?? (() => () => undefined), jobs?.snapshot ?? (() => null));
   const [available, setAvailable] = useState(false);
   const [missing, setMissing] = useState(false);
+  const [matte, setMatte] = useState<{ host: HTMLElement; sourceTime: number } | null>(null);
+  const [areaNote, setAreaNote] = useState(false);
   const record = clip.backgroundRemoval as BackgroundRemoval | undefined;
   useEffect(() => {
     let live = true;
@@ -33,6 +40,9 @@ export function BackgroundRemovalSection({ clip, source, isDesktop, jobs, onSetB
       live = false;
     };
   }, [isDesktop]);
+  const shown = isDesktop ? shownCutoutPath(clip) : undefined;
+  // The matte view belongs to the cut-out it was opened on.
+  useEffect(() => () => setMatte(null), [clip.id, shown]);
   useEffect(() => {
     let live = true;
     setMissing(false);
@@ -83,6 +93,39 @@ export function BackgroundRemovalSection({ clip, source, isDesktop, jobs, onSetB
             {t('inspector.backgroundRemoval.removeEffect')}
           </button>
         </div>
+      )}
+      {shown && !missing && (
+        <div className="inspectorActions">
+          <button
+            type="button"
+            id={`${base}-matte`}
+            aria-pressed={matte !== null}
+            title={t('inspector.greenScreen.viewMatteTitle')}
+            onClick={() => {
+              const host = matte ? null : previewVideoArea();
+              setAreaNote(!matte && !host);
+              setMatte(host ? { host, sourceTime } : null);
+            }}
+          >
+            {t('inspector.greenScreen.viewMatte')}
+          </button>
+        </div>
+      )}
+      {areaNote && !matte && <p className="inspectorNote" role="status">{t('inspector.greenScreen.openPreviewMatte')}</p>}
+      {matte && shown && (
+        <ChromaSampleOverlay
+          host={matte.host}
+          clip={clip}
+          url={convertFileSrc(shown)}
+          isImage={false}
+          sourceTime={matte.sourceTime}
+          settings={null}
+          replaceSamples={false}
+          viewMatte
+          onViewMatte={(on) => !on && setMatte(null)}
+          onSample={() => undefined}
+          onClose={() => setMatte(null)}
+        />
       )}
       {record && missing && <p className="inspectorNote" role="alert">{t('inspector.backgroundRemoval.missing')}</p>}
       {!job && error && (

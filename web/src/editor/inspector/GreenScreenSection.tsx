@@ -11,7 +11,8 @@ import type { ProjectClip } from '../../project/model/clips';
 import { normalizeChromaKey, type ChromaKey } from '../../project/model/clipLook';
 import type { ProjectSource } from '../../project/model/sources';
 import { BASIC_KEY, estimateChromaKey, GREEN_PRESET, presetFor, type ChromaEstimate, type ChromaTarget } from '../green_screen/chromaEstimate';
-import { ChromaSampleOverlay } from '../green_screen/ChromaSampleOverlay';
+import { shownCutoutPath } from '../background_removal/cutout';
+import { ChromaSampleOverlay, previewVideoArea } from '../green_screen/ChromaSampleOverlay';
 import { sampleClipFrames } from '../green_screen/sampleFrames';
 import { directUrl } from '../preview/playableSources';
 import { InspectorSection } from './fields/InspectorSection';
@@ -38,13 +39,6 @@ const EDGE_SLIDERS = [
 ] as const;
 
 type OverlayMode = 'draw' | 'matte';
-
-/** The preview's video area while it is on screen: the sample overlay lies over it. */
-function previewArea(): HTMLElement | null {
-  const area = document.querySelector<HTMLElement>('.videoPreviewWrap .videoCanvasFrame');
-  const box = area?.getBoundingClientRect();
-  return area && box && box.width > 0 && box.height > 0 ? area : null;
-}
 
 type Note = { key: 'fallback'; detail: string } | { key: 'estimated' | 'manual' | 'customHint' | 'failed' };
 
@@ -73,6 +67,9 @@ export function GreenScreenSection({ clip, source, isDesktop, previewed, sourceT
   const preview = useRef(onPreviewChromaKey);
   preview.current = onPreviewChromaKey;
   const url = sourceUrl(source, isDesktop);
+  // Strokes and the matte read the picture the preview keys: the cut-out, while the clip plays one.
+  const cutout = isDesktop ? shownCutoutPath(clip) : undefined;
+  const pictureUrl = cutout ? convertFileSrc(cutout) : url;
   const isImage = source?.info.isImage === true;
 
   const stop = () => {
@@ -85,7 +82,7 @@ export function GreenScreenSection({ clip, source, isDesktop, previewed, sourceT
       stop();
       setOverlay(null);
     },
-    [clip.id, clip.sourceId, clip.in, clip.out, url],
+    [clip.id, clip.sourceId, clip.in, clip.out, url, pictureUrl],
   );
   // Going away ends any preview of this clip's key.
   useEffect(() => () => preview.current(null), [clip.id]);
@@ -98,7 +95,7 @@ export function GreenScreenSection({ clip, source, isDesktop, previewed, sourceT
 
   const openOverlay = (mode: OverlayMode) => {
     if (overlay?.mode === mode) return setOverlay(null);
-    const host = previewArea();
+    const host = previewVideoArea();
     setAreaNote(host ? null : mode);
     setOverlay(host ? { mode, host, sourceTime } : null);
   };
@@ -275,11 +272,11 @@ export function GreenScreenSection({ clip, source, isDesktop, previewed, sourceT
           {t(`inspector.greenScreen.notes.${note.key}`, note.key === 'fallback' ? { detail: note.detail } : {})}
         </p>
       )}
-      {overlay && url && (
+      {overlay && pictureUrl && (
         <ChromaSampleOverlay
           host={overlay.host}
           clip={clip}
-          url={url}
+          url={pictureUrl}
           isImage={isImage}
           sourceTime={overlay.sourceTime}
           settings={settings}

@@ -250,7 +250,7 @@ function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspa
                 <ClipFadeSection clip={clip} edge="out" transitions={ws.transitions} />
               </>
             )}
-            <BackgroundRemovalSection clip={clip} source={source} isDesktop={ws.isDesktop} jobs={ws.backgroundJobs} onSetBackground={(record) => ws.handleSetClipBackground([clip.id], record)} />
+            <BackgroundRemovalSection clip={clip} source={source} isDesktop={ws.isDesktop} jobs={ws.backgroundJobs} sourceTime={clock.atSource ?? clip.in} onSetBackground={(record) => ws.handleSetClipBackground([clip.id], record)} />
             {offersGreenScreen(clip, source) && (
               <GreenScreenSection
                 clip={clip}
