@@ -1,9 +1,16 @@
 // Colour keys: the refinement steps as text, and the key graphs run by ffmpeg on a green picture
 // with a red box, whose alpha must be gone around the box and kept on it.
 
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
+import { adaptArguments, formsOfVersion } from '../../media/ffmpegForms';
 import { normalizeChromaKey, type ChromaKey } from '../../project/model/clipLook';
-import { REAL_RUN_LIMIT_MS, runProgram } from '../../testing/programs';
+import { normalizeDocument } from '../../project/model/document';
+import { framePixel, REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
+import { GREEN_PRESET } from '../green_screen/chromaEstimate';
+import { buildExportCommand } from './exportCommand';
 import { blurWeights, chromaSpaceColour, colorKeyFilter, keyMatteGraph, refineMatte } from './keyMatte';
 
 const key = (value: Record<string, unknown>): ChromaKey => normalizeChromaKey({ enabled: true, ...value })!;
@@ -64,5 +71,35 @@ describe('key graphs run in ffmpeg', () => {
     expect(corner).toBeLessThan(20);
     expect(otherCorner).toBeLessThan(20);
     expect(box).toBeGreaterThan(235);
+  }, REAL_RUN_LIMIT_MS);
+});
+
+describe('a keyed still picture in an export', () => {
+  it('keys the green field of a still away to the black below and keeps its box', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'lq-keyed-still-'));
+    try {
+      const still = join(dir, 'still.png');
+      await runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=0x20b048:s=320x180,drawbox=x=100:y=40:w=120:h=100:color=0xe02020:t=fill', '-frames:v', '1', still]);
+      const document = normalizeDocument({
+        sources: [{ id: 's1', sourcePath: still, proxyPath: still, info: { duration: 5, hasVideo: true, hasAudio: false, width: 320, height: 180, isImage: true } }],
+        clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], chromaKey: { ...GREEN_PRESET, samples: ['#20b048'] } }],
+        output: { width: 320, height: 180, fps: 30, quality: 'small' },
+      });
+      const output = join(dir, 'out.mp4');
+      const [command] = buildExportCommand(document, { outputPath: output, tempDir: dir, availableEncoders: ['libx264'] }).plan.commands;
+      for (const file of command.files) writeFileSync(file.path, file.text);
+      const forms = formsOfVersion(await runTool('ffmpeg', ['-hide_banner', '-version']));
+      const run = await runProgram('ffmpeg', adaptArguments(command.args, forms));
+      expect(run.code, run.stderr.split('\n').slice(-15).join('\n')).toBe(0);
+      // The field is gone to black; the box stays red (the export's own colour conversion aside).
+      for (const [x, y] of [[30, 150], [300, 20]] as const) {
+        const rgb = await framePixel(output, 1, x, y);
+        expect(rgb.every((v) => v < 16), `${x},${y}: ${rgb.join(' ')}`).toBe(true);
+      }
+      const [r, g, b] = await framePixel(output, 1, 160, 90);
+      expect(r > 200 && g < 70 && b < 70, `the box: ${r} ${g} ${b}`).toBe(true);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   }, REAL_RUN_LIMIT_MS);
 });

@@ -40,7 +40,7 @@ describe('the Clip menu offers background removal and green screen where the ins
     ['two clips', pick(['film1', null], ['film2', null]), true, { backgroundRemoval: false, greenScreen: false }],
     ['nothing', pick(), true, { backgroundRemoval: false, greenScreen: false }],
     ['a sound file', pick(['song1', null]), true, { backgroundRemoval: false, greenScreen: false }],
-    ['a still picture', pick(['photo1', null]), true, { backgroundRemoval: false, greenScreen: false }],
+    ['a still picture: the key, not the removal', pick(['photo1', null]), true, { backgroundRemoval: false, greenScreen: true }],
     ['a colour fill', pick(['paint1', null]), true, { backgroundRemoval: false, greenScreen: false }],
     ['a text', pick(['title', null]), true, { backgroundRemoval: false, greenScreen: false }],
     ['a clip no longer in the project', pick(['gone', null]), true, { backgroundRemoval: false, greenScreen: false }],
