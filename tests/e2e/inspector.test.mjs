@@ -163,23 +163,26 @@ before(async () => {
         { id: 'red', sourcePath: red, proxyPath: red, info },
         { id: 'blue', sourcePath: blue, proxyPath: blue, info: blueInfo },
         { id: 'fig', sourcePath: path.join(mediaDir, 'figure.mp4'), proxyPath: path.join(mediaDir, 'figure.mp4'), info: figureInfo },
-        { id: 'green', sourcePath: path.join(mediaDir, 'green.mp4'), proxyPath: path.join(mediaDir, 'green.mp4'), info: blueInfo },
       ],
-      clips: [clip('c1'), clip('c2', { in: 2, out: 4 }), clip('c3', { sourceId: 'blue' }), clip('c4', { in: 0, out: 1, linkGroupId: 'g1' }), clip('c5', { in: 1, out: 2, linkGroupId: 'g1' }), clip('c7', { sourceId: 'green' }), clip('c6', { sourceId: 'fig', out: 1 })],
+      clips: [clip('c1'), clip('c2', { in: 2, out: 4 }), clip('c3', { sourceId: 'blue' }), clip('c4', { in: 0, out: 1, linkGroupId: 'g1' }), clip('c5', { in: 1, out: 2, linkGroupId: 'g1' }), clip('c6', { sourceId: 'fig', out: 1 })],
       // A Zoom In block over the second clip, in its automatic length (120 %: 1.581 s).
       liftedClips: [{ id: 'z1', sourceId: 'effect', in: 0, out: 1.581, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 2.2, videoTrack: 1, effect: 'zoomIn' }],
       output: { width: 1280, height: 720 },
     },
   });
-  // A project of its own for a cut-out on the track above a red clip: a clip there adds a row to the
-  // timeline, which would move the storyline's cards of the project above.
+  // A project of its own for the green clip keyed by hand and a cut-out on the track above a red
+  // clip: its clips would move the cards and times the cases above rely on.
   writeProjectFile(projectsDir, {
     id: 'cutout',
     name: 'Cutout',
     transcript: {
       kind: 'video',
-      sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }, { id: 'blue', sourcePath: blue, proxyPath: blue, info: blueInfo }],
-      clips: [clip('r1', { out: 3 })],
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'blue', sourcePath: blue, proxyPath: blue, info: blueInfo },
+        { id: 'green', sourcePath: path.join(mediaDir, 'green.mp4'), proxyPath: path.join(mediaDir, 'green.mp4'), info: blueInfo },
+      ],
+      clips: [clip('r1', { out: 3 }), clip('g1', { sourceId: 'green' })],
       liftedClips: [{ id: 'k1', sourceId: 'blue', in: 0, out: 1, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 1, videoTrack: 1, backgroundRemoval: { version: 1, path: cutoutFixture(mediaDir), width: 320, height: 180 } }],
       output: { width: 1280, height: 720 },
     },
@@ -435,6 +438,7 @@ test('Green Screen… and AI Background Remover… in the Clip menu open the Eff
 const pressShown = (what, selector, text) => pressShownIn(page, what, selector, text);
 
 const clipById = (id) => stored().clips.find((c) => c.id === id);
+const cutoutClip = (id) => JSON.parse(readFileSync(path.join(projectsDir, 'cutout.json'), 'utf8')).transcript.clips.find((c) => c.id === id);
 
 /** A stage pixel once two reads a moment apart agree (the frame at the playhead has been drawn). */
 async function settledStagePixel(fx, fy) {
@@ -727,63 +731,6 @@ const onField = [0.1, 0.85];
 const inBox = [(greenField.box.x + greenField.box.w / 2) / 320, (greenField.box.y + greenField.box.h / 2) / 180];
 const inSquare = [(cutoutSquare.x0 + cutoutSquare.x1) / 2 / 320, (cutoutSquare.y0 + cutoutSquare.y1) / 2 / 180];
 
-test('Draw to select keys a green field away and keeps the box on it, in the preview and the export; View matte shows the box white on black', async () => {
-  const playhead = await page.evaluate(`Number(document.querySelector('.lq-transport-seek').value)`);
-  const start = storylineStart('c7');
-  const shape = hexColour(greenField.shape);
-  await clickCard('c7');
-  await pressShown('the Effects tab', '#right-panel [role="tab"]', 'Effects');
-  await pressShown('the green screen switch', '[data-inspector-section="green_screen"] input[role="switch"]');
-  await waitFor('the estimated key in the project file', () => clipById('c7').chromaKey?.enabled === true, 30_000);
-  // The preset's pure green leaves this field standing: what keys it below is the stroke alone.
-  await pressShown('Reset', '[data-inspector-section="green_screen"] .inspectorSection__actions button', 'Reset');
-  await waitFor('the preset in the project file', () => clipById('c7').chromaKey?.color === '#00ff00' && (clipById('c7').chromaKey.samples ?? []).length === 0);
-  if (!(await page.evaluate(`document.querySelector('[data-inspector-section="green_screen"] details')?.open === true`))) {
-    await pressShown('the green screen section', '[data-inspector-section="green_screen"] .inspectorSection__title', 'Green screen');
-  }
-  await seek(start + 0.5);
-  const fieldColour = hexColour(greenField.field);
-  let seen = null;
-  await waitFor('the field on the preview before the stroke', async () => near((seen = await stagePixel(...onField)), fieldColour, 30), 20_000, 300).catch((error) => {
-    throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
-  });
-
-  await pressShown('Draw to select', '#inspector-green-c7-draw', 'Draw to select');
-  const picture = await overlayPicture();
-  const at = (fx, fy) => ({ x: picture.left + picture.width * fx, y: picture.top + picture.height * fy });
-  await dragAcross(page, at(0.05, 0.9), at(0.25, 0.95), 12);
-  const key = await waitFor('the stroke\'s colour in the key', () => ((clipById('c7').chromaKey?.samples ?? []).length > 0 ? clipById('c7').chromaKey : null));
-  assert.equal(key.model, 'chroma');
-  assert.ok(key.samples.some((c) => near(hexColour(c.slice(1)), fieldColour, 12)), `the field's colour among the samples: ${JSON.stringify(key)}`);
-  await press(page, 'Done', '.chromaSampleOverlay button', 'Done');
-  await waitFor('the overlay closed', () => page.evaluate(`document.querySelector('.chromaSampleOverlay') === null`));
-
-  // The storyline lies on black: the keyed field shows black, the box its own colour.
-  await waitFor('the field keyed away on the preview', async () => isBlack(await stagePixel(...onField)), 20_000, 300);
-  const shown = { field: await settledStagePixel(...onField), box: await settledStagePixel(...inBox) };
-  assert.ok(isBlack(shown.field), `the preview on the field: ${JSON.stringify(shown)}`);
-  assert.ok(near(shown.box, shape, 30), `the preview in the box: ${JSON.stringify(shown)}`);
-
-  await pressShown('View matte', '#inspector-green-c7-matte', 'View matte');
-  const matte = await overlayPicture();
-  await waitFor('the matte mode', () => page.evaluate(`document.querySelector('.chromaSampleOverlay')?.dataset.overlayMode === 'matte'`));
-  const matteAt = { field: await pixelIn(matte, ...onField), box: await pixelIn(matte, ...inBox), corner: await pixelIn(matte, 0.03, 0.05) };
-  assert.ok(isWhite(matteAt.box) && isBlack(matteAt.field) && isBlack(matteAt.corner), `the matte: ${JSON.stringify(matteAt)}`);
-  await pressShown('View matte again', '#inspector-green-c7-matte', 'View matte');
-  await waitFor('the overlay closed', () => page.evaluate(`document.querySelector('.chromaSampleOverlay') === null`));
-
-  const { file, error } = await exportProject();
-  assert.equal(error, undefined);
-  const exported = {
-    field: exportedPixel(file, start + 0.5, ...onField),
-    box: exportedPixel(file, start + 0.5, ...inBox),
-  };
-  for (const [where, pixel] of Object.entries(exported)) {
-    assert.ok(near(pixel, shown[where], 16), `${where}: exported ${JSON.stringify(pixel)}, previewed ${JSON.stringify(shown[where])}`);
-  }
-  await seek(playhead);
-});
-
 test('the Effects panel adds a Blur at the playhead above the media; the inspector shows it', async () => {
   await press(page, 'the Effects view', '.lq-activity-left .lq-activity-button', 'Effects');
   const before = stored().liftedClips.length;
@@ -933,7 +880,6 @@ test('a diamond clicked on the timeline selects its key; the inspector\'s next a
 test('from a group body the next keyframe button carries a key selection to the group\'s key, and Delete removes that key from both clips', async () => {
   const opacityKeys = (id) => JSON.stringify(clipById(id).groupLook?.keyframes?.opacity);
   const keyed = JSON.stringify([{ t: 0.5, v: 100 }, { t: 1.5, v: 40 }]);
-  const clipCount = stored().clips.length;
   assert.equal(opacityKeys('c4'), keyed);
   await clickDiamond('c3', 0.5);
   await waitFor('a key selected on the blue clip', async () => (await selectedKeys('c3')) === '0.5');
@@ -949,7 +895,7 @@ test('from a group body the next keyframe button carries a key selection to the 
   await pressKey(page, 'Delete', 'Delete', 46);
   const left = JSON.stringify([{ t: 0.5, v: 100 }]);
   await waitFor('the group key gone from both clips', () => opacityKeys('c4') === left && opacityKeys('c5') === left);
-  assert.equal(stored().clips.length, clipCount);
+  assert.equal(stored().clips.length, 6);
   await undo();
   await waitFor('one undo brings the key back', () => opacityKeys('c4') === keyed && opacityKeys('c5') === keyed);
 });
@@ -1165,11 +1111,63 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
   assert.deepEqual(shownAt.at(-1).drawn, ['whole', 'whole'], seen);
 });
 
-test('a cut-out on the track above a red clip shows its square and the red through the rest, in the preview and the export; View matte shows its square white on black; once its file is gone the export names the clip before it renders', async () => {
+test('Draw to select keys a green field away and keeps the box on it, in the preview and the export; View matte shows the box white on black', async () => {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
   await press(page, 'the project card', 'button.lq-project-name', 'Open Cutout');
   await waitFor('the red picture', async () => isRed(await stagePixel(0.5, 0.5)), 30_000);
+  const start = 3;
+  const shape = hexColour(greenField.shape);
+  await clickCard('g1');
+  await pressShown('the Effects tab', '#right-panel [role="tab"]', 'Effects');
+  await pressShown('the green screen switch', '[data-inspector-section="green_screen"] input[role="switch"]');
+  await waitFor('the estimated key in the project file', () => cutoutClip('g1').chromaKey?.enabled === true, 30_000);
+  // The preset's pure green leaves this field standing: what keys it below is the stroke alone.
+  await pressShown('Reset', '[data-inspector-section="green_screen"] .inspectorSection__actions button', 'Reset');
+  await waitFor('the preset in the project file', () => cutoutClip('g1').chromaKey?.color === '#00ff00' && (cutoutClip('g1').chromaKey.samples ?? []).length === 0);
+  if (!(await page.evaluate(`document.querySelector('[data-inspector-section="green_screen"] details')?.open === true`))) {
+    await pressShown('the green screen section', '[data-inspector-section="green_screen"] .inspectorSection__title', 'Green screen');
+  }
+  await seek(start + 0.5);
+  const fieldColour = hexColour(greenField.field);
+  await waitFor('the field on the preview before the stroke', async () => near(await stagePixel(...onField), fieldColour, 30), 20_000, 300);
+
+  await pressShown('Draw to select', '#inspector-green-g1-draw', 'Draw to select');
+  const picture = await overlayPicture();
+  const at = (fx, fy) => ({ x: picture.left + picture.width * fx, y: picture.top + picture.height * fy });
+  await dragAcross(page, at(0.05, 0.9), at(0.25, 0.95), 12);
+  const key = await waitFor('the stroke\'s colour in the key', () => ((cutoutClip('g1').chromaKey?.samples ?? []).length > 0 ? cutoutClip('g1').chromaKey : null));
+  assert.equal(key.model, 'chroma');
+  assert.ok(key.samples.some((c) => near(hexColour(c.slice(1)), fieldColour, 12)), `the field's colour among the samples: ${JSON.stringify(key)}`);
+  await press(page, 'Done', '.chromaSampleOverlay button', 'Done');
+  await waitFor('the overlay closed', () => page.evaluate(`document.querySelector('.chromaSampleOverlay') === null`));
+
+  // The storyline lies on black: the keyed field shows black, the box its own colour.
+  await waitFor('the field keyed away on the preview', async () => isBlack(await stagePixel(...onField)), 20_000, 300);
+  const shown = { field: await settledStagePixel(...onField), box: await settledStagePixel(...inBox) };
+  assert.ok(isBlack(shown.field), `the preview on the field: ${JSON.stringify(shown)}`);
+  assert.ok(near(shown.box, shape, 30), `the preview in the box: ${JSON.stringify(shown)}`);
+
+  await pressShown('View matte', '#inspector-green-g1-matte', 'View matte');
+  const matte = await overlayPicture();
+  await waitFor('the matte mode', () => page.evaluate(`document.querySelector('.chromaSampleOverlay')?.dataset.overlayMode === 'matte'`));
+  const matteAt = { field: await pixelIn(matte, ...onField), box: await pixelIn(matte, ...inBox), corner: await pixelIn(matte, 0.03, 0.05) };
+  assert.ok(isWhite(matteAt.box) && isBlack(matteAt.field) && isBlack(matteAt.corner), `the matte: ${JSON.stringify(matteAt)}`);
+  await pressShown('View matte again', '#inspector-green-g1-matte', 'View matte');
+  await waitFor('the overlay closed', () => page.evaluate(`document.querySelector('.chromaSampleOverlay') === null`));
+
+  const { file, error } = await exportProject();
+  assert.equal(error, undefined);
+  const exported = {
+    field: exportedPixel(file, start + 0.5, ...onField),
+    box: exportedPixel(file, start + 0.5, ...inBox),
+  };
+  for (const [where, pixel] of Object.entries(exported)) {
+    assert.ok(near(pixel, shown[where], 16), `${where}: exported ${JSON.stringify(pixel)}, previewed ${JSON.stringify(shown[where])}`);
+  }
+});
+
+test('a cut-out on the track above a red clip shows its square and the red through the rest, in the preview and the export; View matte shows its square white on black; once its file is gone the export names the clip before it renders', async () => {
   await seek(1.5);
   await waitFor('the cut-out\'s square on the preview', async () => isWhite(await stagePixel(...inSquare)), 20_000, 300);
   const shown = { square: await settledStagePixel(...inSquare), outside: await settledStagePixel(...inBox), corner: await settledStagePixel(0.9, 0.9) };
