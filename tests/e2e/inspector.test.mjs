@@ -1002,9 +1002,10 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
   ];
   const pixel = 1.5 / (await page.evaluate(`document.querySelector('.lq-preview-stage').getBoundingClientRect().width`));
   const shownAt = [];
-  // The seek bar moves in steps of 0.1 s: the samples lie on its steps.
-  for (const at of [0.1, 0.4, 0.8, 1.2, 1.6, 1.9]) {
-    await seekPlayhead(page, Math.round((start + at) * 10) / 10, 0.02);
+  // The seek bar moves in steps of 0.1 s: the samples lie on its steps, clear of the moment the
+  // first word appears.
+  for (const at of [0.4, 1.2, 1.5, 1.7, 1.9, 2]) {
+    const landed = await seekPlayhead(page, Math.round((start + at) * 10) / 10, 0.02);
     const columns = await settledColumns();
     // Each word is drawn whole or not at all: no word is ever cut partway, as characters would be.
     const drawn = words.map(([from, to]) => {
@@ -1012,12 +1013,14 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
       if (inside.length === 0) return 'none';
       return Math.min(...inside) <= from + pixel && Math.max(...inside) >= to - pixel ? 'whole' : 'part';
     });
-    shownAt.push({ at, drawn });
+    shownAt.push({ at: +(landed - start).toFixed(3), drawn });
   }
   const seen = JSON.stringify(shownAt);
-  assert.ok(shownAt.every(({ drawn }) => !drawn.includes('part')), seen);
-  // The last word never shows before the first, for a while the first shows alone, and by the end both.
-  assert.ok(shownAt.every(({ drawn }) => drawn[1] === 'none' || drawn[0] === 'whole'), seen);
-  assert.ok(shownAt.some(({ drawn }) => drawn[0] === 'whole' && drawn[1] === 'none'), seen);
-  assert.deepEqual(shownAt.at(-1).drawn, ['whole', 'whole'], seen);
+  // The truth of a typewriter by word over 2 s with Ease In: floor(2 e) of the two words show, e being
+  // (t / 2)^3, so the first word appears at 1.59 s and the second when the entrance ends.
+  const expected = shownAt.map(({ at }) => {
+    const shown = Math.floor(2 * (at / 2) ** 3 + 1e-9);
+    return { at, drawn: [shown >= 1 ? 'whole' : 'none', shown >= 2 ? 'whole' : 'none'] };
+  });
+  assert.deepEqual(shownAt, expected, seen);
 });
