@@ -13,6 +13,7 @@ import { documentToTimeline, segmentRate } from '../../project/model/timeline';
 import { videoTrackOf } from '../../project/model/tracks';
 import { propertyValueAt } from '../clip_ops/appearance';
 import { linkGroupOf } from '../clip_ops/detachedAudio';
+import { layoutBox } from '../render/pictureAnimation';
 import { separateSounds } from '../render/resolveStoryline';
 import type { StorylineWords } from '../transcript/speechDocument';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
@@ -280,6 +281,7 @@ export function usePreviewStage(input: StageInput): Stage {
       moveFor={move}
       poseFor={posed}
       groupFor={(clip) => ({ move: groupMove(clip), opacity: groupFade(clip), gain: groupGain(clocks, clip, time) })}
+      layoutFor={(clip) => ({ box: layoutBox(byId.get(clip.sourceId)?.info ?? {}, { W: box.width, H: box.height }, clip.fit === 'fill'), frame: box })}
     />
   );
   // A cut-out on a track makes no sound of its own: its clip's sound follows apart.

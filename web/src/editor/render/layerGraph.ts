@@ -7,13 +7,14 @@ import { DEFAULT_TRANSFORM, colorCorrectionLut, playedFades, type ColorCorrectio
 import { DEFAULT_SPOTLIGHT, type ColorGrade, type Spotlight } from '../../project/model/clips';
 import { DEFAULT_BLUR, moveFramingAt, zoomMoves, type Blur, type EffectPlacement, type Zoom } from '../../project/model/effectMoves';
 import { playbackRate } from '../clipFields';
-import { easeExpression, keyframeExpression, keyframeValueAt, type KeyframeTracks } from '../../project/model/keyframes';
+import { easeExpression, expressionNumber as n, keyframeExpression, keyframeValueAt, type KeyframeTracks } from '../../project/model/keyframes';
 import { groupExtents, limitedFades, normalizeGroupLook, type GroupExtent, type GroupPiece } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
 import { edgeTransitionsDisabled, fitEdgeTransitions, fitPartnerTransitions, normalizeEdgeTransitions, normalizeTransition, type FittedEdge, type FittedTransition, type TransitionDirection, type TransitionPiece } from '../../project/model/transitions';
 import { transitionBlocks } from './transitionBlend';
-import { clipVideoChain, fadeFilters, fitToFrameFilter, frameSize, rateText, seconds, staticTransformFilter, toBt709Filter, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
-import { keyframedTransformFilter, opacityFilter } from './expressions';
+import { clipVideoChain, fadeFilters, fillFactor, fitToFrameFilter, frameGeometry, frameSize, rateText, seconds, staticTransformFilter, toBt709Filter, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
+import { expressionFps, keyframedTransformFilter, opacityFilter } from './expressions';
+import { edgeFramesEnable, fadesBesideAnimation, motionMasks, motionMaskFilter, motionMoves, motionWindow, pictureMotion, pictureMotionExpressions, layoutBox, type PictureMotion } from './pictureAnimation';
 import type { RenderClip, RenderLayer } from './resolveStoryline';
 
 export const layerSourceMissing = (sourceId: string) =>
@@ -193,6 +194,25 @@ interface PlacedPicture {
   clipId: string;
   /** When it shows, in place of its whole span. */
   enable?: string;
+  /** Its entrance, exit and loop, in timeline seconds. */
+  motion?: PictureMotion;
+}
+
+/** The filters of a picture's motion: the wipe and reveal mask on the fitted picture, and the placing's moves. */
+function motionSteps(picture: PlacedPicture, info: ProjectSource['info'], target: Frame, rate: number) {
+  const motion = picture.motion;
+  const size = frameSize(target);
+  if (!motion || !size) return {};
+  // The reads run at the export's rate in source time: frame n is shown n / (fps × rate) seconds in.
+  const framesPerSecond = expressionFps(target.fps) * rate;
+  const start = picture.timelineIn;
+  const clip = picture.look;
+  const mask = motionMasks(motion)
+    ? motionMaskFilter(motion, `(${seconds(start)}+N/${n(framesPerSecond)})`, layoutBox(info, size, clip.fit === 'fill'), fillFactor({ fit: clip.fit === 'fill' ? 'fill' : 'fit' }, frameGeometry(info.width, info.height, target)), edgeFramesEnable(motion, start, framesPerSecond))
+    : '';
+  if (!motionMoves(motion)) return { mask };
+  const { offset, scale } = pictureMotionExpressions(motion, `(${seconds(start)}+(in-1)/${n(framesPerSecond)})`);
+  return { mask, moves: { offset, scale } };
 }
 
 function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, ProjectSource>, target: Frame): LayerPicture {
@@ -217,6 +237,7 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
   if (clip.flipV === true) look.flipV = true;
   if (typeof clip.opacity === 'number') look.opacity = clip.opacity;
   const [first, zero, ...hold] = heldPicture(length, target.fps);
+  const motion = motionSteps(picture, info, target, rate);
   const head = [
     turnFilter(info),
     toBt709Filter(info),
@@ -224,6 +245,7 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
     'format=yuva420p',
     fitToFrameFilter(target, !held, { transparent: true, sampleAspectRatio: info.sampleAspectRatio }),
     ...(held ? hold : []),
+    motion.mask,
   ].filter(Boolean);
   const timing = held || Math.abs(rate - 1) <= 1e-9
     ? `setpts=PTS-STARTPTS+${seconds(picture.timelineIn)}/TB`
@@ -247,6 +269,7 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
         tail,
         sourceStart: picture.sourceIn,
         rate,
+        ...(motion.moves ? { motion: motion.moves } : {}),
       }),
     timelineIn: picture.timelineIn,
     timelineOut: picture.timelineOut,
@@ -292,7 +315,8 @@ export function layerCompositing(layers: readonly RenderLayer[], sources: readon
     const clip = layer.clip;
     const group = groupMemberSteps(groups, clip.linkGroupId, layer.timelineIn, target);
     const own = layerFades(clip, layer.timelineOut - layer.timelineIn);
-    const fades = own.map((fade) => ({ ...fade, st: fade.st + layer.timelineIn }));
+    const fades = fadesBesideAnimation(clip.animation, own).map((fade) => ({ ...fade, st: fade.st + layer.timelineIn }));
+    const motion = pictureMotion(clip.animation, motionWindow(layer.timelineIn, layer.timelineOut, own));
     const into = fitted.find((t) => t.toClipId === clip.id);
     const out = fitted.find((t) => t.fromClipId === clip.id);
     const picture = placedPicture(
@@ -306,6 +330,7 @@ export function layerCompositing(layers: readonly RenderLayer[], sources: readon
         track: layer.track,
         fades,
         edges: liftedEdges(layer, own),
+        ...(motion ? { motion } : {}),
         ...(group.length > 0 ? { group } : {}),
         key: `l${j}`,
         clipId: clip.id,
