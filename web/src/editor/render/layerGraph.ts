@@ -361,14 +361,29 @@ export function layerCompositing(layers: readonly RenderLayer[], sources: readon
   return [...pictures, ...blends];
 }
 
+/** Where a piece's motion moves or masks it: its whole span for a loop, else the edges within it. */
+function motionSpans(clip: RenderClip): [number, number][] {
+  const motion = clip.motion;
+  if (!motion) return [];
+  if (motion.flags.loop !== undefined) return [[clip.timelineIn, clip.timelineOut]];
+  const { window } = motion;
+  const edges: [number, number][] = [];
+  if (window.fadeIn > 0) edges.push([window.start, window.start + window.fadeIn]);
+  if (window.fadeOut > 0) edges.push([window.end - window.fadeOut, window.end]);
+  return edges
+    .map(([from, to]): [number, number] => [Math.max(from, clip.timelineIn), Math.min(to, clip.timelineOut)])
+    .filter(([from, to]) => to > from);
+}
+
 /**
  * Where the storyline is drawn again over black: the spans of pictures below it and of its pieces'
- * edge transitions, joined where they touch or overlap.
+ * edge transitions and animations, joined where they touch or overlap.
  */
 export function redrawWindows(layers: readonly { track: number; timelineIn: number; timelineOut: number }[], clips: readonly RenderClip[] = []): [number, number][] {
   const spans = [
     ...layers.filter((layer) => layer.track < 0).map((layer): [number, number] => [layer.timelineIn, layer.timelineOut]),
     ...clips.flatMap((clip) => (clip.edgeTransitions ?? []).map((edge): [number, number] => [edge.start, edge.end])),
+    ...clips.flatMap(motionSpans),
   ].sort((a, b) => a[0] - b[0]);
   const joined: [number, number][] = [];
   for (const [from, to] of spans) {
@@ -412,6 +427,7 @@ export function storylineRedraws(clips: readonly RenderClip[], windows: readonly
           track: 0,
           fades: clip.fades.map((fade) => ({ ...fade, st: fade.st + clip.timelineIn })),
           ...(clip.edgeTransitions ? { edges: clip.edgeTransitions } : {}),
+          ...(clip.motion ? { motion: clip.motion } : {}),
           ...(group.length > 0 ? { group } : {}),
           key: `m${j}`,
           clipId: clip.clipId,

@@ -132,7 +132,8 @@ describe('a picture motion exported', () => {
         { id: 'green', sourcePath: join(dir, 'green.png'), proxyPath: join(dir, 'green.png'), info: { duration: 5, hasVideo: true, hasAudio: false, width: 160, height: 90, isImage: true } },
       ],
       output: { width: 320, height: 180, fps: 30, quality: 'small' },
-      clips: [clip('c1', 0, 4, { videoEnabled: false }, 'black')],
+      // Then the green still on the storyline itself, sliding in to the right.
+      clips: [clip('c1', 0, 4, { videoEnabled: false }, 'black'), clip('c2', 0, 1.5, { animation: { slideIn: 'right' }, fadeEffects: { fadeInSec: 0.5 } }, 'green')],
       liftedClips: [
         still('l1', 0, { slideIn: 'left', wipeOut: 'right' }, { fadeInSec: 0.5, fadeOutSec: 0.5, fadeInEase: 'easeOut' }),
         still('l2', 2, { slideRevealIn: 'up' }, { fadeInSec: 0.5 }),
@@ -180,5 +181,16 @@ describe('a picture motion exported', () => {
     expect(Math.abs(revealed(160, 130) - settled)).toBeLessThanOrEqual(4);
     // Nothing of it shows below its box.
     expect(revealed(160, 140)).toBeLessThan(30);
+    // On the storyline, 40 % into the slide (4.2 s, linear): 6 × 0.6 % of 320 = 11.52 pixels short of
+    // the right edge, over black, at 40 % strength.
+    const storyline = pictureMotionAt(motionOf({ slideIn: 'right' }, { start: 4, end: 5.5, fadeIn: 0.5, fadeOut: 0 }), 4.2);
+    expect(pictureMotionCss(storyline, { x: 0, y: 0 }, FULL, FRAME).transform).toBe('translate(-3.6%, 0%) scale(1)');
+    const entering = await greenAt(4.2);
+    const full = (await greenAt(5))(160, 90);
+    let right = Number.NaN;
+    for (let x = 250; x < FRAME.width; x += 1) if (entering(x, 90) > (0.4 * full) / 2) right = x + 1;
+    expect(Math.abs(right - (320 - 11.52))).toBeLessThanOrEqual(1.5);
+    expect(Math.abs(entering(160, 90) - 0.4 * full)).toBeLessThanOrEqual(6);
+    expect(entering(315, 90)).toBeLessThan(30);
   }, REAL_RUN_LIMIT_MS);
 });
