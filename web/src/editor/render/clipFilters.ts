@@ -367,8 +367,9 @@ export interface ClipChainOptions {
   /** The fit into the frame, after the key, for a read whose branch was left unfitted. */
   inputFit?: string;
   /** An entrance, exit or loop that moves the picture: expressions of the input frame number `in`
-   * added to its position (percent of the frame) and multiplied into its scale. */
-  motion?: { offset: { x: string; y: string }; scale: string };
+   * added to its position (percent of the frame) and multiplied into its scale, and the frames on
+   * which the placing must run when outside them it leaves the picture as it is. */
+  motion?: { offset: { x: string; y: string }; scale: string; enable?: string };
 }
 
 /** The key's chains and the head that continues from the keyed picture. */
@@ -410,7 +411,7 @@ export function clipVideoChain(options: ClipChainOptions): string {
         transparent: asTransparent,
         scaleFactor: factor,
         fps: false,
-        ...(motion ? { always: true, offset: motion.offset, ...(motion.scale !== '1' ? { scaleExpression: motion.scale } : {}) } : {}),
+        ...(motion ? { always: true, offset: motion.offset, ...(motion.scale !== '1' ? { scaleExpression: motion.scale } : {}), ...(motion.enable ? { enable: motion.enable } : {}) } : {}),
       });
     }
     const base = look.transform ?? { x: 0, y: 0, scale: 100, rotation: 0 };

@@ -198,6 +198,8 @@ interface PlacedPicture {
   motion?: PictureMotion;
 }
 
+const isIdentity = (t: Transform) => t.x === 0 && t.y === 0 && t.scale === 100 && t.rotation === 0;
+
 /** The filters of a picture's motion: the wipe and reveal mask on the fitted picture, and the placing's moves. */
 function motionSteps(picture: PlacedPicture, info: ProjectSource['info'], target: Frame, rate: number) {
   const motion = picture.motion;
@@ -212,7 +214,10 @@ function motionSteps(picture: PlacedPicture, info: ProjectSource['info'], target
     : '';
   if (!motionMoves(motion)) return { mask };
   const { offset, scale } = pictureMotionExpressions(motion, `(${seconds(start)}+(in-1)/${n(framesPerSecond)})`);
-  return { mask, moves: { offset, scale } };
+  // A picture placed as it stands needs the placing only while an edge moves it.
+  const placed = (clip.transform !== undefined && !isIdentity(clip.transform as Transform)) || clip.keyframes !== undefined || clip.fit === 'fill';
+  const enable = placed || motion.flags.loop !== undefined ? undefined : edgeFramesEnable(motion, start, framesPerSecond);
+  return { mask, moves: { offset, scale, ...(enable ? { enable } : {}) } };
 }
 
 function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, ProjectSource>, target: Frame): LayerPicture {
