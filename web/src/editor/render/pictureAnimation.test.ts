@@ -27,6 +27,9 @@ describe('picture motion at known times', () => {
     ['an upward exit slide has left by a quarter of its way', { slideOut: 'up' }, window(0, 2, undefined, 'easeIn'), 1.75, { translate: { x: 0, y: -6 * 0.125 }, scale: 1 }],
     ['a pop reaches its overshoot at the knee', { popIn: true }, window(0, 2), 0.325, { translate: { x: 0, y: 0 }, scale: 1.06 }],
     ['a pop starts at 0.8', { popIn: true }, window(0, 2), 0, { translate: { x: 0, y: 0 }, scale: 0.8 }],
+    ['a smooth zoom out is half-way to 1.08', { zoomOut: true }, window(0, 2), 1.75, { translate: { x: 0, y: 0 }, scale: 1.04 }],
+    ['a breathe is at its widest two seconds in', { loop: 'breathe' }, window(0, 6), 2, { translate: { x: 0, y: 0 }, scale: 1.025 }],
+    ['a float is at its highest two seconds in', { loop: 'float' }, window(0, 6), 2, { translate: { x: 0, y: -0.6 }, scale: 1 }],
   ])('%s', (_name, animation, w, t, want) => {
     const state = pictureMotionAt(motionOf(animation, w), t);
     expect(state.translate.x).toBeCloseTo(want.translate.x, 9);
