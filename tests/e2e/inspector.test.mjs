@@ -42,6 +42,7 @@ import { after, before, test } from 'node:test';
 import { chooseMenuItem, dragAcross, makeCertificates, openMenu, press, pressKey, pressShown as pressShownIn, readPng, seekTo as seekPlayhead, sleep, stagePixel as stagePixelOf, startDesktop, startHttpsServer, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
+let app;
 let page;
 let projectsDir;
 let server;
@@ -192,15 +193,12 @@ before(async () => {
   writeFileSync(path.join(serverDir, 'www', 'models', 'cutout', modelDigest, 'cutout_768_fp16.onnx'), model);
   makeCertificates(serverDir);
   server = await startHttpsServer(serverDir);
-  const app = await desktop.launch({
+  app = await desktop.launch({
     env: {
       LUMENQUILL_CUTOUT_MODEL_SERVER: `127.0.0.1:${server.port}`,
       LUMENQUILL_CUTOUT_MODEL_SHA256: modelDigest,
       LUMENQUILL_CUTOUT_MODEL_SIZE: String(model.length),
       LUMENQUILL_CUTOUT_MODEL_CA_FILE: path.join(serverDir, 'ca.pem'),
-      // The green screen is keyed by WebGL, which the page engine refuses on a machine whose only GL
-      // is Mesa's software renderer (as on CI) unless its GPU blocklist is set aside.
-      QTWEBENGINE_CHROMIUM_FLAGS: '--ignore-gpu-blocklist',
     },
   });
   page = await desktop.connect(app.port);
@@ -1118,10 +1116,16 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
 });
 
 test('Draw to select keys a green field away and keeps the box on it, in the preview and the export; View matte shows the box white on black', async () => {
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
+  // The key is drawn by WebGL, which the page engine refuses where the only GL is Mesa's software
+  // renderer (as on CI) unless its GPU blocklist is set aside. That moves all of the page's drawing
+  // onto the software GL and slows the timed cases above, so only these last cases run so.
+  app.child.kill('SIGTERM');
+  await app.exited;
+  app = await desktop.launch({ env: { QTWEBENGINE_CHROMIUM_FLAGS: '--ignore-gpu-blocklist' } });
+  page = await desktop.connect(app.port);
   await press(page, 'the project card', 'button.lq-project-name', 'Open Cutout');
   await waitFor('the red picture', async () => isRed(await stagePixel(0.5, 0.5)), 30_000);
+  assert.equal(await page.evaluate(`!!document.createElement('canvas').getContext('webgl')`), true, 'WebGL on the software renderer');
   const start = 3;
   const shape = hexColour(greenField.shape);
   await clickCard('g1');
