@@ -1115,7 +1115,7 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
   assert.deepEqual(shownAt, expected, seen);
 });
 
-test('Draw to select keys a green field away and keeps the box on it, in the preview and the export; View matte shows the box white on black', async () => {
+test('Draw to select keys a green field away and keeps the box on it, in the preview and the export; View matte shows the box white on black; a held strength shows before it is stored and its reset brings the box back', async () => {
   // The key is drawn by WebGL, which the page engine refuses where the only GL is Mesa's software
   // renderer (as on CI) unless its GPU blocklist is set aside. That moves all of the page's drawing
   // onto the software GL and slows the timed cases above, so only these last cases run so.
@@ -1175,6 +1175,23 @@ test('Draw to select keys a green field away and keeps the box on it, in the pre
   for (const [where, pixel] of Object.entries(exported)) {
     assert.ok(near(pixel, shown[where], 16), `${where}: exported ${JSON.stringify(pixel)}, previewed ${JSON.stringify(shown[where])}`);
   }
+
+  // Strength held near its top keys the box away too while the button is down, before anything is
+  // stored; its reset stores the preset's strength and brings the box back.
+  const range = cutoutClip('g1').chromaKey.range;
+  const track = await page.evaluate(`(() => {
+    const r = document.querySelector('#inspector-green-g1-range .inspectorSlider__track').getBoundingClientRect();
+    return { x: r.left + r.width * 0.98, y: r.top + r.height / 2 };
+  })()`);
+  const input = page.client.Input;
+  await input.dispatchMouseEvent({ type: 'mouseMoved', x: track.x, y: track.y, buttons: 0 });
+  await input.dispatchMouseEvent({ type: 'mousePressed', x: track.x, y: track.y, button: 'left', buttons: 1, clickCount: 1 });
+  await waitFor('the box keyed away while the strength is held', async () => isBlack(await stagePixel(...inBox)), 20_000, 200);
+  assert.equal(cutoutClip('g1').chromaKey.range, range);
+  await input.dispatchMouseEvent({ type: 'mouseReleased', x: track.x, y: track.y, button: 'left', buttons: 0, clickCount: 1 });
+  await pressShown('Reset Strength', '[data-inspector-section="green_screen"] button[aria-label="Reset Strength"]');
+  await waitFor('the preset strength stored', () => cutoutClip('g1').chromaKey.range === 3);
+  await waitFor('the box back on the preview', async () => near(await stagePixel(...inBox), shape, 30), 20_000, 200);
 });
 
 test('a cut-out on the track above a red clip shows its square and the red through the rest, in the preview and the export; View matte shows its square white on black; once its file is gone the export names the clip before it renders', async () => {

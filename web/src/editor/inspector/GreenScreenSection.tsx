@@ -102,7 +102,8 @@ export function GreenScreenSection({ clip, source, isDesktop, previewed, sourceT
 
   /** A slider of one key setting: previewed while it moves, committed on release, with its reset. */
   const slider = (key: 'range' | 'spill' | (typeof EDGE_SLIDERS)[number][0], props: { label: string; min: number; max: number; step: number; suffix: string; resetTo: number; resetTitle: string; disabled: boolean }): ReactNode => {
-    const value = settings[key] ?? 0;
+    // The field shows its own value while it moves; its stored value is what a commit compares with.
+    const value = (stored ?? settings)[key] ?? 0;
     return (
       <SliderField
         key={key}
