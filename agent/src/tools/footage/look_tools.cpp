@@ -18,6 +18,8 @@
 #include "media/inspection.h"
 #include "media/live.h"
 #include "media/media.h"
+#include "media/tiling.h"
+#include "media/work_folder.h"
 #include "text/unicode_text.h"
 #include "wall_clock.h"
 #include "workflows/workflow_store.h"
