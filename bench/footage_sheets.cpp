@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -173,8 +174,8 @@ int main(int argc, char** argv) {
     lq::bench::alternate(
         rounds, [&](int) { agent.push_back(measure_agent(argv[1], footage.path())); },
         [&](int) { plain.push_back(measure_plain_ffmpeg(footage.path(), seconds)); });
-    std::printf("%-44s %10s %10s %8s   (medians of %d alternating rounds)\n", "measure", "agent",
-                "ffmpeg", "ratio", rounds);
+    std::printf("%-44s %10s %10s %8s   (medians of %d alternating rounds, %u cores)\n", "measure",
+                "agent", "ffmpeg", "ratio", rounds, std::thread::hardware_concurrency());
     const auto row = [&](const std::string& measure, double Timings::*field) {
       const double ours = median(agent, field);
       const double baseline = median(plain, field);

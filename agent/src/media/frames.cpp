@@ -259,15 +259,15 @@ Problem extract_frame_exact(const std::string& path, double start, std::uint64_t
   const Json& h = json_member(stream.value().info, "height");
   const bool small = is_unsigned_integer(w) && is_unsigned_integer(h) &&
                      w.get<std::uint64_t>() * h.get<std::uint64_t>() < kThreadedPicturePixels;
-  const unsigned decoders = std::max<unsigned>(threads, small ? 1 : kMinDecoderThreads);
+  const unsigned decoders = small ? 1 : std::max<unsigned>(threads, kMinDecoderThreads);
   std::optional<std::string> seek;
   if (start > 0) seek = fixed(start, 3);
-  const auto pictures =
-      libav::encode_frames({path, stream.value().index, seek, true, false, false, decoders},
-                           {"fps=" + fixed(1.0 / interval, 6) + ":round=near," +
-                                frame_filter_chain(stream.value().info, base_filter),
-                            count, 4, false},
-                           std::move(stop));
+  const std::string rate = fixed(1.0 / interval, 6);
+  const auto pictures = libav::encode_frames(
+      {path, stream.value().index, seek, true, false, false, decoders},
+      {"fps=" + rate + ":round=near," + frame_filter_chain(stream.value().info, base_filter), count,
+       4, false, rate},
+      std::move(stop));
   if (!pictures) return pictures.error();
   return write_numbered(pictures.value(), pattern, first_number);
 }

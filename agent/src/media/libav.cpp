@@ -93,13 +93,11 @@ Result<InputPtr> open_input(const std::string& path, const std::string& url) {
   return input;
 }
 
-Result<AVStream*> video_stream(AVFormatContext* input, std::uint64_t index,
-                               const std::string& url) {
+Result<AVStream*> video_stream(AVFormatContext* input, std::uint64_t index) {
   if (index >= input->nb_streams ||
       input->streams[index]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
     return Failure{"Stream map '0:" + std::to_string(index) + "' matches no streams."};
   }
-  (void)url;
   return input->streams[index];
 }
 
@@ -445,7 +443,7 @@ class Run {
     auto opened = open_input(input_.path, url);
     if (!opened) return Failure{opened.error()};
     format_ = std::move(opened).value();
-    auto found = video_stream(format_.get(), input_.stream, url);
+    auto found = video_stream(format_.get(), input_.stream);
     if (!found) return Failure{found.error()};
     stream_ = found.value();
     for (unsigned i = 0; i < format_->nb_streams; ++i) {
@@ -460,6 +458,12 @@ class Run {
     PacketPtr packet = new_packet();
     FramePtr frame = new_frame();
     const std::int64_t offset = av_rescale_q(ts_offset_, AV_TIME_BASE_Q, stream_->time_base);
+    AVRational slots{0, 1};
+    const bool skipping = !output_.slot_rate.empty() &&
+                          av_parse_video_rate(&slots, output_.slot_rate.c_str()) >= 0 &&
+                          slots.num > 0 && decoder_->thread_count == 1 &&
+                          stream_->codecpar->video_delay == 0 && !input_.keyframes_only;
+    std::vector<PacketPtr> stretch;
     while (!output_state_->full()) {
       if (stop.stop_requested()) return Failure{std::string(kStoppedRun)};
       const int read = av_read_frame(format_.get(), packet.get());
@@ -471,11 +475,25 @@ class Run {
       }
       if (packet->pts != AV_NOPTS_VALUE) packet->pts += offset;
       if (packet->dts != AV_NOPTS_VALUE) packet->dts += offset;
-      const int sent = avcodec_send_packet(decoder_.get(), packet.get());
-      av_packet_unref(packet.get());
-      // A packet the decoder refuses is skipped, as ffmpeg goes on after a decoding error.
-      if (sent < 0 && sent != AVERROR(EAGAIN)) continue;
-      if (auto drained = drain_decoder(frame.get()); !drained) return Failure{drained.error()};
+      if (!skipping) {
+        if (auto decoded = decode(packet.get(), frame.get()); !decoded) {
+          return Failure{decoded.error()};
+        }
+        continue;
+      }
+      if ((packet->flags & AV_PKT_FLAG_KEY) && !stretch.empty()) {
+        if (auto done = decode_stretch(stretch, packet->pts, slots, frame.get()); !done) {
+          return Failure{done.error()};
+        }
+        stretch.clear();
+      }
+      stretch.push_back(std::move(packet));
+      packet = new_packet();
+    }
+    if (!stretch.empty() && !output_state_->full()) {
+      if (auto done = decode_stretch(stretch, std::nullopt, slots, frame.get()); !done) {
+        return Failure{done.error()};
+      }
     }
     if (!output_state_->full()) {
       avcodec_send_packet(decoder_.get(), nullptr);
@@ -534,30 +552,98 @@ class Run {
     return true;
   }
 
+  Result<bool> decode(AVPacket* packet, AVFrame* frame) {
+    const int sent = avcodec_send_packet(decoder_.get(), packet);
+    av_packet_unref(packet);
+    // A packet the decoder refuses is skipped, as ffmpeg goes on after a decoding error.
+    if (sent < 0 && sent != AVERROR(EAGAIN)) return true;
+    ++sent_;
+    return drain_decoder(frame);
+  }
+
+  // The slot of the frame-rate rule a time falls in, as the fps filter rounds it.
+  static std::int64_t slot_of(std::int64_t pts, AVRational tb, AVRational slots) {
+    return av_rescale_q_rnd(pts, tb, av_inv_q(slots),
+                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+  }
+
+  // One stretch from a keyframe to the packet before the next (`next` its time). The fps filter
+  // keeps of each slot only the last frame, and leaves frames it drops unseen by the filters
+  // after it, so the frames of the stretch's tail after the last one it keeps are handed to it
+  // with their own times but the picture before them, and are not decoded: nothing decodes from
+  // them, as the next keyframe starts afresh and this stream has no frames out of order. Where
+  // the times do not show that plainly (a time missing or going back, the clip's last stretch, a
+  // decoder that holds frames back), every frame is decoded.
+  Result<bool> decode_stretch(std::vector<PacketPtr>& stretch, std::optional<std::int64_t> next,
+                              AVRational slots, AVFrame* frame) {
+    std::size_t last_kept = stretch.size() - 1;
+    if (next && *next != AV_NOPTS_VALUE) {
+      std::vector<std::int64_t> slot;
+      bool plain = true;
+      for (const PacketPtr& packet : stretch) {
+        if (packet->pts == AV_NOPTS_VALUE ||
+            (!slot.empty() && packet->pts < stretch[slot.size() - 1]->pts)) {
+          plain = false;
+          break;
+        }
+        slot.push_back(slot_of(packet->pts, stream_->time_base, slots));
+      }
+      if (plain && *next >= stretch.back()->pts) {
+        slot.push_back(slot_of(*next, stream_->time_base, slots));
+        last_kept = 0;
+        for (std::size_t i = 0; i + 1 < slot.size(); ++i) {
+          if (slot[i + 1] != slot[i]) last_kept = i;
+        }
+      }
+    }
+    std::size_t i = 0;
+    for (; i <= last_kept && !output_state_->full(); ++i) {
+      if (auto decoded = decode(stretch[i].get(), frame); !decoded) return decoded;
+    }
+    for (; i < stretch.size() && !output_state_->full(); ++i) {
+      if (received_ != sent_ || !last_picture_->buf[0]) {
+        if (auto decoded = decode(stretch[i].get(), frame); !decoded) return decoded;
+        continue;
+      }
+      if (av_frame_ref(frame, last_picture_.get()) < 0) throw std::bad_alloc();
+      frame->pts = frame->best_effort_timestamp = stretch[i]->pts;
+      av_packet_unref(stretch[i].get());
+      if (auto pushed = push(frame); !pushed) return pushed;
+    }
+    return true;
+  }
+
   Result<bool> drain_decoder(AVFrame* frame) {
     while (!output_state_->full()) {
       const int got = avcodec_receive_frame(decoder_.get(), frame);
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
       if (got < 0) return true;
+      ++received_;
       frame->pts = frame->best_effort_timestamp;
-      if (frame->pts != AV_NOPTS_VALUE) {
-        last_pts_us_ = av_rescale_q(frame->pts, stream_->time_base, AV_TIME_BASE_Q);
-      }
-      if (!graph_) {
-        auto built = Graph::build(output_.filter, *frame, *stream_, format_.get(), trim_start_);
-        if (!built) {
-          av_frame_unref(frame);
-          return Failure{built.error()};
-        }
-        graph_.emplace(std::move(built).value());
-      }
-      const int added =
-          av_buffersrc_add_frame_flags(graph_->source(), frame, AV_BUFFERSRC_FLAG_PUSH);
-      av_frame_unref(frame);
-      if (added < 0) return Failure{"Error while filtering: " + error_string(added)};
-      if (auto reaped = reap(frame); !reaped) return reaped;
+      av_frame_unref(last_picture_.get());
+      if (av_frame_ref(last_picture_.get(), frame) < 0) throw std::bad_alloc();
+      if (auto pushed = push(frame); !pushed) return pushed;
     }
     return true;
+  }
+
+  // A frame into the filters as ffmpeg hands it on, and what comes out to the output.
+  Result<bool> push(AVFrame* frame) {
+    if (frame->pts != AV_NOPTS_VALUE) {
+      last_pts_us_ = av_rescale_q(frame->pts, stream_->time_base, AV_TIME_BASE_Q);
+    }
+    if (!graph_) {
+      auto built = Graph::build(output_.filter, *frame, *stream_, format_.get(), trim_start_);
+      if (!built) {
+        av_frame_unref(frame);
+        return Failure{built.error()};
+      }
+      graph_.emplace(std::move(built).value());
+    }
+    const int added = av_buffersrc_add_frame_flags(graph_->source(), frame, AV_BUFFERSRC_FLAG_PUSH);
+    av_frame_unref(frame);
+    if (added < 0) return Failure{"Error while filtering: " + error_string(added)};
+    return reap(frame);
   }
 
   Result<bool> reap(AVFrame* scratch) {
@@ -582,6 +668,9 @@ class Run {
   std::optional<std::int64_t> trim_start_;
   std::int64_t ts_offset_ = 0;
   std::int64_t last_pts_us_ = 0;
+  std::uint64_t sent_ = 0;
+  std::uint64_t received_ = 0;
+  FramePtr last_picture_ = new_frame();
 };
 
 }  // namespace

@@ -34,6 +34,9 @@ struct FrameOutput {
   std::uint64_t max_frames = 1;
   int quality = 4;
   bool passthrough = false;
+  // The rate of the fps filter at the head of `filter` ("1.000000"), when there is one: frames
+  // that it would drop are then not decoded where nothing else needs them.
+  std::string slot_rate;
 };
 
 // The JPEG pictures the command would write, in order (numbered from 1 by ffmpeg's pattern), or
