@@ -24,10 +24,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+double info_duration(const Json& info) {
+  const Json& duration = json_member(info, "duration");
+  return duration.is_number() ? duration.get<double>() : 0.0;
+}
+
 // The keyframes as ffprobe lists them ("-select_streams <index> -show_entries
 // packet=pts_time,flags"), read here without a program start.
-Result<std::vector<double>> probe_keyframe_times(const std::string& path, std::uint64_t index) {
-  auto times = libav::keyframe_packet_times(path, index);
+Result<std::vector<double>> probe_keyframe_times(const std::string& path, std::uint64_t index,
+                                                 double duration) {
+  auto times = libav::keyframe_packet_times(path, index, run_limit_for(duration));
   if (!times) return Failure{times.error()};
   std::vector<double> sorted = std::move(times).value();
   std::sort(sorted.begin(), sorted.end());
@@ -42,31 +48,6 @@ std::string error_text(const std::error_code& ec) {
 
 // --- keyframes ---------------------------------------------------------------------------------
 
-Result<std::vector<double>> parse_keyframe_lines(std::string_view output) {
-  if (!is_valid_utf8(output)) return Failure{"ffprobe wrote a keyframe list that is not UTF-8"};
-  std::vector<double> times;
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find('\n', start);
-    if (end == std::string_view::npos) end = output.size();
-    std::string_view line = output.substr(start, end - start);
-    start = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    const auto comma = line.find(',');
-    if (comma == std::string_view::npos) continue;
-    if (line.find('K', comma + 1) == std::string_view::npos) continue;
-    const std::string number(trim_white_space(line.substr(0, comma)));
-    char* parsed_end = nullptr;
-    const double value = std::strtod(number.c_str(), &parsed_end);
-    if (number.empty() || parsed_end != number.c_str() + number.size() || !std::isfinite(value)) {
-      continue;
-    }
-    times.push_back(value);
-  }
-  std::sort(times.begin(), times.end());
-  return times;
-}
-
 Result<KeyframeTimes> keyframe_times_cached(const std::string& path) {
   const auto identity = media_file_identity(path);
   if (identity) {
@@ -74,7 +55,7 @@ Result<KeyframeTimes> keyframe_times_cached(const std::string& path) {
   }
   const auto stream = probe_video_stream_index(path);
   if (!stream) return Failure{stream.error()};
-  auto times = probe_keyframe_times(path, stream.value().index);
+  auto times = probe_keyframe_times(path, stream.value().index, info_duration(stream.value().info));
   if (!times) return Failure{times.error()};
   auto shared = std::make_shared<const std::vector<double>>(std::move(times).value());
   if (identity) store_keyframe_times(*identity, shared);
@@ -204,7 +185,8 @@ Result<std::vector<fs::path>> extract_keyframe_picks(const std::string& path,
       "select='" + select + "'," + frame_filter_chain(stream.value().info, base_filter);
   if (!is_valid_utf8(pattern.string())) return Failure{"Temporary path is not Unicode"};
   const auto pictures =
-      libav::encode_frames({path, stream.value().index, fixed(seek, 3), true, true, true, 1},
+      libav::encode_frames({path, stream.value().index, fixed(seek, 3), true, true, true, 1,
+                            run_limit_for(info_duration(stream.value().info))},
                            {filter, unique.size(), 4, true});
   if (!pictures) return Failure{pictures.error()};
   if (auto problem = write_numbered(pictures.value(), pattern, 1)) return Failure{*problem};
@@ -238,7 +220,8 @@ Problem extract_frame_nearest_keyframe(const std::string& path, double time,
   const auto stream = probe_video_stream_index(path);
   if (!stream) return stream.error();
   const auto pictures = libav::encode_frames(
-      {path, stream.value().index, fixed(time > 0 ? time : 0, 3), false, true, false, 1},
+      {path, stream.value().index, fixed(time > 0 ? time : 0, 3), false, true, false, 1,
+       kDefaultRunLimit},
       {frame_filter_chain(stream.value().info, base_filter), 1, std::clamp(quality, 0, 9), false});
   if (!pictures) return pictures.error();
   // ffmpeg ends without error and without a picture when the seek passes the last keyframe.
@@ -264,7 +247,8 @@ Problem extract_frame_exact(const std::string& path, double start, std::uint64_t
   if (start > 0) seek = fixed(start, 3);
   const std::string rate = fixed(1.0 / interval, 6);
   const auto pictures = libav::encode_frames(
-      {path, stream.value().index, seek, true, false, false, decoders},
+      {path, stream.value().index, seek, true, false, false, decoders,
+       run_limit_for(info_duration(stream.value().info))},
       {"fps=" + rate + ":round=near," + frame_filter_chain(stream.value().info, base_filter), count,
        4, false, rate},
       std::move(stop));

@@ -26,8 +26,6 @@ namespace lq::agent {
 
 // --- keyframes and extraction ---------------------------------------------------------------
 
-// Keyframe times from ffprobe's "pts_time,flags" CSV lines, ascending.
-Result<std::vector<double>> parse_keyframe_lines(std::string_view output);
 Result<KeyframeTimes> keyframe_times_cached(const std::string& path);
 // Whether keyframe_times_cached answers from its cache, without a run.
 bool keyframes_known(const std::string& path);
@@ -59,7 +57,7 @@ Problem extract_frame_exact(const std::string& path, double start, std::uint64_t
                             double interval, std::string_view base_filter,
                             const std::filesystem::path& pattern, unsigned threads,
                             std::stop_token stop = {}, std::uint64_t first_number = 1);
-// Decoder threads for each of `runs` ffmpeg runs going at once: the machine's cores shared out,
+// Decoder threads for each of `runs` extraction runs going at once: the machine's cores shared out,
 // at most four a run, past which frame threads on small pictures mostly wait on each other. A
 // large picture decodes faster on two threads even where runs share cores; a small one only on
 // cores of its run's own.

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -67,6 +68,12 @@ std::string error_string(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
   return text;
+}
+
+// The runner's sentence for a run that overran its limit.
+std::string overran(std::string_view tool, std::chrono::seconds limit) {
+  return std::string(tool) + " did not finish within " + std::to_string(limit.count()) +
+         " seconds and was stopped";
 }
 
 // The libraries write to this process's standard error, which carries only our own diagnostics;
@@ -464,8 +471,11 @@ class Run {
                           slots.num > 0 && decoder_->thread_count == 1 &&
                           stream_->codecpar->video_delay == 0 && !input_.keyframes_only;
     std::vector<PacketPtr> stretch;
+    const auto deadline = std::chrono::steady_clock::now() + input_.limit;
     while (!output_state_->full()) {
       if (stop.stop_requested()) return Failure{std::string(kStoppedRun)};
+      if (std::chrono::steady_clock::now() > deadline)
+        return Failure{overran("ffmpeg", input_.limit)};
       const int read = av_read_frame(format_.get(), packet.get());
       if (read == AVERROR_EOF) break;
       if (read < 0) return Failure{url + ": " + error_string(read)};
@@ -681,7 +691,8 @@ Result<std::vector<std::string>> encode_frames(const FrameInput& input, const Fr
   return run.go(std::move(stop));
 }
 
-Result<std::vector<double>> keyframe_packet_times(const std::string& path, std::uint64_t stream) {
+Result<std::vector<double>> keyframe_packet_times(const std::string& path, std::uint64_t stream,
+                                                  std::chrono::seconds limit) {
   const std::string url = ffmpeg_file_input(path);
   auto opened = open_input(path, url);
   if (!opened) return Failure{opened.error()};
@@ -692,7 +703,9 @@ Result<std::vector<double>> keyframe_packet_times(const std::string& path, std::
   const AVRational tb = format->streams[stream]->time_base;
   std::vector<double> times;
   PacketPtr packet = new_packet();
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (true) {
+    if (std::chrono::steady_clock::now() > deadline) return Failure{overran("ffprobe", limit)};
     const int read = av_read_frame(format.get(), packet.get());
     if (read == AVERROR_EOF) break;
     if (read < 0) return Failure{url + ": " + error_string(read)};

@@ -6,6 +6,7 @@
 // program start per run. No FFmpeg type leaves this header's implementation.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stop_token>
@@ -25,6 +26,8 @@ struct FrameInput {
   bool keyframes_only = false;      // "-skip_frame nokey -skip_loop_filter all"
   bool copy_ts = false;             // "-copyts"
   unsigned threads = 1;             // the decoder's "-threads"
+  // How long the run may take, as the program runner bounds a program's run.
+  std::chrono::seconds limit{90};
 };
 
 // What its output options say: "-vf", "-frames:v", "-q:v" and "-fps_mode passthrough" (else
@@ -40,13 +43,15 @@ struct FrameOutput {
 };
 
 // The JPEG pictures the command would write, in order (numbered from 1 by ffmpeg's pattern), or
-// the failure as ffmpeg would report it ("<input>: <reason>"). A `stop` asked for ends the run
-// early with kStoppedRun.
+// the failure as ffmpeg would report it ("<input>: <reason>"), or the runner's sentence for a run
+// past its limit. A `stop` asked for ends the run early with kStoppedRun.
 Result<std::vector<std::string>> encode_frames(const FrameInput& input, const FrameOutput& output,
                                                std::stop_token stop = {});
 
 // The stream's keyframe packet times in seconds as ffprobe lists them ("-show_entries
 // packet=pts_time,flags": six decimals), in file order; packets without a time are left out.
-Result<std::vector<double>> keyframe_packet_times(const std::string& path, std::uint64_t stream);
+// A read past `limit` fails with the runner's sentence for ffprobe.
+Result<std::vector<double>> keyframe_packet_times(const std::string& path, std::uint64_t stream,
+                                                  std::chrono::seconds limit);
 
 }  // namespace lq::agent::libav

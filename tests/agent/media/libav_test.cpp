@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -296,14 +297,22 @@ TEST_F(InProcessFrames, KeyframeTimesAreFfprobesList) {
         {"-v", "error", "-select_streams", std::to_string(stream.value().index), "-show_entries",
          "packet=pts_time,flags", "-of", "csv=p=0", agent::ffmpeg_file_input(path(clip.name))});
     ASSERT_TRUE(listed) << listed.error();
-    const auto expected = agent::parse_keyframe_lines(listed.value());
-    ASSERT_TRUE(expected);
-    const auto read =
-        lq::agent::libav::keyframe_packet_times(path(clip.name), stream.value().index);
+    // ffprobe's lines "<pts_time>,<flags>", keyframes flagged K.
+    std::vector<double> expected;
+    std::istringstream lines(listed.value());
+    for (std::string line; std::getline(lines, line);) {
+      const auto comma = line.find(',');
+      if (comma != std::string::npos && line.find('K', comma) != std::string::npos) {
+        expected.push_back(std::stod(line.substr(0, comma)));
+      }
+    }
+    std::sort(expected.begin(), expected.end());
+    const auto read = lq::agent::libav::keyframe_packet_times(path(clip.name), stream.value().index,
+                                                              std::chrono::seconds(90));
     ASSERT_TRUE(read) << read.error();
     std::vector<double> ours = read.value();
     std::sort(ours.begin(), ours.end());
-    EXPECT_EQ(ours, expected.value()) << clip.name;
+    EXPECT_EQ(ours, expected) << clip.name;
     EXPECT_GE(ours.size(), 2u) << clip.name;
   }
 }
