@@ -103,6 +103,11 @@ class InProcessFrames : public ::testing::Test {
          "-f lavfi -i testsrc2=size=480x270:rate=25:duration=6 -f lavfi -i sine=duration=6 "
          "-c:v libx264 -preset veryfast -g 50 -pix_fmt yuvj420p -c:a aac -shortest "
          "-metadata:s:v:0 rotate=90"},
+        // Sound beside a picture without B-frames: frames left undecoded, with the output clock of
+        // a file of several streams.
+        {"talk.mp4",
+         "-f lavfi -i testsrc2=size=320x240:rate=30:duration=5 -f lavfi -i sine=duration=5 "
+         "-c:v libx264 -preset ultrafast -g 45 -pix_fmt yuv420p -c:a aac -shortest"},
         // An odd picture size in 4:4:4 with B-frames, in a container that seeks by decoding time.
         {"odd.mkv",
          "-f lavfi -i testsrc2=size=333x187:rate=24:duration=3 -c:v libx264 -preset veryfast "
@@ -141,6 +146,7 @@ TEST_F(InProcessFrames, ExactStripsAreTheProgramsPictures) {
       {"sparse.mp4", 7.0, 4, 2.0 / 3, kBox, 1, 13},
       {"phone.mp4", 0, 24, 1.0, kBox, 2, 1},
       {"phone.mp4", 2.5, 3, 0.4, "transpose=2," + kBox, 4, 1},
+      {"talk.mp4", 0.5, 8, 0.5, kBox, 1, 1},
       {"odd.mkv", 0, 24, 1.0, kBox, 1, 1},
       {"odd.mkv", 1.2, 5, 1.0 / 3, "hflip,vflip," + kBox, 2, 1},
   };
@@ -174,7 +180,7 @@ TEST_F(InProcessFrames, ExactStripsAreTheProgramsPictures) {
         << what;
     expect_same_pictures(program, ours, what);
   }
-  EXPECT_EQ(pictures_in(work_.path() / "ours4").size(), 3u) << "a 3 s clip at 1 s gives 3 frames";
+  EXPECT_EQ(pictures_in(work_.path() / "ours5").size(), 3u) << "a 3 s clip at 1 s gives 3 frames";
 }
 
 TEST_F(InProcessFrames, KeyframePicksAreTheProgramsPictures) {
