@@ -8,7 +8,7 @@ import type { ProjectClip } from '../project/model/clips';
 import type { ProjectSource } from '../project/model/sources';
 import type { ProjectTranscript, ProjectWord } from '../project/model/transcript';
 import type { AnchoredEntry } from '../project/model/history';
-import type { AnchoredPatch } from '../editor/history';
+import type { AnchoredPatch } from '../editor/workspace/history';
 import { recordUsage } from '../shell/usage';
 import { chunkPlanFor } from './chunkPlan';
 import { chunkTranscriberFor } from './chunkTranscribers';

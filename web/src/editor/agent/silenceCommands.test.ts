@@ -3,7 +3,7 @@ import type { FfmpegRunner } from '../../media/ffmpegRunner';
 import type { ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import type { SilenceGroup } from '../silence/useSilenceTool';
-import type { EditHistory } from '../useEditHistory';
+import type { EditHistory } from '../workspace/useEditHistory';
 import { checkEditorRequest, isGuarded } from './editorRequestCheck';
 import { ALREADY_RUNNING, loudnessCommand } from './loudnessCommand';
 import { longWordGaps, silenceCommands } from './silenceCommands';

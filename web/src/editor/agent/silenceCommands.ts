@@ -13,7 +13,7 @@ import { silenceStatusReport } from '../silence/silenceState';
 import { wordGapRemoval } from '../silence/wordGaps';
 import type { SilenceGroup } from '../silence/useSilenceTool';
 import type { SpeechDocument } from '../transcript/speechDocument';
-import type { EditHistory } from '../useEditHistory';
+import type { EditHistory } from '../workspace/useEditHistory';
 import { EDITOR_BUSY } from './transcriptCommands';
 
 export interface SilenceInputs {

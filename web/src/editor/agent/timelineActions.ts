@@ -38,8 +38,8 @@ import {
   trimEdge,
   type CommandContext,
   type CommandOutcome,
-} from '../timeline/timelineCommands';
-import { inCardSources, type Lane } from '../timeline/timelineModel';
+} from '../clip_ops/timelineCommands';
+import { inCardSources, type Lane } from '../clip_ops/timelineModel';
 import { LOOK_SETTINGS, type KeyframeAsk, type TimelineEdit } from './editorRequestCheck';
 
 /**

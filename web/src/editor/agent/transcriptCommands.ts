@@ -8,15 +8,15 @@ import type { BridgeReply } from '../../assistant/bridgeLoop';
 import { methodEntry, type MethodState } from '../../transcription/methods';
 import type { ProjectSource } from '../../project/model/sources';
 import { exportSession } from '../export/exportSession';
-import { timelineClipboard } from '../timeline/clipboard';
+import { timelineClipboard } from '../workspace/clipboard';
 import { checkCleanup, cleanupMask, parseMarkedReply } from '../transcript/cleanupCuts';
 import { retakesBlockedReason } from '../transcript/proofreadCommit';
 import { formatPlainLines, parseNumberedReply, visiblePlainText } from '../transcript/transcriptForAi';
 import type { ProofreadChange } from '../ai_text/proofread';
 import { transcriptJson } from '../transcript_panel/transcriptFiles';
 import type { TranscriptGroup } from '../transcript_panel/useTranscriptEdits';
-import { recordEditorUsage } from '../usage';
-import type { EditHistory } from '../useEditHistory';
+import { recordEditorUsage } from '../workspace/usage';
+import type { EditHistory } from '../workspace/useEditHistory';
 import type { WordPosition } from './editorRequestCheck';
 import { aiTranscript, cleanupKeys, cleanupPreview, cutRunsReport, sourceWordsPage, transcriptLinesPage, type AiTranscript } from './transcriptReport';
 

@@ -6,7 +6,7 @@
 
 import { SHARED_MARK, referenceBase, type ProjectWord } from '../../project/model/transcript';
 import type { ClipSpan } from '../../project/model/wordView';
-import { playbackRate } from '../clipFields';
+import { playbackRate } from '../clip_ops/clipFields';
 import type { ProofreadSource } from '../transcript/proofreadCommit';
 import { segmentTranscript, type TranscriptSegment } from '../transcript/sentences';
 import type { DisplayWord } from '../transcript/speechDocument';

@@ -8,7 +8,7 @@ import { ffmpegRunner } from '../../media/ffmpegRunner';
 import { subtitleCodecKind } from '../../media/subtitleStreams';
 import type { ProjectClip } from '../../project/model/clips';
 import type { SubtitleStreamInfo } from '../../project/model/sourceInfo';
-import { InspectorSection } from '../inspector/fields/InspectorSection';
+import { InspectorSection } from '../kit/fields/InspectorSection';
 import type { Workspace } from '../workspace/useWorkspace';
 import { SUBTITLE_FILE_MAX_BYTES, captionFileRows, captionSourceOf, defaultTextTrack, languageName, trackName, inAllTargets } from './captionsModel';
 import { chooseSubtitleFile, entriesPatch, fileEntry, readTrackEntry, subtitleStreamsOf } from './captionTracks';

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { normalizeCaptionSettings, storedCaptionSettings, type CaptionSettings, type CaptionStyle } from '../../project/model/captionSettings';
 import { isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
-import type { EditHistory } from '../useEditHistory';
+import type { EditHistory } from '../workspace/useEditHistory';
 import { applyCaptionPatch, captionSourceOf, type CaptionPatch } from './captionsModel';
 
 export type CaptionGroup = {

@@ -7,7 +7,7 @@ import { useTranslation } from 'react-i18next';
 import type { CustomFont } from '../../project/model/customFontRef';
 import { FONT_CATALOGUE } from '../../project/model/fontCatalogue';
 import type { FontChoice } from '../../project/model/textRanges';
-import { CUSTOM_FONT_KINDS, customFontFamily, importCustomFont, listCustomFonts, loadCustomFont, validateCustomFontFace } from '../text/customFonts';
+import { CUSTOM_FONT_KINDS, customFontFamily, importCustomFont, listCustomFonts, loadCustomFont, validateCustomFontFace } from '../workspace/customFonts';
 
 interface FontPickerProps {
   /** The chosen font: the style's own, or the selection's common one; null when it mixes fonts. */

@@ -24,11 +24,11 @@ import { normalizeGradient, type SourceGradient } from '../../project/model/sour
 import { stillLookKey } from '../../project/model/stillLook';
 import { drawStillLook } from '../elements/stillPicture';
 import { clearDraft, showDraftFill, showDraftPicture } from '../preview/draftPictures';
-import { ColorPickerPopover } from './fields/ColorPickerPopover';
-import { HexField } from './fields/HexField';
-import { InspectorSection } from './fields/InspectorSection';
-import { SliderField } from './fields/SliderField';
-import { SwitchRow } from './fields/SwitchRow';
+import { ColorPickerPopover } from '../kit/fields/ColorPickerPopover';
+import { HexField } from '../kit/fields/HexField';
+import { InspectorSection } from '../kit/fields/InspectorSection';
+import { SliderField } from '../kit/fields/SliderField';
+import { SwitchRow } from '../kit/fields/SwitchRow';
 import { useLookDraft } from './useLookDraft';
 
 const ARROWS: Record<string, string> = { topLeft: '↖', top: '↑', topRight: '↗', left: '←', right: '→', bottomLeft: '↙', bottom: '↓', bottomRight: '↘' };

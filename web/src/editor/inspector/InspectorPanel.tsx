@@ -8,11 +8,11 @@ import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { isEffectClip, isTextClip } from '../../project/model/clips';
 import { lastComponent } from '../../project/model/paths';
 import type { ProjectSource } from '../../project/model/sources';
-import { timelineDuration } from '../clipFields';
+import { timelineDuration } from '../clip_ops/clipFields';
 import { groupLookOf, groupSpeedRange } from '../clip_ops/groupSpeed';
 import { groupCarrier } from '../clip_ops/groupLookEdits';
 import type { PaneProps } from '../layout/viewSlots';
-import { timelineDurationOf, timelineRanges } from '../timeline/timelineModel';
+import { timelineDurationOf, timelineRanges } from '../clip_ops/timelineModel';
 import { clipPlaceAt, frameRateOf, groupPlaceAt } from '../workspace/clipTime';
 import { memberKindOf } from '../workspace/useAppearanceCommands';
 import { sectionTab, subscribeReveal, takeReveal, type RevealRequest } from '../workspace/inspectorReveal';
@@ -39,12 +39,12 @@ import { FillSection, GraphicSection, StillLookSection } from './GraphicSections
 import { fillOfSource } from '../../project/model/fills';
 import { graphicOfSource } from '../../project/model/graphicsCatalogue';
 import { clipSpeedProps, FreezeFrameButton, FreezeFrameSection, SpeedSection } from './TimingSections';
-import { useTimelineCommands } from '../timeline/useTimelineCommands';
+import { useTimelineCommands } from '../workspace/useTimelineCommands';
 import { TextInspector } from './TextInspector';
 import { TextAnimationSection } from './TextAnimationSection';
 import { ClipFadeSection } from './ClipFadeSection';
 import { TransitionInspector } from './TransitionInspector';
-import { InspectorSection } from './fields/InspectorSection';
+import { InspectorSection } from '../kit/fields/InspectorSection';
 import { stopStaleRuns } from './enhanceRuns';
 import './inspector.css';
 

@@ -15,7 +15,7 @@ import {
 } from '../../prefs/preferences';
 import type { ProjectDocument } from '../../project/model/document';
 import { transcriptReveals } from '../transcript/transcriptReveal';
-import { recordEditorUsage } from '../usage';
+import { recordEditorUsage } from '../workspace/usage';
 import { appSlots, serviceSlots, type RecordingFlowView } from '../../shell/slots';
 import { useAppUpdateState } from '../../updater/appUpdateState';
 import { blurAfterClick } from '../../ui/interaction';
@@ -37,7 +37,7 @@ import {
   startView,
   type LeftView,
   type Side,
-} from './layoutModel';
+} from '../workspace/layoutModel';
 import { animateFullHeight } from './fullHeight';
 import { useMediaQuery, useSidePanel, type SidePanel } from './useSidePanel';
 import { useStoredFlag } from './useStoredFlag';

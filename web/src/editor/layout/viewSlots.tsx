@@ -14,7 +14,7 @@ import { EffectsPanel } from '../text/EffectsPanel';
 import { TextPanel } from '../text/TextPanel';
 import { ElementsPanel } from '../elements/ElementsPanel';
 import { TransitionsPanel } from '../transitions/TransitionsPanel';
-import type { LeftView } from './layoutModel';
+import type { LeftView } from '../workspace/layoutModel';
 
 export interface PaneProps {
   /** The pane is shown and its panel unfolded; a hidden pane may pause its work. */

@@ -45,7 +45,7 @@ import {
   type Box,
   type SelectMode,
   type UsedPart,
-} from './poolModel';
+} from '../workspace/poolModel';
 
 const NO_PARTS: readonly UsedPart[] = [];
 const SORT_KEYS = { recordedAt: 'recorded', addedAt: 'added', name: 'name', duration: 'duration' } as const;

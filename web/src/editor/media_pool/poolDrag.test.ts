@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import '../../testing/pointerEvent';
-import { registerPoolDropTarget, type PoolDropTarget } from '../timeline/dropTargets';
+import { registerPoolDropTarget, type PoolDropTarget } from '../workspace/dropTargets';
 import { startPoolItemDrag } from './poolDrag';
 
 const pointer = (type: string, x: number, y: number) =>

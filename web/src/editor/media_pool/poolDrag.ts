@@ -2,9 +2,9 @@
 // card (a small stack for several) follows the pointer, and the drop target under the pointer shows
 // what a release there would do. Escape, a cancelled pointer or a lost window drop nothing.
 
-import { poolDropTargetAt, type PoolDropExtra, type PoolDropTarget } from '../timeline/dropTargets';
-import { followPointer, swallowNextClick } from '../timeline/gestures';
-import { poolDragStarted } from '../timeline/poolDrop';
+import { poolDropTargetAt, type PoolDropExtra, type PoolDropTarget } from '../workspace/dropTargets';
+import { followPointer, swallowNextClick } from '../workspace/gestures';
+import { poolDragStarted } from '../clip_ops/poolDrop';
 import './poolDrag.css';
 
 export interface PoolDragItems {

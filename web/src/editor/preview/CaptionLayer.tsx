@@ -6,7 +6,7 @@
 import { useEffect, useRef } from 'react';
 import type { CaptionStyle } from '../../project/model/captionSettings';
 import { captionBand, captionFont, captionLines, renderCaptionPicture, shadowLayers, withAlpha } from '../render/textPictures';
-import { loadCustomFont } from '../text/customFonts';
+import { loadCustomFont } from '../workspace/customFonts';
 import type { ShownCaption } from './captionState';
 import { framePictures } from './frameCapture';
 

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties }
 import { useTranslation } from 'react-i18next';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { projectCanvasLabel } from '../canvas/ProjectCanvasButton';
-import { LAYOUT_RESIZE_SETTLED, layoutMoving, PANEL_SLIDE_SETTLED } from '../layout/layoutModel';
+import { LAYOUT_RESIZE_SETTLED, layoutMoving, PANEL_SLIDE_SETTLED } from '../workspace/layoutModel';
 import type { PaneProps } from '../layout/viewSlots';
 import { CanvasOverlay, type CanvasPreview } from './CanvasOverlay';
 import { useCanvasEditing, useRegionPreview } from './useCanvasEditing';

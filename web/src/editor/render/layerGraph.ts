@@ -6,7 +6,7 @@
 import { DEFAULT_TRANSFORM, colorCorrectionLut, playedFades, type ColorCorrection, type Crop, type Transform } from '../../project/model/clipLook';
 import { DEFAULT_SPOTLIGHT, type ColorGrade, type Spotlight } from '../../project/model/clips';
 import { DEFAULT_BLUR, moveFramingAt, zoomMoves, type Blur, type EffectPlacement, type Zoom } from '../../project/model/effectMoves';
-import { playbackRate } from '../clipFields';
+import { playbackRate } from '../clip_ops/clipFields';
 import { easeExpression, keyframeExpression, keyframeValueAt, type KeyframeTracks } from '../../project/model/keyframes';
 import { groupExtents, limitedFades, normalizeGroupLook, type GroupExtent, type GroupPiece } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';

@@ -7,7 +7,7 @@ import { useTranslation } from 'react-i18next';
 import { undoKeys } from '../../shell/shortcuts/shortcutMap';
 import { formatDurationShort } from '../../ui/format';
 import { blurAfterClick } from '../../ui/interaction';
-import { undoHint } from '../historySteps';
+import { undoHint } from '../workspace/historySteps';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { AUTO_SCAN_MAX_SEC } from './detect';
 import { MarkSwitches } from './MarkSwitches';

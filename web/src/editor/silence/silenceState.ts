@@ -5,7 +5,7 @@
 import type { SilenceToolPrefs } from '../../prefs/preferences';
 import type { ProjectClip } from '../../project/model/clips';
 import { landingRanges, type SourceRange } from '../clip_ops/sourceRanges';
-import { timelineRanges, type TimelineClipRange } from '../timeline/timelineModel';
+import { timelineRanges, type TimelineClipRange } from '../clip_ops/timelineModel';
 import { silenceId, type Detection } from './detect';
 import type { ScanStatus } from './useSilenceScan';
 

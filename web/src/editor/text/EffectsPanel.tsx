@@ -6,8 +6,8 @@ import { useSyncExternalStore, type KeyboardEvent, type MouseEvent } from 'react
 import { useTranslation } from 'react-i18next';
 import type { EffectKind } from '../../project/model/clips';
 import type { PaneProps } from '../layout/viewSlots';
-import { effectDropTargetAt } from '../timeline/dropTargets';
-import { startLabelDrag } from '../timeline/labelDrag';
+import { effectDropTargetAt } from '../workspace/dropTargets';
+import { startLabelDrag } from '../workspace/labelDrag';
 import { useWorkspace } from '../workspace/useWorkspace';
 import './textPanel.css';
 

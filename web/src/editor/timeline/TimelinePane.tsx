@@ -30,20 +30,20 @@ import type { CardFades } from './TransitionBlocks';
 import { effectFadeOf, fadeInOf, fadeOutOf } from '../clip_ops/fadeMarks';
 import { clipEdgeFrom, clipEdgeSpan, hasClipEdgeFrom } from './keySelection';
 import { splitSpot, toolbarTitles, type SplitSpot } from './toolbarTitles';
-import { closeAllGaps, deleteThreat, groupIsBlock } from './timelineCommands';
+import { closeAllGaps, deleteThreat, groupIsBlock } from '../clip_ops/timelineCommands';
 import { GroupSlabs } from './GroupSlabs';
 import { groupKeyDiamonds, groupKeyframeMarks, groupMembers, groupSlabs, withOpenGroupApart, withWholeGroups, type GroupCard, type GroupSlab } from './groupSlabs';
 import { groupSpan } from '../workspace/clipTime';
 import { groupLookOf } from '../clip_ops/groupSpeed';
 import { resizeGapAfter } from '../clip_ops/emptySpace';
 import { tileWidthPx, wantedTiles } from './filmstripTiles';
-import { autoScrollStep, Marquee, nearestEdge, pageSeek, ScrubSnap, intersects, type Box } from './gestures';
+import { autoScrollStep, Marquee, nearestEdge, pageSeek, ScrubSnap, intersects, type Box } from '../workspace/gestures';
 import { holdMagnetPull } from './magnetPull';
 import { cardDragState, carriedCards, carriedFloats, dropGhostsOf, landingStartOf, magnetPullOf, type StoryVisual } from './dragVisuals';
 import { DropGhosts, MagnetPull, useDropSettle } from './DragMarks';
 import type { LayoutItem } from './layoutMotion';
 import { cardNodes, createLayoutMotion, type ShownGhost, type ShownPull } from './layoutMotionController';
-import { revealScroll, subscribeRevealTime } from './revealTime';
+import { revealScroll, subscribeRevealTime } from '../workspace/revealTime';
 import { rulerTicks } from './ruler';
 import {
   anchorScroll,
@@ -84,7 +84,7 @@ import {
   type Lane,
   type TimelineClipCard,
   type TimelineClipRange,
-} from './timelineModel';
+} from '../clip_ops/timelineModel';
 import { TimelineResizeHandle } from './TimelineResizeHandle';
 import { TimelineScrollbar, TrackScrollbar } from './TimelineScrollbar';
 import { TimelineToolbar } from './TimelineToolbar';
@@ -95,7 +95,7 @@ import { canRecordAudioHere } from '../../recording/voiceover/nativeVoiceover';
 import { openAudioRecordingFlow } from '../../recording/flow/recordFlow';
 import { useClipDrag } from './useClipDrag';
 import { usePoolDrop } from './usePoolDrop';
-import { contextOf, noticeText, useTimelineCommands } from './useTimelineCommands';
+import { contextOf, noticeText, useTimelineCommands } from '../workspace/useTimelineCommands';
 import { useTimelineEditMenu } from './useTimelineEditMenu';
 import { useTimelineKeys } from './useTimelineKeys';
 import { useTimelineMedia } from './useTimelineMedia';

@@ -13,7 +13,7 @@ import { mediaAddress } from '../../project/store/files';
 import { scheduleIdle } from '../../shell/idle';
 import { FilmstripFrameStore, type Extractor } from './frameStore';
 import { secondsPerTile, seekBatchArgs, windowBatchArgs, type TileBatch } from './filmstripTiles';
-import { cacheFactsOf } from './waveformLoader';
+import { cacheFactsOf } from '../workspace/waveformLoader';
 
 const BATCH_TIMEOUT_MS = 30_000;
 const TIME_BASE = '1/1000';

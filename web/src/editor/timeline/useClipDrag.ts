@@ -17,7 +17,7 @@ import { normalizeTracks, videoTrackOf, type TrackState } from '../../project/mo
 import type { SnapTarget } from '../clip_ops/blockMove';
 import { edgeLimit, edgeLimitsOf, edgeSnapTargets, type ClipEdge, type EdgeLimits } from '../clip_ops/edgeTrim';
 import type { Workspace } from '../workspace/useWorkspace';
-import { autoScrollStep, edgeZoneDepth, followPointer } from './gestures';
+import { autoScrollStep, edgeZoneDepth, followPointer } from '../workspace/gestures';
 import { linkGroupOf } from '../clip_ops/detachedAudio';
 import { setClipSpeed } from '../clip_ops/speed';
 import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupRiseTrack, groupShift, grownDwell, rowsOf, snapTargetsOf, snapTolerance, soundTrackHasRoom, trackHasRoom, tracksTarget, videoTrackAt, type RowBox } from './clipDrag';
@@ -36,10 +36,10 @@ import {
   soundStaysOnLift,
   trimEdge,
   type CommandContext,
-} from './timelineCommands';
-import { inCardSources, soundOnlySources, timelineRanges, type ClipLaneRef, type Lane, type TimelineClipRange } from './timelineModel';
+} from '../clip_ops/timelineCommands';
+import { inCardSources, soundOnlySources, timelineRanges, type ClipLaneRef, type Lane, type TimelineClipRange } from '../clip_ops/timelineModel';
 import { landingStartOf, type DragVisual, type StoryVisual } from './dragVisuals';
-import { contextOf, type TimelineCommands } from './useTimelineCommands';
+import { contextOf, type TimelineCommands } from '../workspace/useTimelineCommands';
 import { magnetPullState } from './magnetPull';
 
 type Commit =

@@ -15,8 +15,8 @@ import {
   pushLegacyMask,
   startHistory,
   type HistoryRules,
-} from '../history';
-import { pressUndoable, undoableEntry } from '../historySteps';
+} from '../workspace/history';
+import { pressUndoable, undoableEntry } from '../workspace/historySteps';
 import {
   commitAnchoredMask,
   commitLegacyMask,

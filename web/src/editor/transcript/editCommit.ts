@@ -17,10 +17,10 @@ import {
   type ProjectWord,
 } from '../../project/model/transcript';
 import type { ClipboardEntry } from '../clip_ops/timelineClipboard';
-import { playbackRate } from '../clipFields';
-import type { AnchoredPatch, ClipEdit } from '../history';
-import type { Translate } from '../historySteps';
-import type { EditorUsageEvent } from '../usage';
+import { playbackRate } from '../clip_ops/clipFields';
+import type { AnchoredPatch, ClipEdit } from '../workspace/history';
+import type { Translate } from '../workspace/historySteps';
+import type { EditorUsageEvent } from '../workspace/usage';
 import type { AudibleOccurrence } from './occurrences';
 import type { RemovedWords } from './removedRuns';
 import type { SpeechDocument } from './speechDocument';

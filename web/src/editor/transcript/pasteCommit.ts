@@ -12,7 +12,7 @@ import {
   referenceBase,
   type ProjectWord,
 } from '../../project/model/transcript';
-import { splitCutIds, type AnchoredPatch, type SplitView } from '../history';
+import { splitCutIds, type AnchoredPatch, type SplitView } from '../workspace/history';
 
 /** What a paste leaves: the new arrangement and the pasted clips' ids. */
 export interface PastedClips {

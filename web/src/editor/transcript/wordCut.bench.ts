@@ -11,7 +11,7 @@ import { emptyDocument } from '../../project/model/document';
 import type { ProjectSource } from '../../project/model/sources';
 import type { ProjectWord } from '../../project/model/transcript';
 import { normalizeTracks } from '../../project/model/tracks';
-import { applyClips, startHistory, type ClipEdit } from '../history';
+import { applyClips, startHistory, type ClipEdit } from '../workspace/history';
 import { commitAnchoredMask, type AnchoredState, type CommitHost } from './editCommit';
 import { displayWords, layoutTranscriptParagraphs } from './paragraphs';
 import { collectRemovedRuns } from './removedRuns';

@@ -7,7 +7,7 @@ import { useTranslation } from 'react-i18next';
 import { transcriptViewPrefs } from '../../prefs/preferences';
 import type { PaneProps } from '../layout/viewSlots';
 import type { TranscriptionGroup } from '../transcription/useTranscriptionController';
-import { useCopiedClipCount } from '../timeline/clipboard';
+import { useCopiedClipCount } from '../workspace/clipboard';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { captionStore } from '../preview/captionState';
 import { captionBlocksOf } from '../transcript/paragraphs';

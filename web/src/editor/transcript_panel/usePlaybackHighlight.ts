@@ -4,7 +4,7 @@
 
 import { useCallback, useEffect, useRef, useSyncExternalStore } from 'react';
 import { captionStore } from '../preview/captionState';
-import { revealTimelineTime } from '../timeline/revealTime';
+import { revealTimelineTime } from '../workspace/revealTime';
 import { activeWordAt, type SpeechDocument } from '../transcript/speechDocument';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
 import { captionRetryTime, captionSeekTarget, cueOfWord, showsCue } from './captionSeek';

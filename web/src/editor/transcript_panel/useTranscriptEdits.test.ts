@@ -3,8 +3,8 @@ import type { ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import { clipboardRecord, type ClipboardEntry } from '../clip_ops/timelineClipboard';
-import { timelineClipboard } from '../timeline/clipboard';
-import type { EditHistory } from '../useEditHistory';
+import { timelineClipboard } from '../workspace/clipboard';
+import type { EditHistory } from '../workspace/useEditHistory';
 import { createTranscriptCutSignal } from '../workspace/cutSignal';
 import { pasteClipboardAt, type TranscriptEditsInput } from './useTranscriptEdits';
 

@@ -12,14 +12,14 @@ import {
 } from '../../project/model/captionSettings';
 import type { ProjectSource } from '../../project/model/sources';
 import { clipboardRecord } from '../clip_ops/timelineClipboard';
-import type { ClipEdit } from '../history';
-import type { Translate } from '../historySteps';
-import type { EditHistory } from '../useEditHistory';
-import { recordEditorUsage } from '../usage';
-import { timelineClipboard } from '../timeline/clipboard';
-import { pasteClips } from '../timeline/timelineCommands';
-import type { ClipLaneRef } from '../timeline/timelineModel';
-import { noticeText } from '../timeline/useTimelineCommands';
+import type { ClipEdit } from '../workspace/history';
+import type { Translate } from '../workspace/historySteps';
+import type { EditHistory } from '../workspace/useEditHistory';
+import { recordEditorUsage } from '../workspace/usage';
+import { timelineClipboard } from '../workspace/clipboard';
+import { pasteClips } from '../clip_ops/timelineCommands';
+import type { ClipLaneRef } from '../clip_ops/timelineModel';
+import { noticeText } from '../workspace/useTimelineCommands';
 import {
   commitAnchoredMask,
   copyWords as copyWordVideo,

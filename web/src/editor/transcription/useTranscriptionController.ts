@@ -14,7 +14,7 @@ import { PRODUCT_LINKS } from '../../shell/links';
 import { formatDurationShort } from '../../ui/format';
 import type { SnackbarApi } from '../../ui/snackbar';
 import { heardOccurrences } from '../transcript/occurrences';
-import type { EditHistory } from '../useEditHistory';
+import type { EditHistory } from '../workspace/useEditHistory';
 import type { LocalEngineStatus } from '../../transcription/localEngineHelpers';
 import { localEngineFix, subscribeThenFetch } from '../../transcription/localEngineHelpers';
 import { getLocalEngineStatus, watchLocalEngineStatus } from '../../transcription/localTranscription';

@@ -9,13 +9,13 @@ import { formatDurationShort } from '../../ui/format';
 import type { SnapTarget } from '../clip_ops/blockMove';
 import type { ClipEdge, EdgeLimits } from '../clip_ops/edgeTrim';
 import { minPieceOf } from '../clip_ops/pieces';
-import { inCardSources, soundOnlySources, type Lane } from './timelineModel';
-import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
+import { inCardSources, soundOnlySources, type Lane } from '../clip_ops/timelineModel';
+import { useWorkspace, type Workspace } from './useWorkspace';
 import { decodeSyncSamples } from './waveformLoader';
 import { syncByWaveform } from './waveformSync';
 import { timelineClipboard } from './clipboard';
 import { linkGroupOf } from '../clip_ops/detachedAudio';
-import { requestInspectorSection } from '../workspace/inspectorReveal';
+import { requestInspectorSection } from './inspectorReveal';
 import { clipboardRecord } from '../clip_ops/timelineClipboard';
 import {
   closeAllGaps,
@@ -51,7 +51,7 @@ import {
   type ClipboardTake,
   type CommandOutcome,
   type Notice,
-} from './timelineCommands';
+} from '../clip_ops/timelineCommands';
 import { frameAspect } from '../clip_ops/groups';
 
 /** The least piece a split leaves: one frame of its source, else the default. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { autoScrollStep, edgeZoneDepth, Marquee, nearestEdge, pageSeek, ScrubSnap, type Box } from './gestures';
-import type { ClipLaneRef } from './timelineModel';
+import type { ClipLaneRef } from '../clip_ops/timelineModel';
 
 // 100 px per second: one pixel is 0.01 s, so pointer positions read as pixels.
 const SEC_PER_PX = 0.01;

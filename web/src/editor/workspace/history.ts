@@ -5,29 +5,29 @@
 // that move. Every function here is pure: it takes a history and gives a new one, sharing every
 // unchanged entry, stack and clip record with the old one.
 
-import { normalizeCaptionSettings } from '../project/model/captionSettings';
-import type { LiftedClip, ProjectClip } from '../project/model/clips';
-import type { ProjectDocument } from '../project/model/document';
-import type { ExportSettings } from '../project/model/output';
+import { normalizeCaptionSettings } from '../../project/model/captionSettings';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import type { ProjectDocument } from '../../project/model/document';
+import type { ExportSettings } from '../../project/model/output';
 import {
   HISTORY_STACK_LIMIT,
   type AnchoredEntry,
   type LegacyEntry,
   type Stack,
   type UndoHistory,
-} from '../project/model/history';
-import type { ProjectSource } from '../project/model/sources';
+} from '../../project/model/history';
+import type { ProjectSource } from '../../project/model/sources';
 import {
   LEADING_GAP,
   SHARED_MARK,
   referenceBase,
   sortReferences,
   type ProjectTranscript,
-} from '../project/model/transcript';
-import type { TrackState } from '../project/model/tracks';
-import { canonicalJson, isFiniteNumber, sameList } from '../project/model/values';
-import { buildStoryDocument } from './clip_ops/wordMasks';
-import { pruneWordIds, noFolding, type SourceFolding } from './transcript/wordIds';
+} from '../../project/model/transcript';
+import type { TrackState } from '../../project/model/tracks';
+import { canonicalJson, isFiniteNumber, sameList } from '../../project/model/values';
+import { buildStoryDocument } from '../clip_ops/wordMasks';
+import { pruneWordIds, noFolding, type SourceFolding } from '../transcript/wordIds';
 
 export type HistoryEntry = LegacyEntry | AnchoredEntry;
 export type AnchoredStack = UndoHistory['anchored'];

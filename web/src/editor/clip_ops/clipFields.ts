@@ -15,8 +15,8 @@ import {
   type Ease,
   type SpeedFields,
   type TimedClip,
-} from '../project/model/clipLook';
-import { isFiniteNumber, roundTo, type JsonRecord } from '../project/model/values';
+} from '../../project/model/clipLook';
+import { isFiniteNumber, roundTo, type JsonRecord } from '../../project/model/values';
 
 // ---- easing ---------------------------------------------------------------------------------
 

@@ -1,8 +1,8 @@
 // The editor's usage events. Recording goes through the frame's helper, so a failing statistics
 // service is logged and never breaks the edit that reported it.
 
-import type { UsageEventFields } from '../shell/slots';
-import { recordUsage } from '../shell/usage';
+import type { UsageEventFields } from '../../shell/slots';
+import { recordUsage } from '../../shell/usage';
 
 export type EditorUsageEvent =
   | 'undo'

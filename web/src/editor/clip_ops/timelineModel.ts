@@ -8,9 +8,9 @@ import { isEffectClip, isTextClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { withFields } from '../../project/model/values';
 import { isAttached, liftedStart, soundTrackOf, storylineSoundTrack, storylineStarts, videoTrackOf } from '../../project/model/tracks';
-import { clipSpeedPercent, isFreezeFrame, playbackRate, timelineDuration } from '../clipFields';
-import { audioOffsetOf, linkGroupOf } from '../clip_ops/detachedAudio';
-import { speedBarShown } from '../clip_ops/speed';
+import { clipSpeedPercent, isFreezeFrame, playbackRate, timelineDuration } from './clipFields';
+import { audioOffsetOf, linkGroupOf } from './detachedAudio';
+import { speedBarShown } from './speed';
 
 export type Lane = 'video' | 'audio';
 export const JOIN_TOLERANCE = 0.002;

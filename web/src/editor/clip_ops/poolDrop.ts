@@ -6,9 +6,9 @@ import { timelineLength } from '../../project/model/clipLook';
 import type { ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { liftedEnd, liftedStart, liftRule, normalizeTracks, reanchorLifted, type TrackState } from '../../project/model/tracks';
-import { dropMediaAt, FILES_NOT_ADDED, type SnapTarget } from '../clip_ops/blockMove';
-import { nearFreeAudioStart, placeAudioPart } from '../clip_ops/detachedAudio';
-import { addMediaClips, type MediaFacts } from '../clip_ops/media';
+import { dropMediaAt, FILES_NOT_ADDED, type SnapTarget } from './blockMove';
+import { nearFreeAudioStart, placeAudioPart } from './detachedAudio';
+import { addMediaClips, type MediaFacts } from './media';
 
 export const POOL_DRAG_START_PX = 4;
 /** The share of the viewport the project and the held material are shown in. */

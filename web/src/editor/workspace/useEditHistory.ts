@@ -13,11 +13,11 @@ import {
   type RefObject,
 } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { AnchoredEntry, LegacyEntry, UndoHistory } from '../project/model/history';
-import type { ProjectDocument } from '../project/model/document';
-import type { ProjectSource } from '../project/model/sources';
-import { milestonePending, reportMilestone } from '../shell/usage';
-import { undoKeys } from '../shell/shortcuts/shortcutMap';
+import type { AnchoredEntry, LegacyEntry, UndoHistory } from '../../project/model/history';
+import type { ProjectDocument } from '../../project/model/document';
+import type { ProjectSource } from '../../project/model/sources';
+import { milestonePending, reportMilestone } from '../../shell/usage';
+import { undoKeys } from '../../shell/shortcuts/shortcutMap';
 import {
   applyAnchored as pushAnchored,
   applyClips as pushClips,

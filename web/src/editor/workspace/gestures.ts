@@ -1,7 +1,7 @@
 // The pointer gestures of the timeline that are not drags, as plain state: the scrub that sticks to
 // clip edges without getting stuck on them, and the rubber band that selects the cards it touches.
 
-import { sameSelection, type ClipLaneRef } from './timelineModel';
+import { sameSelection, type ClipLaneRef } from '../clip_ops/timelineModel';
 
 export const SNAP_CAPTURE_PX = 16;
 export const SNAP_HOLD_PX = 6;

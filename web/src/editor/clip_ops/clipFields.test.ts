@@ -19,7 +19,7 @@ import {
   timelineDuration,
   timingFields,
 } from './clipFields';
-import { sourceToTimeline, sparseCrop, timelineToSource } from '../project/model/clipLook';
+import { sourceToTimeline, sparseCrop, timelineToSource } from '../../project/model/clipLook';
 
 describe('speed and freeze limits', () => {
   it('holds a speed to the limits the inspector offers', () => {

@@ -1,11 +1,11 @@
 import type { i18n } from 'i18next';
 import { beforeAll, describe, expect, it } from 'vitest';
-import editor from '../locales/en/editor.json';
-import type { ProjectClip } from '../project/model/clips';
-import { normalizeDocument } from '../project/model/document';
-import type { AnchoredEntry, UndoHistory } from '../project/model/history';
-import { defaultExportSettings } from '../project/model/output';
-import { normalizeTracks } from '../project/model/tracks';
+import editor from '../../locales/en/editor.json';
+import type { ProjectClip } from '../../project/model/clips';
+import { normalizeDocument } from '../../project/model/document';
+import type { AnchoredEntry, UndoHistory } from '../../project/model/history';
+import { defaultExportSettings } from '../../project/model/output';
+import { normalizeTracks } from '../../project/model/tracks';
 import {
   anchoredTipOf,
   applyAnchored,
@@ -28,11 +28,11 @@ import {
   updateAnchored,
   type HistoryRules,
 } from './history';
-import { splitClip } from './clip_ops/pieces';
-import { buildAnchoredView } from './transcript/speechDocument';
+import { splitClip } from '../clip_ops/pieces';
+import { buildAnchoredView } from '../transcript/speechDocument';
 import { AssistantSteps, pressUndoMoreSteps, pressUndoable, undoableEntry } from './historySteps';
-import { clip } from './clip_ops/__fixtures__/timelineClips';
-import { englishTexts } from '../testing/i18n';
+import { clip } from '../clip_ops/__fixtures__/timelineClips';
+import { englishTexts } from '../../testing/i18n';
 
 let i18n: i18n;
 const t = (key: string, values?: Record<string, unknown>) => i18n.t(key, values);

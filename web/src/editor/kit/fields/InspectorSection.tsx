@@ -3,7 +3,7 @@
 
 import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { recordEditorUsage } from '../../usage';
+import { recordEditorUsage } from '../../workspace/usage';
 
 export interface SectionToggle {
   checked: boolean;

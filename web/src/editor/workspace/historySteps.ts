@@ -10,7 +10,7 @@ import {
   type CombinedHistory,
   type HistoryEntry,
 } from './history';
-import type { UndoHistory } from '../project/model/history';
+import type { UndoHistory } from '../../project/model/history';
 
 /** The page's text lookup (the editor namespace). */
 export type Translate = (key: string, values?: Record<string, unknown>) => string;

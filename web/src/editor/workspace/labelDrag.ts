@@ -5,7 +5,7 @@
 
 import type { DropTarget } from './dropTargets';
 import { followPointer, swallowNextClick } from './gestures';
-import { poolDragStarted } from './poolDrop';
+import { poolDragStarted } from '../clip_ops/poolDrop';
 import './labelDrag.css';
 
 const LABEL_OFFSET_PX = 12;

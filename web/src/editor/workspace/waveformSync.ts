@@ -5,7 +5,7 @@
 import type { ProjectSource } from '../../project/model/sources';
 import type { TrackState } from '../../project/model/tracks';
 import { estimateSoundLag, placeForSync, syncRoles, syncSampleRate, type SelectionEntry } from '../clip_ops/detachedAudio';
-import type { Notice } from './timelineCommands';
+import type { Notice } from '../clip_ops/timelineCommands';
 
 export type Decode = (source: ProjectSource, rate: number) => Promise<Float32Array>;
 

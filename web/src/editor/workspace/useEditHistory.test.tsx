@@ -1,16 +1,16 @@
 import type { i18n } from 'i18next';
 import { I18nextProvider } from 'react-i18next';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import editor from '../locales/en/editor.json';
-import { normalizeDocument, type ProjectDocument } from '../project/model/document';
-import type { UndoHistory } from '../project/model/history';
-import type { ProjectSource } from '../project/model/sources';
-import { normalizeTracks } from '../project/model/tracks';
-import { serviceSlots, type UsageEventFields } from '../shell/slots';
-import { initShortcuts, reloadShortcuts } from '../shell/shortcuts/shortcutMap';
-import { englishTexts } from '../testing/i18n';
-import { actAsync, render, type Rendered } from '../testing/render';
-import { clip } from './clip_ops/__fixtures__/timelineClips';
+import editor from '../../locales/en/editor.json';
+import { normalizeDocument, type ProjectDocument } from '../../project/model/document';
+import type { UndoHistory } from '../../project/model/history';
+import type { ProjectSource } from '../../project/model/sources';
+import { normalizeTracks } from '../../project/model/tracks';
+import { serviceSlots, type UsageEventFields } from '../../shell/slots';
+import { initShortcuts, reloadShortcuts } from '../../shell/shortcuts/shortcutMap';
+import { englishTexts } from '../../testing/i18n';
+import { actAsync, render, type Rendered } from '../../testing/render';
+import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import { applyClips, startHistory, type HistoryRules, type SourceBook } from './history';
 import {
   useEditHistory,

@@ -32,18 +32,18 @@ import {
   type TrackState,
 } from '../../project/model/tracks';
 import { formatDurationShort } from '../../ui/format';
-import { isFreezeFrame, playbackRate, timelineDuration } from '../clipFields';
-import { duplicateClips, gatherClips, moveClipsToIndex, removeClipsLeavingGap } from '../clip_ops/arrange';
-import { moveClipBlock, type SnapTarget } from '../clip_ops/blockMove';
-import { detachClipAudio, keepDetachedAudio, linkGroupOf, setClipLane, setDetachedAudio } from '../clip_ops/detachedAudio';
-import { gapAfter, withGapAfter } from '../clip_ops/gaps';
-import { carryGroupMembers, groupIsBlock, ungroup } from '../clip_ops/groups';
-import { trimClipEdge, type ClipEdge, type EdgeLimits } from '../clip_ops/edgeTrim';
-import { withManualLength } from '../clip_ops/zoomEdits';
-import { closeEmptySpace, closeEmptyStretches, emptyStretches, insertGap, resizeGapAfter } from '../clip_ops/emptySpace';
-import { DEFAULT_MIN_PIECE, snapSplitToWordGap, splitClip, trimClipAtPoint } from '../clip_ops/pieces';
-import { insertFreezeFrame } from '../clip_ops/speed';
-import { pasteTimelineClipboard, type ClipboardEntry, type ClipboardPaste, type TimelineClipboardRecord } from '../clip_ops/timelineClipboard';
+import { isFreezeFrame, playbackRate, timelineDuration } from './clipFields';
+import { duplicateClips, gatherClips, moveClipsToIndex, removeClipsLeavingGap } from './arrange';
+import { moveClipBlock, type SnapTarget } from './blockMove';
+import { detachClipAudio, keepDetachedAudio, linkGroupOf, setClipLane, setDetachedAudio } from './detachedAudio';
+import { gapAfter, withGapAfter } from './gaps';
+import { carryGroupMembers, groupIsBlock, ungroup } from './groups';
+import { trimClipEdge, type ClipEdge, type EdgeLimits } from './edgeTrim';
+import { withManualLength } from './zoomEdits';
+import { closeEmptySpace, closeEmptyStretches, emptyStretches, insertGap, resizeGapAfter } from './emptySpace';
+import { DEFAULT_MIN_PIECE, snapSplitToWordGap, splitClip, trimClipAtPoint } from './pieces';
+import { insertFreezeFrame } from './speed';
+import { pasteTimelineClipboard, type ClipboardEntry, type ClipboardPaste, type TimelineClipboardRecord } from './timelineClipboard';
 import type { ClipLaneRef, Lane } from './timelineModel';
 import { timelineDurationOf, timelineRanges, trackName } from './timelineModel';
 
@@ -1112,7 +1112,7 @@ export function pasteClips(ctx: CommandContext, record: TimelineClipboardRecord,
 
 export const PASTE_FAILED = 'Paste failed.';
 
-export { groupIsBlock } from '../clip_ops/groups';
+export { groupIsBlock } from './groups';
 
 /** The next free group id: "g" and one more than the largest number in use. */
 function nextGroupId(state: TrackState): string {

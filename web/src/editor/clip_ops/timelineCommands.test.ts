@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { TEXT_SOURCE_ID } from '../../project/model/clips';
 import { liftedEnd, liftedStart, OVERLAYS_STAY_ABOVE, storylineStarts, type TrackState } from '../../project/model/tracks';
-import { clipboardRecord } from '../clip_ops/timelineClipboard';
+import { clipboardRecord } from './timelineClipboard';
 import {
   clipboardEntries,
   closeAllGaps,
