@@ -19,7 +19,7 @@ import { revealTranscriptRange } from './transcript/transcriptReveal';
 import { TranscriptWorkspace, type EditCommandsRef, type TranscriptWorkspaceProps } from './TranscriptWorkspace';
 import { useWorkspace, type Workspace } from './workspace/useWorkspace';
 import { WORKSPACE_OUTSIDE } from './workspace/workspaceContext';
-import { spokenDuration } from './transcription/useTranscriptionController';
+import { spokenDuration } from './workspace/useTranscriptionController';
 
 let texts: i18n;
 beforeAll(async () => {

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { FfmpegRunner } from '../../media/ffmpegRunner';
 import type { ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
-import type { SilenceGroup } from '../silence/useSilenceTool';
+import type { SilenceGroup } from '../workspace/silence/useSilenceTool';
 import type { EditHistory } from '../workspace/useEditHistory';
 import { checkEditorRequest, isGuarded } from './editorRequestCheck';
 import { ALREADY_RUNNING, loudnessCommand } from './loudnessCommand';

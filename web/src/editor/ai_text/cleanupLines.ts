@@ -5,7 +5,7 @@ import type { Translate } from '../workspace/historySteps';
 import { parseMarkedReply, type CleanupPlan, type MarkedReply } from '../transcript/cleanupCuts';
 import type { SpeechDocument } from '../transcript/speechDocument';
 import type { ReplyAnalysis, Tone } from './AiReplyDialog';
-import type { CompareSource } from './proofread';
+import type { CompareSource } from '../workspace/proofread';
 
 /** A checked reply with the words it was checked against. */
 export interface CleanupReview {

@@ -10,9 +10,9 @@ import { HexField } from '../kit/fields/HexField';
 import { InspectorSection } from '../kit/fields/InspectorSection';
 import { ResetButton, type ResetAction } from '../kit/fields/KeyframeControl';
 import { SliderField } from '../kit/fields/SliderField';
-import { FontPicker } from '../inspector/FontPicker';
+import { FontPicker } from '../kit/FontPicker';
 import { WEIGHT_NAMES } from '../inspector/TextInspector';
-import { boxSwitchPatch, isDefaultValue, outlineOn, resetPatch, resetTarget, styleValue, type ResettableField } from './captionsModel';
+import { boxSwitchPatch, isDefaultValue, outlineOn, resetPatch, resetTarget, styleValue, type ResettableField } from '../workspace/captions/captionsModel';
 
 export interface StyleEditorProps {
   style: CaptionStyle;

@@ -3,7 +3,7 @@
 // through the keyframe clock; sliders preview while dragged and commit once through the workspace,
 // and the preview and the export both play what is stored.
 
-import { ClipCaptionsSection } from '../captions/ClipCaptionsSection';
+import { ClipCaptionsSection } from './ClipCaptionsSection';
 import { useTranslation } from 'react-i18next';
 import type { ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';

@@ -22,7 +22,7 @@ import { shapeControlsOf, type SourceGraphic } from '../../project/model/graphic
 import { fitGraphicToFrame, growBox, pictureSize, sizedSvg, vectorArtworkText } from '../../project/model/graphicSvg';
 import { normalizeGradient, type SourceGradient } from '../../project/model/sources';
 import { stillLookKey } from '../../project/model/stillLook';
-import { drawStillLook } from '../elements/stillPicture';
+import { drawStillLook } from '../workspace/elements/stillPicture';
 import { clearDraft, showDraftFill, showDraftPicture } from '../preview/draftPictures';
 import { ColorPickerPopover } from '../kit/fields/ColorPickerPopover';
 import { HexField } from '../kit/fields/HexField';

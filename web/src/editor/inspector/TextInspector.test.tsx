@@ -10,7 +10,7 @@ import { actAsync, render, type Rendered } from '../../testing/render';
 import { SnackbarProvider } from '../../ui/snackbar';
 import { readSavedTextStyles, SAVED_TEXT_STYLES_KEY, saveTextStyle, TEXT_STYLES_CHANGED } from '../workspace/savedTextStyles';
 import { keyframeClock } from './keyframeClock';
-import { readableBackground } from './RichTextBox';
+import { readableBackground } from '../kit/RichTextBox';
 import { TEXT_COMMIT_MS, TextInspector } from './TextInspector';
 
 let texts: i18n;

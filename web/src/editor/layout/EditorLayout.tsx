@@ -42,7 +42,7 @@ import { animateFullHeight } from './fullHeight';
 import { useMediaQuery, useSidePanel, type SidePanel } from './useSidePanel';
 import { useStoredFlag } from './useStoredFlag';
 import { usePreviewCard } from './usePreviewCard';
-import { ProjectCanvasButton } from '../canvas/ProjectCanvasButton';
+import { ProjectCanvasButton } from '../kit/ProjectCanvasButton';
 import { PanePlaceholder, paneFor } from './viewSlots';
 import './editorLayout.css';
 

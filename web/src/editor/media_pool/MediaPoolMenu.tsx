@@ -5,7 +5,7 @@ import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ProjectSource } from '../../project/model/sources';
 import { focusMenuItem, useMenuDismiss, useMenuPosition } from '../../ui/menu';
-import { openOriginalClip } from '../original_clip/originalClipState';
+import { openOriginalClip } from '../workspace/originalClipState';
 import { canTurn, selectionFiles } from '../workspace/poolModel';
 
 export interface PoolMenuTarget {

@@ -18,7 +18,7 @@ import { INFO_BUTTON_CLASS, MediaDetailsPopover } from './MediaDetailsPopover';
 import { AddMediaButton } from './AddMediaButton';
 import { MediaPoolMenu, type PoolMenuTarget } from './MediaPoolMenu';
 import { MediaViewMenu } from './MediaViewMenu';
-import { startPoolItemDrag, type PoolDragItems } from './poolDrag';
+import { startPoolItemDrag, type PoolDragItems } from '../workspace/poolDrag';
 import {
   cardsInRect,
   displayName,

@@ -4,7 +4,7 @@
 
 import { useSyncExternalStore } from 'react';
 import type { FillSpec } from '../../project/model/fills';
-import { fillThumbnail } from '../elements/fillPicture';
+import { fillThumbnail } from '../workspace/elements/fillPicture';
 
 /** Drafts are drawn no larger than this on their longer side; the preview only scales them. */
 const FILL_DRAFT_SIDE = 640;

@@ -9,7 +9,7 @@ import type { PaneProps } from '../layout/viewSlots';
 import { effectDropTargetAt } from '../workspace/dropTargets';
 import { startLabelDrag } from '../workspace/labelDrag';
 import { useWorkspace } from '../workspace/useWorkspace';
-import './textPanel.css';
+import '../kit/textPanel.css';
 
 const GROUPS: readonly { id: 'motion' | 'picture'; kinds: readonly EffectKind[] }[] = [
   { id: 'motion', kinds: ['zoomIn', 'zoomOut', 'keyframe'] },

@@ -15,7 +15,7 @@ import { startLabelDrag } from '../workspace/labelDrag';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { loadCustomFont } from '../workspace/customFonts';
 import { onSavedTextStylesChanged, readSavedTextStyles, removeSavedTextStyle, type SavedTextStyle } from '../workspace/savedTextStyles';
-import './textPanel.css';
+import '../kit/textPanel.css';
 
 /** A clicked button gives the focus back, so keys go on reaching the editor. */
 const blurAfterClick = (event: MouseEvent<HTMLElement>) => {

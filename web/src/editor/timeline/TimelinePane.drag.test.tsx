@@ -22,7 +22,7 @@ import '../../testing/pointerEvent';
 import { timelineClipboard } from '../workspace/clipboard';
 import { timelineViewport } from './viewportAccessor';
 import { useEditorMenus, type TimelineEditMenu } from '../../shell/editorMenus';
-import { startPoolItemDrag } from '../media_pool/poolDrag';
+import { startPoolItemDrag } from '../workspace/poolDrag';
 import { setClipSpeed } from '../clip_ops/speed';
 import { useOpenGroup } from '../workspace/useOpenGroup';
 import { useKeyframeSelection } from '../workspace/useKeyframeSelection';

@@ -12,7 +12,7 @@ import type { ProjectSource } from '../../project/model/sources';
 import type { ProjectWord } from '../../project/model/transcript';
 import { normalizeTracks } from '../../project/model/tracks';
 import { applyClips, startHistory, type ClipEdit } from '../workspace/history';
-import { commitAnchoredMask, type AnchoredState, type CommitHost } from './editCommit';
+import { commitAnchoredMask, type AnchoredState, type CommitHost } from '../workspace/editCommit';
 import { displayWords, layoutTranscriptParagraphs } from './paragraphs';
 import { collectRemovedRuns } from './removedRuns';
 import { buildSpeechDocument } from './speechDocument';

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore
 import { useTranslation } from 'react-i18next';
 import { transcriptViewPrefs } from '../../prefs/preferences';
 import type { PaneProps } from '../layout/viewSlots';
-import type { TranscriptionGroup } from '../transcription/useTranscriptionController';
+import type { TranscriptionGroup } from '../workspace/useTranscriptionController';
 import { useCopiedClipCount } from '../workspace/clipboard';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { captionStore } from '../preview/captionState';
@@ -17,7 +17,7 @@ import { LiveTranscript, type LiveScroll } from './LiveTranscript';
 import { CleanupDialog } from '../ai_text/CleanupDialog';
 import { ProofreadDialog } from '../ai_text/ProofreadDialog';
 import { TranscriptFileItems } from './TranscriptFileMenu';
-import { useTranscriptFiles } from './useTranscriptFiles';
+import { useTranscriptFiles } from '../workspace/useTranscriptFiles';
 import { TranscriptionBar, TranscriptionCallToAction, TranscriptionMenuItems, TranscriptionRunning, transcriptionViews } from './TranscriptionBar';
 import type { Range } from './selectionRules';
 import { usePlaybackHighlight } from './usePlaybackHighlight';

@@ -8,7 +8,7 @@ import { SILENCE_PREFS_LIMITS, type SilencePrefs } from '../../prefs/preferences
 import { undoKeys } from '../../shell/shortcuts/shortcutMap';
 import { undoHint } from '../workspace/historySteps';
 import { useWorkspace } from '../workspace/useWorkspace';
-import { MarkSwitches } from '../silence/MarkSwitches';
+import { MarkSwitches } from '../kit/MarkSwitches';
 
 interface SliderProps {
   field: keyof SilencePrefs;

@@ -13,7 +13,7 @@ import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import { parseMarkedReply } from '../transcript/cleanupCuts';
 import type { EditHistory } from '../workspace/useEditHistory';
 import { createTranscriptCutSignal } from '../workspace/cutSignal';
-import { useTranscriptEdits, type TranscriptEditsInput, type TranscriptGroup } from './useTranscriptEdits';
+import { useTranscriptEdits, type TranscriptEditsInput, type TranscriptGroup } from '../workspace/useTranscriptEdits';
 
 let i18n: i18n;
 beforeAll(async () => {

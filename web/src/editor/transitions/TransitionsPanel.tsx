@@ -7,7 +7,7 @@ import type { PaneProps } from '../layout/viewSlots';
 import { transitionDropTargetAt, type DroppedTransition } from '../workspace/dropTargets';
 import { startLabelDrag } from '../workspace/labelDrag';
 import { useWorkspace } from '../workspace/useWorkspace';
-import '../text/textPanel.css';
+import '../kit/textPanel.css';
 import './transitionsPanel.css';
 
 const GROUPS: readonly { id: 'blend' | 'motion'; kinds: readonly DroppedTransition[] }[] = [
