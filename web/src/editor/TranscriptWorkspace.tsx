@@ -17,7 +17,6 @@ import type { UndoHistory } from '../project/model/history';
 import { mediaOf, type ProjectSource } from '../project/model/sources';
 import { normalizeTracks, reanchorLifted, storylineStarts } from '../project/model/tracks';
 import { frameAspect, settleGroups } from './clip_ops/groups';
-import { extension, isMediaPath } from '../project/model/paths';
 import { matchesShortcut } from '../shell/shortcuts/shortcutMap';
 import { AgentActivity, isAgentBusy } from '../ui/agentActivity';
 import { isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../ui/interaction';
@@ -54,6 +53,7 @@ import { useVoiceoverTarget } from './workspace/useVoiceoverTarget';
 import type { PageWorkspace } from './workspace/useWorkspace';
 import { sameList } from '../project/model/values';
 import { buildWorkspaceContext, useStableList, useStableRecord } from './workspace/workspaceContext';
+import { fileDragOf, type FileDrag } from './workspace/fileDrag';
 import { exportSession } from './export/exportSession';
 
 /** How near a keyframe an edit at the playhead lands on it: one frame at 30 fps. */
@@ -84,18 +84,6 @@ export interface TranscriptWorkspaceProps {
   editCommandsRef?: EditCommandsRef;
   isNewProject?: boolean;
 }
-
-/** Files dragged over the page: how many, and whether none of them can be media. */
-export interface FileDrag {
-  count: number;
-  rejectedOnly: boolean;
-}
-
-/** A path without an extension may be a folder of media, so only known other types are refused. */
-export const fileDragOf = (paths: readonly string[]): FileDrag => ({
-  count: paths.length,
-  rejectedOnly: paths.length > 0 && paths.every((path) => extension(path) !== '' && !isMediaPath(path)),
-});
 
 const NO_IDS: readonly string[] = [];
 const exportRunning = () => exportSession.get().busy;

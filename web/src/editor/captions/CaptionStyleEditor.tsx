@@ -10,8 +10,7 @@ import { HexField } from '../kit/fields/HexField';
 import { InspectorSection } from '../kit/fields/InspectorSection';
 import { ResetButton, type ResetAction } from '../kit/fields/KeyframeControl';
 import { SliderField } from '../kit/fields/SliderField';
-import { FontPicker } from '../kit/FontPicker';
-import { WEIGHT_NAMES } from '../inspector/TextInspector';
+import { FontPicker, WEIGHT_NAMES } from '../kit/FontPicker';
 import { boxSwitchPatch, isDefaultValue, outlineOn, resetPatch, resetTarget, styleValue, type ResettableField } from '../workspace/captions/captionsModel';
 
 export interface StyleEditorProps {

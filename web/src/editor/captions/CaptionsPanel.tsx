@@ -7,7 +7,7 @@ import { lastComponent } from '../../project/model/paths';
 import { isDefaultCaptionSettings, type CaptionStyle } from '../../project/model/captionSettings';
 import type { CaptionCue } from '../../project/model/captionCues';
 import { CaptionLayer } from '../preview/CaptionLayer';
-import type { PaneProps } from '../layout/viewSlots';
+import type { PaneProps } from '../workspace/paneProps';
 import { useTranscriptFiles } from '../workspace/useTranscriptFiles';
 import { requestInspectorSection } from '../workspace/inspectorReveal';
 import { useWorkspace, type Workspace } from '../workspace/useWorkspace';

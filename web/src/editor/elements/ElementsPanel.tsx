@@ -7,7 +7,7 @@ import { useTranslation } from 'react-i18next';
 import { GRADIENT_PRESETS, gradientCss, PALETTE_IN_PANEL_ORDER, type FillSpec } from '../../project/model/fills';
 import { GRAPHIC_CATEGORIES, graphicAssetUrl, SKIN_TONES, type SkinTone } from '../../project/model/graphicsCatalogue';
 import { ColorPickerPopover } from '../kit/fields/ColorPickerPopover';
-import type { PaneProps } from '../layout/viewSlots';
+import type { PaneProps } from '../workspace/paneProps';
 import { startPoolItemDrag } from '../workspace/poolDrag';
 import type { PoolDropExtra } from '../workspace/dropTargets';
 import { useWorkspace } from '../workspace/useWorkspace';

@@ -8,7 +8,7 @@ import { useTranslation } from 'react-i18next';
 import { ConnectedApps } from '../../assistant/ConnectedApps';
 import { useMcpStatus } from '../../assistant/useMcpStatus';
 import { openAiGuide, openConnectAi } from '../../shell/appDialogs';
-import type { PaneProps } from '../layout/viewSlots';
+import type { PaneProps } from '../workspace/paneProps';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { AiAnalysisDialog, useProjectNotes } from './AiAnalysisDialog';
 import { openAiAnalysis, useAiAnalysisOpen } from './aiChanges';

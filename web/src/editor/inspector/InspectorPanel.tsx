@@ -11,7 +11,7 @@ import type { ProjectSource } from '../../project/model/sources';
 import { timelineDuration } from '../clip_ops/clipFields';
 import { groupLookOf, groupSpeedRange } from '../clip_ops/groupSpeed';
 import { groupCarrier } from '../clip_ops/groupLookEdits';
-import type { PaneProps } from '../layout/viewSlots';
+import type { PaneProps } from '../workspace/paneProps';
 import { timelineDurationOf, timelineRanges } from '../clip_ops/timelineModel';
 import { clipPlaceAt, frameRateOf, groupPlaceAt } from '../workspace/clipTime';
 import { memberKindOf } from '../workspace/useAppearanceCommands';

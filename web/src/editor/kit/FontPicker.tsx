@@ -9,6 +9,9 @@ import { FONT_CATALOGUE } from '../../project/model/fontCatalogue';
 import type { FontChoice } from '../../project/model/textRanges';
 import { CUSTOM_FONT_KINDS, customFontFamily, importCustomFont, listCustomFonts, loadCustomFont, validateCustomFontFace } from '../workspace/customFonts';
 
+/** The name of each font weight in the weight menus' texts. */
+export const WEIGHT_NAMES: Record<number, string> = { 100: 'thin', 200: 'extraLight', 300: 'light', 400: 'regular', 500: 'medium', 600: 'semiBold', 700: 'bold', 800: 'extraBold', 900: 'black' };
+
 interface FontPickerProps {
   /** The chosen font: the style's own, or the selection's common one; null when it mixes fonts. */
   font: FontChoice | null;

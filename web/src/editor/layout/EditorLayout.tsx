@@ -19,7 +19,7 @@ import { recordEditorUsage } from '../workspace/usage';
 import { appSlots, serviceSlots, type RecordingFlowView } from '../../shell/slots';
 import { useAppUpdateState } from '../../updater/appUpdateState';
 import { blurAfterClick } from '../../ui/interaction';
-import type { FileDrag } from '../TranscriptWorkspace';
+import type { FileDrag } from '../workspace/fileDrag';
 import type { ActivityGroup, PageWorkspace, Workspace } from '../workspace/useWorkspace';
 import { WorkspaceContext } from '../workspace/workspaceContext';
 import { timelineRows } from '../timeline/heightHandle';

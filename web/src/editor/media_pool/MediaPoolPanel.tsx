@@ -12,7 +12,7 @@ import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import { isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
 import { useSnackbar } from '../../ui/snackbar';
 import { useWorkspace } from '../workspace/useWorkspace';
-import type { PaneProps } from '../layout/viewSlots';
+import type { PaneProps } from '../workspace/paneProps';
 import { MediaCard } from './MediaCard';
 import { INFO_BUTTON_CLASS, MediaDetailsPopover } from './MediaDetailsPopover';
 import { AddMediaButton } from './AddMediaButton';

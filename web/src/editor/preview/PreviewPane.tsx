@@ -7,7 +7,7 @@ import { useTranslation } from 'react-i18next';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { projectCanvasLabel } from '../kit/ProjectCanvasButton';
 import { LAYOUT_RESIZE_SETTLED, layoutMoving, PANEL_SLIDE_SETTLED } from '../workspace/layoutModel';
-import type { PaneProps } from '../layout/viewSlots';
+import type { PaneProps } from '../workspace/paneProps';
 import { CanvasOverlay, type CanvasPreview } from './CanvasOverlay';
 import { useCanvasEditing, useRegionPreview } from './useCanvasEditing';
 import { applyCaptionPatch } from '../workspace/captions/captionsModel';

@@ -5,7 +5,7 @@
 import { useSyncExternalStore, type KeyboardEvent, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { EffectKind } from '../../project/model/clips';
-import type { PaneProps } from '../layout/viewSlots';
+import type { PaneProps } from '../workspace/paneProps';
 import { effectDropTargetAt } from '../workspace/dropTargets';
 import { startLabelDrag } from '../workspace/labelDrag';
 import { useWorkspace } from '../workspace/useWorkspace';

@@ -8,7 +8,7 @@ import { TEXT_PRESETS, type TextStyleWithSettings } from '../../project/model/te
 import { fontFamilyCss, resolvedWeight } from '../../project/model/textRanges';
 import { normalizeTextStyle } from '../../project/model/textStyle';
 import { useSnackbar } from '../../ui/snackbar';
-import type { PaneProps } from '../layout/viewSlots';
+import type { PaneProps } from '../workspace/paneProps';
 import { recordEditorUsage } from '../workspace/usage';
 import { textDropTargetAt } from '../workspace/dropTargets';
 import { startLabelDrag } from '../workspace/labelDrag';

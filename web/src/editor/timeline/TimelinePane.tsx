@@ -10,7 +10,7 @@ import { isTextClip } from '../../project/model/clips';
 import { withFields } from '../../project/model/values';
 import { formatClock } from '../../ui/format';
 import { prefersReducedMotion } from '../../ui/motion';
-import type { PaneProps } from '../layout/viewSlots';
+import type { PaneProps } from '../workspace/paneProps';
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { TransitionsController } from '../workspace/useTransitionsController';
 import { SpeedBar } from './SpeedBar';

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { transcriptViewPrefs } from '../../prefs/preferences';
-import type { PaneProps } from '../layout/viewSlots';
+import type { PaneProps } from '../workspace/paneProps';
 import type { TranscriptionGroup } from '../workspace/useTranscriptionController';
 import { useCopiedClipCount } from '../workspace/clipboard';
 import { useWorkspace } from '../workspace/useWorkspace';

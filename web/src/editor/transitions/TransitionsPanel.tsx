@@ -3,7 +3,7 @@
 
 import { useTranslation } from 'react-i18next';
 import { TRANSITION_DEFAULT_SECONDS } from '../../project/model/transitions';
-import type { PaneProps } from '../layout/viewSlots';
+import type { PaneProps } from '../workspace/paneProps';
 import { transitionDropTargetAt, type DroppedTransition } from '../workspace/dropTargets';
 import { startLabelDrag } from '../workspace/labelDrag';
 import { useWorkspace } from '../workspace/useWorkspace';

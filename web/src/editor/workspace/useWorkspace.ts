@@ -7,7 +7,7 @@ import type { ProjectDocument } from '../../project/model/document';
 import type { ProjectSource } from '../../project/model/sources';
 import type { CaptionGroup } from './captions/useCaptionCommands';
 import type { CanvasChange } from './projectCanvas';
-import type { FileDrag } from '../TranscriptWorkspace';
+import type { FileDrag } from './fileDrag';
 import type { ClipEdit } from './history';
 import type { HistoryStatus } from './historySteps';
 import type { LeftView } from './layoutModel';
