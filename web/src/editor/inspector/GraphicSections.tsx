@@ -23,7 +23,7 @@ import { fitGraphicToFrame, growBox, pictureSize, sizedSvg, vectorArtworkText } 
 import { normalizeGradient, type SourceGradient } from '../../project/model/sources';
 import { stillLookKey } from '../../project/model/stillLook';
 import { drawStillLook } from '../workspace/elements/stillPicture';
-import { clearDraft, showDraftFill, showDraftPicture } from '../preview/draftPictures';
+import { clearDraft, showDraftFill, showDraftPicture } from '../workspace/elements/draftPictures';
 import { ColorPickerPopover } from '../kit/fields/ColorPickerPopover';
 import { HexField } from '../kit/fields/HexField';
 import { InspectorSection } from '../kit/fields/InspectorSection';

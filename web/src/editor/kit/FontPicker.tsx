@@ -7,7 +7,7 @@ import { useTranslation } from 'react-i18next';
 import type { CustomFont } from '../../project/model/customFontRef';
 import { FONT_CATALOGUE } from '../../project/model/fontCatalogue';
 import type { FontChoice } from '../../project/model/textRanges';
-import { CUSTOM_FONT_KINDS, customFontFamily, importCustomFont, listCustomFonts, loadCustomFont, validateCustomFontFace } from '../workspace/customFonts';
+import { CUSTOM_FONT_KINDS, customFontFamily, importCustomFont, listCustomFonts, loadCustomFont, validateCustomFontFace } from '../../media/customFonts';
 
 /** The name of each font weight in the weight menus' texts. */
 export const WEIGHT_NAMES: Record<number, string> = { 100: 'thin', 200: 'extraLight', 300: 'light', 400: 'regular', 500: 'medium', 600: 'semiBold', 700: 'bold', 800: 'extraBold', 900: 'black' };

@@ -12,7 +12,7 @@ import { CanvasOverlay, type CanvasPreview } from './CanvasOverlay';
 import { useCanvasEditing, useRegionPreview } from './useCanvasEditing';
 import { applyCaptionPatch } from '../workspace/captions/captionsModel';
 import { CaptionLayer } from './CaptionLayer';
-import { baseCaptionOf, captionAt, captionStore, captionTrack } from './captionState';
+import { baseCaptionOf, captionAt, captionStore, captionTrack } from '../workspace/captionState';
 import { storylineCues, storylineSegments } from '../render/resolveStoryline';
 import { playedPieces } from '../workspace/sourceUse';
 import { TransportBar } from './TransportBar';

@@ -13,7 +13,7 @@ import { recordEditorUsage } from '../workspace/usage';
 import { textDropTargetAt } from '../workspace/dropTargets';
 import { startLabelDrag } from '../workspace/labelDrag';
 import { useWorkspace } from '../workspace/useWorkspace';
-import { loadCustomFont } from '../workspace/customFonts';
+import { loadCustomFont } from '../../media/customFonts';
 import { onSavedTextStylesChanged, readSavedTextStyles, removeSavedTextStyle, type SavedTextStyle } from '../workspace/savedTextStyles';
 import '../kit/textPanel.css';
 

@@ -106,7 +106,7 @@ import { useTransitionDrop } from './useTransitionDrop';
 import { useBlockDrops } from './useBlockDrops';
 import { CaptionLane } from './CaptionLane';
 import { captionLaneBlocks } from './captionLaneBlocks';
-import { captionStore } from '../preview/captionState';
+import { captionStore } from '../workspace/captionState';
 import { captionLanePrefs } from '../../prefs/preferences';
 import './timeline.css';
 import { useRememberedTranslation } from '../../i18n/rememberedTexts';

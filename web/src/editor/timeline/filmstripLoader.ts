@@ -10,7 +10,7 @@ import { RECIPES, beginFrameJob, cacheKey, commitFrameJob, discardFrameJob, read
 import { mediaJobs, threadLimitedRunner } from '../../media/scheduler';
 import type { ProjectSource } from '../../project/model/sources';
 import { mediaAddress } from '../../project/store/files';
-import { scheduleIdle } from '../../shell/idle';
+import { scheduleIdle } from '../../ui/idle';
 import { FilmstripFrameStore, type Extractor } from './frameStore';
 import { secondsPerTile, seekBatchArgs, windowBatchArgs, type TileBatch } from './filmstripTiles';
 import { cacheFactsOf } from '../workspace/waveformLoader';

@@ -9,7 +9,7 @@ import type { PaneProps } from '../workspace/paneProps';
 import type { TranscriptionGroup } from '../workspace/useTranscriptionController';
 import { useCopiedClipCount } from '../workspace/clipboard';
 import { useWorkspace } from '../workspace/useWorkspace';
-import { captionStore } from '../preview/captionState';
+import { captionStore } from '../workspace/captionState';
 import { captionBlocksOf } from '../transcript/paragraphs';
 import { focusMenuItem } from '../../ui/menu';
 import { DocumentEditor } from './DocumentEditor';

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
-import { storylineOf } from '../preview/storyline';
+import { storylineOf } from './storyline';
 import { clampParts, cutRanges, partNumbers, partPlace, playedPieces, sourceUses, usedLength } from './sourceUse';
 
 const used = (id: string, sourceId: string, from: number, to: number) => ({ id, sourceId, in: from, out: to }) as ProjectClip;

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeCore, type FakeCore } from '../../core/testing/index';
+import { installFakeCore, type FakeCore } from '../core/testing/index';
 import {
   CUSTOM_FONT_LOADED_EVENT,
   CUSTOM_FONT_MAX_BYTES,

@@ -3,8 +3,8 @@
 // the draft until it is cleared. Object addresses made here are given back when they are replaced.
 
 import { useSyncExternalStore } from 'react';
-import type { FillSpec } from '../../project/model/fills';
-import { fillThumbnail } from '../workspace/elements/fillPicture';
+import type { FillSpec } from '../../../project/model/fills';
+import { fillThumbnail } from './fillPicture';
 
 /** Drafts are drawn no larger than this on their longer side; the preview only scales them. */
 const FILL_DRAFT_SIDE = 640;

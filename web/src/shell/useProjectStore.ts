@@ -2,11 +2,11 @@
 // and components re-render when its state changes.
 
 import { useSyncExternalStore } from 'react';
-import { LAST_PROJECT_LEGACY_KEYS, STORAGE_KEYS } from '../../prefs/storageKeys';
-import { removeStored, writeStored } from '../../prefs/storage';
-import { recordUsage } from '../../shell/usage';
-import { fileBackend } from './fileStore';
-import { ProjectStore, type ProjectStoreState } from './projectStore';
+import { LAST_PROJECT_LEGACY_KEYS, STORAGE_KEYS } from '../prefs/storageKeys';
+import { removeStored, writeStored } from '../prefs/storage';
+import { recordUsage } from './usage';
+import { fileBackend } from '../project/store/fileStore';
+import { ProjectStore, type ProjectStoreState } from '../project/store/projectStore';
 
 function rememberLast(id: string | null): void {
   try {

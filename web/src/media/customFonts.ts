@@ -3,8 +3,8 @@
 // page so that text, captions and previews can draw with it. Fonts live in the desktop application
 // only; outside it the list is empty and reading or importing fails with a sentence.
 
-import { invoke, isDesktop } from '../../core/index';
-import { customFontFamily, type CustomFont } from '../../project/model/customFontRef';
+import { invoke, isDesktop } from '../core/index';
+import { customFontFamily, type CustomFont } from '../project/model/customFontRef';
 
 export const CUSTOM_FONT_KINDS = ['ttf', 'otf', 'woff', 'woff2'] as const;
 /** The same limit as the core's font store. */
