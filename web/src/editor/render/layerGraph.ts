@@ -12,7 +12,8 @@ import { groupExtents, limitedFades, normalizeGroupLook, type GroupExtent, type 
 import type { ProjectSource } from '../../project/model/sources';
 import { edgeTransitionsDisabled, fitEdgeTransitions, fitPartnerTransitions, normalizeEdgeTransitions, normalizeTransition, type FittedEdge, type FittedTransition, type TransitionDirection, type TransitionPiece } from '../../project/model/transitions';
 import { transitionBlocks } from './transitionBlend';
-import { clipVideoChain, fadeFilters, fitToFrameFilter, frameSize, rateText, seconds, staticTransformFilter, toBt709Filter, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
+import { clipVideoChain, fadeFilters, fitToFrameFilter, frameSize, staticTransformFilter, toBt709Filter, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
+import { rateText, seconds } from './filterNumbers';
 import { keyframedTransformFilter, opacityFilter } from './expressions';
 import type { RenderClip, RenderLayer } from './resolveStoryline';
 

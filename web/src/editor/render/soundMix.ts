@@ -7,7 +7,8 @@
 import { keepsPitch, playbackRate } from '../clip_ops/clipFields';
 import { groupGainExpression, groupGainOf, type GroupExtent } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
-import { clipAudioChain, edgeFades, seconds, soundSpeedFilter, type ClipSound } from './clipFilters';
+import { clipAudioChain, edgeFades, soundSpeedFilter, type ClipSound } from './clipFilters';
+import { seconds } from './filterNumbers';
 import { audioArguments, containerArguments, type EncoderOptions } from './encoderArgs';
 import { layerFades } from './layerGraph';
 import type { RenderLayer } from './resolveStoryline';
