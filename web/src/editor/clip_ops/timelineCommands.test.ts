@@ -3,45 +3,8 @@ import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { TEXT_SOURCE_ID } from '../../project/model/clips';
 import { liftedEnd, liftedStart, OVERLAYS_STAY_ABOVE, storylineStarts, type TrackState } from '../../project/model/tracks';
 import { clipboardRecord } from './timelineClipboard';
-import {
-  clipboardEntries,
-  closeAllGaps,
-  closeEmptySpaceAt,
-  cutClips,
-  deleteEmptyTrack,
-  deleteLabels,
-  deleteSelection,
-  deleteThreat,
-  detachAudio,
-  dropLiftedClip,
-  duplicateClipsOf,
-  FREEZE_OFF_CLIP,
-  freezeFrameAt,
-  gatheredBlockOf,
-  groupIsBlock,
-  insertGapAt,
-  liftClip,
-  menuEntries,
-  moveClipToIndex,
-  moveClipAudio,
-  moveClipToTime,
-  moveSelectionSlot,
-  moveVideoSelectionToTrack,
-  NO_ROOM_LEFT,
-  nudgeSelection,
-  pasteClips,
-  restoreLane,
-  restoreLaneOf,
-  rippleTrimAtPlayhead,
-  SELECT_TO_NUDGE,
-  splitAtPlayhead,
-  spokenWordsOf,
-  toggleClipGroup,
-  TRIM_TOO_NEAR,
-  UNGROUP_TO_MOVE,
-  trimEdge,
-  type CommandContext,
-} from './timelineCommands';
+import { clipboardEntries, closeAllGaps, closeEmptySpaceAt, cutClips, deleteEmptyTrack, deleteLabels, deleteSelection, deleteThreat, detachAudio, duplicateClipsOf, FREEZE_OFF_CLIP, freezeFrameAt, gatheredBlockOf, groupIsBlock, insertGapAt, menuEntries, pasteClips, restoreLane, restoreLaneOf, rippleTrimAtPlayhead, splitAtPlayhead, spokenWordsOf, toggleClipGroup, TRIM_TOO_NEAR, trimEdge, type CommandContext } from './timelineCommands';
+import { dropLiftedClip, liftClip, moveClipToIndex, moveClipAudio, moveClipToTime, moveSelectionSlot, moveVideoSelectionToTrack, NO_ROOM_LEFT, nudgeSelection, SELECT_TO_NUDGE, UNGROUP_TO_MOVE } from './timelineMoves';
 import type { ClipLaneRef } from './timelineModel';
 import { buildSpeechDocument } from '../transcript/speechDocument';
 

@@ -17,41 +17,8 @@ import { timelineClipboard } from './clipboard';
 import { linkGroupOf } from '../clip_ops/detachedAudio';
 import { requestInspectorSection } from './inspectorReveal';
 import { clipboardRecord } from '../clip_ops/timelineClipboard';
-import {
-  closeAllGaps,
-  closeEmptySpaceAt,
-  closeGap,
-  copyClips,
-  cutClips,
-  deleteEmptyTrack,
-  deleteSelection,
-  detachAudio,
-  duplicateClipsOf,
-  freezeFrameAt,
-  dropLiftedClip,
-  insertGapAt,
-  liftClip,
-  menuEntries,
-  moveClipAudio,
-  moveClipToTime,
-  moveLiftedClip,
-  moveSelectionBy,
-  moveSelectionSlot,
-  moveVideoSelectionToTrack,
-  nudgeSelection,
-  pasteClips,
-  resizeGap,
-  restoreLane,
-  rippleTrimAtPlayhead,
-  splitAtPlayhead,
-  spokenWordsOf,
-  toggleClipGroup,
-  trimEdge,
-  type CommandContext,
-  type ClipboardTake,
-  type CommandOutcome,
-  type Notice,
-} from '../clip_ops/timelineCommands';
+import { closeAllGaps, closeEmptySpaceAt, closeGap, copyClips, cutClips, deleteEmptyTrack, deleteSelection, detachAudio, duplicateClipsOf, freezeFrameAt, insertGapAt, menuEntries, pasteClips, resizeGap, restoreLane, rippleTrimAtPlayhead, splitAtPlayhead, spokenWordsOf, toggleClipGroup, trimEdge, type CommandContext, type ClipboardTake, type CommandOutcome, type Notice } from '../clip_ops/timelineCommands';
+import { dropLiftedClip, liftClip, moveClipAudio, moveClipToTime, moveLiftedClip, moveSelectionBy, moveSelectionSlot, moveVideoSelectionToTrack, nudgeSelection } from '../clip_ops/timelineMoves';
 import { frameAspect } from '../clip_ops/groups';
 
 /** The least piece a split leaves: one frame of its source, else the default. */
