@@ -4,33 +4,26 @@
 // when the layout changes. Geometry, gestures and motion are the plain models beside this file.
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties } from 'react';
-import { isTextClip } from '../../project/model/clips';
 import { withFields } from '../../project/model/values';
 import type { PaneProps } from '../workspace/paneProps';
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { TransitionsController } from '../workspace/useTransitionsController';
 import { SpeedBar } from './SpeedBar';
-import { ClipCard, LEAN_CARD_MAX_PX, WIDE_CARD_MIN_PX, type CardHandlers, type CardKeys, type CardMark, type CardTransitions } from './ClipCard';
+import { ClipCard, LEAN_CARD_MAX_PX, WIDE_CARD_MIN_PX } from './ClipCard';
 import { LeanCards, type LeanCard } from './LeanCards';
 import { useKeyframeDrag } from './useKeyframeDrag';
 import { ClipMenu, type ClipMenuAt, type DeleteAsk } from './ClipMenu';
 import { GapRegion, storylineGaps, type StorylineGap } from './GapRegion';
 import { EmptySpaceButton, EmptySpaceHatch, EmptyTrackButton } from './EmptyLaneButtons';
 import { emptySpaceRanges, emptyTrackRows, rowMask, spaceMask } from './emptyLanes';
-import { cutRanges, storylineCutMarks } from './cutMarks';
 import { TimelineMenu, type TimelineMenuAt } from './TimelineMenu';
 import { KeyframeMenu, type KeyframeMenuAt } from './KeyframeMenu';
 import { TransitionMenu, type TransitionMenuAt } from './TransitionMenu';
-import { resizeChanges, resizedTotal, textStripNames, transitionEdgesOf, withoutGroupJoins, type TextStrips, type TransitionEdges } from './transitionBlocks';
-import type { CardFades } from './TransitionBlocks';
-import { effectFadeOf, fadeInOf, fadeOutOf } from '../clip_ops/fadeMarks';
 import { clipEdgeFrom } from './keySelection';
 import { toolbarTitles, type SplitSpot } from './toolbarTitles';
-import { closeAllGaps, deleteThreat, groupIsBlock } from '../clip_ops/timelineCommands';
+import { closeAllGaps, deleteThreat } from '../clip_ops/timelineCommands';
 import { GroupSlabs } from './GroupSlabs';
-import { groupKeyDiamonds, groupKeyframeMarks, groupMembers, groupSlabs, withOpenGroupApart, type GroupCard, type GroupSlab } from './groupSlabs';
-import { groupSpan } from '../workspace/clipTime';
-import { groupLookOf } from '../clip_ops/groupSpeed';
+import { withOpenGroupApart, type GroupSlab } from './groupSlabs';
 import { resizeGapAfter } from '../clip_ops/emptySpace';
 import { tileWidthPx, wantedTiles } from './filmstripTiles';
 import { pageSeek } from '../workspace/gestures';
@@ -99,6 +92,9 @@ import { RULER_HEIGHT } from './ruler';
 import { useMarquee } from './useMarquee';
 import { usePlayhead } from './usePlayhead';
 import { useTimelineViewport } from './useTimelineViewport';
+import { useCardDecor } from './useCardDecor';
+import { useCardHandlers } from './useCardHandlers';
+import { useGroupSlabs } from './useGroupSlabs';
 
 const CARET_HALF = 9.5;
 
@@ -266,10 +262,7 @@ export function TimelinePane({ active }: PaneProps) {
   const { openGroupId } = ws;
   const rangesRef = useRef<readonly TimelineClipRange[]>(ranges);
   rangesRef.current = useMemo(() => withOpenGroupApart(ranges, openGroupId), [ranges, openGroupId]);
-  const liveGroup = useRef({ openGroupId, ranges, open: ws.handleOpenGroup });
-  liveGroup.current = { openGroupId, ranges, open: ws.handleOpenGroup };
   const { setClipSelection, setInspectorCollapsed } = ws;
-  const { press, pressSelection, pressEdge, pressSpeed, pressGroup } = drag;
   const [menu, setMenu] = useState<ClipMenuAt | null>(null);
   const closeMenu = useCallback(() => setMenu(null), []);
   const [spaceMenu, setSpaceMenu] = useState<TimelineMenuAt | null>(null);
@@ -286,11 +279,6 @@ export function TimelinePane({ active }: PaneProps) {
     const ctx = contextOf(ws);
     return deleteThreat({ ...ctx, selection: deleteAsk === 'toolbar' ? selection : deleteAsk.entries }, deleteAsk !== 'toolbar' && deleteAsk.closeGap);
   }, [deleteAsk, ws, dragVisual, selection]);
-  const liveRelink = useRef(ws.handleRelinkSource);
-  liveRelink.current = ws.handleRelinkSource;
-  // Read at event time: the controller is rebuilt whenever a transition or the selection changes.
-  const liveTransitions = useRef({ transitions: ws.transitions, busy: ws.busy });
-  liveTransitions.current = { transitions: ws.transitions, busy: ws.busy };
   // The menu of empty timeline space below the ruler, or of a gap there.
   const openSpaceMenu = useCallback(
     (event: React.MouseEvent, gap: StorylineGap | null) => {
@@ -334,163 +322,19 @@ export function TimelinePane({ active }: PaneProps) {
       setKeyframeMenu(null);
     },
   }));
-  const { pressKey, keyOnDiamond, menuKey } = keyDrag;
-  const handlers = useMemo<CardHandlers>(
-    () => ({
-      onPointerDown(event, clipId, lane) {
-        if (event.button !== 0) return;
-        event.stopPropagation();
-        clearKeys();
-        // A press outside the open group closes it.
-        const group = liveGroup.current;
-        if (group.openGroupId !== null && group.ranges.find((r) => r.clipId === clipId)?.groupId !== group.openGroupId) group.open(null);
-        const mode = event.ctrlKey || event.metaKey ? 'additive' : event.shiftKey ? 'range' : 'plain';
-        const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, mode, rangesRef.current);
-        const choose = () => {
-          anchorRef.current = next.anchor;
-          setClipSelection(next.selection);
-        };
-        (event.currentTarget as HTMLElement).blur();
-        // A member of a selection of detached sounds and lifted clips moves them all; the press
-        // selects it alone only when it ends without a drag.
-        if (mode === 'plain' && isSelected(selectionRef.current, clipId, lane) && (pressGroup(event, clipId, lane, choose) || pressSelection(event, clipId, lane, choose))) return;
-        choose();
-        // A press that takes up a whole group of upper-track clips and detached sounds drags them all.
-        if (mode === 'plain' && next.selection.length > 1 && pressGroup(event, clipId, lane, () => undefined, next.selection)) return;
-        press(event, clipId, lane);
-      },
-      onTrimPointerDown(event, clipId, lane, edge) {
-        if (event.button !== 0) return;
-        const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, 'plain', rangesRef.current);
-        anchorRef.current = next.anchor;
-        setClipSelection(next.selection);
-        pressEdge(event, clipId, lane, edge);
-      },
-      onSpeedPointerDown(event, clipId, lane) {
-        if (event.button !== 0) return;
-        const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, 'plain', rangesRef.current);
-        anchorRef.current = next.anchor;
-        setClipSelection(next.selection);
-        pressSpeed(event, clipId, lane);
-      },
-      onContextMenu(event, clipId, lane) {
-        event.preventDefault();
-        event.stopPropagation();
-        if (!isSelected(selectionRef.current, clipId, lane)) {
-          const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, 'plain', rangesRef.current);
-          anchorRef.current = next.anchor;
-          setClipSelection(next.selection);
-        }
-        // From the keyboard (no pointer point) the menu opens under the card's middle.
-        const box = (event.currentTarget as HTMLElement).getBoundingClientRect();
-        const fromKeys = event.clientX === 0 && event.clientY === 0;
-        setSpaceMenu(null);
-        setTransitionMenu(null);
-        setKeyframeMenu(null);
-        setMenu({ clipId, lane, x: fromKeys ? box.left + box.width / 2 : event.clientX, y: fromKeys ? box.bottom + 4 : event.clientY });
-      },
-      onKeyboardClick(clipId, lane) {
-        const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, 'plain', rangesRef.current);
-        anchorRef.current = next.anchor;
-        setClipSelection(next.selection);
-      },
-      onEscape() {
-        clearKeys();
-        setClipSelection([]);
-      },
-      onOpenInspector() {
-        setInspectorCollapsed(false);
-      },
-      onLocateFile(sourceId) {
-        void liveRelink.current(sourceId);
-      },
-      onTransitionPointerDown(event, mark) {
-        event.stopPropagation();
-        if (event.button !== 0) return;
-        liveTransitions.current.transitions?.select(mark);
-      },
-      onTransitionDoubleClick(event, mark) {
-        event.stopPropagation();
-        const { transitions, busy } = liveTransitions.current;
-        if (event.button !== 0 || busy || !transitions) return;
-        transitions.select(mark);
-        setInspectorCollapsed(false);
-      },
-      onTransitionContextMenu(event, mark) {
-        event.preventDefault();
-        event.stopPropagation();
-        const { transitions, busy } = liveTransitions.current;
-        if (busy || !transitions) return;
-        transitions.select(mark);
-        setMenu(null);
-        setSpaceMenu(null);
-        setKeyframeMenu(null);
-        setTransitionMenu({ mark, x: event.clientX, y: event.clientY });
-      },
-      onTransitionResizeDown(event, mark, edge, halved) {
-        event.stopPropagation();
-        const { transitions, busy } = liveTransitions.current;
-        const scale = live.current.pxPerSec;
-        if (event.button !== 0 || busy || !transitions || !(scale > 0)) return;
-        event.preventDefault();
-        transitions.select(mark);
-        const handle = event.currentTarget as HTMLElement;
-        try {
-          handle.setPointerCapture(event.pointerId);
-        } catch {
-          // Without capture the drag still follows the window's pointer events.
-        }
-        const { pointerId, clientX: startX } = event;
-        const max = transitions.maxDuration(mark);
-        const preview = transitions.durationPreview;
-        const totalAt = (x: number) => resizedTotal({ duration: mark.duration, dx: x - startX, pxPerSec: scale, edge, halved, max });
-        const move = (e: PointerEvent) => {
-          if (e.pointerId === pointerId) preview.set({ key: mark.key, total: totalAt(e.clientX), source: 'timeline' });
-        };
-        const stop = () => {
-          window.removeEventListener('pointermove', move);
-          window.removeEventListener('pointerup', up);
-          window.removeEventListener('pointercancel', cancel);
-          window.removeEventListener('keydown', key, true);
-          window.removeEventListener('blur', stop);
-          handle.removeEventListener('lostpointercapture', stop);
-          preview.set(null);
-        };
-        const up = (e: PointerEvent) => {
-          if (e.pointerId !== pointerId) return;
-          // The release's own point decides: moves may arrive batched before a render.
-          const total = totalAt(e.clientX);
-          stop();
-          if (resizeChanges(mark.duration, total)) transitions.setDuration(mark, total);
-        };
-        const cancel = (e: PointerEvent) => {
-          if (e.pointerId === pointerId) stop();
-        };
-        const key = (e: KeyboardEvent) => {
-          if (e.key !== 'Escape') return;
-          e.preventDefault();
-          e.stopPropagation();
-          stop();
-        };
-        window.addEventListener('pointermove', move);
-        window.addEventListener('pointerup', up);
-        window.addEventListener('pointercancel', cancel);
-        window.addEventListener('keydown', key, true);
-        window.addEventListener('blur', stop);
-        handle.addEventListener('lostpointercapture', stop);
-      },
-      register(key, element) {
-        if (element) nodes.current.set(key, element);
-        else nodes.current.delete(key);
-      },
-      onKeyPointerDown: pressKey,
-      onKeyKeyDown: keyOnDiamond,
-      onKeyContextMenu(event, key) {
-        setKeyframeMenu(menuKey(event, key));
-      },
-    }),
-    [setClipSelection, setInspectorCollapsed, press, pressSelection, pressEdge, pressSpeed, pressGroup, clearKeys, pressKey, keyOnDiamond, menuKey],
-  );
+  const handlers = useCardHandlers({
+    ws,
+    live,
+    nodes,
+    selectionRef,
+    anchorRef,
+    rangesRef,
+    ranges,
+    clearKeys,
+    drag,
+    keyDrag,
+    menus: { setMenu, setSpaceMenu, setTransitionMenu, setKeyframeMenu },
+  });
 
   // Whether deleting every gap and empty track would change anything.
   // What closing every gap would delete, named on its button; null when there is nothing to close.
@@ -579,162 +423,7 @@ export function TimelinePane({ active }: PaneProps) {
     return to >= mountWindow.from && from <= mountWindow.to;
   };
 
-  const groupLeads = useMemo(() => {
-    const leads = new Set<string>();
-    const seen = new Set<string>();
-    for (const c of [...cards].sort((a, b) => a.start - b.start)) {
-      if (!c.groupId) continue;
-      const key = `${c.groupId}@${c.videoTrack}`;
-      if (!seen.has(key)) leads.add(c.clipId);
-      seen.add(key);
-    }
-    return leads;
-  }, [cards]);
-
-  // The silence tool's marks, grouped by the clip they are drawn on.
-  const { pendingSilenceOverlay, blipOverlay } = ws;
-  const silenceMarks = useMemo(() => {
-    const byClip = new Map<string, CardMark[]>();
-    const add = (kind: CardMark['kind']) => (mark: { clipId: string; start: number; end: number }) => {
-      const list = byClip.get(mark.clipId) ?? [];
-      list.push({ kind, start: mark.start, end: mark.end });
-      byClip.set(mark.clipId, list);
-    };
-    pendingSilenceOverlay.forEach(add('silence'));
-    blipOverlay.forEach(add('blip'));
-    return byClip;
-  }, [pendingSilenceOverlay, blipOverlay]);
-  // Cut words that still play, on the storyline clips that hold them.
-  const speech = ws.speechDocument;
-  const cutMarks = useMemo(
-    () => (speech ? storylineCutMarks(cutRanges(speech.transcript.words, speech.mask), committedRanges) : new Map<string, CardMark[]>()),
-    [speech, committedRanges],
-  );
-  // A card lane's marks: its sound's silence marks and its clip's cut marks, one list kept while both are.
-  const joinedMarks = useRef(new Map<string, { sound: readonly CardMark[] | undefined; cut: readonly CardMark[]; list: CardMark[] }>());
-  const laneMarksFor = (c: TimelineClipCard, lane: Lane): readonly CardMark[] | undefined => {
-    // Asked of every card at every render: most timelines have no marks at all.
-    if (silenceMarks.size === 0 && cutMarks.size === 0) return undefined;
-    const sound = lane === 'audio' || (c.audioEnabled && isCombined(c, sets.inCard)) ? silenceMarks.get(c.clipId) : undefined;
-    const cut = c.lifted ? undefined : cutMarks.get(c.clipId);
-    if (!cut || !sound) return cut ?? sound;
-    const key = `${lane}:${c.clipId}`;
-    const kept = joinedMarks.current.get(key);
-    if (kept && kept.sound === sound && kept.cut === cut) return kept.list;
-    const list = [...sound, ...cut];
-    joinedMarks.current.set(key, { sound, cut, list });
-    return list;
-  };
-  // A lifted clip a delete would only cut shows washes over the parts it would lose.
-  const marksFor = (c: TimelineClipCard, lane: Lane): readonly CardMark[] | undefined => {
-    const marks = laneMarksFor(c, lane);
-    const washes = threat?.cut.get(c.clipId);
-    return washes ? [...(marks ?? []), ...washes.map((r) => ({ kind: 'threat' as const, ...r }))] : marks;
-  };
-
-  // Transition blocks per card; a card keeps its record while nothing it shows changed.
-  const markLists = ws.transitions as TransitionsController | undefined;
-  const fadesStory = markLists?.storyline;
-  const fadesLifted = markLists?.lifted;
-  const pictureStory = markLists?.pictureStoryline;
-  const pictureLifted = markLists?.pictureLifted;
-  const edgeStory = markLists?.edgePictureStoryline;
-  const edgeLifted = markLists?.edgePictureLifted;
-  const edgesByClip = useMemo(
-    () =>
-      fadesStory && fadesLifted && pictureStory && pictureLifted && edgeStory && edgeLifted
-        ? transitionEdgesOf({ storyline: fadesStory, lifted: fadesLifted, pictureStoryline: pictureStory, pictureLifted, edgePictureStoryline: edgeStory, edgePictureLifted: edgeLifted })
-        : new Map<string, TransitionEdges>(),
-    [fadesStory, fadesLifted, pictureStory, pictureLifted, edgeStory, edgeLifted],
-  );
-  // Members of a group show nothing on the sides where they meet one another.
-  const shownEdges = useMemo(
-    () =>
-      withoutGroupJoins(
-        edgesByClip,
-        cards.flatMap((c) => (c.groupId && c.groupId !== openGroupId && showsPicture(c) ? [{ clipId: c.clipId, groupId: c.groupId, track: c.videoTrack, start: c.start, end: c.end }] : [])),
-      ),
-    [edgesByClip, cards, showsPicture, openGroupId],
-  );
-  const selectedTransitionKey = markLists?.selected?.key ?? null;
-  const durationPreview = markLists?.durationPreview;
-  const blockCache = useRef(new Map<string, CardTransitions>());
-  const ownFades = useMemo(() => {
-    const byClip = new Map<string, CardFades>();
-    for (const clip of [...ws.clips, ...ws.liftedClips]) {
-      // A lone fade kept apart in "fadeEffects" is the clip's own fade as much as one in its fields.
-      const fades = { in: effectFadeOf(clip, 'in') || fadeInOf(clip), out: effectFadeOf(clip, 'out') || fadeOutOf(clip) };
-      if (fades.in > 0 || fades.out > 0) byClip.set(clip.id, fades);
-    }
-    return byClip;
-  }, [ws.clips, ws.liftedClips]);
-  // The names of each text clip's entrance and exit strips.
-  const textStrips = useMemo(() => {
-    const byClip = new Map<string, TextStrips>();
-    for (const clip of ws.liftedClips) if (isTextClip(clip)) byClip.set(clip.id, textStripNames(clip, t));
-    return byClip;
-  }, [ws.liftedClips, t]);
-  const { videoBlocks, soundBlocks } = useMemo(() => {
-    const video = new Map<string, CardTransitions>();
-    const sound = new Map<string, CardTransitions>();
-    const cache = blockCache.current;
-    const next = new Map<string, CardTransitions>();
-    if (durationPreview) {
-      for (const c of cards) {
-        const edges = shownEdges.get(c.clipId);
-        if (!edges) continue;
-        const keys = Object.values(edges).map((block) => block.transition.key);
-        const selectedKey = selectedTransitionKey !== null && keys.includes(selectedTransitionKey) ? selectedTransitionKey : null;
-        const put = (lane: Lane, into: Map<string, CardTransitions>, ramps: boolean) => {
-          const id = `${lane}:${c.clipId}`;
-          const fades = (ramps && ownFades.get(c.clipId)) || null;
-          const texts = (c.text !== undefined && textStrips.get(c.clipId)) || null;
-          const fresh: CardTransitions = { edges, pxPerSec, selectedKey, preview: durationPreview, disabled: ws.busy, fades, texts };
-          const kept = cache.get(id);
-          const value =
-            kept &&
-            kept.edges === fresh.edges &&
-            kept.pxPerSec === fresh.pxPerSec &&
-            kept.selectedKey === fresh.selectedKey &&
-            kept.preview === fresh.preview &&
-            kept.disabled === fresh.disabled &&
-            kept.fades === fresh.fades &&
-            kept.texts === fresh.texts
-              ? kept
-              : fresh;
-          next.set(id, value);
-          into.set(c.clipId, value);
-        };
-        // Members of a closed group show no ramps of their own; those of the open group do.
-        put('video', video, c.text === undefined && c.effect === undefined && (!c.groupId || c.groupId === openGroupId));
-        // A detached sound moved off its picture shows no transitions of the picture.
-        if (c.linked || c.audioOffset === 0) put('audio', sound, false);
-      }
-    }
-    blockCache.current = next;
-    return { videoBlocks: video, soundBlocks: sound };
-  }, [cards, shownEdges, ownFades, textStrips, selectedTransitionKey, durationPreview, pxPerSec, ws.busy, openGroupId]);
-
-  // Each card lane's selected keys and the ones a drag moves (in source seconds, at the card's rate).
-  const cardKeys = useMemo(() => {
-    const out = new Map<string, CardKeys>();
-    const entry = (lane: Lane, clipId: string) => {
-      const key = `${lane}:${clipId}`;
-      const found = out.get(key) ?? { selected: [] };
-      out.set(key, found);
-      return found;
-    };
-    for (const m of ws.selectedKeyframes) entry(m.lane, m.clipId).selected = [...entry(m.lane, m.clipId).selected, m.t];
-    const moving = keyDrag.preview;
-    if (moving) {
-      for (const m of moving.marks) {
-        const rate = ranges.find((r) => r.clipId === m.clipId)?.rate ?? 1;
-        const found = entry(m.lane, m.clipId);
-        found.dragged = { times: [...(found.dragged?.times ?? []), m.t], by: moving.laneDelta * (rate > 0 ? rate : 1) };
-      }
-    }
-    return out;
-  }, [ws.selectedKeyframes, keyDrag.preview, ranges]);
+  const { groupLeads, marksFor, videoBlocks, soundBlocks, cardKeys } = useCardDecor({ ws, t, cards, ranges, committedRanges, sets, threat, showsPicture, pxPerSec, keyDragPreview: keyDrag.preview });
 
   const cardFor = (c: TimelineClipCard, lane: Lane, edge: ReturnType<typeof trackEdges>) => {
     const dragState = cardDragState(dragVisual, c.clipId, lane);
@@ -1023,47 +712,8 @@ export function TimelinePane({ active }: PaneProps) {
   };
 
   // ---- groups ----
-  const slabs = useMemo(() => {
-    const members: GroupCard[] = [];
-    const add = (lane: Lane, track: number, c: TimelineClipCard) => {
-      const box = lane === 'video' ? c.bounds : c.audioBounds;
-      if (c.groupId && box) members.push({ clipId: c.clipId, groupId: c.groupId, lane, track, start: c.start, leftPct: box.leftPct, widthPct: box.widthPct });
-    };
-    for (const row of rows.video) for (const c of row.cards) add('video', row.track, c);
-    for (const row of rows.audio) for (const c of row.cards) add('audio', row.track, c);
-    return groupSlabs(members, openGroupId);
-  }, [rows, openGroupId]);
-  // The keys of each closed group's own look, drawn over its slab.
-  const groupKeys = useMemo(() => {
-    const all = [...ws.clips, ...ws.liftedClips];
-    const cardOf = new Map([...rows.video, ...rows.audio].flatMap((row) => row.cards.map((c) => [c.clipId, c] as const)));
-    return groupKeyDiamonds(
-      slabs,
-      (groupId) => {
-        const span = groupSpan(ws.clips, ws.liftedClips, ws.headGapSec, groupId);
-        const marks = groupKeyframeMarks(groupLookOf(all, groupId).keyframes, span);
-        return marks && span ? { ...marks, spanStart: span.start, spanLength: span.end - span.start } : null;
-      },
-      (groupId) => {
-        const lead = slabs.find((slab) => slab.groupId === groupId)?.leadId;
-        const card = lead === undefined ? undefined : cardOf.get(lead);
-        if (!card) return undefined;
-        if (card.bounds) return { start: card.start, end: card.end, ...card.bounds };
-        return card.audioBounds ? { start: card.start + card.audioOffset, end: card.end + card.audioOffset, ...card.audioBounds } : undefined;
-      },
-    );
-  }, [slabs, rows, ws.clips, ws.liftedClips, ws.headGapSec]);
+  const { slabs, groupKeys, closedGroups, selectedGroups, uncleanGroups } = useGroupSlabs({ ws, rows, selection, ranges, committedRanges });
   slabLeads.current = new Map(slabs.map((slab) => [slab.groupId, slab.leadId]));
-  const closedGroups = useMemo(() => new Set(slabs.filter((slab) => !slab.open).map((slab) => slab.groupId)), [slabs]);
-  const selectedGroups = useMemo(() => {
-    const chosen = new Set(selection.map((e) => e.clipId));
-    return new Set([...groupMembers(ranges)].filter(([, ids]) => ids.every((id) => chosen.has(id))).map(([id]) => id));
-  }, [selection, ranges]);
-  // A group whose block holds a clip that is not one of its members.
-  const uncleanGroups = useMemo(() => {
-    const state = { clips: ws.clips, lifted: ws.liftedClips, headGapSec: ws.headGapSec };
-    return new Set([...groupMembers(committedRanges)].filter(([, ids]) => !groupIsBlock(state, ids)).map(([id]) => id));
-  }, [ws.clips, ws.liftedClips, ws.headGapSec, committedRanges]);
   const openGroup = useCallback((groupId: string) => ws.handleOpenGroup(groupId), [ws.handleOpenGroup]);
   const slabsOn = (lane: Lane, track: number) => {
     if (drag.dragging) return null;

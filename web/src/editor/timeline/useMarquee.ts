@@ -2,7 +2,7 @@
 // those outside the mounted window by their place on the rows; Escape or a lost window restores the
 // selection the band began with.
 
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useRef, useState, type RefObject } from 'react';
 import { withWholeGroups } from './groupSlabs';
 import { Marquee, intersects, type Box } from '../workspace/gestures';
 import {
@@ -12,7 +12,6 @@ import {
   type TimelineClipCard,
   type TimelineClipRange,
 } from '../clip_ops/timelineModel';
-import type { RefObject } from 'react';
 import type { TrackSets } from '../clip_ops/timelineModel';
 import { RULER_HEIGHT } from './ruler';
 

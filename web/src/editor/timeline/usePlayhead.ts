@@ -2,7 +2,7 @@
 // flags the toolbar's split and jumps read, and scrubbing by the ruler and the caret with snapping
 // to clip edges and scrolling at the lane's ends.
 
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type RefObject } from 'react';
 import { playheadPrefs } from '../../prefs/preferences';
 import { formatClock } from '../../ui/format';
 import { clipEdgeSpan, hasClipEdgeFrom } from './keySelection';
@@ -12,10 +12,7 @@ import {
   devicePixel,
   timeAtX,
 } from './scale';
-import {
-  type TimelineClipRange,
-} from '../clip_ops/timelineModel';
-import type { RefObject } from 'react';
+import type { TimelineClipRange } from '../clip_ops/timelineModel';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
 import type { LiveScale } from './useTimelineViewport';
 

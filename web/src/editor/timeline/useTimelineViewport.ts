@@ -2,7 +2,7 @@
 // kept anchor (toolbar, keys, Ctrl+wheel, the editor's accessor), Shift+wheel panning, and scrolls to
 // a revealed time.
 
-import { startTransition, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { startTransition, useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { flushSync } from 'react-dom';
 import { prefersReducedMotion } from '../../ui/motion';
 import { revealScroll, subscribeRevealTime } from '../workspace/revealTime';
@@ -20,7 +20,6 @@ import {
 } from './scale';
 import { TimelineViewportStore } from './viewportStore';
 import { registerTimelineViewport, viewportState, viewportTarget } from './viewportAccessor';
-import type { RefObject } from 'react';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
 import type { ZoomLimits } from './scale';
 import { useStepRun } from './useStepRun';
