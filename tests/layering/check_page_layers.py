@@ -39,6 +39,9 @@ def is_test_code(relative):
 
 
 def line_of(text, offset):
+    """The line an import statement starts on (a match may begin on the separator before it)."""
+    while text[offset] in " \t\r\n;}":
+        offset += 1
     return text.count("\n", 0, offset) + 1
 
 

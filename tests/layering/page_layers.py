@@ -9,9 +9,10 @@ page itself is web/src/editor's own files.
 LAYERS = [
     ("assets", ["styles", "locales"], "peers"),
     ("the core bridge", ["core"], "peers"),
+    ("the project model", ["project/model"], "peers"),
     ("preferences", ["prefs"], "peers"),
     ("the page kit", ["i18n", "theme", "ui"], "peers"),
-    ("the project model and store", ["project"], "peers"),
+    ("the project store, packages and files", ["project"], "peers"),
     ("media", ["media"], "peers"),
     ("the shell frame", ["shell"], "peers"),
     ("the application's features",
@@ -43,5 +44,32 @@ LAYERS = [
 ]
 
 # Imports that still run against the table, each to be moved down and then taken off this list:
-# (importing file, imported file), both inside web/src.
-STILL_TO_MOVE = []
+# (importing file, imported file), both inside web/src. The check fails on an entry that no longer
+# imports, so the list only shrinks.
+STILL_TO_MOVE = [
+    # The preview's playback engine (playable sources, proxies, the sound graph, frame capture) is
+    # used by other panels too; it wants its own folder in the editor's jobs, beside export.
+    ("editor/footage_review/ClipPlayer.tsx", "editor/preview/playableSources.ts"),
+    ("editor/inspector/GreenScreenSection.tsx", "editor/preview/playableSources.ts"),
+    ("editor/media_pool/MediaCard.tsx", "editor/preview/playableSources.ts"),
+    ("editor/original_clip/OriginalClipView.tsx", "editor/preview/playableSources.ts"),
+    ("editor/inspector/AudioMeter.tsx", "editor/preview/audioGraph.ts"),
+    ("editor/inspector/audioModel.ts", "editor/preview/audioGraph.ts"),
+    ("editor/inspector/FinalZoomStill.tsx", "editor/preview/frameCapture.ts"),
+    ("editor/inspector/FinalZoomStill.tsx", "editor/preview/PreviewStage.tsx"),
+    ("editor/captions/CaptionsPanel.tsx", "editor/preview/CaptionLayer.tsx"),
+    # The media card stands on the playable sources above.
+    ("editor/footage_review/ClipPoster.tsx", "editor/media_pool/MediaCard.tsx"),
+    # The zoom framing control and its styles serve the recorder too; they need a home below the
+    # recorder that does not lean on the editor's field kit.
+    ("recorderSettings/framing/CameraFramingBlock.tsx", "editor/inspector/inspector.css"),
+    ("recorderSettings/framing/CameraFramingBlock.tsx", "editor/inspector/ZoomFramingControl.tsx"),
+    ("recording/camera/CameraRecordDialog.tsx", "editor/inspector/ZoomFramingControl.tsx"),
+    # The assistant's glow and its styles, shown by the recorder's display indicator.
+    ("recorderWindows/DisplayIndicatorView.tsx", "assistant/AgentGlow.tsx"),
+    ("recorderWindows/DisplayIndicatorView.tsx", "assistant/assistant.css"),
+    # The recorder's bar and camera dialog reach back into the recorder settings' pieces.
+    ("recording/bar/recorderAgent.ts", "recorderSettings/settingsState.ts"),
+    ("recording/camera/CameraRecordDialog.tsx", "recorderSettings/CountdownControl.tsx"),
+    ("recording/camera/CameraRecordDialog.tsx", "recorderSettings/RecordingPermissions.tsx"),
+]
