@@ -3,7 +3,7 @@ import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import { storylineOf } from './storyline';
-import { clampParts, cutRanges, partNumbers, partPlace, playedPieces, sourceUses, usedLength } from './sourceUse';
+import { clampParts, cutRanges, partNumbers, partPlace, playedParts, playedPieces, sourceUses, usedLength } from './sourceUse';
 
 const used = (id: string, sourceId: string, from: number, to: number) => ({ id, sourceId, in: from, out: to }) as ProjectClip;
 const source = (id: string, extra: Partial<ProjectSource> = {}) =>
@@ -59,7 +59,7 @@ describe('the places of parts on a storyline cut on frames', () => {
   const titled = (clips: ProjectClip[], frameRate: number, words: Parameters<typeof storylineOf>[4] = none) => {
     const source = file(frameRate);
     const pieces = playedPieces(storylineOf(clips, [], 0, [source], words).segments, clips, []);
-    const parts = clampParts(sourceUses(clips, [], [source]).get('s1')!.parts, 6);
+    const parts = playedParts(clampParts(sourceUses(clips, [], [source]).get('s1')!.parts, 6), pieces);
     const numbers = partNumbers(parts, pieces);
     return parts.map((part, i) => ({ part: numbers[i], at: +(partPlace(pieces, part, part[0])?.at ?? NaN).toFixed(4) }));
   };
@@ -80,5 +80,15 @@ describe('the places of parts on a storyline cut on frames', () => {
       { part: 1, at: 0 },
       { part: 2, at: 3 },
     ]);
+  });
+
+  it('leaves out a part whose words are all cut: nothing of it plays', () => {
+    // The second clip holds one word, heard at 4.2–4.8 s; with it cut, the preview plays none of 4–5 s.
+    const words = [
+      { id: 'w0', text: 'w0', sourceId: 's1', sourceStart: 0.2, sourceEnd: 0.6, originClipId: 'c1' },
+      { id: 'w1', text: 'w1', sourceId: 's1', sourceStart: 4.2, sourceEnd: 4.8, originClipId: 'c2' },
+    ];
+    const cut = { projectTranscript: { words }, cutIds: ['w1@@c2'], trimmedGapIds: [] };
+    expect(titled([clip('c1', 0, 1), clip('c2', 4, 5)], 25, cut)).toEqual([{ part: 1, at: 0 }]);
   });
 });

@@ -152,6 +152,13 @@ export function partPlace(pieces: readonly PlacedPiece[], part: Range, t: number
   return { clipId: piece.clipId, at: piece.timelineIn + along * (piece.timelineOut - piece.timelineIn) };
 }
 
+/**
+ * The parts the edit plays: a clip whose words are all cut still spans its stretch of the file, but
+ * the preview plays nothing of it, so that stretch is cut from the edit.
+ */
+export const playedParts = (parts: readonly Range[], pieces: readonly PlacedPiece[]) =>
+  parts.filter((part) => piecesPlaying(pieces, part).length > 0);
+
 /** The part holding a time: the first with start <= t < end. */
 export const partAt = (parts: readonly Range[], t: number) => parts.findIndex(([a, b]) => a <= t && t < b);
 
