@@ -6,6 +6,8 @@ page_layers.py. The check reads every relative import of the pages' sources (sta
 re-exports and dynamic import(), style sheets too) and fails, naming each offending line, when
   - a folder imports one in a layer above its own;
   - a panel imports another panel (folders of a layer marked "apart" never import each other);
+  - a folder of a layer marked "surface" (the assistant's editor surface) imports a panel: it
+    stands on the workspace's commands, not on the panels that show them;
   - the folders import each other in a circle (peers of one layer may import each other, but never
     round);
   - a source sits in a folder the table does not place;
@@ -61,16 +63,16 @@ class Table:
         values = runpy.run_path(str(path))
         self.rank = {}
         self.layer = {}
-        self.apart = {}
+        self.kind = {}
         for rank, (name, folders, kind) in enumerate(values["LAYERS"]):
-            if kind not in ("peers", "apart"):
-                raise ValueError(f"layer {name}: kind must be peers or apart, not {kind}")
+            if kind not in ("peers", "apart", "surface"):
+                raise ValueError(f"layer {name}: kind must be peers, apart or surface, not {kind}")
             for folder in folders:
                 if folder in self.rank:
                     raise ValueError(f"{folder} is placed twice")
                 self.rank[folder] = rank
                 self.layer[folder] = name
-                self.apart[folder] = kind == "apart"
+                self.kind[folder] = kind
         self.pending = [tuple(pair) for pair in values.get("STILL_TO_MOVE", [])]
 
     def folder_of(self, relative):
@@ -120,10 +122,15 @@ class Checker:
                         f'"{target.as_posix()}" is in {other} ({table.layer[other]}), a layer above '
                         f"{own} ({table.layer[own]}): imports run downwards only")
             return False
-        if table.rank[other] == table.rank[own] and table.apart[own]:
+        if table.rank[other] == table.rank[own] and table.kind[own] == "apart":
             self.report(relative, number,
                         f'"{target.as_posix()}" is in {other}: {own} and {other} are both '
                         f"{table.layer[own]}, and one never imports another; move the shared piece down")
+            return False
+        if table.kind[own] == "surface" and table.kind[other] == "apart":
+            self.report(relative, number,
+                        f'"{target.as_posix()}" is in {other}, one of the {table.layer[other]}: {own} '
+                        "calls the workspace's commands, never a panel")
             return False
         return True
 

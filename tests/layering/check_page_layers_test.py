@@ -17,6 +17,7 @@ LAYERS = [
     ("the model", ["editor/clip_ops"], "peers"),
     ("the workspace", ["editor/workspace"], "peers"),
     ("panels", ["editor/timeline", "editor/inspector"], "apart"),
+    ("the surface", ["editor/agent"], "surface"),
     ("the editor page", ["editor"], "peers"),
 ]
 STILL_TO_MOVE = %s
@@ -34,8 +35,10 @@ BASE = {
     "editor/timeline/drag.ts": "export const drag = 1;\n",
     "editor/timeline/timeline.css": ".lane {}\n",
     "editor/inspector/InspectorPanel.tsx": "import '../../ui/menu';\n",
+    "editor/agent/bridge.ts": "import { useWorkspace } from '../workspace/useWorkspace';\n",
     "editor/TranscriptWorkspace.tsx": "import { TimelinePane } from './timeline/TimelinePane';\n"
-                                      "import { InspectorPanel } from './inspector/InspectorPanel';\n",
+                                      "import { InspectorPanel } from './inspector/InspectorPanel';\n"
+                                      "import { bridge } from './agent/bridge';\n",
     "vite-env.d.ts": "/// <reference types=\"vite/client\" />\n",
 }
 
@@ -55,6 +58,12 @@ CASES = [
     ("a panel imports another", "editor/inspector/InspectorPanel.tsx",
      "import { drag } from '../timeline/drag';",
      "editor/inspector and editor/timeline are both panels"),
+    ("the assistant's surface reaches a panel", "editor/agent/bridge.ts",
+     "import { drag } from '../timeline/drag';",
+     "web/src/editor/agent/bridge.ts:2: \"editor/timeline/drag.ts\" is in editor/timeline, one of the panels: "
+     "editor/agent calls the workspace's commands, never a panel"),
+    ("a panel reaches the assistant's surface", "editor/timeline/drag.ts", "import '../agent/bridge';",
+     "a layer above editor/timeline (panels)"),
     ("peers import each other round", "ui/menu.tsx", "import '../prefs/storage';",
      "these folders import each other in a circle: prefs, ui"),
     ("a folder the table does not place", "lost/thing.ts", "export const lost = 1;",

@@ -2,7 +2,8 @@
 
 A folder imports its own layer's peers and every layer below it, never one above. In a layer marked
 "apart" (the editor's panels) no folder imports another: a piece two of them need moves down into
-the workspace or the shared model. A folder of web/src/editor is placed by its own name; the editor
+the workspace or the shared model. A layer marked "surface" (the assistant's editor surface) sits
+above the panels but imports none of them: it calls the workspace's commands. A folder of web/src/editor is placed by its own name; the editor
 page itself is web/src/editor's own files.
 """
 
@@ -35,7 +36,7 @@ LAYERS = [
       "editor/silence", "editor/text", "editor/timeline", "editor/transcript_panel",
       "editor/transitions"],
      "apart"),
-    ("the assistant's editor surface", ["editor/agent"], "peers"),
+    ("the assistant's editor surface", ["editor/agent"], "surface"),
     ("the editor's layout", ["editor/layout"], "peers"),
     ("the editor page", ["editor"], "peers"),
     # The pages that start a window.
@@ -58,6 +59,14 @@ STILL_TO_MOVE = [
     ("editor/inspector/FinalZoomStill.tsx", "editor/preview/frameCapture.ts"),
     ("editor/inspector/FinalZoomStill.tsx", "editor/preview/PreviewStage.tsx"),
     ("editor/captions/CaptionsPanel.tsx", "editor/preview/CaptionLayer.tsx"),
+    # The assistant reads the views the timeline and the preview publish (the timeline's viewport,
+    # the preview's viewport and zoom, its frame capture); those registries belong in the workspace.
+    ("editor/agent/useEditorAgentBridge.ts", "editor/timeline/viewportAccessor.ts"),
+    ("editor/agent/useEditorAgentBridge.ts", "editor/preview/previewViewport.ts"),
+    ("editor/agent/useEditorAgentBridge.ts", "editor/preview/frameCapture.ts"),
+    ("editor/agent/workspaceFrames.ts", "editor/preview/frameCapture.ts"),
+    ("editor/agent/workspaceTransport.ts", "editor/preview/canvasZoom.ts"),
+    ("editor/agent/workspaceTransport.ts", "editor/preview/previewViewport.ts"),
     # The media card stands on the playable sources above.
     ("editor/footage_review/ClipPoster.tsx", "editor/media_pool/MediaCard.tsx"),
     # The zoom framing control and its styles serve the recorder too; they need a home below the

@@ -13,7 +13,7 @@ import { clearEditorPresence, writeEditorPresence } from '../../assistant/bridge
 import { AgentBridgeLoop, VISUAL_PLAN_FILES, type BridgeChannel, type BridgeReply } from '../../assistant/bridgeLoop';
 import { liftedStart, storylineStarts } from '../../project/model/tracks';
 import { AiHistoryLog, changedClipIds } from '../../project/store/aiHistoryLog';
-import { shareAiHistory } from '../footage_review/aiChanges';
+import { shareAiHistory } from '../workspace/aiChanges';
 import { addRecentAiEdit, setRecentAiEditsReveal } from '../../assistant/recentAiEdits';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
 import type { ClipLaneRef } from '../clip_ops/timelineModel';

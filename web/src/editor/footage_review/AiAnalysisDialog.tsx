@@ -13,7 +13,7 @@ import { formatClock } from '../../ui/format';
 import { Modal, useFocusOnMount } from '../../ui/modal';
 import { sourceUses } from '../workspace/sourceUse';
 import { useWorkspace } from '../workspace/useWorkspace';
-import { closeAiAnalysis, useAiChanges } from './aiChanges';
+import { closeAiAnalysis, useAiChanges } from '../workspace/aiChanges';
 import { analyseFolder, projectNoteFolders, searchAnalysis, type ClipEntry, type FolderAnalysis, type Plan } from './analysisModel';
 import { ClipPlayer } from './ClipPlayer';
 import { ClipPoster } from './ClipPoster';

@@ -11,7 +11,7 @@ import { openAiGuide, openConnectAi } from '../../shell/appDialogs';
 import type { PaneProps } from '../workspace/paneProps';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { AiAnalysisDialog, useProjectNotes } from './AiAnalysisDialog';
-import { openAiAnalysis, useAiAnalysisOpen } from './aiChanges';
+import { openAiAnalysis, useAiAnalysisOpen } from '../workspace/aiChanges';
 import { projectNoteFolders } from './analysisModel';
 import { FootageReviewView } from './FootageReviewView';
 import { useFootageReviews } from './reviewCache';
