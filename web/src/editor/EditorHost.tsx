@@ -6,7 +6,7 @@ import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState } from 
 import { useTranslation } from 'react-i18next';
 import type { UndoHistory } from '../project/model/history';
 import type { ProjectDocument } from '../project/model/document';
-import { projectStore, useProjectStoreState } from '../project/store/useProjectStore';
+import { projectStore, useProjectStoreState } from '../shell/useProjectStore';
 import { openSettingsDialog } from '../shell/appDialogs';
 import { publishEditCommands } from '../shell/editorMenus';
 import type { EditorProps } from '../shell/slots';
