@@ -6,7 +6,8 @@
 // not open is rewritten.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
@@ -50,6 +51,7 @@ let mediaDir;
 /** Each project file's bytes as written, to compare after it was looked at and opened. */
 const written = new Map();
 let paths;
+let devices;
 
 const text = (result) => result.content.find((c) => c.type === 'text')?.text ?? '';
 const cardNames = () => page.evaluate(`[...document.querySelectorAll('.lq-project-card .lq-project-name')].map((b) => b.textContent.trim())`);
@@ -90,6 +92,21 @@ async function pressCard(name) {
   await press(page, 'the project card', 'button.lq-project-name', `Open ${name}`);
 }
 
+/** The processes whose command line names one of `files` (a probe or a decoder reading it). */
+function readersOf(files) {
+  const readers = [];
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    let command = '';
+    try {
+      command = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+    } catch {
+      continue;
+    }
+    if (files.some((file) => command.split('\0').includes(file))) readers.push(command.replaceAll('\0', ' '));
+  }
+  return readers;
+}
+
 /** The assistant may go on. */
 async function resumeAssistant() {
   await press(page, 'Resume AI', 'button', 'Resume AI');
@@ -120,7 +137,12 @@ before(async () => {
     lineBreak: `${mediaDir}/take\n2.mp4`,
     parent: `${deep}/../${path.basename(deep)}/take.mp4`,
   };
-  const sources = Object.entries(paths).map(([id, sourcePath]) => ({ id, sourcePath, info }));
+  // Sources that are no files: links to devices that never end, and a pipe nobody writes.
+  devices = { zero: path.join(mediaDir, 'zero.mp4'), random: path.join(mediaDir, 'random.mp4'), pipe: path.join(mediaDir, 'pipe.mp4') };
+  symlinkSync('/dev/zero', devices.zero);
+  symlinkSync('/dev/urandom', devices.random);
+  execFileSync('mkfifo', [devices.pipe]);
+  const sources = Object.entries({ ...paths, ...devices }).map(([id, sourcePath]) => ({ id, sourcePath, info }));
   const clips = sources.map((s, i) => ({ id: `c${i}`, sourceId: s.id, in: 0, out: 2 }));
   writeProject('paths', envelope('paths', 'Paths', { sources, clips }));
   // Two sound projects, of the older layout (one source, no clips) and of the current one, written
@@ -153,7 +175,7 @@ test('a project whose sources name paths it will not open shows them missing wit
   assert.notEqual(opened.isError, true, text(opened));
   // The tool server names the same sources, and refuses such paths itself with what is wrong.
   const media = JSON.stringify(JSON.parse(text(await client.callTool({ name: 'get_media', arguments: { projectId: 'paths' } }))));
-  for (const sourcePath of Object.values(paths)) assert.ok(media.includes(JSON.stringify(sourcePath)), `get_media names ${sourcePath.slice(0, 80)}`);
+  for (const sourcePath of Object.values({ ...paths, ...devices })) assert.ok(media.includes(JSON.stringify(sourcePath)), `get_media names ${sourcePath.slice(0, 80)}`);
   for (const [bad, sentence] of [
     [paths.lineBreak, 'paths[0] holds a line break or another control character, which no file path may hold; pass the path without it.'],
     [paths.tooLong, 'paths[0] is longer than this system lets a path be; move the file to a folder with a shorter path.'],
@@ -176,17 +198,21 @@ test('a project whose sources name paths it will not open shows them missing wit
   }, 30_000, 1_000);
   const missing = await waitFor('the missing files with their reasons', async () => {
     const rows = await page.evaluate(`[...document.querySelectorAll('.lq-media-missing li')].map((li) => [li.querySelector('span')?.textContent, li.querySelector('.lq-media-missing-reason')?.textContent ?? ''])`);
-    return rows.length === 3 && rows;
+    return rows.length === 6 && rows;
   });
   assert.deepEqual(missing, [
     [`${'n'.repeat(5000)}.mp4`, 'Its path is too long for this system — move the file to a folder with a shorter path, then locate it.'],
     ['take\n2.mp4', 'Its path holds a line break, which Lumenquill does not open — rename the file or its folder, then locate it.'],
     ['take.mp4', 'Its path holds a “..” folder, which Lumenquill does not open — locate the file in its own folder.'],
+    ['zero.mp4', ''],
+    ['random.mp4', ''],
+    ['pipe.mp4', ''],
   ]);
+  // Nothing of the application reads them: no probe waits on the pipe or reads a device.
+  assert.deepEqual(readersOf(Object.values(devices)), []);
   await backHome();
-  // The save after the probe of the found take keeps every path as the file held it.
-  const saved = JSON.parse(readFileSync(path.join(projectsDir, 'paths.json'), 'utf8'));
-  assert.deepEqual(saved.transcript.sources.map((s) => [s.id, s.sourcePath]), Object.entries(paths));
+  // Looked at and probed, not edited: the file is as it was.
+  assert.deepEqual(readFileSync(path.join(projectsDir, 'paths.json')), written.get('paths'));
   await resumeAssistant();
 });
 
