@@ -303,6 +303,11 @@ describe('the save coordinator', () => {
     await store.flush();
     expect(stored('k')?.transcript).toMatchObject({ mediaLabel: 'edited', sources: [{ id: 's1', proxyPath: '/m/take.mp4' }] });
     expect(stored('k')).toMatchObject({ updatedAt: T0 + 60_000 });
+    // A quarter turn changes only the file's facts, and is the user's.
+    store.update('k', { ...probed, mediaLabel: 'edited', sources: [{ ...probed.sources[0]!, info: { ...probed.sources[0]!.info, turn: 90 } }] });
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
+    await store.flush();
+    expect(stored('k')?.transcript.sources[0]?.info).toMatchObject({ turn: 90 });
   });
 
   it.each([
