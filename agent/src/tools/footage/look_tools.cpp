@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTurnedNote =
+constexpr std::string_view kTurnedPictureNote =
     "Shown turned by its orientation check, as the project will show it. If it still looks "
     "sideways or upside down, the check is wrong: record_orientation again.";
 constexpr std::string_view kAsFilmedNote =
@@ -590,7 +590,7 @@ Result<Json> clip_filmstrip_sheet(const FilmstripPlan& plan, std::optional<Decod
                {"workflowId", plan.workflow_id}};
   if (plan.turn != 0) {
     summary["turnedClockwise"] = plan.turn;
-    summary["turnNote"] = kTurnedNote;
+    summary["turnNote"] = kTurnedPictureNote;
   } else {
     summary["turnNote"] = kAsFilmedNote;
   }
@@ -732,7 +732,8 @@ Result<Json> sample_frame(const Json& args) {
   if (!jpeg) return Failure{jpeg.error()};
   std::string caption = label + " at " + fixed(second, 2) + "s";
   if (turn != 0) {
-    caption += ", turned " + std::to_string(turn) + "\u00b0 clockwise. " + std::string(kTurnedNote);
+    caption +=
+        ", turned " + std::to_string(turn) + "\u00b0 clockwise. " + std::string(kTurnedPictureNote);
   }
   return sheet_result(std::move(caption), jpeg.value());
 }
