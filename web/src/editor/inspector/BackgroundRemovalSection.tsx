@@ -12,7 +12,7 @@ import type { BackgroundJobs } from '../background_removal/backgroundJobs';
 import { convertFileSrc } from '../../core/localFile';
 import { backgroundRemovalAvailable, offersBackgroundRemoval, shownCutoutPath } from '../background_removal/cutout';
 import { ChromaSampleOverlay, previewVideoArea } from '../green_screen/ChromaSampleOverlay';
-import { InspectorSection } from './fields/InspectorSection';
+import { InspectorSection } from '../kit/fields/InspectorSection';
 
 export interface BackgroundRemovalSectionProps {
   clip: ProjectClip;

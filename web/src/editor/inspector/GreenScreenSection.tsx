@@ -15,8 +15,8 @@ import { shownCutoutPath } from '../background_removal/cutout';
 import { ChromaSampleOverlay, previewVideoArea } from '../green_screen/ChromaSampleOverlay';
 import { sampleClipFrames } from '../green_screen/sampleFrames';
 import { directUrl } from '../preview/playableSources';
-import { InspectorSection } from './fields/InspectorSection';
-import { SliderField } from './fields/SliderField';
+import { InspectorSection } from '../kit/fields/InspectorSection';
+import { SliderField } from '../kit/fields/SliderField';
 
 export interface GreenScreenSectionProps {
   clip: ProjectClip;

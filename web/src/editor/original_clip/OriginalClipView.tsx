@@ -13,11 +13,11 @@ import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import { AGENT_STARTED_EVENT } from '../../ui/agentActivity';
 import { formatClock } from '../../ui/format';
 import { isControlSpace, isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
-import { flaggedAt, withoutExtension, type Range } from '../footage_review/reviewModel';
+import { flaggedAt, withoutExtension, type Range } from '../workspace/reviewModel';
 import { directUrl } from '../preview/playableSources';
 import { useWorkspace } from '../workspace/useWorkspace';
-import { closeOriginalClip, openOriginalClip, useFootageNotes } from './originalClipState';
-import { clampParts, cutRanges, partAt, partNumbers, partPlace, playedParts, rootSourceId, sourceUses, usedLength, type PlacedPiece } from './sourceUse';
+import { closeOriginalClip, openOriginalClip, useFootageNotes } from '../workspace/originalClipState';
+import { clampParts, cutRanges, partAt, partNumbers, partPlace, playedParts, rootSourceId, sourceUses, usedLength, type PlacedPiece } from '../workspace/sourceUse';
 import './originalClip.css';
 
 const K = 'originalClip.';

@@ -32,9 +32,9 @@ import { contentBox, poseTransform, type CanvasLayer, type LayerTransform, type 
 import { cropAt, cropView, withGain } from './pieceLook';
 import { usePlayableSources, type PlayableInput, type PlayableProgress } from './playableSources';
 import type { ProxyNotice } from './proxyManager';
-import { useDraftPictures } from './draftPictures';
+import { useDraftPictures } from '../workspace/elements/draftPictures';
 import { SpotlightLayer } from './SpotlightLayer';
-import { storylineOf, type Storyline } from './storyline';
+import { storylineOf, type Storyline } from '../workspace/storyline';
 import { TextLayer, textClipsAt } from './TextLayer';
 import { FollowerAudio, TrackLayers, trackPiecesAt } from './TrackLayers';
 import { soundPiecesAt, trackTransitionSpans, trackTransitionsAt } from './trackLook';

@@ -4,8 +4,8 @@
 // the state turns "unavailable", so the preview shows a status text rather than the green.
 
 import type { ChromaKey } from '../../project/model/clipLook';
-import { keyUniforms, mattePasses } from './chromaKeyMaths';
-import { ChromaKeyRenderer } from './chromaKeyRenderer';
+import { keyUniforms, mattePasses } from '../green_screen/chromaKeyMaths';
+import { ChromaKeyRenderer } from '../green_screen/chromaKeyRenderer';
 
 export type ChromaKeyState = 'ready' | 'unavailable';
 export type KeySource = HTMLVideoElement | HTMLImageElement;

@@ -8,6 +8,7 @@ import { dynamicsFilter } from '../../project/model/dynamics';
 import { easeExpression, keyframeExpression, type KeyframeTracks } from '../../project/model/keyframes';
 import { keyframedTransformFilter, keyframedVolumeFilter } from './expressions';
 import type { SourceInfo } from '../../project/model/sourceInfo';
+import { keyNumber, rateText, seconds } from './filterNumbers';
 import { keyMatteGraph } from './keyMatte';
 import { toneFilterChain } from './toneFilters';
 
@@ -16,13 +17,6 @@ export interface Frame {
   height?: number;
   fps?: number;
 }
-
-/** Times and durations: exactly six decimals. */
-export const seconds = (v: number) => (Object.is(Math.round(v * 1e6), -0) ? 0 : v).toFixed(6);
-/** Frame rates: rounded to three decimals. */
-export const rateText = (v: number) => String(Math.round(v * 1000) / 1000);
-/** Key parameters: at most eight decimals, no trailing zeros. */
-export const keyNumber = (v: number) => String(Math.round(v * 1e8) / 1e8);
 
 export const even = (v: number, minimum = 2) => Math.max(minimum, Math.round(v / 2) * 2);
 export const evenCeil = (v: number) => Math.max(0, Math.ceil(v / 2) * 2);

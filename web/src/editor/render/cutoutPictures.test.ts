@@ -11,7 +11,7 @@ import { cutoutSourceId } from '../../project/model/clipLook';
 import { normalizeDocument, type ProjectDocument } from '../../project/model/document';
 import { framePixel, REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
-import { seconds } from './clipFilters';
+import { seconds } from './filterNumbers';
 import { cutoutDecoderArgs, missingCutouts, withCutoutSources } from './cutoutPictures';
 import { buildExportCommand, EDGE_FADE_SEC } from './exportCommand';
 import { soundMixCommand } from './soundMix';

@@ -6,13 +6,14 @@
 import { DEFAULT_TRANSFORM, colorCorrectionLut, playedFades, type ColorCorrection, type Crop, type Transform } from '../../project/model/clipLook';
 import { DEFAULT_SPOTLIGHT, type ColorGrade, type Spotlight } from '../../project/model/clips';
 import { DEFAULT_BLUR, moveFramingAt, zoomMoves, type Blur, type EffectPlacement, type Zoom } from '../../project/model/effectMoves';
-import { playbackRate } from '../clipFields';
+import { playbackRate } from '../clip_ops/clipFields';
 import { easeExpression, expressionNumber as n, keyframeExpression, keyframeValueAt, type KeyframeTracks } from '../../project/model/keyframes';
 import { groupExtents, limitedFades, normalizeGroupLook, type GroupExtent, type GroupPiece } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
 import { edgeTransitionsDisabled, fitEdgeTransitions, fitPartnerTransitions, normalizeEdgeTransitions, normalizeTransition, type FittedEdge, type FittedTransition, type TransitionDirection, type TransitionPiece } from '../../project/model/transitions';
 import { transitionBlocks } from './transitionBlend';
-import { clipVideoChain, fadeFilters, fillFactor, fitToFrameFilter, frameGeometry, frameSize, rateText, seconds, staticTransformFilter, toBt709Filter, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
+import { clipVideoChain, fadeFilters, fillFactor, fitToFrameFilter, frameGeometry, frameSize, staticTransformFilter, toBt709Filter, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
+import { rateText, seconds } from './filterNumbers';
 import { expressionFps, keyframedTransformFilter, opacityFilter } from './expressions';
 import { edgeFramesEnable, fadesBesideAnimation, motionMasks, motionMaskFilter, motionMoves, motionWindow, pictureMotion, pictureMotionExpressions, layoutBox, type PictureMotion } from './pictureAnimation';
 import type { RenderClip, RenderLayer } from './resolveStoryline';
