@@ -66,8 +66,8 @@ describe('picture builders', () => {
 
   it('keeps the bars black under a grade, unless asked not to band it', () => {
     const g = frameGeometry(1080, 1080, HD)!;
-    expect(bandedGradeFilter({ color: { brightness: 20 } }, g, false)).toMatch(/^crop=1080:1080:420:0,lutyuv=.*,pad=1920:1080:420:0:color=black$/);
-    expect(bandedGradeFilter({ color: { brightness: 20 } }, g, true)).toMatch(/^lutyuv=/);
+    expect(bandedGradeFilter({ color: { brightness: 20 } }, g, false)).toMatch(/^crop=1080:1080:420:0,scale=.*colorchannelmixer=.*,format=yuv444p,pad=1920:1080:420:0:color=black$/);
+    expect(bandedGradeFilter({ color: { brightness: 20 } }, g, true)).toMatch(/^scale=.*colorchannelmixer=.*format=yuv444p$/);
     expect(bandedGradeFilter({}, g, false)).toBe('');
   });
 

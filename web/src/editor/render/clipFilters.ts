@@ -3,9 +3,10 @@
 // background, fades, volume, tone and tempo, and the black and silent fillers of gaps. Each builder
 // returns filter text ("" when nothing is needed); the render graph joins them.
 
-import { atempoChain, colorCorrectionLut, easeCubic, type ChromaKey, type ColorCorrection, type Crop, type Ease, type Transform } from '../../project/model/clipLook';
+import { atempoChain, easeCubic, type ChromaKey, type ColorCorrection, type Crop, type Ease, type Transform } from '../../project/model/clipLook';
 import { dynamicsFilter } from '../../project/model/dynamics';
 import { easeExpression, keyframeExpression, type KeyframeTracks } from '../../project/model/keyframes';
+import { colorCorrectionFilter } from './colorLook';
 import { keyframedTransformFilter, keyframedVolumeFilter } from './expressions';
 import type { SourceInfo } from '../../project/model/sourceInfo';
 import { keyMatteGraph } from './keyMatte';
@@ -209,8 +210,8 @@ export function staticCropFlipFilter(
 }
 
 /** The colour grade, kept off the bars (which stay black) when the picture does not fill the frame. */
-export function bandedGradeFilter(look: ClipLookInput, geometry: FrameGeometry | undefined, skip: boolean): string {
-  const grade = colorCorrectionLut(look.color) ?? '';
+export function bandedGradeFilter(look: ClipLookInput, geometry: FrameGeometry | undefined, skip: boolean, alpha = false): string {
+  const grade = colorCorrectionFilter(look.color, { alpha }) ?? '';
   if (grade === '' || !geometry || skip || !hasBars(geometry)) return grade;
   const { x, y } = pictureOffset(geometry);
   return `${barCut(geometry)},${grade},pad=${geometry.width}:${geometry.height}:${x}:${y}:color=black`;
@@ -393,7 +394,7 @@ export function clipVideoChain(options: ClipChainOptions): string {
   const crop = keyedLook ? { filter: keyedLook } : staticCropFlipFilter(look, geometry, transparent);
   if ('size' in crop && crop.size) geometry = frameGeometry(crop.size.width, crop.size.height, target);
   const blurred = blurredLook && geometry !== undefined;
-  const picture = [crop.filter, keyedLook ? '' : bandedGradeFilter(look, geometry, transparent || blurred)].filter(Boolean);
+  const picture = [crop.filter, keyedLook ? '' : bandedGradeFilter(look, geometry, transparent || blurred, transparent || keying.keyed)].filter(Boolean);
   const size = frameSize(target);
   // The per-pixel form fills the frame itself, with no bar edge to hide.
   const factor = keyedLook ? 1 : fillFactor(look, geometry);
