@@ -6,7 +6,7 @@
 import { atempoChain, easeCubic, type ChromaKey, type ColorCorrection, type Crop, type Ease, type Transform } from '../../project/model/clipLook';
 import { dynamicsFilter } from '../../project/model/dynamics';
 import { easeExpression, keyframeExpression, type KeyframeTracks } from '../../project/model/keyframes';
-import { colorCorrectionFilter } from './colorLook';
+import { bt601ToBt709, colorCorrectionFilter } from './colorLook';
 import { keyframedTransformFilter, keyframedVolumeFilter } from './expressions';
 import type { SourceInfo } from '../../project/model/sourceInfo';
 import { keyMatteGraph } from './keyMatte';
@@ -69,10 +69,9 @@ export function codedInBt601(info: SourceInfo): boolean {
 
 /**
  * An export is tagged BT.709, so a BT.601 picture's values are converted to that matrix first;
- * with exact rounding, so that the export shows the colours the preview shows.
+ * exactly, so that the export shows the colours the preview shows.
  */
-export const toBt709Filter = (info: SourceInfo): string =>
-  codedInBt601(info) ? 'scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd' : '';
+export const toBt709Filter = (info: SourceInfo): string => (codedInBt601(info) ? bt601ToBt709(info.hasAlpha === true) : '');
 
 export function turnFilter(info: SourceInfo): string {
   if (!info.turn) return '';

@@ -64,7 +64,7 @@ describe('the export filter for a matrix', () => {
     writeFileSync(input, Buffer.from(pixels.flat()));
     const run = await runProgram('ffmpeg', [
       '-v', 'error', '-f', 'rawvideo', '-pix_fmt', 'rgba', '-s', `${pixels.length}x1`, '-i', input,
-      '-vf', `${filter},scale=in_color_matrix=bt709:flags=accurate_rnd,format=rgba`, '-f', 'rawvideo', '-',
+      '-vf', `${filter},scale=in_color_matrix=bt709:flags=accurate_rnd,format=gbrap,format=rgba`, '-f', 'rawvideo', '-',
     ]);
     expect(run.code, run.stderr).toBe(0);
     return pixels.map((_, i) => [...run.stdout.subarray(i * 4, i * 4 + 4)]);

@@ -59,8 +59,18 @@ export const gradeCorrection = (grade: ColorGrade): ColorCorrection => ({
 
 const number = (v: number) => String(Object.is(roundTo(v, 9), -0) ? 0 : roundTo(v, 9));
 const CHANNELS = ['r', 'g', 'b'] as const;
-// Pictures inside the export's graph are BT.709 YUV (other footage is converted at its read).
-const BT709_RGB = 'scale=in_color_matrix=bt709:out_color_matrix=bt709:flags=accurate_rnd';
+
+// swscale's packed-RGB and YUV-to-YUV conversions are a level or two off; to and from planar RGB with
+// exact rounding they are exact. Chroma is repeated and picked, not filtered, so that a colour's
+// edge stays where it was and a YUV picture's own chroma comes back unchanged. The range of what
+// is read is the frame's own.
+const EXACT = 'flags=accurate_rnd+neighbor';
+const rgbOf = (matrix: 'bt601' | 'bt709') => `scale=in_color_matrix=${matrix}:${EXACT}`;
+const BT709_OF_RGB = `scale=out_color_matrix=bt709:out_range=tv:${EXACT}`;
+
+/** BT.601 YUV as the BT.709 YUV an export is tagged with, through 16-bit RGB. */
+export const bt601ToBt709 = (alpha: boolean): string =>
+  [rgbOf('bt601'), alpha ? 'format=gbrap16le' : 'format=gbrp16le', BT709_OF_RGB, alpha ? 'format=yuva420p' : 'format=yuv420p'].join(',');
 
 export interface MatrixFilterOptions {
   /** The picture carries alpha to keep (a keyed or transparent layer). */
@@ -94,12 +104,13 @@ export function colorMatrixFilter(matrix: readonly number[], options: MatrixFilt
   const stretch = CHANNELS.map((c, r) => `${c}='clip(val*${number(rows[r].reach)}+maxval*${number(rows[r].low)},0,maxval)'`).join(':');
   const mix = `colorchannelmixer=${mixer}${enable}`;
   return [
-    BT709_RGB,
+    // Pictures inside the export's graph are BT.709 YUV: other footage is converted at its read.
+    rgbOf('bt709'),
     'format=gbrap',
     'format=gbrap16le',
     ...(options.alpha ? ['premultiply=inplace=1', mix, 'unpremultiply=inplace=1'] : [mix]),
     `lutrgb=${stretch}${enable}`,
-    BT709_RGB,
+    BT709_OF_RGB,
     options.alpha ? 'format=yuva444p' : 'format=yuv444p',
   ].join(',');
 }
