@@ -3,10 +3,10 @@
 // background, fades, volume, tone and tempo, and the black and silent fillers of gaps. Each builder
 // returns filter text ("" when nothing is needed); the render graph joins them.
 
-import { atempoChain, easeCubic, type ChromaKey, type ColorCorrection, type Crop, type Ease, type Transform } from '../../project/model/clipLook';
+import { atempoChain, COLOR_KEYS, easeCubic, normalizeColorCorrection, type ChromaKey, type ColorCorrection, type Crop, type Ease, type Transform } from '../../project/model/clipLook';
 import { dynamicsFilter } from '../../project/model/dynamics';
 import { easeExpression, keyframeExpression, type KeyframeTracks } from '../../project/model/keyframes';
-import { bt601ToBt709, colorCorrectionFilter } from './colorLook';
+import { bt601ToBt709, colorCorrectionFilter, colorCorrectionMatrix, colorMatrixFilter, keyframedColorFilter, type ColorValues } from './colorLook';
 import { keyframedTransformFilter, keyframedVolumeFilter } from './expressions';
 import type { SourceInfo } from '../../project/model/sourceInfo';
 import { keyMatteGraph } from './keyMatte';
@@ -267,16 +267,22 @@ export function keyframedCropGradeFilter(look: ClipLookInput, geometry: FrameGeo
     'between(Y/H,ld(5),1-ld(5))',
   ];
   const inside = 'ld(7)*between(X/W,ld(4),1-ld(4))';
-  const B = `pow(2,${P('brightness')}/100)`;
-  const C = `(1+${P('contrast')}/100)`;
-  const D = `(1+${P('saturation')}/100)`;
-  const shift = (sign: 1 | -1) => `${D}*(${sign > 0 ? '' : '-'}0.08*${P('temperature')}/100+0.06*${P('tint')}/100)`;
-  const luma = cachedPlane([...shared, `${B}*${C}`, `219*0.5*(1-${C})`], `if(${inside},clip(16+(lum(${column},ld(6))-16)*ld(8)+ld(9),16,235),16)`);
-  const chroma = (plane: 'cb' | 'cr') =>
-    cachedPlane([...shared, `${B}*${C}*${D}`, `224*${shift(plane === 'cb' ? -1 : 1)}`], `if(${inside},clip(128+(${plane}(${column},ld(6))-128)*ld(8)+ld(9),16,240),128)`);
+  const luma = cachedPlane(shared, `if(${inside},lum(${column},ld(6)),16)`);
+  const chroma = (plane: 'cb' | 'cr') => cachedPlane(shared, `if(${inside},${plane}(${column},ld(6)),128)`);
+  const colourKeyed = COLOR_KEYS.some((name) => (keys[name]?.length ?? 0) > 0);
+  const coloured = colourKeyed || normalizeColorCorrection(look.color) !== undefined;
+  // The colours follow on RGB, as the preview's colour matrix works; the bars are marked by alpha
+  // so that they stay black under a colour that lifts black.
+  const marked = alpha || coloured;
   const planes = [`lum='${luma}'`, `cb='${chroma('cb')}'`, `cr='${chroma('cr')}'`];
-  if (alpha) planes.push(`a='${cachedPlane(shared, `if(${inside},alpha(${column},ld(6)),0)`)}'`);
-  return `format=${alpha ? 'yuva444p' : 'yuv444p'},geq=${planes.join(':')}`;
+  if (marked) planes.push(`a='${cachedPlane(shared, `if(${inside},alpha(${column},ld(6)),0)`)}'`);
+  const resampled = `format=${marked ? 'yuva444p' : 'yuv444p'},geq=${planes.join(':')}`;
+  if (!coloured) return resampled;
+  const options = { alpha: true, flatten: !alpha };
+  const colour = colourKeyed
+    ? keyframedColorFilter(Object.fromEntries(COLOR_KEYS.map((name) => [name, P(name)])) as ColorValues, options)
+    : colorMatrixFilter(colorCorrectionMatrix(look.color), options);
+  return `${resampled},${colour}`;
 }
 
 const IDENTITY = 1e-9;

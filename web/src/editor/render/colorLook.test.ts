@@ -7,7 +7,7 @@ import path from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 import type { ColorCorrection } from '../../project/model/clipLook';
 import { REAL_RUN_LIMIT_MS, runProgram } from '../../testing/programs';
-import { colorCorrectionFilter, colorCorrectionMatrix, colorMatrixFilter } from './colorLook';
+import { colorCorrectionFilter, colorCorrectionMatrix, colorMatrixFilter, keyframedColorFilter, type ColorValues } from './colorLook';
 
 type Rgb = [number, number, number];
 
@@ -58,16 +58,23 @@ describe('the export filter for a matrix', () => {
   const folder = mkdtempSync(path.join(tmpdir(), 'lq-colour-look-'));
   afterAll(() => rmSync(folder, { recursive: true, force: true }));
 
-  /** The filter run on one row of RGBA pixels; the pixels it gives, read as BT.709. */
-  async function throughFfmpeg(filter: string, pixels: readonly number[][]): Promise<number[][]> {
+  const BLOCK = 16;
+
+  /**
+   * The filter run on RGBA pixels, each drawn as a 16 x 16 block ("geq" misreads pictures only a
+   * pixel or two across); the pixels it gives, read as BT.709, for each of `frames` frames at 10 fps.
+   */
+  async function throughFfmpeg(filter: string, pixels: readonly number[][], frames = 1): Promise<number[][][]> {
     const input = path.join(folder, `in-${pixels.length}-${Math.random().toString(36).slice(2)}.rgba`);
-    writeFileSync(input, Buffer.from(pixels.flat()));
+    const row = pixels.flatMap((p) => Array.from({ length: BLOCK }, () => p).flat());
+    writeFileSync(input, Buffer.from(Array.from({ length: BLOCK }, () => row).flat()));
     const run = await runProgram('ffmpeg', [
-      '-v', 'error', '-f', 'rawvideo', '-pix_fmt', 'rgba', '-s', `${pixels.length}x1`, '-i', input,
+      '-v', 'error', '-f', 'rawvideo', '-pix_fmt', 'rgba', '-s', `${BLOCK * pixels.length}x${BLOCK}`, '-r', '10', '-stream_loop', String(frames - 1), '-i', input,
       '-vf', `${filter},scale=in_color_matrix=bt709:flags=accurate_rnd,format=gbrap,format=rgba`, '-f', 'rawvideo', '-',
     ]);
     expect(run.code, run.stderr).toBe(0);
-    return pixels.map((_, i) => [...run.stdout.subarray(i * 4, i * 4 + 4)]);
+    const frameBytes = BLOCK * BLOCK * pixels.length * 4;
+    return Array.from({ length: frames }, (_, f) => pixels.map((_, i) => [...run.stdout.subarray(f * frameBytes + i * BLOCK * 4, f * frameBytes + i * BLOCK * 4 + 4)]));
   }
 
   // Each expected colour is worked out by hand from the look's gains: c' = cg × c + (g - cg) × Y + offset
@@ -84,14 +91,31 @@ describe('the export filter for a matrix', () => {
     // The issue's look on yellow: g = 1.583406, cg = 0.633362, offset -0.1, Cb -0.0096, Cr +0.0096;
     // Y = 0.9278, so R and G pass 1 and B = 0.95004 × 0.9278 - 0.1 - 1.8556 × 0.0096 = 0.76364.
     ['the warm washed-out look on yellow', { brightness: 40, contrast: 20, saturation: -60, temperature: 30 }, [255, 255, 0], [255, 255, 195]],
-  ])('%s', async (_name, look, input, expected) => {
-    const [out] = await throughFfmpeg(colorCorrectionFilter(look, { alpha: false })!, [[...input, 255]]);
-    out.slice(0, 3).forEach((v, i) => expect(Math.abs(v - expected[i]), `channel ${i}: ${out.join(',')}`).toBeLessThanOrEqual(2));
+  ])('%s, still and as values over time', async (_name, look, input, expected) => {
+    const values = Object.fromEntries(['brightness', 'contrast', 'saturation', 'temperature', 'tint'].map((k) => [k, String(look[k as keyof ColorCorrection] ?? 0)])) as ColorValues;
+    for (const filter of [colorCorrectionFilter(look, { alpha: false })!, keyframedColorFilter(values, { alpha: false })]) {
+      const [[out]] = await throughFfmpeg(filter, [[...input, 255]]);
+      out.slice(0, 3).forEach((v, i) => expect(Math.abs(v - expected[i]), `channel ${i}: ${out.join(',')} from ${filter}`).toBeLessThanOrEqual(2));
+    }
+  }, REAL_RUN_LIMIT_MS);
+
+  it('follows a value over time, and turns what alpha marks as no picture black when flattening', async () => {
+    const values: ColorValues = { brightness: 'if(lt(T,0.1),0,100)', contrast: '0', saturation: '0', temperature: '0', tint: '0' };
+    for (const filter of [keyframedColorFilter(values, { alpha: true, flatten: true }), colorMatrixFilter(colorCorrectionMatrix({ brightness: 100 }), { alpha: true, flatten: true })]) {
+      const frames = await throughFfmpeg(filter, [[64, 64, 64, 255], [64, 64, 64, 0]], 3);
+      // Brightness 100 doubles 64 (the still filter at once, the changing one from 0.1 s); the
+      // unmarked pixel is black and opaque either way.
+      const wanted = filter.includes('geq') ? [64, 128, 128] : [128, 128, 128];
+      frames.forEach(([picture, bar], n) => {
+        expect(Math.abs(picture[0] - wanted[n]), `frame ${n}: ${picture.join(',')}`).toBeLessThanOrEqual(1);
+        expect(bar, `frame ${n}`).toEqual([0, 0, 0, 255]);
+      });
+    }
   }, REAL_RUN_LIMIT_MS);
 
   it('gives a half-transparent pixel the whole offset and keeps its alpha', async () => {
     const filter = colorCorrectionFilter({ contrast: 50 }, { alpha: true })!;
-    const [half, opaque] = await throughFfmpeg(filter, [[64, 64, 64, 128], [64, 64, 64, 255]]);
+    const [[half, opaque]] = await throughFfmpeg(filter, [[64, 64, 64, 128], [64, 64, 64, 255]]);
     expect(Math.abs(half[3] - 128)).toBeLessThanOrEqual(1);
     expect(opaque[3]).toBe(255);
     // 32.25 at any alpha; an offset scaled by alpha would give 64 × 1.5 - 0.25 × 128 = 64.

@@ -75,9 +75,13 @@ export const bt601ToBt709 = (alpha: boolean): string =>
 export interface MatrixFilterOptions {
   /** The picture carries alpha to keep (a keyed or transparent layer). */
   alpha: boolean;
+  /** Alpha only marks what is not picture (bars), which turns black; the result has no alpha. */
+  flatten?: boolean;
   /** A timeline condition outside which the colours pass unchanged. */
   enable?: string;
 }
+
+const outputFormat = (options: MatrixFilterOptions) => (options.alpha && !options.flatten ? 'format=yuva444p' : 'format=yuv444p');
 
 /**
  * The export's filters for a colour matrix. "colorchannelmixer" takes no constant and clips, and
@@ -110,9 +114,37 @@ export function colorMatrixFilter(matrix: readonly number[], options: MatrixFilt
     'format=gbrap16le',
     ...(options.alpha ? ['premultiply=inplace=1', mix, 'unpremultiply=inplace=1'] : [mix]),
     `lutrgb=${stretch}${enable}`,
+    ...(options.alpha && options.flatten ? ['premultiply=inplace=1'] : []),
     BT709_OF_RGB,
-    options.alpha ? 'format=yuva444p' : 'format=yuv444p',
+    outputFormat(options),
   ].join(',');
+}
+
+export type ColorValues = Record<'brightness' | 'contrast' | 'saturation' | 'temperature' | 'tint', string>;
+
+/**
+ * The same colour model with values that change over time (ffmpeg expressions of T), as one
+ * per-pixel step on RGB: each row works out the chroma gain, the luma's extra gain and the row's
+ * offset once, then every pixel is cg × c + (g - cg) × Y + offset, clipped once and rounded.
+ */
+export function keyframedColorFilter(values: ColorValues, options: MatrixFilterOptions): string {
+  const { brightness: B, contrast: C, saturation: S, temperature: T, tint: N } = values;
+  const gain = `pow(2,(${B})/100)*(1+(${C})/100)`;
+  const cb = `(1+(${S})/100)*(-0.08*(${T})/100+0.06*(${N})/100)`;
+  const cr = `(1+(${S})/100)*(0.08*(${T})/100+0.06*(${N})/100)`;
+  // ffmpeg's expressions take no minus before a bracket, so green's shift is written term by term.
+  const shifts = [`1.5748*${cr}`, `${number((-1.8556 * 0.0722) / 0.7152)}*${cb}+${number((-1.5748 * 0.2126) / 0.7152)}*${cr}`, `1.8556*${cb}`];
+  const luma = `(${LUMA[0]}*r(X,Y)+${LUMA[1]}*g(X,Y)+${LUMA[2]}*b(X,Y))`;
+  const flatten = options.alpha && options.flatten === true;
+  const planes = CHANNELS.map((c, e) => {
+    const terms = [`${gain}*(1+(${S})/100)`, `${gain}-ld(0)`, `255*(0.5*(0-(${C}))/100+(${shifts[e]}))+0.5`];
+    // The value is rounded by the half added to the offset: geq stores it cut to a whole number.
+    const pixel = `clip(ld(0)*${c}(X,Y)+ld(1)*${luma}+ld(2),0,255)${flatten ? '*alpha(X,Y)/255' : ''}`;
+    return `${c}='if(eq(X,0),${terms.map((term, i) => `st(${i},${term})`).join(';')});${pixel}'`;
+  });
+  planes.push(options.alpha && !flatten ? `a='alpha(X,Y)'` : `a=255`);
+  const enable = options.enable ? `:enable='${options.enable}'` : '';
+  return [rgbOf('bt709'), 'format=gbrap', `geq=${planes.join(':')}${enable}`, BT709_OF_RGB, outputFormat(options)].join(',');
 }
 
 /** The export's filters for a correction, or undefined for a neutral one. */
