@@ -13,6 +13,8 @@
 #include "media/inspection.h"
 #include "media/media.h"
 #include "media/orientation.h"
+#include "media/tiling.h"
+#include "media/work_folder.h"
 #include "os_error.h"
 #include "text/unicode_text.h"
 #include "tools/footage/look_tools.h"
