@@ -62,15 +62,10 @@ export function codedInBt601(info: SourceInfo): boolean {
 }
 
 /**
- * An export is tagged BT.709, so a picture comes to that matrix at its read, exactly, so that the
- * export shows the colours the preview shows: a BT.601 video's values are converted, and a still
- * (RGB, or a JPEG's full-range BT.601) is coded with it, alpha kept. Left to ffmpeg a still would be
- * coded with BT.601 and read back duller (pure green as 213).
+ * An export is tagged BT.709, so a BT.601 picture's values are converted to that matrix first;
+ * exactly, so that the export shows the colours the preview shows.
  */
-export const toBt709Filter = (info: SourceInfo): string => {
-  if (info.isImage) return bt601ToBt709(true);
-  return codedInBt601(info) ? bt601ToBt709(info.hasAlpha === true) : '';
-};
+export const toBt709Filter = (info: SourceInfo): string => (codedInBt601(info) ? bt601ToBt709(info.hasAlpha === true) : '');
 
 export function turnFilter(info: SourceInfo): string {
   if (!info.turn) return '';
