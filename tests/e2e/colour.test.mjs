@@ -1,8 +1,9 @@
 // Colours through the real application and the real ffmpeg: flat green (0,192,1) and red (254,0,0)
 // halves coded as SD and HD footage, untagged and tagged with either matrix, side by side on the
-// storyline. Each clip's colours on the preview's stage and in the exported file agree within 4
-// levels: the export converts what players read as BT.601 to the BT.709 it is tagged with, and
-// keeps every source's own colours.
+// storyline, then three clips of four colour bands each given a look typed into the inspector. Each
+// clip's colours on the preview's stage and in the exported file agree within 4 levels: the export
+// converts what players read as BT.601 to the BT.709 it is tagged with, keeps every source's own
+// colours, and computes a look with the preview's own colour matrix, clipping included.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -10,7 +11,9 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { press, readPng, seekTo, stagePixel, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { readFileSync } from 'node:fs';
+
+import { press, pressKey, readPng, seekTo, stagePixel, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let page;
@@ -26,9 +29,29 @@ const SOURCES = [
 const GREEN = { r: 0, g: 192, b: 1 };
 const RED = { r: 254, g: 0, b: 0 };
 
+// Four bands across a BT.601 SD picture: yellow, peach, grey and blue, read at their middles.
+const BANDS = [
+  { fx: 0.125, hex: 'ffff00' },
+  { fx: 0.375, hex: 'e6aa78' },
+  { fx: 0.625, hex: '808080' },
+  { fx: 0.875, hex: '1e3cb4' },
+];
+// Each look plays for 1 s after the flat sources. The expected colours are the colour model's by hand:
+// c' = cg × c + (g - cg) × Y + offset + the temperature and tint shifts through the BT.709 matrix,
+// clipped once (g = 2^(brightness/100) × (1 + contrast/100), cg = g × (1 + saturation/100),
+// offset = 0.5 × (1 - (1 + contrast/100)), Y the BT.709 luma), for each band in turn.
+const LOOKS = [
+  // The look of the report: yellow's red and green pass white while its blue stays below.
+  { clip: 'c5', look: { brightness: 40, contrast: 20, saturation: -60, temperature: 30 }, expected: ['255,255,195', '255,252,216', '181,176,173', '57,71,143'] },
+  { clip: 'c6', look: { brightness: 10, contrast: 40, saturation: 60 }, expected: ['255,255,0', '255,196,76', '141,141,141', '0,37,255'] },
+  { clip: 'c7', look: { brightness: -40, temperature: -50, tint: 30 }, expected: ['184,193,27', '165,129,118', '88,97,124', '14,45,164'] },
+];
+const LABELS = { brightness: 'Brightness', contrast: 'Contrast', saturation: 'Saturation', temperature: 'Temperature', tint: 'Tint' };
+let projectsDir;
+
 before(async () => {
   desktop = await startDesktop();
-  const projectsDir = path.join(desktop.appDataDir, 'projects');
+  projectsDir = path.join(desktop.appDataDir, 'projects');
   const mediaDir = path.join(desktop.root, 'footage');
   exportsDir = path.join(desktop.root, 'exports');
   for (const dir of [projectsDir, mediaDir, exportsDir]) mkdirSync(dir, { recursive: true });
@@ -45,13 +68,23 @@ before(async () => {
     const info = { duration: 1, hasAudio: false, hasVideo: true, width, height, frameRate: 30, videoCodec: 'h264', ...(tags.length > 0 ? { colorPrimaries: tags[0], colorTransfer: tags[1], colorSpace: tags[2] } : {}) };
     return { id, sourcePath: file, proxyPath: file, info };
   });
+  const bands = path.join(mediaDir, 'bands.mp4');
+  const boxes = BANDS.slice(1).map(({ hex }, n) => `drawbox=x=${160 * (n + 1)}:y=0:w=160:h=ih:color=0x${hex}:t=fill`);
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi',
+    '-i', `color=c=0x${BANDS[0].hex}:s=640x360:r=30:d=1,${boxes.join(',')},scale=out_color_matrix=bt601:flags=accurate_rnd,format=yuv420p`,
+    '-c:v', 'libx264', '-qp', '0', bands,
+  ]);
+  sources.push({ id: 'bands', sourcePath: bands, proxyPath: bands, info: { duration: 1, hasAudio: false, hasVideo: true, width: 640, height: 360, frameRate: 30, videoCodec: 'h264' } });
+  const flat = SOURCES.map((s, n) => ({ id: `c${n + 1}`, sourceId: s.id, in: 0, out: 1, transcript: null, mask: null, trimmedGaps: [] }));
+  const looks = LOOKS.map(({ clip }) => ({ id: clip, sourceId: 'bands', in: 0, out: 1, transcript: null, mask: null, trimmedGaps: [] }));
   writeProjectFile(projectsDir, {
     id: 'colours',
     name: 'Colours',
     transcript: {
       kind: 'video',
       sources,
-      clips: sources.map((s, n) => ({ id: `c${n + 1}`, sourceId: s.id, in: 0, out: 1, transcript: null, mask: null, trimmedGaps: [] })),
+      clips: [...flat, ...looks],
       output: { width: 640, height: 360, fps: 30 },
     },
   });
@@ -59,7 +92,7 @@ before(async () => {
   page = await desktop.connect(app.port);
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
   await press(page, 'the project card', 'button.lq-project-name', 'Open Colours');
-  await waitFor('the edit on the seek bar', () => page.evaluate(`Number(document.querySelector('.lq-transport-seek')?.max ?? 0) >= 4`), 30_000);
+  await waitFor('the edit on the seek bar', () => page.evaluate(`Number(document.querySelector('.lq-transport-seek')?.max ?? 0) >= 7`), 30_000);
 });
 
 after(async () => {
@@ -79,15 +112,52 @@ async function settledPixel(fx, fy) {
   }, 20_000, 300);
 }
 
+/** A pixel of the exported file as its BT.709 tag reads, converted to RGB with exact rounding. */
 function exportedPixel(file, time, fx) {
-  const png = execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-ss', String(time), '-i', file, '-frames:v', '1', '-vf', `crop=2:2:iw*${fx}:ih/2`, '-f', 'image2pipe', '-vcodec', 'png', '-']);
+  const png = execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-ss', String(time), '-i', file, '-frames:v', '1', '-vf', `crop=2:2:iw*${fx}:ih/2,scale=flags=accurate_rnd,format=gbrp`, '-f', 'image2pipe', '-vcodec', 'png', '-']);
   return readPng(png).pixel;
 }
 
 const near = (a, b, within) => ['r', 'g', 'b'].every((k) => Math.abs(a[k] - b[k]) <= within);
 const text = (p) => `${p.r},${p.g},${p.b}`;
 
+const storedClip = (id) => JSON.parse(readFileSync(path.join(projectsDir, 'colours.json'), 'utf8')).transcript.clips.find((c) => c.id === id);
+
+/** A plain click on a part of the element nothing covers. */
+async function clickOn(selector) {
+  const { x, y } = await uncoveredPoint(page, selector);
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+}
+
+/** Types a value into the inspector's readout of a look control, as a user does: press, type, Enter. */
+async function typeLook(label, value) {
+  await page.evaluate(`document.querySelector('[aria-label="Edit ${label}"]').scrollIntoView({ block: 'center' }), true`);
+  await press(page, `the ${label} readout`, `[aria-label="Edit ${label}"]`, `Edit ${label}`);
+  await waitFor(`the ${label} entry`, () => page.evaluate(`document.activeElement?.getAttribute('aria-label') === '${label} value'`));
+  await page.client.Input.insertText({ text: String(value) });
+  await pressKey(page, 'Enter', 'Enter', 13);
+}
+
+let lookPreview;
+
+test('looks typed into the inspector are kept with their clips and drawn on the preview', async () => {
+  lookPreview = [];
+  for (const [n, { clip, look }] of LOOKS.entries()) {
+    await seek(SOURCES.length + n + 0.5);
+    await clickOn(`.timelineClipCard[data-lane="video"][data-clip-id="${clip}"]`);
+    await waitFor(`the inspector of ${clip}`, () => page.evaluate(`document.querySelector('[aria-label="Edit Brightness"]') !== null`));
+    for (const [prop, value] of Object.entries(look)) await typeLook(LABELS[prop], value);
+    await waitFor(`the look of ${clip} in the project file`, () => JSON.stringify(storedClip(clip)?.color ?? null) === JSON.stringify(look), 20_000);
+    const drawn = [];
+    for (const { fx } of BANDS) drawn.push(await settledPixel(fx, 0.5));
+    lookPreview.push(drawn);
+  }
+});
+
 let rows;
+let lookRows;
 const table = (list) => JSON.stringify(list, null, 1);
 const coded = (matrix) => rows.filter((row) => SOURCES.find((s) => s.id === row.id).matrix === matrix);
 
@@ -113,14 +183,38 @@ test('flat colours of BT.601 footage, SD untagged and HD tagged, export as the p
       agree: near(green, preview[n][0], 4) && near(red, preview[n][1], 4),
     };
   });
+  lookRows = LOOKS.map(({ clip, look, expected }, n) => {
+    const exported = BANDS.map(({ fx }) => exportedPixel(file, SOURCES.length + n + 0.5, fx));
+    const truth = expected.map((e) => Object.fromEntries(e.split(',').map((v, k) => [['r', 'g', 'b'][k], Number(v)])));
+    return {
+      clip,
+      look,
+      expected,
+      preview: lookPreview[n].map(text),
+      exported: exported.map(text),
+      agree: exported.every((p, k) => near(p, lookPreview[n][k], 4)),
+      // The footage's own colours come through its coding within a level or two, which a look's
+      // gain of up to 1.6 widens.
+      true: exported.every((p, k) => near(p, truth[k], 6)),
+    };
+  });
   const bt601 = coded('bt601');
   assert.ok(bt601.every((row) => row.true && row.agree), table(rows));
 });
 
-// The export keeps BT.709 footage's colours, but the preview draws them up to 8 levels off
-// (0,191,8 for 0,192,1; 255,1,3 for 254,0,0): a fault of the preview's drawing, not yet mended.
-test('flat colours of BT.709 footage, SD tagged and HD untagged, export as the preview shows them', { todo: 'the preview draws BT.709 footage up to 8 levels off' }, () => {
+// The export keeps BT.709 footage's colours, but the page engine's own drawing of the video shows
+// them up to 8 levels off (0,191,8 for 0,192,1; 255,1,3 for 254,0,0). Blue is off by
+// 0.112 × (128 - Cb) for each colour: the engine's software conversion (no graphics card under the
+// suite's X server) weighs BT.709's Cb by 2.0 where the matrix has 2.112, as its BT.601 conversion
+// weighs 2.018 by 2.0 (blue up to 2 levels high there). Nothing the page draws over the video can
+// undo it where the engine has already clipped.
+test('flat colours of BT.709 footage, SD tagged and HD untagged, export as the preview shows them', { todo: "the page engine's software video drawing weighs BT.709 Cb by 2.0 for 2.112" }, () => {
   const bt709 = coded('bt709');
   assert.ok(bt709.every((row) => row.true), table(rows));
   assert.ok(bt709.every((row) => row.agree), table(rows));
+});
+
+test('looks read alike on the preview and in the exported file over the whole range, clipping included', () => {
+  assert.ok(lookRows.every((row) => row.agree), table(lookRows));
+  assert.ok(lookRows.every((row) => row.true), table(lookRows));
 });

@@ -28,6 +28,7 @@ let desktop;
 let app;
 let page;
 let exportsDir;
+let talkFootage;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
 
@@ -118,6 +119,7 @@ before(async () => {
   exportsDir = path.join(desktop.root, 'exports');
   mkdirSync(exportsDir);
   const short = { path: path.join(mediaDir, 'talk.mp4'), seconds: 6 };
+  talkFootage = short.path;
   const long = { path: path.join(mediaDir, 'long.mp4'), seconds: 40 };
   makeClip(short.path, short.seconds, '320x180');
   makeClip(long.path, long.seconds, '320x180');
@@ -235,11 +237,12 @@ test('exports the open project to an MP4 with even loudness and a subtitle track
   assert.equal(probed.streams.find((s) => s.codec_type === 'subtitle').tags.language, 'eng');
   // The page's canvas drew the title's box and the captions' box; ffmpeg laid them on the picture.
   // Rows 39 and 143 cross the boxes' padding above the glyphs (180 rows: the title centred at 30 %,
-  // the captions at 85 %); the footage's own colour bars are darker than these pure colours.
+  // the captions at 85 %). The footage's own moving pattern has a little pure green of its own.
   const green = [0, 255, 0];
   const blue = [0, 0, 255];
   assert.ok(pixelsOf(file, 1.5, 39, green) >= 25, 'the title box at 1.5 s');
-  assert.ok(pixelsOf(file, 4, 39, green) < 10, 'no title after its window');
+  const ownGreen = pixelsOf(talkFootage, 4, 39, green);
+  assert.ok(pixelsOf(file, 4, 39, green) <= ownGreen + 5, `no title after its window: ${pixelsOf(file, 4, 39, green)} green pixels, the footage's own ${ownGreen}`);
   assert.ok(pixelsOf(file, 1.5, 143, blue) >= 25, 'the caption box at 1.5 s');
   const lufs = integratedLufs(file);
   assert.ok(Math.abs(lufs + 14) < 1, `integrated loudness ${lufs} LUFS`);

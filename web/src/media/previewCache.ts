@@ -17,7 +17,8 @@ import { joinCachePath } from './paths';
 // ---- keys -----------------------------------------------------------------------------------
 
 export const RECIPES = {
-  videoProxy: 'proxy:480:30:30:ultrafast:stereo160k',
+  // Copies made before they carried their matrix are not read again.
+  videoProxy: 'proxy:480:30:30:ultrafast:stereo160k:matrix-tagged',
   videoProxyHdr: 'proxy:480:30:30:ultrafast:stereo160k:sdr:linear-resize-v2',
   audioProxy: 'audioproxy:128k:2',
   wavProxy: 'wavproxy:flac:24bit:stereo-max:v1',

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { colorCorrectionMatrix } from '../../project/model/clipLook';
+import { colorCorrectionMatrix } from '../render/colorLook';
 import { DEFAULT_COLOR_GRADE, EFFECT_SOURCE_ID, type LiftedClip } from '../../project/model/clips';
 import { colorGradePieces, gradeMatrix, vignetteAlpha, vignettePixels } from './gradeLook';
 

@@ -3,9 +3,10 @@
 // a black vignette whose darkness grows with the square of the distance past 0.35 of the
 // half-diagonal.
 
-import { colorCorrectionMatrix, normalizeColorCorrection, type ColorCorrection } from '../../project/model/clipLook';
+import { normalizeColorCorrection } from '../../project/model/clipLook';
 import { isEffectClip, normalizeColorGrade, type ColorGrade, type LiftedClip } from '../../project/model/clips';
 import { liftedEnd, liftedStart, videoTrackOf } from '../../project/model/tracks';
+import { colorCorrectionMatrix, gradeCorrection } from '../render/colorLook';
 
 export interface ColorGradePiece {
   clipId: string;
@@ -28,15 +29,6 @@ export function colorGradePieces(lifted: readonly LiftedClip[]): ColorGradePiece
   }
   return pieces.sort((a, b) => a.timelineIn - b.timelineIn || a.track - b.track);
 }
-
-/** The grade's colour correction: the clip colour model's fields, saturation as a change from 100. */
-export const gradeCorrection = (grade: ColorGrade): ColorCorrection => ({
-  brightness: grade.brightness,
-  contrast: grade.contrast,
-  saturation: grade.saturation - 100,
-  temperature: grade.temperature,
-  tint: grade.tint,
-});
 
 /** The grade's 4 x 5 colour matrix, or null when it leaves the colours alone. */
 export function gradeMatrix(grade: ColorGrade): number[] | null {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
-import { colorCorrectionMatrix } from '../../project/model/clipLook';
+import { colorCorrectionMatrix } from '../render/colorLook';
 import type { ProjectSource } from '../../project/model/sources';
 import { soundGains } from './audioGraph';
 import { cropView, pieceLookAt, routingGains, type Tone } from './pieceLook';

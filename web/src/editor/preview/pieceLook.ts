@@ -3,12 +3,13 @@
 // (a fade to black, as the storyline has nothing behind it), the colour matrix, the flips, and the
 // sound's base level with the level its fades bring it to.
 
-import { colorCorrectionMatrix, COLOR_KEYS, normalizeColorCorrection, type ColorCorrection } from '../../project/model/clipLook';
+import { COLOR_KEYS, normalizeColorCorrection, type ColorCorrection } from '../../project/model/clipLook';
 import type { ProjectClip } from '../../project/model/clips';
 import { dynamicsOf, dynamicsOn, type Dynamics } from '../../project/model/dynamics';
 import { segmentRate, type TimelineSegment } from '../../project/model/timeline';
 import { propertyValueAt } from '../clip_ops/appearance';
 import { fadeGainAt, fillFactor, frameGeometry } from '../render/clipFilters';
+import { colorCorrectionMatrix } from '../render/colorLook';
 import { segmentFades } from '../render/resolveStoryline';
 
 /** Channel choice, pan (percent) and equaliser (Hz for the low cut, dB for the rest) at one moment. */

@@ -23,6 +23,18 @@ describe('whole video copies', () => {
     expect(videoProxyArgs(source({}), '/c/o.mp4', { toneMap: false })).toEqual(expect.arrayContaining(['-map', '0:v:0', '-map', '0:a:0?']));
   });
 
+  it('writes the matrix the copy keeps from its source, untagged footage as players read it', () => {
+    const tag = (info: Record<string, unknown>) => {
+      const args = videoProxyArgs(source(info), '/c/o.mp4', { toneMap: true });
+      return args[args.indexOf('-colorspace') + 1];
+    };
+    expect(tag({})).toBe('bt709');
+    expect(tag({ width: 640, height: 360 })).toBe('smpte170m');
+    expect(tag({ colorSpace: 'bt470bg' })).toBe('smpte170m');
+    expect(tag({ width: 640, height: 360, colorSpace: 'bt709' })).toBe('bt709');
+    expect(tag({ colorTransfer: 'smpte2084', colorPrimaries: 'bt2020', colorSpace: 'bt2020nc' })).toBe('bt709');
+  });
+
   it('turns a turned source upright, reading it as stored', () => {
     const args = videoProxyArgs(source({ turn: 90, rotation: 90 }), '/c/o.mp4', { toneMap: false });
     expect(before(args, '-noautorotate', '-i')).toBe(true);

@@ -8,7 +8,7 @@ import type { ProxyKind } from '../../media/previewCache';
 import type { FfmpegRunner } from '../../media/ffmpegRunner';
 import { isHdr } from '../../media/mediaSources';
 import { hasToneMapFilters } from '../../media/probe';
-import { turnFilter, turnInputArgs } from '../render/clipFilters';
+import { codedInBt601, turnFilter, turnInputArgs } from '../render/clipFilters';
 import { hdrChain } from '../render/storylineGraph';
 
 export type HardwareDecoder = 'cuda' | 'qsv';
@@ -70,6 +70,13 @@ function videoChain(source: ProjectSource, options: VideoRecipeOptions): string 
     .join(',');
 }
 
+/**
+ * The matrix a copy's values are coded with, written into it: the copy keeps the source's values,
+ * and a copy at 480 lines of untagged HD footage would otherwise be read as BT.601, as players read
+ * untagged SD. A tone-mapped copy is BT.709.
+ */
+const matrixTag = (source: ProjectSource) => ['-colorspace', codedInBt601(source.info) ? 'smpte170m' : 'bt709'];
+
 /** The whole video copy's arguments, ending in the output path. */
 export function videoProxyArgs(source: ProjectSource, output: string, options: VideoRecipeOptions): string[] {
   const decode = options.hw ? ['-noautorotate', '-hwaccel', options.hw, '-hwaccel_output_format', options.hw] : [];
@@ -81,7 +88,7 @@ export function videoProxyArgs(source: ProjectSource, output: string, options: V
     '-map', videoMap(source),
     '-map', audioMap(source),
     '-vf', videoChain(source, options),
-    '-c:v', 'libx264', '-preset', 'ultrafast', '-crf', '30', '-g', '30', '-pix_fmt', 'yuv420p',
+    '-c:v', 'libx264', '-preset', 'ultrafast', '-crf', '30', '-g', '30', '-pix_fmt', 'yuv420p', ...matrixTag(source),
     '-c:a', 'aac', '-ac', '2', '-b:a', '160k',
     '-movflags', '+faststart',
     '-progress', 'pipe:1', '-nostats',

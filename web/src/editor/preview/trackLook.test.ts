@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { LiftedClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { separateSounds } from '../render/resolveStoryline';
-import { colorCorrectionMatrix } from '../../project/model/clipLook';
+import { colorCorrectionMatrix } from '../render/colorLook';
 import { liftedPictureAt, soundPiecesAt, trackTransitionSpans, trackTransitionsAt } from './trackLook';
 
 const source = (id: string, info: Partial<ProjectSource['info']>): ProjectSource => ({

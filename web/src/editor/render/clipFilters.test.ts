@@ -66,8 +66,8 @@ describe('picture builders', () => {
 
   it('keeps the bars black under a grade, unless asked not to band it', () => {
     const g = frameGeometry(1080, 1080, HD)!;
-    expect(bandedGradeFilter({ color: { brightness: 20 } }, g, false)).toMatch(/^crop=1080:1080:420:0,lutyuv=.*,pad=1920:1080:420:0:color=black$/);
-    expect(bandedGradeFilter({ color: { brightness: 20 } }, g, true)).toMatch(/^lutyuv=/);
+    expect(bandedGradeFilter({ color: { brightness: 20 } }, g, false)).toMatch(/^crop=1080:1080:420:0,scale=.*colorchannelmixer=.*,format=yuv444p,pad=1920:1080:420:0:color=black$/);
+    expect(bandedGradeFilter({ color: { brightness: 20 } }, g, true)).toMatch(/^scale=.*colorchannelmixer=.*format=yuv444p$/);
     expect(bandedGradeFilter({}, g, false)).toBe('');
   });
 
@@ -135,6 +135,19 @@ describe('keyframed crop and grade', () => {
     expect(last.slice(0, 8).every((luma) => luma <= 2)).toBe(true);
     expect(last.slice(-8).every((luma) => luma <= 2)).toBe(true);
     expect(Math.abs(last[18] - full(16 + 219 * 2 ** -0.1))).toBeLessThanOrEqual(2);
+  }, REAL_RUN_LIMIT_MS);
+
+  it('keeps the bars black under a keyframed colour that lifts black', async () => {
+    // Contrast -50: gain 0.5 and offset 0.25, so white reads 0.75 (191) and black would read 64.
+    const look = { keyframes: { contrast: [{ t: 0, v: -50 }, { t: 1, v: -50 }] } };
+    const filter = keyframedCropGradeFilter(look, frameGeometry(32, 36, { width: 64, height: 36 }), 0, 1, false);
+    const run = await runProgram('ffmpeg', [
+      '-v', 'error', '-f', 'lavfi', '-i', 'color=c=white:s=32x36:r=10:d=0.1', '-vf', `scale=64:36,setsar=1,${filter},format=gbrp,format=rgb24`, '-f', 'rawvideo', '-',
+    ]);
+    expect(run.code, run.stderr).toBe(0);
+    const at = (x: number) => [...run.stdout.subarray((18 * 64 + x) * 3, (18 * 64 + x) * 3 + 3)];
+    for (const x of [2, 61]) expect(at(x).every((v) => v <= 2), `bar at ${x}: ${at(x).join(',')}`).toBe(true);
+    expect(at(32).every((v) => Math.abs(v - 191) <= 2), `picture: ${at(32).join(',')}`).toBe(true);
   }, REAL_RUN_LIMIT_MS);
 });
 

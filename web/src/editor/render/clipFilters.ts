@@ -3,9 +3,10 @@
 // background, fades, volume, tone and tempo, and the black and silent fillers of gaps. Each builder
 // returns filter text ("" when nothing is needed); the render graph joins them.
 
-import { atempoChain, colorCorrectionLut, easeCubic, type ChromaKey, type ColorCorrection, type Crop, type Ease, type Transform } from '../../project/model/clipLook';
+import { atempoChain, COLOR_KEYS, easeCubic, normalizeColorCorrection, type ChromaKey, type ColorCorrection, type Crop, type Ease, type Transform } from '../../project/model/clipLook';
 import { dynamicsFilter } from '../../project/model/dynamics';
 import { easeExpression, keyframeExpression, type KeyframeTracks } from '../../project/model/keyframes';
+import { bt601ToBt709, colorCorrectionFilter, colorCorrectionMatrix, colorMatrixFilter, keyframedColorFilter, type ColorValues } from './colorLook';
 import { keyframedTransformFilter, keyframedVolumeFilter } from './expressions';
 import type { SourceInfo } from '../../project/model/sourceInfo';
 import { keyNumber, rateText, seconds } from './filterNumbers';
@@ -62,10 +63,9 @@ export function codedInBt601(info: SourceInfo): boolean {
 
 /**
  * An export is tagged BT.709, so a BT.601 picture's values are converted to that matrix first;
- * with exact rounding, so that the export shows the colours the preview shows.
+ * exactly, so that the export shows the colours the preview shows.
  */
-export const toBt709Filter = (info: SourceInfo): string =>
-  codedInBt601(info) ? 'scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd' : '';
+export const toBt709Filter = (info: SourceInfo): string => (codedInBt601(info) ? bt601ToBt709(info.hasAlpha === true) : '');
 
 export function turnFilter(info: SourceInfo): string {
   if (!info.turn) return '';
@@ -203,8 +203,8 @@ export function staticCropFlipFilter(
 }
 
 /** The colour grade, kept off the bars (which stay black) when the picture does not fill the frame. */
-export function bandedGradeFilter(look: ClipLookInput, geometry: FrameGeometry | undefined, skip: boolean): string {
-  const grade = colorCorrectionLut(look.color) ?? '';
+export function bandedGradeFilter(look: ClipLookInput, geometry: FrameGeometry | undefined, skip: boolean, alpha = false): string {
+  const grade = colorCorrectionFilter(look.color, { alpha }) ?? '';
   if (grade === '' || !geometry || skip || !hasBars(geometry)) return grade;
   const { x, y } = pictureOffset(geometry);
   return `${barCut(geometry)},${grade},pad=${geometry.width}:${geometry.height}:${x}:${y}:color=black`;
@@ -261,16 +261,22 @@ export function keyframedCropGradeFilter(look: ClipLookInput, geometry: FrameGeo
     'between(Y/H,ld(5),1-ld(5))',
   ];
   const inside = 'ld(7)*between(X/W,ld(4),1-ld(4))';
-  const B = `pow(2,${P('brightness')}/100)`;
-  const C = `(1+${P('contrast')}/100)`;
-  const D = `(1+${P('saturation')}/100)`;
-  const shift = (sign: 1 | -1) => `${D}*(${sign > 0 ? '' : '-'}0.08*${P('temperature')}/100+0.06*${P('tint')}/100)`;
-  const luma = cachedPlane([...shared, `${B}*${C}`, `219*0.5*(1-${C})`], `if(${inside},clip(16+(lum(${column},ld(6))-16)*ld(8)+ld(9),16,235),16)`);
-  const chroma = (plane: 'cb' | 'cr') =>
-    cachedPlane([...shared, `${B}*${C}*${D}`, `224*${shift(plane === 'cb' ? -1 : 1)}`], `if(${inside},clip(128+(${plane}(${column},ld(6))-128)*ld(8)+ld(9),16,240),128)`);
+  const luma = cachedPlane(shared, `if(${inside},lum(${column},ld(6)),16)`);
+  const chroma = (plane: 'cb' | 'cr') => cachedPlane(shared, `if(${inside},${plane}(${column},ld(6)),128)`);
+  const colourKeyed = COLOR_KEYS.some((name) => (keys[name]?.length ?? 0) > 0);
+  const coloured = colourKeyed || normalizeColorCorrection(look.color) !== undefined;
+  // The colours follow on RGB, as the preview's colour matrix works; the bars are marked by alpha
+  // so that they stay black under a colour that lifts black.
+  const marked = alpha || coloured;
   const planes = [`lum='${luma}'`, `cb='${chroma('cb')}'`, `cr='${chroma('cr')}'`];
-  if (alpha) planes.push(`a='${cachedPlane(shared, `if(${inside},alpha(${column},ld(6)),0)`)}'`);
-  return `format=${alpha ? 'yuva444p' : 'yuv444p'},geq=${planes.join(':')}`;
+  if (marked) planes.push(`a='${cachedPlane(shared, `if(${inside},alpha(${column},ld(6)),0)`)}'`);
+  const resampled = `format=${marked ? 'yuva444p' : 'yuv444p'},geq=${planes.join(':')}`;
+  if (!coloured) return resampled;
+  const options = { alpha: true, flatten: !alpha };
+  const colour = colourKeyed
+    ? keyframedColorFilter(Object.fromEntries(COLOR_KEYS.map((name) => [name, P(name)])) as ColorValues, options)
+    : colorMatrixFilter(colorCorrectionMatrix(look.color), options);
+  return `${resampled},${colour}`;
 }
 
 const IDENTITY = 1e-9;
@@ -391,7 +397,7 @@ export function clipVideoChain(options: ClipChainOptions): string {
   const crop = keyedLook ? { filter: keyedLook } : staticCropFlipFilter(look, geometry, transparent);
   if ('size' in crop && crop.size) geometry = frameGeometry(crop.size.width, crop.size.height, target);
   const blurred = blurredLook && geometry !== undefined;
-  const picture = [crop.filter, keyedLook ? '' : bandedGradeFilter(look, geometry, transparent || blurred)].filter(Boolean);
+  const picture = [crop.filter, keyedLook ? '' : bandedGradeFilter(look, geometry, transparent || blurred, transparent || keying.keyed)].filter(Boolean);
   const size = frameSize(target);
   // The per-pixel form fills the frame itself, with no bar edge to hide.
   const factor = keyedLook ? 1 : fillFactor(look, geometry);

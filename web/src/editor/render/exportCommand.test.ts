@@ -37,7 +37,7 @@ describe('export command lines of the fixture projects', () => {
     expect(golden('cut storyline')).toMatchInlineSnapshot(`
       {
         "graph": [
-          "[0:V:0]scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
+          "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
           "[vsrc0]split=2[r0v0][r0v1]",
           "[0:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
           "[asrc0]asplit=2[r0a0][r0a1]",
@@ -61,9 +61,9 @@ describe('export command lines of the fixture projects', () => {
     expect(golden('gap')).toMatchInlineSnapshot(`
       {
         "graph": [
-          "[0:V:0]scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
+          "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
           "[0:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
-          "[1:V:0]scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
+          "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
           "[1:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc1]",
           "[vsrc0]trim=start=0.000000:end=1.000000,setpts=PTS-STARTPTS[v0]",
           "[asrc0]atrim=start=0.000000:end=1.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=0.985000:d=0.015000[a0]",
@@ -89,9 +89,9 @@ describe('export command lines of the fixture projects', () => {
     expect(golden('dissolve')).toMatchInlineSnapshot(`
       {
         "graph": [
-          "[0:V:0]scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
+          "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
           "[0:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
-          "[1:V:0]scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
+          "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
           "[1:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc1]",
           "[vsrc0]trim=start=0.000000:end=2.000000,setpts=PTS-STARTPTS[v0raw]",
           "[v0raw]split=2[v0][v0tap]",
@@ -128,14 +128,14 @@ describe('export command lines of the fixture projects', () => {
     expect(golden('upper picture track')).toMatchInlineSnapshot(`
       {
         "graph": [
-          "[0:V:0]scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
+          "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
           "[vsrc0]trim=start=0.000000:end=3.000000,setpts=PTS-STARTPTS[v0]",
           "[0:a:0]atrim=start=0.000000:end=3.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=2.985000:d=0.015000[a0]",
           "[v0][a0]concat=n=1:v=1:a=1[concatv][outa]",
           "[concatv]fps=30[outv]",
           "[1:V:0]trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.500000,fps=30,trim=duration=1.500000,fps=30,scale=160:90,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,pad=448:216:64:18:color=0x00000000,crop=320:180:0:36,setsar=1,format=yuva420p,setpts=PTS-STARTPTS+0.500000/TB[l0]",
           "[outv][l0]overlay=eof_action=pass:enable='between(t,0.500000,2.000000)'[layer0]",
-          "[2:V:0]scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,fps=30,format=yuva420p,setpts=PTS-STARTPTS+2.000000/TB,lutyuv=a='val*0.6',fade=t=in:st=2.000000:d=0.250000:alpha=1[l1]",
+          "[2:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,fps=30,format=yuva420p,setpts=PTS-STARTPTS+2.000000/TB,lutyuv=a='val*0.6',fade=t=in:st=2.000000:d=0.250000:alpha=1[l1]",
           "[layer0][l1]overlay=eof_action=pass:enable='between(t,2.000000,3.000000)'[layer1]",
           "[layer1]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
         ],
@@ -159,7 +159,7 @@ describe('export command lines of the fixture projects', () => {
     expect(golden('lower track')).toMatchInlineSnapshot(`
       {
         "graph": [
-          "[0:V:0]scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
+          "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
           "[0:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
           "[vsrc0]trim=start=0.000000:end=2.000000,setpts=PTS-STARTPTS,scale=160:90,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[v0]",
           "[asrc0]atrim=start=0.000000:end=2.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=1.985000:d=0.015000[a0]",
@@ -170,7 +170,7 @@ describe('export command lines of the fixture projects', () => {
           "[outv]drawbox=x=0:y=0:w=iw:h=ih:color=black:t=fill:enable='gte(t,1.000000)*lt(t,2.500000)'[layer0]",
           "[1:V:0]trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.500000,fps=30,trim=duration=1.500000,fps=30,format=yuva420p,setpts=PTS-STARTPTS+1.000000/TB[l1]",
           "[layer0][l1]overlay=eof_action=pass:enable='between(t,1.000000,2.500000)'[layer1]",
-          "[2:V:0]scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,fps=30,scale=160:90,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,format=yuva420p,setpts=PTS-STARTPTS+0.000000/TB[l2]",
+          "[2:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,fps=30,scale=160:90,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,format=yuva420p,setpts=PTS-STARTPTS+0.000000/TB[l2]",
           "[layer1][l2]overlay=eof_action=pass:enable='gte(t,0.000000)*lt(t,2.000000)*(gte(t,1.000000)*lt(t,2.500000))'[layer2]",
           "[layer2]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
         ],
@@ -228,9 +228,9 @@ describe('export command lines of the fixture projects', () => {
     `);
     expect(graph.filter((chain) => /^\[[013]:V:0\]/.test(chain))).toMatchInlineSnapshot(`
       [
-        "[0:V:0]scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
-        "[1:V:0]scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
-        "[3:V:0]transpose=clock,scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,fps=30,format=yuva420p,setpts=PTS-STARTPTS+2.000000/TB[l0]",
+        "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
+        "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
+        "[3:V:0]transpose=clock,scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,fps=30,format=yuva420p,setpts=PTS-STARTPTS+2.000000/TB[l0]",
       ]
     `);
   });
@@ -251,7 +251,7 @@ describe('export command lines of the fixture projects', () => {
     expect(golden('effect clips').graph.slice(-7)).toMatchInlineSnapshot(`
       [
         "[concatv]fps=30[outv]",
-        "[outv]lutyuv=y='clip(minval+(val-minval)*1+(maxval-minval)*0,minval,maxval)':u='clip((minval+maxval)/2+(val-(minval+maxval)/2)*0+(maxval-minval)*0,minval,maxval)':v='clip((minval+maxval)/2+(val-(minval+maxval)/2)*0+(maxval-minval)*0,minval,maxval)':enable='gte(t,0.000000)*lt(t,1.000000)'[layer0]",
+        "[outv]scale=in_color_matrix=bt709:flags=accurate_rnd+neighbor,format=gbrap,format=gbrap16le,colorchannelmixer=rr=0.2126:rg=0.7152:rb=0.0722:ra=0:gr=0.2126:gg=0.7152:gb=0.0722:ga=0:br=0.2126:bg=0.7152:bb=0.0722:ba=0:enable='gte(t,0.000000)*lt(t,1.000000)',lutrgb=r='clip(val*1+maxval*0,0,maxval)':g='clip(val*1+maxval*0,0,maxval)':b='clip(val*1+maxval*0,0,maxval)':enable='gte(t,0.000000)*lt(t,1.000000)',scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv444p[layer0]",
         "color=c=black@0:s=320x180:r=30,format=yuva420p,trim=end_frame=1,setpts=0,geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='255*0.65*clip(0.5-((1-hypot(abs(X+0.5-160)/64,abs(Y+0.5-90)/36))*min(64,36))/7.2,0,1)',tpad=stop_mode=clone:stop_duration=2.000000,fps=30,trim=duration=2.000000[l1]",
         "[layer0][l1]overlay=eof_action=pass:enable='gte(t,1.000000)*lt(t,2.000000)'[layer1]",
         "color=c=black@0:s=320x180:r=30,format=yuva420p,trim=end_frame=1,setpts=0,geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='255*1*pow(clip((hypot((X+0.5-160)/160,(Y+0.5-90)/90)/sqrt(2)-0.35)/0.65,0,1),2)',tpad=stop_mode=clone:stop_duration=3.000000,fps=30,trim=duration=3.000000[l2]",
@@ -289,12 +289,12 @@ describe('export command lines of the fixture projects', () => {
     expect(golden('speed change')).toMatchInlineSnapshot(`
       {
         "graph": [
-          "[0:V:0]scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
+          "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
           "[vsrc0]split=2[r0v0][r0v1]",
           "[0:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
           "[asrc0]asplit=2[r0a0][r0a1]",
           "[r0a1]anullsink",
-          "[1:V:0]scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
+          "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
           "[1:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc1]",
           "[r0v0]trim=start=0.000000:end=2.000000,setpts=PTS-STARTPTS,setpts=PTS/2[v0]",
           "[r0a0]atrim=start=0.000000:end=2.000000,asetpts=PTS-STARTPTS,atempo=2,afade=t=in:st=0:d=0.015000,afade=t=out:st=0.985000:d=0.015000[a0]",
@@ -320,9 +320,9 @@ describe('export command lines of the fixture projects', () => {
     expect(golden('chroma key')).toMatchInlineSnapshot(`
       {
         "graph": [
-          "[0:V:0]scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd[vsrc0]",
+          "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p[vsrc0]",
           "[0:a:0]aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=mono[asrc0]",
-          "[1:V:0]scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
+          "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
           "[1:a:0]aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=mono[asrc1]",
           "[vsrc0]trim=start=0.000000:end=1.600000,setpts=PTS-STARTPTS[kin0]",
           "[kin0]format=rgba,split=2[cko0][cki0]",
@@ -357,43 +357,54 @@ describe('export command lines of the fixture projects', () => {
     expect(golden('look with keyframes')).toMatchInlineSnapshot(`
       {
         "graph": [
-          "[0:V:0]scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
+          "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
           "[0:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
-          "[1:V:0]scale=in_color_matrix=bt601:out_color_matrix=bt709:flags=accurate_rnd,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
+          "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
           "[1:a:0]pan=stereo|c0=c0|c1=c0,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc1]",
-          "[vsrc0]trim=start=0.000000:end=3.000000,setpts=PTS-STARTPTS,fps=30,hflip,crop=256:180:32:0,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1,crop=256:180:32:0,lutyuv=y='clip(minval+(val-minval)*1.07177+(maxval-minval)*0,minval,maxval)':u='clip((minval+maxval)/2+(val-(minval+maxval)/2)*0.85742+(maxval-minval)*0,minval,maxval)':v='clip((minval+maxval)/2+(val-(minval+maxval)/2)*0.85742+(maxval-minval)*0,minval,maxval)',pad=320:180:32:0:color=black,pad=328:188:4:4:color=black,perspective=x0='164+320*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(cos((0)*PI/180)*(-164)-sin((0)*PI/180)*(-94))':y0='94+180*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(sin((0)*PI/180)*(-164)+cos((0)*PI/180)*(-94))':x1='164+320*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(cos((0)*PI/180)*164-sin((0)*PI/180)*(-94))':y1='94+180*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(sin((0)*PI/180)*164+cos((0)*PI/180)*(-94))':x2='164+320*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(cos((0)*PI/180)*(-164)-sin((0)*PI/180)*94)':y2='94+180*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(sin((0)*PI/180)*(-164)+cos((0)*PI/180)*94)':x3='164+320*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(cos((0)*PI/180)*164-sin((0)*PI/180)*94)':y3='94+180*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(sin((0)*PI/180)*164+cos((0)*PI/180)*94)':sense=destination:interpolation=cubic:eval=frame,crop=320:180:4:4,geq=lum='16+(lum(X,Y)-16)*if(eq(X,0),st(0,clip(if(lt((0+T*1),2.5),(100+(-60)*clip(((0+T*1)-1)/1.5,0,1)),40)/100,0,1)),ld(0))':cb='128+(cb(X,Y)-128)*if(eq(X,0),st(0,clip(if(lt((0+T*1),2.5),(100+(-60)*clip(((0+T*1)-1)/1.5,0,1)),40)/100,0,1)),ld(0))':cr='128+(cr(X,Y)-128)*if(eq(X,0),st(0,clip(if(lt((0+T*1),2.5),(100+(-60)*clip(((0+T*1)-1)/1.5,0,1)),40)/100,0,1)),ld(0))',fade=t=in:st=0.000000:d=0.500000[v0]",
+          "[vsrc0]trim=start=0.000000:end=3.000000,setpts=PTS-STARTPTS,fps=30,hflip,crop=256:180:32:0,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1,crop=256:180:32:0,scale=in_color_matrix=bt709:flags=accurate_rnd+neighbor,format=gbrap,format=gbrap16le,colorchannelmixer=rr=0.842514322:rg=0.143042415:rb=0.014443263:ra=0:gr=0.042518054:gg=0.943038683:gb=0.014443263:ga=0:br=0.042518054:bg=0.143042415:bb=0.814439531:ba=0,lutrgb=r='clip(val*1.07178+maxval*0,0,maxval)':g='clip(val*1.07178+maxval*0,0,maxval)':b='clip(val*1.07178+maxval*0,0,maxval)',scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv444p,pad=320:180:32:0:color=black,pad=328:188:4:4:color=black,perspective=x0='164+320*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(cos((0)*PI/180)*(-164)-sin((0)*PI/180)*(-94))':y0='94+180*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(sin((0)*PI/180)*(-164)+cos((0)*PI/180)*(-94))':x1='164+320*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(cos((0)*PI/180)*164-sin((0)*PI/180)*(-94))':y1='94+180*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(sin((0)*PI/180)*164+cos((0)*PI/180)*(-94))':x2='164+320*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(cos((0)*PI/180)*(-164)-sin((0)*PI/180)*94)':y2='94+180*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(sin((0)*PI/180)*(-164)+cos((0)*PI/180)*94)':x3='164+320*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(cos((0)*PI/180)*164-sin((0)*PI/180)*94)':y3='94+180*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(sin((0)*PI/180)*164+cos((0)*PI/180)*94)':sense=destination:interpolation=cubic:eval=frame,crop=320:180:4:4,geq=lum='16+(lum(X,Y)-16)*if(eq(X,0),st(0,clip(if(lt((0+T*1),2.5),(100+(-60)*clip(((0+T*1)-1)/1.5,0,1)),40)/100,0,1)),ld(0))':cb='128+(cb(X,Y)-128)*if(eq(X,0),st(0,clip(if(lt((0+T*1),2.5),(100+(-60)*clip(((0+T*1)-1)/1.5,0,1)),40)/100,0,1)),ld(0))':cr='128+(cr(X,Y)-128)*if(eq(X,0),st(0,clip(if(lt((0+T*1),2.5),(100+(-60)*clip(((0+T*1)-1)/1.5,0,1)),40)/100,0,1)),ld(0))',fade=t=in:st=0.000000:d=0.500000[v0]",
           "[asrc0]atrim=start=0.000000:end=3.000000,asetpts=PTS-STARTPTS,aformat=channel_layouts=stereo,aresample=48000,aeval=exprs='val(0)*(1-max(0,(-0.3)))|val(1)*(1+min(0,(-0.3)))':channel_layout=stereo,aformat=channel_layouts=stereo,biquad=b0=2.570254375387:b1=-5.033752635957:b2=2.465670673824:a0=2.559298989838:a1=-5.034153492535:a2=2.476225202795:precision=f64,volume=volume='clip(if(lt((0+t*1),3),(100+50*clip(((0+t*1)-0)/3,0,1)),150)/100,0,4)':eval=frame,afade=t=in:st=0:d=0.015000,afade=t=out:st=2.985000:d=0.015000,afade=t=in:st=0.000000:d=0.500000[a0]",
-          "[vsrc1]trim=start=0.000000:end=1.000000,setpts=PTS-STARTPTS,fps=30,format=yuv444p,geq=lum='if(eq(X,0),st(0,(0)/100)",
+          "[vsrc1]trim=start=0.000000:end=1.000000,setpts=PTS-STARTPTS,fps=30,format=yuva444p,geq=lum='if(eq(X,0),st(0,(0)/100)",
           "st(1,0.5625*(1-ld(0)-min((0)/100,0.95-ld(0))))",
           "st(2,1*(1-(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100-min((0)/100,0.95-(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100)))",
           "st(3,max(1/ld(1),1/ld(2)))",
           "st(4,(1-ld(1)*ld(3))/2)",
           "st(5,(1-ld(2)*ld(3))/2)",
           "st(6,((2*0+1)-((0+1*(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100+(Y/H-ld(5))/ld(3))*H)/H)*H-1)",
-          "st(7,between(Y/H,ld(5),1-ld(5)))",
-          "st(8,pow(2,(if(lt((0+T*1),1),((-60)+100*clip(((0+T*1)-0)/1,0,1)),40))/100)*(1+(0)/100))",
-          "st(9,219*0.5*(1-(1+(0)/100))))",
-          "if(ld(7)*between(X/W,ld(4),1-ld(4)),clip(16+(lum((0.21875+0.5625*ld(0)+(X/W-ld(4))/ld(3))*W,ld(6))-16)*ld(8)+ld(9),16,235),16)':cb='if(eq(X,0),st(0,(0)/100)",
+          "st(7,between(Y/H,ld(5),1-ld(5))))",
+          "if(ld(7)*between(X/W,ld(4),1-ld(4)),lum((0.21875+0.5625*ld(0)+(X/W-ld(4))/ld(3))*W,ld(6)),16)':cb='if(eq(X,0),st(0,(0)/100)",
           "st(1,0.5625*(1-ld(0)-min((0)/100,0.95-ld(0))))",
           "st(2,1*(1-(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100-min((0)/100,0.95-(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100)))",
           "st(3,max(1/ld(1),1/ld(2)))",
           "st(4,(1-ld(1)*ld(3))/2)",
           "st(5,(1-ld(2)*ld(3))/2)",
           "st(6,((2*0+1)-((0+1*(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100+(Y/H-ld(5))/ld(3))*H)/H)*H-1)",
-          "st(7,between(Y/H,ld(5),1-ld(5)))",
-          "st(8,pow(2,(if(lt((0+T*1),1),((-60)+100*clip(((0+T*1)-0)/1,0,1)),40))/100)*(1+(0)/100)*(1+(0)/100))",
-          "st(9,224*(1+(0)/100)*(-0.08*(0)/100+0.06*(0)/100)))",
-          "if(ld(7)*between(X/W,ld(4),1-ld(4)),clip(128+(cb((0.21875+0.5625*ld(0)+(X/W-ld(4))/ld(3))*W,ld(6))-128)*ld(8)+ld(9),16,240),128)':cr='if(eq(X,0),st(0,(0)/100)",
+          "st(7,between(Y/H,ld(5),1-ld(5))))",
+          "if(ld(7)*between(X/W,ld(4),1-ld(4)),cb((0.21875+0.5625*ld(0)+(X/W-ld(4))/ld(3))*W,ld(6)),128)':cr='if(eq(X,0),st(0,(0)/100)",
           "st(1,0.5625*(1-ld(0)-min((0)/100,0.95-ld(0))))",
           "st(2,1*(1-(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100-min((0)/100,0.95-(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100)))",
           "st(3,max(1/ld(1),1/ld(2)))",
           "st(4,(1-ld(1)*ld(3))/2)",
           "st(5,(1-ld(2)*ld(3))/2)",
           "st(6,((2*0+1)-((0+1*(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100+(Y/H-ld(5))/ld(3))*H)/H)*H-1)",
-          "st(7,between(Y/H,ld(5),1-ld(5)))",
-          "st(8,pow(2,(if(lt((0+T*1),1),((-60)+100*clip(((0+T*1)-0)/1,0,1)),40))/100)*(1+(0)/100)*(1+(0)/100))",
-          "st(9,224*(1+(0)/100)*(0.08*(0)/100+0.06*(0)/100)))",
-          "if(ld(7)*between(X/W,ld(4),1-ld(4)),clip(128+(cr((0.21875+0.5625*ld(0)+(X/W-ld(4))/ld(3))*W,ld(6))-128)*ld(8)+ld(9),16,240),128)',pad=334:214:14:10:color=black,crop=296:214:0:0,scale=356:256,rotate=0.26179939:ow=320:oh=180:c=black,setsar=1[v1]",
+          "st(7,between(Y/H,ld(5),1-ld(5))))",
+          "if(ld(7)*between(X/W,ld(4),1-ld(4)),cr((0.21875+0.5625*ld(0)+(X/W-ld(4))/ld(3))*W,ld(6)),128)':a='if(eq(X,0),st(0,(0)/100)",
+          "st(1,0.5625*(1-ld(0)-min((0)/100,0.95-ld(0))))",
+          "st(2,1*(1-(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100-min((0)/100,0.95-(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100)))",
+          "st(3,max(1/ld(1),1/ld(2)))",
+          "st(4,(1-ld(1)*ld(3))/2)",
+          "st(5,(1-ld(2)*ld(3))/2)",
+          "st(6,((2*0+1)-((0+1*(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100+(Y/H-ld(5))/ld(3))*H)/H)*H-1)",
+          "st(7,between(Y/H,ld(5),1-ld(5))))",
+          "if(ld(7)*between(X/W,ld(4),1-ld(4)),alpha((0.21875+0.5625*ld(0)+(X/W-ld(4))/ld(3))*W,ld(6)),0)',scale=in_color_matrix=bt709:flags=accurate_rnd+neighbor,format=gbrap,geq=r='if(eq(X,0),st(0,pow(2,((if(lt((0+T*1),1),((-60)+100*clip(((0+T*1)-0)/1,0,1)),40)))/100)*(1+((0))/100)*(1+((0))/100))",
+          "st(1,pow(2,((if(lt((0+T*1),1),((-60)+100*clip(((0+T*1)-0)/1,0,1)),40)))/100)*(1+((0))/100)-ld(0))",
+          "st(2,255*(0.5*(0-((0)))/100+(1.5748*(1+((0))/100)*(0.08*((0))/100+0.06*((0))/100)))+0.5))",
+          "clip(ld(0)*r(X,Y)+ld(1)*(0.2126*r(X,Y)+0.7152*g(X,Y)+0.0722*b(X,Y))+ld(2),0,255)*alpha(X,Y)/255':g='if(eq(X,0),st(0,pow(2,((if(lt((0+T*1),1),((-60)+100*clip(((0+T*1)-0)/1,0,1)),40)))/100)*(1+((0))/100)*(1+((0))/100))",
+          "st(1,pow(2,((if(lt((0+T*1),1),((-60)+100*clip(((0+T*1)-0)/1,0,1)),40)))/100)*(1+((0))/100)-ld(0))",
+          "st(2,255*(0.5*(0-((0)))/100+(-0.187324273*(1+((0))/100)*(-0.08*((0))/100+0.06*((0))/100)+-0.468124273*(1+((0))/100)*(0.08*((0))/100+0.06*((0))/100)))+0.5))",
+          "clip(ld(0)*g(X,Y)+ld(1)*(0.2126*r(X,Y)+0.7152*g(X,Y)+0.0722*b(X,Y))+ld(2),0,255)*alpha(X,Y)/255':b='if(eq(X,0),st(0,pow(2,((if(lt((0+T*1),1),((-60)+100*clip(((0+T*1)-0)/1,0,1)),40)))/100)*(1+((0))/100)*(1+((0))/100))",
+          "st(1,pow(2,((if(lt((0+T*1),1),((-60)+100*clip(((0+T*1)-0)/1,0,1)),40)))/100)*(1+((0))/100)-ld(0))",
+          "st(2,255*(0.5*(0-((0)))/100+(1.8556*(1+((0))/100)*(-0.08*((0))/100+0.06*((0))/100)))+0.5))",
+          "clip(ld(0)*b(X,Y)+ld(1)*(0.2126*r(X,Y)+0.7152*g(X,Y)+0.0722*b(X,Y))+ld(2),0,255)*alpha(X,Y)/255':a=255,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv444p,pad=334:214:14:10:color=black,crop=296:214:0:0,scale=356:256,rotate=0.26179939:ow=320:oh=180:c=black,setsar=1[v1]",
           "[asrc1]atrim=start=0.000000:end=1.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=0.985000:d=0.015000[a1]",
           "[v0][a0][v1][a1]concat=n=2:v=1:a=1[concatv][outa]",
           "[concatv]fps=30[outv]",

@@ -3,7 +3,7 @@
 // as alpha, and overlaid inside its window, lower tracks first. Pictures below the storyline show
 // where the storyline is blacked out for them; its pieces are drawn again over them.
 
-import { DEFAULT_TRANSFORM, colorCorrectionLut, playedFades, type ColorCorrection, type Crop, type Transform } from '../../project/model/clipLook';
+import { DEFAULT_TRANSFORM, playedFades, type ColorCorrection, type Crop, type Transform } from '../../project/model/clipLook';
 import { DEFAULT_SPOTLIGHT, type ColorGrade, type Spotlight } from '../../project/model/clips';
 import { DEFAULT_BLUR, moveFramingAt, zoomMoves, type Blur, type EffectPlacement, type Zoom } from '../../project/model/effectMoves';
 import { playbackRate } from '../clip_ops/clipFields';
@@ -11,6 +11,7 @@ import { easeExpression, expressionNumber as n, keyframeExpression, keyframeValu
 import { groupExtents, limitedFades, normalizeGroupLook, type GroupExtent, type GroupPiece } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
 import { edgeTransitionsDisabled, fitEdgeTransitions, fitPartnerTransitions, normalizeEdgeTransitions, normalizeTransition, type FittedEdge, type FittedTransition, type TransitionDirection, type TransitionPiece } from '../../project/model/transitions';
+import { colorCorrectionFilter, gradeCorrection } from './colorLook';
 import { transitionBlocks } from './transitionBlend';
 import { clipVideoChain, fadeFilters, fillFactor, fitToFrameFilter, frameGeometry, frameSize, staticTransformFilter, toBt709Filter, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
 import { rateText, seconds } from './filterNumbers';
@@ -747,8 +748,8 @@ export function effectLayers(effects: readonly RenderLayer[], target: Frame): La
     }
     if (clip.effect !== 'colorGrade' || !clip.colorGrade) return [];
     const grade = clip.colorGrade as ColorGrade;
-    const lut = colorCorrectionLut({ brightness: grade.brightness, contrast: grade.contrast, saturation: grade.saturation - 100, temperature: grade.temperature, tint: grade.tint });
-    const drawn: Layer[] = lut ? [{ step: (below, out) => `${below}${lut}:enable='${window}'${out}`, timelineIn: from, timelineOut: to, track: layer.track }] : [];
+    const colours = colorCorrectionFilter(gradeCorrection(grade), { alpha: false, enable: window });
+    const drawn: Layer[] = colours ? [{ step: (below, out) => `${below}${colours}${out}`, timelineIn: from, timelineOut: to, track: layer.track }] : [];
     if (size && grade.vignette > 0) drawn.push(heldMask(vignetteMask(grade.vignette, size.W, size.H), from, to, layer.track, size, rate));
     return drawn;
   });

@@ -1,8 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
   atempoChain,
-  colorCorrectionLut,
-  colorCorrectionMatrix,
   cutoutSourceId,
   cutoutWorkingSize,
   easeCubic,
@@ -264,22 +262,7 @@ describe('timing', () => {
   });
 });
 
-describe('colour and processed pictures', () => {
-  it('gives no filter for a neutral correction and the formula for a real one', () => {
-    expect(colorCorrectionLut({})).toBeUndefined();
-    expect(colorCorrectionLut({ contrast: 50 })).toBe(
-      "lutyuv=y='clip(minval+(val-minval)*1.5+(maxval-minval)*-0.25,minval,maxval)'" +
-        ":u='clip((minval+maxval)/2+(val-(minval+maxval)/2)*1.5+(maxval-minval)*0,minval,maxval)'" +
-        ":v='clip((minval+maxval)/2+(val-(minval+maxval)/2)*1.5+(maxval-minval)*0,minval,maxval)'",
-    );
-  });
-
-  it('builds the identity matrix for no correction', () => {
-    expect(colorCorrectionMatrix(undefined)).toEqual([
-      1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0,
-    ]);
-  });
-
+describe('processed pictures', () => {
   it('names a processed picture by two hashes of its path', () => {
     // The hash of an empty text is each hash's offset basis.
     expect(cutoutSourceId('')).toBe('cutout-811c9dc55ad1e806');

@@ -198,57 +198,6 @@ export function normalizeColorCorrection(value: unknown): ColorCorrection | unde
   return Object.keys(out).length > 0 ? out : undefined;
 }
 
-/** The gains and shifts both renderers take from a colour correction. */
-export function colorCorrectionGains(color: ColorCorrection = {}) {
-  const B = (color.brightness ?? 0) / 100;
-  const C = 1 + (color.contrast ?? 0) / 100;
-  const S = 1 + (color.saturation ?? 0) / 100;
-  const T = (color.temperature ?? 0) / 100;
-  const N = (color.tint ?? 0) / 100;
-  return {
-    gain: 2 ** B * C,
-    offset: 0.5 * (1 - C),
-    chromaGain: 2 ** B * C * S,
-    cbShift: S * (-0.08 * T + 0.06 * N),
-    crShift: S * (0.08 * T + 0.06 * N),
-  };
-}
-
-const five = (v: number) => roundTo(v, 5);
-
-/** The encoder's "lutyuv" filter for a correction, or undefined for a neutral one. */
-export function colorCorrectionLut(color: ColorCorrection | undefined): string | undefined {
-  if (!normalizeColorCorrection(color)) return undefined;
-  const g = colorCorrectionGains(color);
-  const chroma = (shift: number) =>
-    `clip((minval+maxval)/2+(val-(minval+maxval)/2)*${five(g.chromaGain)}+(maxval-minval)*${five(shift)},minval,maxval)`;
-  const y = `clip(minval+(val-minval)*${five(g.gain)}+(maxval-minval)*${five(g.offset)},minval,maxval)`;
-  return `lutyuv=y='${y}':u='${chroma(g.cbShift)}':v='${chroma(g.crShift)}'`;
-}
-
-const LUMA = [0.2126, 0.7152, 0.0722] as const;
-
-/** The preview's 4 x 5 RGB colour matrix (row-major, 20 values) for a correction. */
-export function colorCorrectionMatrix(color: ColorCorrection | undefined): number[] {
-  const g = colorCorrectionGains(color);
-  const cr = g.crShift;
-  const cb = g.cbShift;
-  const shifts = [
-    1.5748 * cr,
-    -(1.8556 * 0.0722 * cb + 1.5748 * 0.2126 * cr) / 0.7152,
-    1.8556 * cb,
-  ];
-  const matrix: number[] = [];
-  for (let e = 0; e < 3; e += 1) {
-    for (let n = 0; n < 3; n += 1) {
-      matrix.push(five((g.gain - g.chromaGain) * LUMA[n] + (e === n ? g.chromaGain : 0)));
-    }
-    matrix.push(0, five(g.offset + shifts[e]));
-  }
-  matrix.push(0, 0, 0, 1, 0);
-  return matrix.map((v) => (Object.is(v, -0) ? 0 : v));
-}
-
 // ---- sound ----------------------------------------------------------------------------------
 
 /** Percent 0..400 at one decimal; 100 is not stored. */
