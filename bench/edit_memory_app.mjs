@@ -1,9 +1,11 @@
 // The page's memory under many edits in the real application under Xvfb: the long interview
-// (40,000 words in 8,000 clips) opens on its transcript, and words are cut one at a time as a user
-// cuts them (a drag across the word, then Delete). The page's JavaScript heap, as the engine
-// measures it after a forced collection, is printed at 100, 500 and 1,000 edits. The undo history
-// keeps its last 100 steps, so from the 100th edit on nothing more needs to be kept: the verdict is
-// that the heap at every later mark stays within 10% of the heap at the 100th.
+// (40,000 words in 8,000 clips) opens on its transcript, and words are cut and put back as a user
+// does it: a drag across a word and Delete, then a press on the Restore offer of the removed word,
+// each one step of the undo history. The edit grows no larger, so nothing should pile up: the page's
+// JavaScript heap, as the engine measures it after a forced collection, is printed at 100, 500 and
+// 1,000 edits. The undo history keeps its last 100 steps, so from the 100th edit on nothing more
+// needs to be kept: the verdict is that the heap at every later mark stays within 10% of the heap
+// at the 100th.
 // Usage: node bench/edit_memory_app.mjs [words, default 40000] [edits, default 1000]
 
 import { judge } from './rounds.mjs';
@@ -21,7 +23,6 @@ const MB = 1024 * 1024;
 const desktop = await startDesktop();
 try {
   const wordCount = writeLongInterview(desktop, clipCount);
-  if (7 + (edits - 1) * WORDS_PER_CLIP >= wordCount) throw new Error(`${edits} edits need more than ${wordCount} words`);
   const app = await desktop.launch();
   const page = await desktop.connect(app.port);
   await openLongInterview(page, wordCount);
@@ -31,32 +32,47 @@ try {
   };
   const opened = await heapNow();
   const rows = [];
-  for (let edit = 1; edit <= edits; edit += 1) {
-    // The second word of a clip, one clip further on each time, so that every cut stands apart.
-    const index = 7 + (edit - 1) * WORDS_PER_CLIP;
-    await page.evaluate(`(() => {
-      const word = [...document.querySelectorAll('.docEditor .docPara')]
-        .map((p) => p.querySelector('[data-word="' + (${index} - Number(p.getAttribute('data-first'))) + '"]'))
-        .find(Boolean);
-      word?.scrollIntoView({ block: 'center' });
-      return true;
+  const shownCuts = () => page.evaluate(`document.querySelectorAll('.docEditor .docRemoved, .docEditor .docWord.cut').length`);
+  const restoreButton = () =>
+    page.evaluate(`(() => {
+      const button = document.querySelector('.docEditor .docHoverMenu[aria-label="Removed words tools"] button');
+      const box = button?.getBoundingClientRect();
+      return box && box.width > 0 ? { x: box.left + box.width / 2, y: box.top + box.height / 2 } : null;
     })()`);
-    const box = await waitFor('a word to cut', () => transcriptWordBox(page, index));
-    await dragAcross(page, { x: box.left + 2, y: box.y }, { x: box.right - 2, y: box.y }, 2);
-    await waitFor('the word selected', () => page.evaluate(`document.querySelectorAll('.docEditor .docSelection .docWord').length === 1`));
-    const before = await page.evaluate(`document.querySelectorAll('.docEditor .docRemoved, .docEditor .docWord.cut').length`);
-    await pressKey(page, 'Delete', 'Delete', 46);
-    await waitFor('the cut shown', () => page.evaluate(`document.querySelectorAll('.docEditor .docRemoved, .docEditor .docWord.cut').length > ${before}`), 120_000, 20);
-    // The pointer moves off the word just cut, so that its Restore offer covers no later word.
-    await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', ...(await centreOf(page, '#left-panel .panelHeader__title')), button: 'none', buttons: 0 });
-    await waitFor('the Restore offer gone', () => page.evaluate(`document.querySelector('.docEditor [aria-label="Restore removed words"]') === null`), 30_000, 20);
+  for (let edit = 1; edit <= edits; edit += 1) {
+    if (edit % 2 === 1) {
+      // The second word of a clip, one clip further on each round, a hundred clips round.
+      const index = 7 + (((edit - 1) / 2) % 100) * WORDS_PER_CLIP;
+      await page.evaluate(`(() => {
+        const word = [...document.querySelectorAll('.docEditor .docPara')]
+          .map((p) => p.querySelector('[data-word="' + (${index} - Number(p.getAttribute('data-first'))) + '"]'))
+          .find(Boolean);
+        word?.scrollIntoView({ block: 'center' });
+        return true;
+      })()`);
+      const box = await waitFor('a word to cut', () => transcriptWordBox(page, index));
+      await dragAcross(page, { x: box.left + 2, y: box.y }, { x: box.right - 2, y: box.y }, 2);
+      await waitFor('the word selected', () => page.evaluate(`document.querySelectorAll('.docEditor .docSelection .docWord').length === 1`));
+      await pressKey(page, 'Delete', 'Delete', 46);
+      await waitFor('the cut shown', async () => (await shownCuts()) === 1, 120_000, 20);
+    } else {
+      // The pointer still rests on the word just cut, so its Restore offer stands: a press on it.
+      const button = await waitFor('the Restore offer', restoreButton, 30_000, 20);
+      for (const type of ['mousePressed', 'mouseReleased']) {
+        await page.client.Input.dispatchMouseEvent({ type, ...button, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+      }
+      await waitFor('the word restored', async () => (await shownCuts()) === 0, 120_000, 20);
+      // The pointer moves off the words, so that the offer goes before the next drag.
+      await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', ...(await centreOf(page, '#left-panel .panelHeader__title')), button: 'none', buttons: 0 });
+      await waitFor('the Restore offer gone', async () => (await restoreButton()) === null, 30_000, 20);
+    }
     if (marks.includes(edit)) {
       const heap = await heapNow();
       rows.push({ edit, heap });
       console.log(`after ${edit} edits: page heap ${(heap / MB).toFixed(1)} MB (opened at ${(opened / MB).toFixed(1)} MB)`);
     }
   }
-  console.log(`edits in the application: ${wordCount.toLocaleString('en')} words in ${clipCount.toLocaleString('en')} clips, ${edits} word cuts`);
+  console.log(`edits in the application: ${wordCount.toLocaleString('en')} words in ${clipCount.toLocaleString('en')} clips, ${edits} edits (word cuts and their restores)`);
   const full = rows.find((r) => r.edit === FULL_STACK);
   if (full) {
     const worst = Math.max(...rows.filter((r) => r.edit > FULL_STACK).map((r) => r.heap / full.heap), 1);
