@@ -1,9 +1,10 @@
 // Whole-program timings of the footage look tools beside plain ffmpeg as the baseline: a contact
 // sheet of 12 clips, and every filmstrip page of each of those clips, against the same frames
 // taken by one plain ffmpeg command per clip run one after another. The tool server (a fresh
-// process each round, so nothing is cached) and the baseline take turns round by round, and each
-// figure is the median of the rounds. Beside the wall times, the processor time of each whole
-// round (every process it started), which other work on a shared machine moves far less.
+// process each round, so nothing is cached, initialized as a client does before its calls) and
+// the baseline take turns round by round, and each figure is the median of the rounds. Beside the
+// wall times, the processor time of each whole round (every process it started), which other work
+// on a shared machine moves far less.
 //   footage_sheets <lumenquill_agent> [clip seconds] [rounds]
 // The clips are made here by ffmpeg (one minute each unless told otherwise). With CI=true it is a
 // smoke pass over three two-second clips that only checks the tools answer.
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -58,6 +60,18 @@ void make_clips(const fs::path& folder, int seconds) {
 class Client {
  public:
   Client(const fs::path& program, const fs::path& data) : process_(program, data) {}
+  // What an assistant's client does before its first tool call, and waits for.
+  void initialize() {
+    process_.send_line(Json{{"id", ++id_},
+                            {"jsonrpc", "2.0"},
+                            {"method", "initialize"},
+                            {"params",
+                             {{"capabilities", Json::object()},
+                              {"clientInfo", {{"name", "footage-sheets-bench"}, {"version", "1"}}},
+                              {"protocolVersion", "2025-06-18"}}}}
+                           .dump());
+    if (!process_.read_line(std::chrono::minutes(1))) throw std::runtime_error("no initialize");
+  }
   Json call(const std::string& tool, const Json& arguments) {
     process_.send_line(Json{{"id", ++id_},
                             {"jsonrpc", "2.0"},
@@ -79,6 +93,7 @@ class Client {
 };
 
 struct Timings {
+  double start = 0;  // the tool server's, to its initialize reply
   double contact_sheet = 0;
   double filmstrips = 0;
   double processor = 0;
@@ -114,7 +129,10 @@ Timings measure_agent(const fs::path& program, const fs::path& folder) {
   Timings t;
   const double processor_before = children_processor_seconds();
   {
+    const auto started = Clock::now();
     Client client(program, data.path());
+    client.initialize();
+    t.start = seconds_since(started);
     measure_agent_calls(client, folder, t);
   }
   t.processor = children_processor_seconds() - processor_before;
@@ -173,8 +191,8 @@ int main(int argc, char** argv) {
     lq::bench::alternate(
         rounds, [&](int) { agent.push_back(measure_agent(argv[1], footage.path())); },
         [&](int) { plain.push_back(measure_plain_ffmpeg(footage.path(), seconds)); });
-    std::printf("%-44s %10s %10s %8s   (medians of %d alternating rounds)\n", "measure", "agent",
-                "ffmpeg", "ratio", rounds);
+    std::printf("%-44s %10s %10s %8s   (medians of %d alternating rounds, %u cores)\n", "measure",
+                "agent", "ffmpeg", "ratio", rounds, std::thread::hardware_concurrency());
     const auto row = [&](const std::string& measure, double Timings::*field) {
       const double ours = median(agent, field);
       const double baseline = median(plain, field);
@@ -187,6 +205,10 @@ int main(int argc, char** argv) {
                                   std::to_string(seconds) + " s",
                               &Timings::filmstrips);
     row("processor time of a whole round", &Timings::processor);
+    // A client starts the tool server once and initializes it before its first tool call, so the
+    // start stands apart from the calls' rows (the processor row holds it).
+    std::printf("%-44s %9.3fs\n", "tool server start to its initialize reply",
+                median(agent, &Timings::start));
     return lq::bench::judge(sheet <= 0.2 && strips <= 0.35,
                             "contact sheet at most 0.2x, filmstrips at most 0.35x");
   } catch (const std::exception& e) {

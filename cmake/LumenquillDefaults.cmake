@@ -10,3 +10,15 @@ function(lq_defaults target)
 endfunction()
 
 option(LQ_WERROR "Treat warnings as errors" OFF)
+
+# The libraries compile in batches of several files (unity builds): a batch parses the headers its
+# files share (the standard library, the JSON library, Qt) once instead of once a file. Off, every
+# file compiles alone, as while editing one file; each file must compile either way, so a file-local
+# name is never given to two files of one library.
+option(LQ_UNITY_LIBRARIES "Compile the libraries in batches of several files" ON)
+# 0 puts each library in one batch, which shows every clash of file-local names at once.
+set(LQ_UNITY_BATCH_SIZE 8 CACHE STRING "Files in one batch of a library")
+function(lq_batched target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${LQ_UNITY_LIBRARIES}
+                                             UNITY_BUILD_BATCH_SIZE ${LQ_UNITY_BATCH_SIZE})
+endfunction()

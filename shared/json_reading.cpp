@@ -45,6 +45,14 @@ OutsideJson read_outside_json(std::string_view text) {
   }
 }
 
+std::string json_too_deep_text() {
+  return "JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+}
+
+std::string json_byte_order_mark_text() {
+  return json_error_at("syntax error while parsing value - unexpected byte-order mark", 1, 1);
+}
+
 std::string json_error_at(std::string_view message, std::size_t line, std::size_t column) {
   return std::string(message) + " at line " + std::to_string(line) + " column " +
          std::to_string(column);

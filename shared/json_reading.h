@@ -30,6 +30,16 @@ struct OutsideJson {
 // skipped, as the library does.
 OutsideJson read_outside_json(std::string_view text);
 
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// "JSON nests deeper than 128 levels": a file that is JSON, but deeper than these programs read.
+std::string json_too_deep_text();
+
+// Why a file that starts with a byte-order mark is no JSON (RFC 8259 allows none), though the
+// library would skip it: "syntax error while parsing value - unexpected byte-order mark at line 1
+// column 1".
+std::string json_byte_order_mark_text();
+
 // "<message> at line <line> column <column>": how every JSON error with a position reads.
 std::string json_error_at(std::string_view message, std::size_t line, std::size_t column);
 

@@ -11,6 +11,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using platform::CameraRead;
+using platform::kCameraCouldNotBeOpened;
+using platform::kCameraFormatNotSupported;
+using platform::kCameraStoppedSendingPictures;
 
 constexpr int kOpenAttempts = 8;
 constexpr auto kOpenRetryWait = std::chrono::milliseconds(250);

@@ -3,7 +3,7 @@
 // thread opens the camera, reads its pictures into the latest camera picture and, while pages
 // subscribed to frames, sends them a JPEG at most about 30 times a second. Sessions are numbered
 // from 1; their state reaches the pages as "starting", "live", "off" or "unavailable" with one of
-// the fixed failure sentences.
+// the platform layer's camera failure sentences.
 #pragma once
 
 #include <atomic>
@@ -24,11 +24,6 @@
 namespace lq::camera {
 
 inline constexpr std::string_view kCameraCaptureStatusEvent = "camera-capture-status";
-inline constexpr std::string_view kCameraCouldNotBeOpened = "The camera could not be opened.";
-inline constexpr std::string_view kCameraFormatNotSupported =
-    "This camera's picture format is not supported.";
-inline constexpr std::string_view kCameraStoppedSendingPictures =
-    "The camera stopped sending pictures.";
 
 struct CaptureRequest {
   std::string id;

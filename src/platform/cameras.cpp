@@ -20,9 +20,6 @@
 namespace lq::platform {
 namespace {
 
-constexpr std::string_view kCouldNotOpen = "The camera could not be opened.";
-constexpr std::string_view kFormatNotSupported = "This camera's picture format is not supported.";
-constexpr std::string_view kStoppedSending = "The camera stopped sending pictures.";
 constexpr std::uint32_t kBufferCount = 4;
 
 // The formats whose pictures this layer turns into BGRA; modes of any other format are not listed.
@@ -257,7 +254,7 @@ class V4l2Camera final : public OpenCamera {
     format.fmt.pix.field = V4L2_FIELD_NONE;
     if (xioctl(fd_.get(), VIDIOC_S_FMT, &format) != 0 || format.fmt.pix.width != mode.width ||
         format.fmt.pix.height != mode.height || format.fmt.pix.pixelformat != mode.fourcc) {
-      return Failure{std::string(kFormatNotSupported)};
+      return Failure{std::string(kCameraFormatNotSupported)};
     }
     fourcc_ = mode.fourcc;
     width_ = mode.width;
@@ -274,7 +271,7 @@ class V4l2Camera final : public OpenCamera {
     request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     request.memory = V4L2_MEMORY_MMAP;
     if (xioctl(fd_.get(), VIDIOC_REQBUFS, &request) != 0 || request.count == 0) {
-      return Failure{std::string(kFormatNotSupported)};
+      return Failure{std::string(kCameraFormatNotSupported)};
     }
     for (std::uint32_t i = 0; i < request.count; ++i) {
       v4l2_buffer buffer{};
@@ -282,19 +279,19 @@ class V4l2Camera final : public OpenCamera {
       buffer.memory = V4L2_MEMORY_MMAP;
       buffer.index = i;
       if (xioctl(fd_.get(), VIDIOC_QUERYBUF, &buffer) != 0) {
-        return Failure{std::string(kFormatNotSupported)};
+        return Failure{std::string(kCameraFormatNotSupported)};
       }
       void* start = mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_.get(),
                          buffer.m.offset);
-      if (start == MAP_FAILED) return Failure{std::string(kFormatNotSupported)};
+      if (start == MAP_FAILED) return Failure{std::string(kCameraFormatNotSupported)};
       buffers_.push_back({start, buffer.length});
       if (xioctl(fd_.get(), VIDIOC_QBUF, &buffer) != 0) {
-        return Failure{std::string(kFormatNotSupported)};
+        return Failure{std::string(kCameraFormatNotSupported)};
       }
     }
     v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (xioctl(fd_.get(), VIDIOC_STREAMON, &type) != 0) {
-      return Failure{std::string(kFormatNotSupported)};
+      return Failure{std::string(kCameraFormatNotSupported)};
     }
     streaming_ = true;
     return {};
@@ -307,14 +304,14 @@ class V4l2Camera final : public OpenCamera {
     timeval timeout{.tv_sec = static_cast<time_t>(wait.count() / 1000),
                     .tv_usec = static_cast<suseconds_t>((wait.count() % 1000) * 1000)};
     const int selected = select(fd_.get() + 1, &ready, nullptr, nullptr, &timeout);
-    if (selected < 0 && errno != EINTR) return Failure{std::string(kStoppedSending)};
+    if (selected < 0 && errno != EINTR) return Failure{std::string(kCameraStoppedSendingPictures)};
     if (selected <= 0) return CameraRead{};
     v4l2_buffer buffer{};
     buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     buffer.memory = V4L2_MEMORY_MMAP;
     if (xioctl(fd_.get(), VIDIOC_DQBUF, &buffer) != 0) {
       if (errno == EAGAIN) return CameraRead{};
-      return Failure{std::string(kStoppedSending)};
+      return Failure{std::string(kCameraStoppedSendingPictures)};
     }
     CameraRead result{.kind = CameraRead::Kind::kUnusable, .picture = {}};
     if (buffer.index < buffers_.size() && (buffer.flags & V4L2_BUF_FLAG_ERROR) == 0) {
@@ -325,7 +322,8 @@ class V4l2Camera final : public OpenCamera {
         result = {.kind = CameraRead::Kind::kPicture, .picture = std::move(*picture)};
       }
     }
-    if (xioctl(fd_.get(), VIDIOC_QBUF, &buffer) != 0) return Failure{std::string(kStoppedSending)};
+    if (xioctl(fd_.get(), VIDIOC_QBUF, &buffer) != 0)
+      return Failure{std::string(kCameraStoppedSendingPictures)};
     return result;
   }
 
@@ -407,7 +405,7 @@ class TestCamera final : public OpenCamera {
     auto child = os::start_job_program(
         program_, {"-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i", source, "-f",
                    "rawvideo", "-pix_fmt", "bgra", "pipe:1"});
-    if (child.start_error != 0) return Failure{std::string(kCouldNotOpen)};
+    if (child.start_error != 0) return Failure{std::string(kCameraCouldNotBeOpened)};
     pid_ = child.pid;
     output_ = std::move(child.output);
     width_ = mode.width;
@@ -429,14 +427,15 @@ class TestCamera final : public OpenCamera {
       timeval timeout{.tv_sec = static_cast<time_t>(left.count() / 1000000),
                       .tv_usec = static_cast<suseconds_t>(left.count() % 1000000)};
       const int selected = select(output_.get() + 1, &ready, nullptr, nullptr, &timeout);
-      if (selected < 0 && errno != EINTR) return Failure{std::string(kStoppedSending)};
+      if (selected < 0 && errno != EINTR)
+        return Failure{std::string(kCameraStoppedSendingPictures)};
       if (selected <= 0) continue;
       const std::size_t old = pending_.size();
       pending_.resize(frame_bytes_);
       const ssize_t got = ::read(output_.get(), pending_.data() + old, frame_bytes_ - old);
       pending_.resize(old + (got > 0 ? static_cast<std::size_t>(got) : 0));
       if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
-        return Failure{std::string(kStoppedSending)};
+        return Failure{std::string(kCameraStoppedSendingPictures)};
       }
     }
     if (width_ == kBrokenTestWidth && height_ == kBrokenTestHeight) {
@@ -481,7 +480,8 @@ std::vector<CameraDeviceInfo> list_camera_devices() {
 
 Result<std::unique_ptr<OpenCamera>> open_camera(const std::string& id, const std::string& name) {
   if (const auto program = test_camera_program()) {
-    if (id != kTestCameraId && name != kTestCameraName) return Failure{std::string(kCouldNotOpen)};
+    if (id != kTestCameraId && name != kTestCameraName)
+      return Failure{std::string(kCameraCouldNotBeOpened)};
     return std::unique_ptr<OpenCamera>(std::make_unique<TestCamera>(*program));
   }
   // Only device nodes are opened by id, so a request cannot make the core open any other file.
@@ -496,7 +496,7 @@ Result<std::unique_ptr<OpenCamera>> open_camera(const std::string& id, const std
       return std::unique_ptr<OpenCamera>(std::make_unique<V4l2Camera>(std::move(node->first)));
     }
   }
-  return Failure{std::string(kCouldNotOpen)};
+  return Failure{std::string(kCameraCouldNotBeOpened)};
 }
 
 }  // namespace lq::platform

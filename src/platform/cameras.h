@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/jpeg_codec.h"
@@ -21,6 +22,15 @@
 namespace lq::platform {
 
 inline constexpr std::string_view kTestCameraVariable = "LQ_TEST_CAMERA";
+
+// The sentences of a camera that fails, as the pages show them: it did not open, its mode would not
+// start, or it stopped delivering. Defined here, where the failures arise, so that the capture
+// above reports them without a copy of its own.
+inline constexpr std::string_view kCameraCouldNotBeOpened = "The camera could not be opened.";
+inline constexpr std::string_view kCameraFormatNotSupported =
+    "This camera's picture format is not supported.";
+inline constexpr std::string_view kCameraStoppedSendingPictures =
+    "The camera stopped sending pictures.";
 
 // The class of a mode's pixel format, in the order of preference for capture.
 enum class CameraPixelFormat : std::uint8_t { kNv12, kYuy2, kOther, kMjpg };
@@ -66,7 +76,7 @@ class OpenCamera {
 };
 
 // Opens the camera at `id`, or, when that fails, the first listed camera named `name`.
-// "The camera could not be opened." when neither opens.
+// kCameraCouldNotBeOpened when neither opens.
 Result<std::unique_ptr<OpenCamera>> open_camera(const std::string& id, const std::string& name);
 
 }  // namespace lq::platform

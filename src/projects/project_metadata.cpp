@@ -95,8 +95,7 @@ class SummaryReader final : public nlohmann::json_sax<Json> {
 
   // A stop of our own for a value nested too deeply carries no parser message; give it one.
   void finish() {
-    if (outcome_ == Outcome::kInvalid && error_.empty())
-      error_ = "project JSON is nested too deeply";
+    if (outcome_ == Outcome::kInvalid && error_.empty()) error_ = json_too_deep_text();
   }
 
  private:
@@ -182,6 +181,13 @@ struct Pass {
 Result<Pass> read_pass(const std::filesystem::path& path, bool stop_at_transcript) {
   auto file = open_buffered(path);
   if (!file) return Failure{file.error()};
+  // The library would skip a byte-order mark, which neither the pages nor the tool server read.
+  std::array<char, kUtf8ByteOrderMark.size()> start{};
+  const std::size_t got = std::fread(start.data(), 1, start.size(), file.value().get());
+  if (std::string_view(start.data(), got) == kUtf8ByteOrderMark) {
+    return Pass{SummaryReader::Outcome::kInvalid, Json::object(), json_byte_order_mark_text()};
+  }
+  std::rewind(file.value().get());
   SummaryReader reader(stop_at_transcript);
   Json::sax_parse(file.value().get(), &reader, Json::input_format_t::json, /*strict=*/true);
   reader.finish();
@@ -209,6 +215,7 @@ std::vector<ProjectMetadata> read_all(const std::vector<Candidate>& files, std::
 }  // namespace
 
 nlohmann::json to_json(const ProjectMetadata& entry) {
+  if (entry.error) return {{"error", *entry.error}, {"fileId", entry.file_id}};
   return {{"fileId", entry.file_id}, {"meta", entry.meta}};
 }
 
@@ -227,12 +234,16 @@ MetadataReadPlan metadata_read_plan(std::size_t files, unsigned processors) {
 std::optional<ProjectMetadata> read_project_metadata(const std::filesystem::path& path,
                                                      const std::string& file_id,
                                                      const MetadataWarn& warn) {
-  const auto unreadable = [&](const std::string& error) {
+  const auto unopened = [&](const std::string& error) {
     warn("[project-metadata] skipping unreadable project " + path.string() + ": " + error);
     return std::nullopt;
   };
+  const auto unreadable = [&](const std::string& error) {
+    warn("[project-metadata] unreadable project " + path.string() + ": " + error);
+    return ProjectMetadata{.file_id = file_id, .meta = Json::object(), .error = error};
+  };
   auto fast = read_pass(path, /*stop_at_transcript=*/true);
-  if (!fast) return unreadable(fast.error());
+  if (!fast) return unopened(fast.error());
   Json summary;
   const Pass& prefix = fast.value();
   const bool prefix_ok = prefix.outcome == SummaryReader::Outcome::kPrefix ||
@@ -241,7 +252,7 @@ std::optional<ProjectMetadata> read_project_metadata(const std::filesystem::path
     summary = prefix.summary;
   } else {
     auto full = read_pass(path, /*stop_at_transcript=*/false);
-    if (!full) return unreadable(full.error());
+    if (!full) return unopened(full.error());
     const Pass& whole = full.value();
     if (whole.outcome == SummaryReader::Outcome::kNotObject) {
       return unreadable("project JSON is not an object");

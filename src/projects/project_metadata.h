@@ -1,7 +1,10 @@
 // The core's list of projects for the projects home: each "<id>.json" of the projects folder is
 // read only as far as its summary keys (the keys before "transcript"), on up to 4 threads, and
 // listed as
-// {"fileId", "meta"}. Files that cannot be used are left out with a warning; nothing is written.
+// {"fileId", "meta"}. A file that is no JSON this system reads (the same rule as the tool server's:
+// no byte-order mark, no number past the range of a double, at most 128 levels deep) is listed as
+// {"fileId", "error"} with the reason, so that the home screen can say why it does not open; other
+// files that cannot be used are left out with a warning. Nothing is written.
 #pragma once
 
 #include <cstddef>
@@ -21,10 +24,11 @@ namespace lq {
 using MetadataWarn = std::function<void(std::string_view)>;
 
 // One listed project: the id from the file name and the summary keys found in the file, each with
-// its JSON value as stored.
+// its JSON value as stored; or, for an unreadable file, why it cannot be read.
 struct ProjectMetadata {
   std::string file_id;
   nlohmann::json meta;  // object; keys in name order
+  std::optional<std::string> error;
 };
 
 nlohmann::json to_json(const ProjectMetadata& entry);
@@ -40,7 +44,8 @@ struct MetadataReadPlan {
 // ceil(files / workers); otherwise one pass on the calling thread.
 MetadataReadPlan metadata_read_plan(std::size_t files, unsigned processors);
 
-// Reads one project file's summary; nothing when the file is left out (the reason was warned).
+// Reads one project file's summary, or why it is unreadable; nothing when the file is left out
+// (the reason was warned).
 std::optional<ProjectMetadata> read_project_metadata(const std::filesystem::path& path,
                                                      const std::string& file_id,
                                                      const MetadataWarn& warn);

@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "recording/window_geometry.h"
+
 namespace lq::recording {
 namespace {
 
@@ -26,13 +28,6 @@ double shorter_side(const CardRect& card) {
 
 bool rounded_shape(OverlayShape shape) {
   return shape == OverlayShape::kSquare || shape == OverlayShape::kCircle;
-}
-
-std::int32_t saturated(double value) {
-  if (std::isnan(value)) return 0;
-  return static_cast<std::int32_t>(
-      std::clamp(value, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                 static_cast<double>(std::numeric_limits<std::int32_t>::max())));
 }
 
 CardBounds bounds_of(const CardRect& display, double scale) {

@@ -57,7 +57,7 @@ bool file_missing_or_empty(const std::string& path) {
   return !facts.ok() || facts.size == 0;
 }
 
-std::uint64_t frames_of(const EncoderRecord& encoder) {
+std::uint64_t encoded_frames(const EncoderRecord& encoder) {
   const std::lock_guard guard(encoder.stats->lock);
   return encoder.stats->value.frames;
 }
@@ -65,7 +65,7 @@ std::uint64_t frames_of(const EncoderRecord& encoder) {
 // The files of the take's picture encoders that ended without a frame.
 void remove_pictureless_files(const RunningTake& take) {
   for (const auto& encoder : take.encoders) {
-    if (!encoder.records_picture || frames_of(encoder) != 0) continue;
+    if (!encoder.records_picture || encoded_frames(encoder) != 0) continue;
     os::remove_file(encoder.output_path);
   }
 }

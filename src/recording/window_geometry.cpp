@@ -15,13 +15,6 @@ constexpr double kCardMargin = 16;
 constexpr double kCardEdge = 32;
 constexpr double kCardHeightShare = 0.76;
 
-int saturated(double value) {
-  if (std::isnan(value)) return 0;
-  constexpr double low = std::numeric_limits<int>::min();
-  constexpr double high = std::numeric_limits<int>::max();
-  return static_cast<int>(std::clamp(value, low, high));
-}
-
 // Integer halving toward zero, in 64 bits so that a sum of two 32-bit values cannot overflow.
 int half_of(std::int64_t value) {
   return saturated(static_cast<double>(value / 2));
@@ -46,6 +39,13 @@ PixelRect placed_in_display(const DisplayGeometry& display, int x, int y, int wi
 }
 
 }  // namespace
+
+int saturated(double value) {
+  if (std::isnan(value)) return 0;
+  constexpr double low = std::numeric_limits<int>::min();
+  constexpr double high = std::numeric_limits<int>::max();
+  return static_cast<int>(std::clamp(value, low, high));
+}
 
 int scaled(double logical_length, double scale) {
   return saturated(std::round(logical_length * scale));

@@ -71,4 +71,8 @@ PixelRect draw_hint_bounds(const PixelRect& overlay, double scale);
 // Every command that names a display reads it with this one rule.
 std::optional<std::uint64_t> parse_display_handle(std::string_view text);
 
+// `value` truncated to an int, held to the int's range; NaN gives 0. Window and card coordinates
+// computed in doubles become pixels through this one rule.
+int saturated(double value);
+
 }  // namespace lq::recording

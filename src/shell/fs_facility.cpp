@@ -26,7 +26,8 @@ namespace stdfs = std::filesystem;
   throw CommandError{path_error_text(action, path, error)};
 }
 
-void write_all(const lq::FileDescriptor& file, const QByteArray& bytes, const std::string& path) {
+void write_file_bytes(const lq::FileDescriptor& file, const QByteArray& bytes,
+                      const std::string& path) {
   const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   if (const int error = lq::write_all(file.get(), view)) fail("write file", path, error);
 }
@@ -39,7 +40,7 @@ class OpenFile {
 
   std::size_t write(const QByteArray& bytes) {
     std::lock_guard lock(mutex_);
-    write_all(file_, bytes, path_);
+    write_file_bytes(file_, bytes, path_);
     return static_cast<std::size_t>(bytes.size());
   }
 
@@ -234,7 +235,7 @@ class FileOps {
       const auto opened =
           os::open_file(path, {.read = false, .write = true, .append = true, .create = create});
       if (opened.error != 0) fail("open file", path, opened.error);
-      write_all(opened.fd, bytes, path);
+      write_file_bytes(opened.fd, bytes, path);
       return nullptr;
     }
     if (const os::FileFacts facts = os::file_facts(path); !facts.ok()) {

@@ -22,7 +22,6 @@ namespace lq::shell {
 namespace {
 
 constexpr auto kQuitDelay = std::chrono::milliseconds(250);
-constexpr int kFatalExitCode = 101;
 
 void exit_application() {
   QCoreApplication::exit(0);

@@ -18,6 +18,8 @@ class AppWindow;
 class SystemTray;
 
 inline constexpr std::string_view kMainCloseRequestedEvent = "main-close-requested";
+// The exit status of a shell that cannot go on (no thread, no page engine).
+inline constexpr int kFatalExitCode = 101;
 
 // Set by "approve_macos_quit"; read by nothing on this platform.
 struct MacQuitApproval {

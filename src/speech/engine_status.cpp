@@ -63,6 +63,20 @@ LocalEngineStatus unavailable_status(std::string detail) {
   return status;
 }
 
+LocalEngineStatus damaged_pack_status(const std::filesystem::path& engine,
+                                      const std::vector<PackFile>& files) {
+  LocalEngineStatus status;
+  status.state = "failed";
+  status.version = std::string(kSpeechPackVersion);
+  status.download_bytes = pack_total_bytes(files);
+  status.installed_bytes = status.download_bytes;
+  status.detail_code = "modelFilesDamaged";
+  status.detail =
+      "Local transcription files are missing or damaged. Repair the download in settings.";
+  status.resumable_bytes = resumable_bytes(engine, files);
+  return status;
+}
+
 LocalEngineStatus compute_local_engine_status(const std::filesystem::path& engine,
                                               const std::vector<PackFile>& files,
                                               const WorkerState& worker) {
@@ -89,18 +103,16 @@ LocalEngineStatus compute_local_engine_status(const std::filesystem::path& engin
     status.installed_bytes = receipt->installed_bytes();
     return status;
   }
+  std::error_code error;
+  const bool has_receipt = std::filesystem::exists(engine / kReceiptFile, error);
+  if (has_receipt && std::holds_alternative<PackDamaged>(check)) {
+    return damaged_pack_status(engine, files);
+  }
   status.version = std::string(kSpeechPackVersion);
   status.download_bytes = total;
   status.installed_bytes = total;
-  std::error_code error;
-  const bool has_receipt = std::filesystem::exists(engine / kReceiptFile, error);
   if (!has_receipt || std::holds_alternative<PackOtherVersion>(check)) {
     status.state = "missing";
-  } else if (std::holds_alternative<PackDamaged>(check)) {
-    status.state = "failed";
-    status.detail_code = "modelFilesDamaged";
-    status.detail =
-        "Local transcription files are missing or damaged. Repair the download in settings.";
   } else {
     status.state = "failed";
     status.detail_code = "modelRepairNeeded";

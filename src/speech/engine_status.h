@@ -46,4 +46,8 @@ LocalEngineStatus compute_local_engine_status(const std::filesystem::path& engin
 
 LocalEngineStatus unavailable_status(std::string detail);
 
+// "failed" with "modelFilesDamaged": the pack needs the repair that installing again makes.
+LocalEngineStatus damaged_pack_status(const std::filesystem::path& engine,
+                                      const std::vector<PackFile>& files);
+
 }  // namespace lq::speech

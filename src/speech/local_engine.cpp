@@ -1,5 +1,7 @@
 #include "speech/local_engine.h"
 
+#include "speech/verified_download.h"
+
 namespace lq::speech {
 
 void emit_local_engine_status(const SpeechHost& host, LocalEngine& engine,
@@ -25,11 +27,47 @@ WorkerState current_worker(const SpeechHost& host, const LocalEngine& engine) {
   return std::get<Failure>(std::move(lookup));
 }
 
-LocalEngineStatus current_local_engine_status(const SpeechHost& host, const LocalEngine& engine) {
+LocalEngineStatus current_local_engine_status(const SpeechHost& host, LocalEngine& engine) {
   const auto root = host.engine_root();
   if (!root) return unavailable_status(root.error());
-  return compute_local_engine_status(root.value(), pack_files(host.source),
-                                     current_worker(host, engine));
+  const auto files = pack_files(host.source);
+  auto status = compute_local_engine_status(root.value(), files, current_worker(host, engine));
+  if (status.state != "ready") return status;
+  const auto receipt = read_receipt(root.value() / kReceiptFile);
+  if (receipt && is_damaged_pack(engine, receipt.value())) {
+    return damaged_pack_status(root.value(), files);
+  }
+  return status;
+}
+
+bool is_damaged_pack(LocalEngine& engine, const Receipt& receipt) {
+  const std::scoped_lock lock(engine.status_mutex);
+  return engine.damaged_pack == receipt.directory;
+}
+
+bool check_pack_digests(const SpeechHost& host, LocalEngine& engine) {
+  const auto root = host.engine_root();
+  if (!root) return false;
+  const auto files = pack_files(host.source);
+  const PackCheck check = verify_installed_pack(root.value(), kSpeechPackVersion, files);
+  const auto* receipt = std::get_if<Receipt>(&check);
+  if (receipt == nullptr) return false;
+  const std::atomic<bool> never{false};
+  std::string damaged;
+  for (const auto& file : files) {
+    const auto digest =
+        sha256_file_hex(root.value() / "packs" / receipt->directory / file.receipt_key(), never);
+    if (digest && digest.value() == file.sha256) continue;
+    damaged += (damaged.empty() ? "" : ", ") + file.file_name();
+  }
+  if (damaged.empty()) return false;
+  host.warn("[local-engine] the model failed to load and these pack files are damaged: " + damaged);
+  {
+    const std::scoped_lock lock(engine.status_mutex);
+    engine.damaged_pack = receipt->directory;
+  }
+  emit_local_engine_status(host, engine, damaged_pack_status(root.value(), files));
+  return true;
 }
 
 }  // namespace lq::speech

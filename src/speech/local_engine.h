@@ -49,6 +49,10 @@ struct LocalEngine {
   std::atomic<bool> cancel_requested{false};
   std::mutex status_mutex;
   std::optional<LocalEngineStatus> status;
+  // The pack folder in which a failed load found files whose digests are wrong though their sizes
+  // are right (the installed-pack check reads sizes only): the status asks for repair, and no
+  // session opens on it, until another pack is active. Guarded by status_mutex.
+  std::optional<std::string> damaged_pack;
   std::mutex operation_lock;
   std::atomic<bool> worker_outdated{false};
 };
@@ -60,7 +64,15 @@ void emit_local_engine_status(const SpeechHost& host, LocalEngine& engine,
 // The worker lookup with the outdated flag applied.
 WorkerState current_worker(const SpeechHost& host, const LocalEngine& engine);
 
-// The status as the disk and the worker say now; never fails.
-LocalEngineStatus current_local_engine_status(const SpeechHost& host, const LocalEngine& engine);
+// The status as the disk and the worker say now, and "failed" for a pack found damaged; never
+// fails.
+LocalEngineStatus current_local_engine_status(const SpeechHost& host, LocalEngine& engine);
+
+// Whether the receipt names the pack folder found damaged.
+bool is_damaged_pack(LocalEngine& engine, const Receipt& receipt);
+
+// After a failed load: checks the SHA-256 of every file of the active pack against the table; when
+// one differs, the pack is marked damaged, the status is sent, and true is returned.
+bool check_pack_digests(const SpeechHost& host, LocalEngine& engine);
 
 }  // namespace lq::speech

@@ -166,6 +166,9 @@ Result<std::string> open_worker_session(const SpeechHost& host, LocalEngine& eng
     return Failure{"Download the local transcription model in settings."};
   }
   if (const auto* invalid = std::get_if<PackInvalid>(&check)) return Failure{invalid->text};
+  if (is_damaged_pack(engine, std::get<Receipt>(check))) {
+    return Failure{host.native_text("localEngine.modelFilesDamaged")};
+  }
   const auto models = engine_folder / "packs" / std::get<Receipt>(check).directory / "models";
 
   auto opened =
@@ -218,7 +221,13 @@ Result<Json> load_worker_model(const SpeechHost& host, LocalEngine& engine,
             emit_worker_progress(host, session_id, progress, warned);
           }};
   auto loaded = run_worker_request(*std::get<std::shared_ptr<WorkerSession>>(found), exchange);
-  if (auto* error = std::get_if<LocalWorkerError>(&loaded)) return Failure{error->text()};
+  if (auto* error = std::get_if<LocalWorkerError>(&loaded)) {
+    // The size check at the open cannot see a file damaged in place; the digests can.
+    if (check_pack_digests(host, engine)) {
+      return Failure{host.native_text("localEngine.modelFilesDamaged")};
+    }
+    return Failure{error->text()};
+  }
   return std::get<Json>(std::move(loaded));
 }
 

@@ -15,8 +15,6 @@
 namespace lq {
 namespace {
 
-constexpr std::string_view kSaveFailed = "Could not save the update download: ";
-
 std::string strip_v(std::string_view text) {
   while (text.starts_with('v')) text.remove_prefix(1);
   return std::string(text);
@@ -80,10 +78,10 @@ void write_cached_download(const std::filesystem::path& folder, const CachedDown
   const std::string text = fields.dump(2);
   std::ofstream out(folder / kDownloadRecordFile, std::ios::binary | std::ios::trunc);
   const int opened = errno;
-  if (!out) throw UpdateError(std::string(kSaveFailed) + os_error_text(opened));
+  if (!out) throw UpdateError(std::string(kUpdateSaveFailed) + os_error_text(opened));
   out << text;
   out.flush();
-  if (!out) throw UpdateError(std::string(kSaveFailed) + os_error_text(errno));
+  if (!out) throw UpdateError(std::string(kUpdateSaveFailed) + os_error_text(errno));
 }
 
 void remove_cache_file(const std::filesystem::path& path, const UpdateWarn& warn) {

@@ -24,6 +24,9 @@ struct UpdateError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The start of the sentence of a download that could not be written; the system's reason follows.
+inline constexpr std::string_view kUpdateSaveFailed = "Could not save the update download: ";
+
 inline constexpr std::string_view kUpdateCacheFolder = "updates";
 inline constexpr std::string_view kDownloadRecordFile = "download.json";
 inline constexpr std::string_view kInstallerPartFile = "installer.part";

@@ -14,7 +14,6 @@
 namespace lq {
 namespace {
 
-constexpr std::string_view kSaveFailed = "Could not save the update download: ";
 constexpr std::string_view kResumeMismatch =
     "The resumed update download did not match. It will start again.";
 constexpr std::uint64_t kUnknownSizeStep = 4 * 1024 * 1024;
@@ -33,7 +32,7 @@ void finish(const std::filesystem::path& folder, const UpdateOffer& offer, const
   }
   std::error_code error;
   std::filesystem::rename(part, folder / kInstallerFile, error);
-  if (error) throw UpdateError(std::string(kSaveFailed) + io_error_text(error));
+  if (error) throw UpdateError(std::string(kUpdateSaveFailed) + io_error_text(error));
 }
 
 }  // namespace
@@ -61,7 +60,7 @@ void download_update_installer(const std::filesystem::path& folder, const Update
   }
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) throw UpdateError(std::string(kSaveFailed) + io_error_text(error));
+  if (error) throw UpdateError(std::string(kUpdateSaveFailed) + io_error_text(error));
 
   const auto part = folder / kInstallerPartFile;
   const auto installer = folder / kInstallerFile;
@@ -156,7 +155,7 @@ void download_update_installer(const std::filesystem::path& folder, const Update
     case Kind::kCancelled:
       throw UpdateError(end.detail);
     case Kind::kFileError:
-      throw UpdateError(std::string(kSaveFailed) + end.detail);
+      throw UpdateError(std::string(kUpdateSaveFailed) + end.detail);
   }
   if (record.total && end.present != *record.total) {
     throw UpdateError("The update download stopped early. It will continue next time.");

@@ -7,7 +7,9 @@
 // which cuts a two-second freeze frame into the clip at the playhead. A section folded by the user
 // opens again when the Clip menu reveals it. The AI Audio Enhancer started in the Audio tab goes on
 // and stores its result while the user looks at the Video tab. The export dialog offers the subtitle
-// track for the project transcript.
+// track for the project transcript. A green still on the track above, given a slide in and a wipe
+// out in its Animation tab, slides and wipes where the motion puts its edges, in the preview and in
+// the exported file alike.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -23,8 +25,11 @@ let projectsDir;
 let exportsDir;
 
 const card = (id) => `.timelineClipCard[data-clip-id="${id}"]`;
+const STILL_AT = 9;
 
 async function clickCard(id) {
+  // A card past the timeline's visible rows is scrolled to first, as the user would.
+  await page.evaluate(`document.querySelector(${JSON.stringify(card(id))})?.scrollIntoView({ block: 'nearest', inline: 'nearest' }), true`);
   const { x, y } = await uncoveredPoint(page, card(id));
   for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
     await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
@@ -77,6 +82,9 @@ before(async () => {
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'sine=f=330:d=3', '-ac', '1', '-ar', '48000', tone]);
   const redInfo = { duration: 4, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac' };
   const toneInfo = { duration: 3, hasAudio: true, hasVideo: false, audioCodec: 'pcm_s16le' };
+  const green = path.join(mediaDir, 'green.png');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=0x00ff00:s=160x90', '-frames:v', '1', green]);
+  const greenInfo = { duration: 5, hasAudio: false, hasVideo: true, width: 160, height: 90, isImage: true };
   const clip = (id, sourceId, end) => ({ id, sourceId, in: 0, out: end, transcript: null, mask: null, trimmedGaps: [] });
   const word = (n, text, start) => ({ id: `w${n}`, sourceId: 'red', text, sourceStart: start, sourceEnd: start + 0.4 });
   writeProjectFile(projectsDir, {
@@ -87,8 +95,11 @@ before(async () => {
       sources: [
         { id: 'red', sourcePath: red, proxyPath: red, info: redInfo },
         { id: 'tone', sourcePath: tone, proxyPath: tone, info: toneInfo },
+        { id: 'green', sourcePath: green, proxyPath: green, info: greenInfo },
       ],
       clips: [{ ...clip('f1', 'red', 2), fadeInSec: 1 }, { ...clip('f2', 'red', 4), in: 2 }, clip('c1', 'red', 4), clip('c2', 'tone', 3)],
+      // At half size in the middle of the frame (80 to 240 across, 45 to 135 down), over the tone's black.
+      liftedClips: [{ ...clip('p1', 'green', 2), connectStartSec: STILL_AT, videoTrack: 1, transform: { x: 0, y: 0, scale: 50, rotation: 0 } }],
       // Words of the application's own transcription: one transcript for the whole project.
       projectTranscript: { words: [word(1, 'hello', 0.2), word(2, 'there', 0.8), word(3, 'friends', 1.4)] },
       cutIds: [],
@@ -237,4 +248,101 @@ test('the AI Audio Enhancer started in the Audio tab stores its result while the
   assert.match(enhancement.path, /\/enhanced-audio\/speech-[0-9a-f-]{36}\.wav$/);
   const probed = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-of', 'json', enhancement.path], { encoding: 'utf8' }));
   assert.equal(probed.streams[0].codec_type, 'audio');
+});
+
+/** The green of every pixel of the preview's picture, read at the export's 320 x 180. */
+async function previewGreens() {
+  const box = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  })()`);
+  const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { ...box, scale: 320 / box.width } });
+  const png = readPng(Buffer.from(shot.data, 'base64'));
+  return (x, y) => png.at((x + 0.5) / png.width, (y + 0.5) / png.height).g;
+}
+
+/** The green of every pixel of the exported frame at a time. */
+function exportedGreens(file, time) {
+  const raw = execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-ss', String(time), '-i', file, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+  return (x, y) => raw[(y * 320 + x) * 3 + 1];
+}
+
+/** The first row from the top at which the still shows in column 160: green above half its settled strength. */
+const topEdge = (greens, settled) => {
+  for (let y = 20; y < 160; y += 1) if (greens(160, y) > settled / 2) return y;
+  return Number.NaN;
+};
+
+/** Waits until two reads of the preview a moment apart agree. */
+async function settledPreview() {
+  let last = null;
+  return waitFor('a settled preview', async () => {
+    const greens = await previewGreens();
+    const same = last !== null && [[160, 40], [160, 50], [160, 90], [160, 100], [100, 90]].every(([x, y]) => Math.abs(greens(x, y) - last(x, y)) <= 2);
+    last = greens;
+    return same && greens;
+  }, 20_000, 300);
+}
+
+test('a slide in and a wipe out set on a still in its Animation tab play alike in the preview and the export', async () => {
+  await clickCard('p1');
+  await pressShown(page, 'the Animation tab', '#right-panel [role="tab"]', 'Animation');
+  await pressShown(page, 'the Animate in switch', '[data-inspector-section="animate_in"] input[role="switch"]');
+  await pressShown(page, 'the Slide tile', '[data-inspector-section="animate_in"] button[aria-label="Slide"]');
+  // A new entrance comes with the mirrored exit; the user turns the mirror off and picks Reveal for the exit.
+  await pressShown(page, 'the mirror switch', '[data-inspector-section="animate_out"] .inspectorSwitchRow input[role="switch"]');
+  await pressShown(page, 'the Reveal tile', '[data-inspector-section="animate_out"] button[aria-label="Reveal"]');
+  const still = await waitFor('the slide and the wipe in the project file', () => {
+    const p1 = (stored().liftedClips ?? []).find((c) => c.id === 'p1');
+    return p1?.animation?.slideIn && p1.animation.wipeOut && p1;
+  });
+  assert.deepEqual(still.animation, { slideIn: 'up', wipeOut: 'down' });
+  assert.deepEqual(still.fadeEffects, { fadeInSec: 0.5, fadeOutSec: 0.5, fadeInEase: 'easeOut', fadeOutEase: 'easeIn' });
+  // Each pick plays its part once in the preview; the reads begin after that audition.
+  const playLabel = () => page.evaluate(`document.querySelector('.lq-transport-play')?.textContent ?? null`);
+  await waitFor('the audition playing', async () => (await playLabel()) === 'Pause', 3_000).catch(() => {});
+  await waitFor('the audition over', async () => (await playLabel()) === 'Play', 20_000);
+
+  // The truth, by hand. A fifth into the slide (eased out: 1 - 0.8³ = 0.488) the still is 6 % × 0.512 of
+  // 180 = 5.5 pixels below its place, at 48.8 % strength; 80 % into the wipe (eased in: 0.8³ = 0.512)
+  // the wipe downwards has hidden the top 51.2 % of its 90 rows, at full strength.
+  // Where the still starts now (the freeze frame cut in before it may have moved it on).
+  const start = still.connectStartSec;
+  const slideAt = start + 0.1;
+  const wipeAt = start + 1.9;
+  const cases = [
+    { at: slideAt, top: 45 + 0.06 * 0.512 * 180, strength: 0.488 },
+    { at: wipeAt, top: 45 + 0.512 * 90, strength: 1 },
+  ];
+  await seek(start + 1);
+  const previewSettled = (await settledPreview())(160, 90);
+  assert.ok(previewSettled > 200, `the still shows green in the preview (g ${previewSettled})`);
+  const previewed = [];
+  for (const { at, top, strength } of cases) {
+    assert.ok(Math.abs((await seek(at)) - at) < 1e-3);
+    const greens = await settledPreview();
+    const edge = topEdge(greens, previewSettled * strength);
+    assert.ok(Math.abs(edge - top) <= 1.5, `the preview's top edge at ${at} s is at ${edge}, the motion puts it at ${top.toFixed(2)}`);
+    assert.ok(Math.abs(greens(160, 120) / previewSettled - strength) <= 0.05, `the preview's strength at ${at} s: ${greens(160, 120)} of ${previewSettled}`);
+    assert.ok(greens(70, 120) < 30 && greens(250, 120) < 30, 'nothing shows beside the still');
+    previewed.push(edge);
+  }
+
+  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
+  await page.evaluate(`(() => { const f = document.querySelector('.lq-export-file-name'); Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(f, 'Motion'); f.dispatchEvent(new Event('input', { bubbles: true })); return true; })()`);
+  await press(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
+  await waitFor('the finished export', () => page.evaluate(`document.querySelector('.lq-export-done-name')?.textContent ?? null`), 180_000);
+  const file = path.join(exportsDir, 'Motion.mp4');
+  const exportSettled = exportedGreens(file, start + 1)(160, 90);
+  cases.forEach(({ at, top, strength }, i) => {
+    const greens = exportedGreens(file, at);
+    const edge = topEdge(greens, exportSettled * strength);
+    assert.ok(Math.abs(edge - top) <= 1.5, `the export's top edge at ${at} s is at ${edge}, the motion puts it at ${top.toFixed(2)}`);
+    assert.ok(Math.abs(edge - previewed[i]) <= 1, `the export's edge (${edge}) is the preview's (${previewed[i]})`);
+    assert.ok(Math.abs(greens(160, 120) / exportSettled - strength) <= 0.05, `the export's strength at ${at} s: ${greens(160, 120)} of ${exportSettled}`);
+    assert.ok(greens(70, 120) < 30 && greens(250, 120) < 30, 'nothing shows beside the still');
+  });
+  await pressKey(page, 'Escape', 'Escape', 27);
+  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
 });

@@ -212,6 +212,21 @@ export async function press(page, what, selector, text) {
   }
 }
 
+/**
+ * Presses an element once it stands still: a dialog that is still sliding in would move it from under
+ * a press aimed at where it was a frame before (on a loaded machine an entrance lasts many frames).
+ */
+export async function pressSteady(page, what, selector, text) {
+  let last = null;
+  await waitFor(`${what}, standing still`, async () => {
+    const at = await centreOf(page, selector, text);
+    const still = at !== null && last !== null && at.x === last.x && at.y === last.y;
+    last = at;
+    return still;
+  }, 20_000, 100);
+  await press(page, what, selector, text);
+}
+
 /** Presses an element once it exists, scrolled into view first: a panel's long column runs past the window. */
 export async function pressShown(page, what, selector, text) {
   await waitFor(what, () =>

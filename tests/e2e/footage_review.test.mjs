@@ -128,14 +128,22 @@ before(async () => {
     },
   });
   // hall2's first two seconds, then hall1 from 2.01 s: at 25 fps its first whole frame is at 2.04 s,
-  // which the storyline plays right after hall2's two seconds, 2.03 s on the timeline.
+  // which the storyline plays right after hall2's two seconds, 2.03 s on the timeline. Then hall1's
+  // first second, whose one word is cut: that clip plays nothing.
   writeProjectFile(projectsDir, {
     id: 'parts',
     name: 'Parts',
     transcript: {
       kind: 'video',
       sources: [source('s1', 'hall1.mp4'), source('s2', 'hall2.mp4')],
-      clips: [{ id: 'p1', sourceId: 's2', in: 0, out: 2 }, { id: 'p2', sourceId: 's1', in: 2.01, out: 3 }],
+      clips: [
+        { id: 'p1', sourceId: 's2', in: 0, out: 2 },
+        { id: 'p2', sourceId: 's1', in: 2.01, out: 3 },
+        { id: 'p3', sourceId: 's1', in: 0, out: 1 },
+      ],
+      projectTranscript: { words: [{ id: 'w1', sourceId: 's1', text: 'hello', sourceStart: 0.2, sourceEnd: 0.8, originClipId: 'p3' }] },
+      cutIds: ['w1@@p3'],
+      trimmedGapIds: [],
       output: {},
     },
   });
@@ -506,13 +514,23 @@ test('a used part whose in point lies between two frames is placed where its fir
   await openProjectCard(page, 'Parts');
   await press(page, 'the Media view', 'button[title="Media panel"]');
   await watchOriginal('s1');
-  const part = await waitFor('the used part', () => page.evaluate(`document.querySelector('.originalClip__part')?.title ?? null`));
-  assert.equal(part, 'Part 1: 0:02 to 0:03, at 0:02 on the timeline');
+  // The clip whose words are all cut is not a part of the edit: its stretch reads as cut.
+  const parts = await waitFor('the used part', () =>
+    page.evaluate(`[...document.querySelectorAll('.originalClip__part')].map((p) => p.title).join(' | ') || null`));
+  assert.equal(parts, 'Part 1: 0:02 to 0:03, at 0:02 on the timeline');
+  const pressStrip = async (fraction) => {
+    const at = await page.evaluate(`(() => { const r = document.querySelector('.originalClip__strip').getBoundingClientRect(); return { x: r.left + r.width * ${fraction}, y: r.top + r.height / 2 }; })()`);
+    for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await mouse(type, at.x, at.y, type === 'mousePressed' ? 1 : 0);
+  };
+  await pressStrip(0.5 / 3);
+  // The assistant's note flags that second of hall1, so the veil gives its reason.
+  const veil = await waitFor('the veil over the cut clip', () => page.evaluate(`document.querySelector('.originalClip__veil')?.textContent ?? null`));
+  assert.match(veil, /^Cut · /);
+  assert.equal(await page.evaluate(`document.querySelector('.originalClip__inEdit')`), null);
 
   // A press in the sliver before the first played frame, then Show on timeline: the playhead lands
   // in the second clip, where that frame plays, not in the first.
-  const strip = await page.evaluate(`(() => { const r = document.querySelector('.originalClip__strip').getBoundingClientRect(); return { x: r.left + r.width * (2.02 / 3), y: r.top + r.height / 2 }; })()`);
-  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await mouse(type, strip.x, strip.y, type === 'mousePressed' ? 1 : 0);
+  await pressStrip(2.02 / 3);
   const chip = await waitFor('the chip of the used part', () => page.evaluate(`document.querySelector('.originalClip__inEdit')?.textContent ?? null`));
   assert.equal(chip, 'In the edit · part 1 of 1 · at 0:02 on the timeline');
   await press(page, 'Show on timeline', '.originalClip__controls button', 'Show on timeline');

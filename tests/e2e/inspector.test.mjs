@@ -941,6 +941,8 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
   const addShown = () => page.evaluate(`(document.querySelector('.textPanel__add')?.getBoundingClientRect().width ?? 0) > 0`);
   if (!(await addShown())) await press(page, 'the Text view', '.lq-activity-left .lq-activity-button', 'Text');
   const before = stored().liftedClips.map((c) => c.id);
+  // A new title starts at the playhead: from the edit's start, its entrance lies inside the edit.
+  await seekPlayhead(page, 0, 0.02);
   await press(page, 'Add Text', '.textPanel__add', 'Add Text');
   const id = await waitFor('the title saved', () => stored().liftedClips.find((c) => c.text !== undefined && !before.includes(c.id))?.id);
   const title = () => stored().liftedClips.find((c) => c.id === id);
@@ -985,8 +987,8 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
 
   // Paused past the entrance the whole title shows; early in it only its first word, "Your".
   await waitFor('the audition over', async () => !(await transportState()).playing, 15_000);
-  // Wherever the playhead lands: the seek bar ends with the edit, which may end before these times.
-  await seekPlayhead(page, start + 2.5, Infinity);
+  assert.ok(Number(await page.evaluate(`document.querySelector('.lq-transport-seek').max`)) > start + 2.5, 'the entrance lies inside the edit');
+  await seekPlayhead(page, Math.round((start + 2.5) * 10) / 10, 0.02);
   const whole = await waitFor('the whole title on the preview', async () => {
     const columns = await whiteColumns();
     return columns.length > 10 ? columns : null;
@@ -1000,8 +1002,10 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
   ];
   const pixel = 1.5 / (await page.evaluate(`document.querySelector('.lq-preview-stage').getBoundingClientRect().width`));
   const shownAt = [];
-  for (const at of [0.05, 0.4, 0.8, 1.2, 1.6, 1.95]) {
-    await seekPlayhead(page, start + at, Infinity);
+  // The seek bar moves in steps of 0.1 s: the samples lie on its steps, clear of the moment the
+  // first word appears.
+  for (const at of [0.4, 1.2, 1.5, 1.7, 1.9, 2]) {
+    const landed = await seekPlayhead(page, Math.round((start + at) * 10) / 10, 0.02);
     const columns = await settledColumns();
     // Each word is drawn whole or not at all: no word is ever cut partway, as characters would be.
     const drawn = words.map(([from, to]) => {
@@ -1009,12 +1013,14 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
       if (inside.length === 0) return 'none';
       return Math.min(...inside) <= from + pixel && Math.max(...inside) >= to - pixel ? 'whole' : 'part';
     });
-    shownAt.push({ at, drawn });
+    shownAt.push({ at: +(landed - start).toFixed(3), drawn });
   }
   const seen = JSON.stringify(shownAt);
-  assert.ok(shownAt.every(({ drawn }) => !drawn.includes('part')), seen);
-  // The last word never shows before the first, for a while the first shows alone, and by the end both.
-  assert.ok(shownAt.every(({ drawn }) => drawn[1] === 'none' || drawn[0] === 'whole'), seen);
-  assert.ok(shownAt.some(({ drawn }) => drawn[0] === 'whole' && drawn[1] === 'none'), seen);
-  assert.deepEqual(shownAt.at(-1).drawn, ['whole', 'whole'], seen);
+  // The truth of a typewriter by word over 2 s with Ease In: floor(2 e) of the two words show, e being
+  // (t / 2)^3, so the first word appears at 1.59 s and the second when the entrance ends.
+  const expected = shownAt.map(({ at }) => {
+    const shown = Math.floor(2 * (at / 2) ** 3 + 1e-9);
+    return { at, drawn: [shown >= 1 ? 'whole' : 'none', shown >= 2 ? 'whole' : 'none'] };
+  });
+  assert.deepEqual(shownAt, expected, seen);
 });

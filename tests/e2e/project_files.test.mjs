@@ -6,12 +6,13 @@
 // not open is rewritten.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, makeTestVideo, openMenu, press, projectFolders, startDesktop, waitFor } from './desktop.mjs';
+import { chooseMenuItem, makeTestVideo, openMenu, press, pressKey, projectFolders, sleep, startDesktop, waitFor } from './desktop.mjs';
 
 const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
 const { Client } = await import(pathToFileURL(path.join(sdk, 'client/index.js')).href);
@@ -21,15 +22,17 @@ const OPEN_FAILED = 'That project could not be opened.';
 const envelope = (id, name, transcript) => JSON.stringify({ id, name, createdAt: 1_700_000_000_000, updatedAt: 1_700_000_100_000, version: 5, transcript });
 
 // Each hostile file, and whether the application can make a project of it at all: a file that is
-// no JSON object for this system's reader is refused, one it can read opens with what it holds.
+// no JSON this system reads (the one rule of the pages, the core's list and the tool server) is
+// refused, one it can read opens with what it holds. `listed` is the card's name where the core's
+// list reads none of the file, and `sameReason` where the home screen gives the tool server's reason
+// word for word (the pages' own JSON parser words a syntax error its own way).
 const HOSTILE = [
   { id: 'torn', name: 'Torn', text: '{"id":"torn","name":"Torn","transcript":{"sources":[', opens: false },
-  { id: 'marked', name: 'Marked', text: `\ufeff${envelope('marked', 'Marked', {})}`, opens: false },
-  // The pages read 1e400 as an infinite number, which no duration may be: the source is kept without it.
-  { id: 'far', name: 'Far', text: envelope('far', 'Far', { sources: [] }).replace('"sources":[]', '"sources":[{"id":"s1","sourcePath":"/x.mp4","info":{"duration":1e400}}]'), opens: true },
+  { id: 'marked', name: 'Marked', listed: 'marked', sameReason: true, text: `\ufeff${envelope('marked', 'Marked', {})}`, opens: false },
+  { id: 'far', name: 'Far', sameReason: true, text: envelope('far', 'Far', { sources: [] }).replace('"sources":[]', '"sources":[{"id":"s1","sourcePath":"/x.mp4","info":{"duration":1e400}}]'), opens: false },
   { id: 'nan', name: 'Not a number', text: envelope('nan', 'Not a number', {}).replace('"transcript":{}', '"transcript":{"headGapSec":NaN}'), opens: false },
-  // Deep nesting in a field no reader looks at: the pages read it whole and pass it by.
-  { id: 'deep', name: 'Deep', text: envelope('deep', 'Deep', {}).replace('"transcript":{}', `"transcript":{"extra":${'['.repeat(100_000)}${']'.repeat(100_000)}}`), opens: true },
+  // Deep nesting in a field no reader looks at: still past what any of them reads.
+  { id: 'deep', name: 'Deep', sameReason: true, text: envelope('deep', 'Deep', {}).replace('"transcript":{}', `"transcript":{"extra":${'['.repeat(100_000)}${']'.repeat(100_000)}}`), opens: false },
   {
     id: 'vast',
     name: 'Vast',
@@ -48,6 +51,7 @@ let mediaDir;
 /** Each project file's bytes as written, to compare after it was looked at and opened. */
 const written = new Map();
 let paths;
+let devices;
 
 const text = (result) => result.content.find((c) => c.type === 'text')?.text ?? '';
 const cardNames = () => page.evaluate(`[...document.querySelectorAll('.lq-project-card .lq-project-name')].map((b) => b.textContent.trim())`);
@@ -88,6 +92,27 @@ async function pressCard(name) {
   await press(page, 'the project card', 'button.lq-project-name', `Open ${name}`);
 }
 
+/** The processes whose command line names one of `files` (a probe or a decoder reading it). */
+function readersOf(files) {
+  const readers = [];
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    let command = '';
+    try {
+      command = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+    } catch {
+      continue;
+    }
+    if (files.some((file) => command.split('\0').includes(file))) readers.push(command.replaceAll('\0', ' '));
+  }
+  return readers;
+}
+
+/** The assistant may go on. */
+async function resumeAssistant() {
+  await press(page, 'Resume AI', 'button', 'Resume AI');
+  await waitFor('the assistant to answer again', async () => (await client.callTool({ name: 'app_status', arguments: {} })).isError !== true, 30_000, 500);
+}
+
 async function backHome() {
   if (await onHome()) return;
   await takeOver();
@@ -112,9 +137,22 @@ before(async () => {
     lineBreak: `${mediaDir}/take\n2.mp4`,
     parent: `${deep}/../${path.basename(deep)}/take.mp4`,
   };
-  const sources = Object.entries(paths).map(([id, sourcePath]) => ({ id, sourcePath, info }));
+  // Sources that are no files: links to devices that never end, and a pipe nobody writes.
+  devices = { zero: path.join(mediaDir, 'zero.mp4'), random: path.join(mediaDir, 'random.mp4'), pipe: path.join(mediaDir, 'pipe.mp4') };
+  symlinkSync('/dev/zero', devices.zero);
+  symlinkSync('/dev/urandom', devices.random);
+  execFileSync('mkfifo', [devices.pipe]);
+  const sources = Object.entries({ ...paths, ...devices }).map(([id, sourcePath]) => ({ id, sourcePath, info }));
   const clips = sources.map((s, i) => ({ id: `c${i}`, sourceId: s.id, in: 0, out: 2 }));
   writeProject('paths', envelope('paths', 'Paths', { sources, clips }));
+  // Two sound projects, of the older layout (one source, no clips) and of the current one, written
+  // with spacing and key order of their own, so that any rewrite shows in their bytes.
+  const kept = path.join(mediaDir, 'kept.mp4');
+  makeTestVideo(kept, 2);
+  const spaced = (id, name, transcript) =>
+    JSON.stringify({ version: 5, name, id, updatedAt: 1_700_000_100_000, createdAt: 1_700_000_000_000, transcript }, null, 3);
+  writeProject('older', spaced('older', 'Older layout', { media: { sourcePath: kept, info }, mediaLabel: 'kept.mp4' }));
+  writeProject('current', spaced('current', 'Current layout', { sources: [{ id: 's1', sourcePath: kept, info }], clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 2 }] }));
   for (const { id, text: textOfFile } of HOSTILE) writeProject(id, textOfFile);
 
   const app = await desktop.launch();
@@ -137,7 +175,7 @@ test('a project whose sources name paths it will not open shows them missing wit
   assert.notEqual(opened.isError, true, text(opened));
   // The tool server names the same sources, and refuses such paths itself with what is wrong.
   const media = JSON.stringify(JSON.parse(text(await client.callTool({ name: 'get_media', arguments: { projectId: 'paths' } }))));
-  for (const sourcePath of Object.values(paths)) assert.ok(media.includes(JSON.stringify(sourcePath)), `get_media names ${sourcePath.slice(0, 80)}`);
+  for (const sourcePath of Object.values({ ...paths, ...devices })) assert.ok(media.includes(JSON.stringify(sourcePath)), `get_media names ${sourcePath.slice(0, 80)}`);
   for (const [bad, sentence] of [
     [paths.lineBreak, 'paths[0] holds a line break or another control character, which no file path may hold; pass the path without it.'],
     [paths.tooLong, 'paths[0] is longer than this system lets a path be; move the file to a folder with a shorter path.'],
@@ -160,20 +198,49 @@ test('a project whose sources name paths it will not open shows them missing wit
   }, 30_000, 1_000);
   const missing = await waitFor('the missing files with their reasons', async () => {
     const rows = await page.evaluate(`[...document.querySelectorAll('.lq-media-missing li')].map((li) => [li.querySelector('span')?.textContent, li.querySelector('.lq-media-missing-reason')?.textContent ?? ''])`);
-    return rows.length === 3 && rows;
+    return rows.length === 6 && rows;
   });
   assert.deepEqual(missing, [
     [`${'n'.repeat(5000)}.mp4`, 'Its path is too long for this system — move the file to a folder with a shorter path, then locate it.'],
     ['take\n2.mp4', 'Its path holds a line break, which Lumenquill does not open — rename the file or its folder, then locate it.'],
     ['take.mp4', 'Its path holds a “..” folder, which Lumenquill does not open — locate the file in its own folder.'],
+    ['zero.mp4', ''],
+    ['random.mp4', ''],
+    ['pipe.mp4', ''],
   ]);
+  // Nothing of the application reads them: no probe waits on the pipe or reads a device.
+  assert.deepEqual(readersOf(Object.values(devices)), []);
   await backHome();
-  // The save after the probe of the found take keeps every path as the file held it.
-  const saved = JSON.parse(readFileSync(path.join(projectsDir, 'paths.json'), 'utf8'));
-  assert.deepEqual(saved.transcript.sources.map((s) => [s.id, s.sourcePath]), Object.entries(paths));
-  // The assistant may go on.
-  await press(page, 'Resume AI', 'button', 'Resume AI');
-  await waitFor('the assistant to answer again', async () => (await client.callTool({ name: 'app_status', arguments: {} })).isError !== true, 30_000, 500);
+  // Looked at and probed, not edited: the file is as it was.
+  assert.deepEqual(readFileSync(path.join(projectsDir, 'paths.json')), written.get('paths'));
+  await resumeAssistant();
+});
+
+test('opening a project never rewrites it, of the older layout or the current one; an edit then saves', async () => {
+  await takeOver();
+  for (const [id, name] of [['older', 'Older layout'], ['current', 'Current layout']]) {
+    await backHome();
+    await pressCard(name);
+    await waitFor(`the editor of ${name} with its clip`, () =>
+      page.evaluate(`document.querySelector('.lq-titlebar .lq-project-name-text')?.textContent === ${JSON.stringify(name)} && document.querySelector('.timelineClipCard[data-lane="video"]') !== null`),
+    );
+    // Past the save delay, several times over, with the source probed meanwhile: nothing was written.
+    await sleep(3 * 700 + 1_000);
+    assert.deepEqual(readFileSync(path.join(projectsDir, `${id}.json`)), written.get(id), `${name} is kept byte for byte`);
+
+    // The user deletes the clip: that change is saved.
+    const card = '.timelineClipCard[data-lane="video"]';
+    await press(page, 'the clip card', card);
+    await waitFor('the clip selected', () => page.evaluate(`document.querySelector('${card}')?.getAttribute('aria-pressed') === 'true'`));
+    await pressKey(page, 'Delete', 'Delete', 46);
+    const saved = await waitFor(`${name} saved with its clip gone`, () => {
+      const now = JSON.parse(readFileSync(path.join(projectsDir, `${id}.json`), 'utf8'));
+      return Array.isArray(now.transcript.clips) && now.transcript.clips.length === 0 && now;
+    });
+    assert.deepEqual([saved.id, saved.name], [id, name]);
+  }
+  await backHome();
+  await resumeAssistant();
 });
 
 test('each hostile project file opens or is refused with a sentence, through open_project and on the home screen, and is left as it was', async () => {
@@ -184,17 +251,21 @@ test('each hostile project file opens or is refused with a sentence, through ope
     else assert.ok(result.isError === true && /[a-z].*\.$/i.test(text(result).trim()), `${name} is refused with a sentence: ${text(result)}`);
   }
   const listing = JSON.parse(text(await client.callTool({ name: 'list_projects', arguments: {} })));
+  const serverReasons = new Map();
   for (const { id, name, opens } of HOSTILE) {
     const entry = listing.find((p) => p.id === id);
     assert.ok(entry, `${name} is in list_projects`);
     if (!opens) assert.match(entry.error ?? '', /^The project file cannot be read: /, name);
+    else assert.equal(entry.error, undefined, name);
+    serverReasons.set(id, entry.error?.replace('The project file cannot be read: ', ''));
   }
   await client.callTool({ name: 'close_project', arguments: {} });
   await waitFor('the home screen', onHome, 30_000);
 
   await takeOver();
   const listed = await cardNames();
-  for (const { name, opens } of HOSTILE) {
+  for (const { id, name: opensAs, listed: listedAs, sameReason, opens } of HOSTILE) {
+    const name = listedAs ?? opensAs;
     await backHome();
     assert.ok(listed.includes(name), `${name} is on the home screen: ${listed.join(', ')}`);
     await pressCard(name);
@@ -207,14 +278,15 @@ test('each hostile project file opens or is refused with a sentence, through ope
       // Dismissed, so that a refusal seen after the next press is that file's.
       await press(page, 'Dismiss notification', '.lq-snackbar[role="alert"] .lq-snackbar-close', 'Dismiss notification');
       await waitFor('the refusal to go', async () => !(await refusalShown()));
+      // The card says why.
+      const reason = await waitFor(`the reason on the card of ${name}`, () =>
+        page.evaluate(`document.querySelector('.lq-project-card[data-project-id="${id}"] .lq-project-unreadable')?.textContent ?? false`),
+      );
+      assert.match(reason, /^This project file cannot be read: ./, name);
+      if (sameReason) assert.equal(reason, `This project file cannot be read: ${serverReasons.get(id)}`, name);
     }
   }
   await backHome();
-  for (const { id, name, opens } of HOSTILE) {
-    const now = readFileSync(path.join(projectsDir, `${id}.json`));
-    // A refused file is never touched. One that opened may be saved in the form the pages write,
-    // keeping its id and name.
-    if (!opens) assert.deepEqual(now, written.get(id), `${name} is left as it was`);
-    else assert.deepEqual([JSON.parse(now.toString('utf8')).id, JSON.parse(now.toString('utf8')).name], [id, name]);
-  }
+  // Neither a refused file nor one that opened and was not edited is written.
+  for (const { id, name } of HOSTILE) assert.deepEqual(readFileSync(path.join(projectsDir, `${id}.json`)), written.get(id), `${name} is left as it was`);
 });

@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, invokeIn, makeCertificates, openMenu, press as pressIn, pressKey, projectFolders, serverRequests, startDesktop, startHttpsServer, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, invokeIn, makeCertificates, openMenu, press as pressIn, pressKey, pressSteady, projectFolders, serverRequests, startDesktop, startHttpsServer, waitFor, writeProjectFile } from './desktop.mjs';
 
 const KEY = 'sk_e2e_7f3c9b1d4a2e8f60';
 const LEGACY_KEY = 'sk_e2e_legacy_5d21c0aa93';
@@ -153,10 +153,10 @@ test('the key panel moves an old key into the store, saves a new one only there,
   })()`);
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'settings');
-  await press('the Transcription section', '.lq-settings-sidebar button[data-section="transcription"]');
+  await pressSteady(page, 'the Transcription section', '.lq-settings-sidebar button[data-section="transcription"]');
   const checked = () => page.evaluate(`document.querySelector('input[name="lq-transcription-method"]:checked')?.value ?? null`);
   assert.equal(await waitFor('the method list', checked), 'local');
-  await press('the ElevenLabs row', '.lq-method[data-method="scribe"] input');
+  await pressSteady(page, 'the ElevenLabs row', '.lq-method[data-method="scribe"] input');
   await waitFor('the ElevenLabs method chosen', async () => (await checked()) === 'scribe');
 
   // The settings store's key wins over browser storage; it moves into the credential store and
@@ -222,7 +222,7 @@ test('the key panel moves an old key into the store, saves a new one only there,
 test('a locked keyring asks through the system prompt: dismissed, the panel says the key was not saved; unlocked, it is; a restarted keyring takes the next save', async () => {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'settings');
-  await press('the Transcription section', '.lq-settings-sidebar button[data-section="transcription"]');
+  await pressSteady(page, 'the Transcription section', '.lq-settings-sidebar button[data-section="transcription"]');
   const field = '[data-key-panel="scribe"] input';
   const status = () => page.evaluate(`document.querySelector('[data-key-panel="scribe"] [data-key-status]')?.textContent ?? null`);
   await waitFor('the saved key in the field', () => page.evaluate(`document.querySelector('${field}')?.value === ${JSON.stringify(NEW_KEY)}`));

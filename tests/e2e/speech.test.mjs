@@ -5,12 +5,12 @@
 // spoken through the page bridge.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { randomUUID } from 'node:crypto';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { invokeIn, startDesktop } from './desktop.mjs';
+import { chooseMenuItem, invokeIn, openMenu, press, startDesktop, waitFor } from './desktop.mjs';
 import { alignWords, renderPhrases } from './speech_fixtures.mjs';
 
 const APP_ID = 'com.harrowmint.lumenquill';
@@ -107,4 +107,50 @@ test('a session of our worker transcribes a spoken sentence into timed words', a
   // With no session open the pack can be removed again.
   assert.equal(await ok('remove_local_engine'), null);
   assert.equal((await ok('get_local_engine_status')).state, 'missing');
+});
+
+test('a pack file damaged at its own size fails the load with the sentence to repair, and Repair in the settings mends it', async () => {
+  assert.equal(await ok('install_local_engine'), null);
+  const engine = path.join(desktop.dataHome, APP_ID, 'local-transcription');
+  const { directory } = JSON.parse(readFileSync(path.join(engine, 'active.json'), 'utf8'));
+  // The acoustic model's definition with its start overwritten, written beside it and renamed
+  // over it: the copy of this test's own data folder is damaged, never the system's files.
+  const mdef = path.join(engine, 'packs', directory, 'models', 'pocketsphinx', 'mdef');
+  const bytes = readFileSync(mdef);
+  bytes.fill(0x7f, 0, 4096);
+  writeFileSync(`${mdef}.damaged`, bytes);
+  renameSync(`${mdef}.damaged`, mdef);
+  // The sizes are right, so the status cannot tell yet.
+  assert.equal((await ok('get_local_engine_status')).state, 'ready');
+
+  const sessionId = randomUUID();
+  assert.equal(await ok('open_local_session', { sessionId }), sessionId);
+  const load = await invokeIn(page, 'load_local_model', { sessionId });
+  assert.deepEqual(load, { ok: false, error: 'Local transcription files are missing or damaged. Repair the download in settings.' });
+  assert.equal(await ok('close_local_session', { sessionId }), null);
+  const damaged = await ok('get_local_engine_status');
+  assert.deepEqual([damaged.state, damaged.detailCode], ['failed', 'modelFilesDamaged']);
+
+  // The user opens the settings: the transcription section says so and offers Repair.
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'settings');
+  await press(page, 'the Transcription section', '.lq-settings-sidebar button[data-section="transcription"]');
+  const panel = '.lq-settings-section[data-section="transcription"]:not([hidden]) .lq-local-engine';
+  const offered = await waitFor('the Repair offer', () =>
+    page.evaluate(`(() => {
+      const panel = document.querySelector(${JSON.stringify(panel)});
+      if (panel?.dataset.localState !== 'failed') return false;
+      return [panel.querySelector('[data-local-detail]')?.textContent, panel.querySelector('button[data-local-action="install"]')?.textContent];
+    })()`),
+  );
+  assert.deepEqual(offered, ['Local transcription files are missing or damaged. Repair the download in settings.', 'Repair download']);
+  await press(page, 'Repair download', `${panel} button[data-local-action="install"]`);
+  await waitFor('the pack ready again', () => page.evaluate(`document.querySelector(${JSON.stringify(panel)})?.dataset.localState === 'ready'`), 60_000);
+
+  const again = randomUUID();
+  assert.equal(await ok('open_local_session', { sessionId: again }), again);
+  assert.deepEqual(await ok('load_local_model', { sessionId: again }), { device: 'cpu' });
+  assert.equal(await ok('close_local_session', { sessionId: again }), null);
+  const repaired = JSON.parse(readFileSync(path.join(engine, 'active.json'), 'utf8'));
+  assert.notEqual(repaired.directory, directory);
 });

@@ -9,10 +9,14 @@ offending line, when an include runs upwards:
     src/shell;
   - src/commands/ never includes src/shell;
   - agent/src includes nothing of src/ (whatever its own folders are);
-and when a file of src/ outside src/platform, or of agent/src, includes a POSIX or Linux header.
+and when a file of src/ outside src/platform, or of agent/src, includes a POSIX or Linux header;
+and when subsystem folders of src/ include each other in a circle (camera -> recording -> camera).
+An include is judged by the file it names, whichever way it is written: "a/b.h", <a/b.h> or a
+path relative to the including file ("../camera/x.h").
 Usage: check_layers.py <repository root>
 """
 
+import os
 import pathlib
 import re
 import sys
@@ -61,21 +65,48 @@ class Checker:
         self.agent = root / "agent" / "src"
         self.agent_files = [p.relative_to(self.agent).as_posix() for p in sources(self.agent)]
         self.problems = []
+        # Subsystem folder -> {included subsystem folder: (file, line) of its first include}.
+        self.subsystem_edges = {}
 
     def report(self, path, number, text):
-        self.problems.append(f"{path.relative_to(self.root).as_posix()}:{number}: {text}")
+        self.problems.append(f"{self.shown(path)}:{number}: {text}")
+
+    def shown(self, path):
+        return path.relative_to(self.root).as_posix()
+
+    def beside(self, including, name):
+        """The file `name` names relative to the including file, when it is one of the tree's."""
+        candidate = pathlib.Path(os.path.normpath(including.parent / name))
+        if candidate.is_file() and candidate.is_relative_to(self.root):
+            return candidate
+        return None
 
     def in_tree(self, base, name):
-        candidate = base / name
-        return candidate.is_file()
+        candidate = pathlib.Path(os.path.normpath(base / name))
+        return candidate.is_file() and candidate.is_relative_to(base)
+
+    def src_target(self, including, name):
+        """The layer (and subsystem folder) of src/ that an include names, or None when it names
+        no file of src/ (the file's own folder is searched first, as the compiler does)."""
+        found = self.beside(including, name)
+        if found is None and self.in_tree(self.src, name):
+            found = pathlib.Path(os.path.normpath(self.src / name))
+        if found is None or not found.is_relative_to(self.src):
+            return None
+        relative = found.relative_to(self.src)
+        return src_layer(relative), relative.parts[0] if len(relative.parts) > 1 else None
 
     def agent_owns(self, including, name):
-        if (including.parent / name).is_file():
-            return True
+        found = self.beside(including, name)
+        if found is not None:
+            return found.is_relative_to(self.agent)
         return any(f == name or f.endswith("/" + name) for f in self.agent_files)
 
     def shared_owns(self, including, name):
-        return (including.parent / name).is_file() or self.in_tree(self.shared, name)
+        found = self.beside(including, name)
+        if found is not None:
+            return found.is_relative_to(self.shared)
+        return self.in_tree(self.shared, name)
 
     def report_system_header(self, path, number, name):
         if POSIX_HEADER.match(name):
@@ -84,51 +115,116 @@ class Checker:
                         "shared/ call the operating system")
 
     def check_src(self, path):
-        own = src_layer(path.relative_to(self.src))
+        relative = path.relative_to(self.src)
+        own = src_layer(relative)
         for number, kind, name in includes(path):
-            if kind == "<":
-                if own != "platform":
+            target = self.src_target(path, name)
+            if target is None:
+                if kind == "<" and own != "platform":
                     self.report_system_header(path, number, name)
+                continue  # shared/, a library, or generated
+            layer, folder = target
+            if own == "subsystem" and layer == "subsystem":
+                if folder != relative.parts[0]:
+                    self.subsystem_edges.setdefault(relative.parts[0], {}).setdefault(
+                        folder, (path, number))
                 continue
-            if self.shared_owns(path, name) and not self.in_tree(self.src, name):
-                continue
-            if not self.in_tree(self.src, name):
-                continue  # generated or from another include folder
-            target = src_layer(pathlib.PurePosixPath(name))
-            if target == own or (own == "subsystem" and target == "subsystem"):
-                continue
-            if RANK[target] > RANK[own]:
+            if RANK[layer] > RANK[own]:
                 self.report(path, number,
-                            f'"{name}" is in {NAMES[target]}, a layer above {NAMES[own]}: '
+                            f'"{name}" is in {NAMES[layer]}, a layer above {NAMES[own]}: '
                             "includes run downwards only")
 
     def check_shared(self, path):
         for number, kind, name in includes(path):
-            if kind == "<" or self.shared_owns(path, name):
+            if self.shared_owns(path, name):
                 continue
-            if self.in_tree(self.src, name) or any(f.endswith(name) for f in self.agent_files):
+            if self.src_target(path, name) is not None or self.agent_owns(path, name):
                 self.report(path, number,
                             f'"{name}" is program code; shared/ includes nothing of src/ or agent/')
 
     def check_agent(self, path):
         for number, kind, name in includes(path):
-            if kind == "<":
-                self.report_system_header(path, number, name)
-                continue
             if self.agent_owns(path, name) or self.shared_owns(path, name):
                 continue
-            if self.in_tree(self.src, name):
+            if self.src_target(path, name) is not None:
                 self.report(path, number,
                             f'"{name}" is desktop code; the tool server includes nothing of src/')
+            elif kind == "<":
+                self.report_system_header(path, number, name)
+
+    def check_subsystem_circles(self):
+        """One line for each group of subsystem folders that reach each other through includes,
+        naming one circle through them and the include behind each of its steps."""
+        for group in strongly_connected(self.subsystem_edges):
+            circle = find_circle(self.subsystem_edges, group)
+            steps = []
+            for here, there in zip(circle, circle[1:]):
+                path, number = self.subsystem_edges[here][there]
+                steps.append(f"{self.shown(path)}:{number}")
+            path, number = self.subsystem_edges[circle[0]][circle[1]]
+            self.report(path, number,
+                        "subsystems include each other in a circle: "
+                        + " -> ".join(f"src/{folder}" for folder in circle)
+                        + f" (by {', '.join(steps)}); move what both need into one of them, "
+                        "or below both")
 
     def run(self):
         for path in sources(self.src):
             self.check_src(path)
+        self.check_subsystem_circles()
         for path in sources(self.shared):
             self.check_shared(path)
         for path in sources(self.agent):
             self.check_agent(path)
         return self.problems
+
+
+def strongly_connected(edges):
+    """The groups of more than one node of `edges` (node -> successors) that reach each other, each
+    sorted, in order of their first node."""
+    index, low, stack, on_stack, groups = {}, {}, [], set(), []
+
+    def visit(node):
+        index[node] = low[node] = len(index)
+        stack.append(node)
+        on_stack.add(node)
+        for successor in sorted(edges.get(node, {})):
+            if successor not in index:
+                visit(successor)
+                low[node] = min(low[node], low[successor])
+            elif successor in on_stack:
+                low[node] = min(low[node], index[successor])
+        if low[node] == index[node]:
+            group = []
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                group.append(member)
+                if member == node:
+                    break
+            if len(group) > 1:
+                groups.append(sorted(group))
+
+    for node in sorted(edges):
+        if node not in index:
+            visit(node)
+    return sorted(groups)
+
+
+def find_circle(edges, group):
+    """The shortest way from the group's first node back to itself, inside the group."""
+    start = group[0]
+    paths = [[start]]
+    while paths:
+        longer = []
+        for path in paths:
+            for successor in sorted(edges.get(path[-1], {})):
+                if successor == start:
+                    return path + [start]
+                if successor in group and successor not in path:
+                    longer.append(path + [successor])
+        paths = longer
+    raise AssertionError("a strongly connected group has a circle through its first node")
 
 
 def includes(path):

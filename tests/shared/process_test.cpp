@@ -94,9 +94,10 @@ TEST(RunProgram, AStopEndsTheWholeGroupAndReapsTheChild) {
   test::TempDir dir;
   const auto ids = dir.path() / "ids";
   // A background sleep in the shell's group and the shell itself, both far past the test's wait.
+  // "started" is written before the ids appear, so the stop always comes after it.
   const std::string script = "sleep 60 & echo $! > '" + ids.string() + ".new'; echo $$ >> '" +
-                             ids.string() + ".new'; mv '" + ids.string() + ".new' '" +
-                             ids.string() + "'; echo started; wait";
+                             ids.string() + ".new'; echo started; mv '" + ids.string() + ".new' '" +
+                             ids.string() + "'; wait";
   std::stop_source stop;
   std::vector<std::string> written;
   std::jthread stopper([&] {

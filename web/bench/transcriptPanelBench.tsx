@@ -8,7 +8,7 @@ import { createRoot, type Root } from 'react-dom/client';
 import { I18nextProvider } from 'react-i18next';
 import { DocumentEditor } from '../src/editor/transcript_panel/DocumentEditor';
 import type { RemovedWords } from '../src/editor/transcript/removedRuns';
-import { segmentTranscript } from '../src/editor/transcript/sentences';
+import { segmentTranscript } from '../src/project/model/sentences';
 import editorTexts from '../src/locales/en/editor.json';
 import type { LegacyWord } from '../src/project/model/transcript';
 import { englishTexts } from '../src/testing/i18n';

@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMaxSelections = 300;
 constexpr double kMinSelectionSec = 0.1;
 constexpr double kDurationSlackSec = 0.001;
 
@@ -188,7 +187,7 @@ std::string joined_lines(const std::vector<std::string>& lines) {
 Result<CheckedSelections> validate_selections(const std::vector<Json>& sources,
                                               const Json& selections) {
   if (!selections.is_array()) return Failure{"selections must be an array"};
-  if (selections.empty() || selections.size() > kMaxSelections) {
+  if (selections.empty() || selections.size() > kMaxPlanSelections) {
     return Failure{"Use 1 to 300 selections"};
   }
   CheckedSelections checked;

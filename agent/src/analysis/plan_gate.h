@@ -4,6 +4,7 @@
 // viewing, current notes, a confirmed master sequence in recording order). Both only read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 namespace lq::agent {
 
 inline constexpr double kMaxTimelineSec = 14'400.0;
+// The most selections one plan holds.
+inline constexpr std::size_t kMaxPlanSelections = 300;
 
 struct CheckedSelections {
   std::vector<Json> selections;  // as given, every key kept

@@ -40,7 +40,7 @@ bool words_overlap(std::string_view a, std::string_view b) {
   return contains(a, b) || contains(b, a);
 }
 
-std::string text_member(const Json& object, std::string_view key) {
+std::string string_member(const Json& object, std::string_view key) {
   const Json& value = json_member(object, key);
   return value.is_string() ? value.get<std::string>() : std::string();
 }
@@ -51,7 +51,7 @@ std::string shown_scene_name(const Json& scene) {
 }
 
 std::string compared_scene_name(const Json& scene) {
-  return to_lower(text_member(scene, "name"));
+  return to_lower(string_member(scene, "name"));
 }
 
 std::string join(const std::vector<std::string>& parts, std::string_view separator) {
@@ -284,7 +284,7 @@ std::optional<Span> next_coverage_span(const Json& spans, std::size_t& position)
 
 std::vector<std::string> subject_words(const Json& note) {
   std::vector<std::string> words;
-  for (auto& word : alphanumeric_words(to_lower(text_member(note, "subject")))) {
+  for (auto& word : alphanumeric_words(to_lower(string_member(note, "subject")))) {
     const bool stop = std::find(kSubjectStopWords.begin(), kSubjectStopWords.end(), word) !=
                       kSubjectStopWords.end();
     if (word.size() > 3 && !stop && std::find(words.begin(), words.end(), word) == words.end()) {

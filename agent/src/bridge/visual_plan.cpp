@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kResultPolls = 100;
-constexpr std::chrono::milliseconds kResultPollWait{300};
+constexpr std::chrono::milliseconds kVisualPlanPollWait{300};
 constexpr std::size_t kMaxPlanFileBytes = 4u << 20;
 
 std::optional<Json> read_plan_file(const fs::path& path) {
@@ -68,7 +68,7 @@ Result<Json> send_visual_plan(const std::string& project_id, const Json& project
 
   const fs::path result_path = folder / visual_result_name(project_id, request_id);
   for (int poll = 0; poll < kResultPolls; ++poll) {
-    std::this_thread::sleep_for(kResultPollWait);
+    std::this_thread::sleep_for(kVisualPlanPollWait);
     const auto result = read_plan_file(result_path);
     if (!result || !result->is_object() || !result_matches_request(request_id, *result)) continue;
     os::remove_file(result_path);

@@ -1,6 +1,7 @@
 #include "common/helpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -44,6 +45,19 @@ const Json& json_member(const Json& object, std::string_view key) {
   if (!object.is_object()) return null_value;
   const auto it = object.find(key);
   return it == object.end() ? null_value : *it;
+}
+
+double number_or_zero(const Json& value) {
+  return value.is_number() ? value.get<double>() : 0;
+}
+
+Json finite_or_null(double value) {
+  return std::isfinite(value) ? Json(value) : Json(nullptr);
+}
+
+bool is_regular(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
 }
 
 Result<std::string> required_string_arg(const Json& args, std::string_view key) {

@@ -33,6 +33,12 @@ Json error_result(std::string message);
 // The value under `key` when `object` is an object holding it; else a JSON null (so a value that is
 // not an object reads as an object without keys).
 const Json& json_member(const Json& object, std::string_view key);
+// The number `value` holds, or 0 when it holds none.
+double number_or_zero(const Json& value);
+// `value` as a JSON number when it is finite; else null.
+Json finite_or_null(double value);
+// True for a regular file, or a link to one; false when the path cannot be looked at.
+bool is_regular(const std::filesystem::path& path);
 
 // The string under `key` when `args` is an object holding a string there; else "Missing <key>".
 Result<std::string> required_string_arg(const Json& args, std::string_view key);

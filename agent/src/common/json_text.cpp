@@ -26,10 +26,6 @@ Result<Json> parse_json_text(std::string_view text) {
   return std::move(*read.value);
 }
 
-std::string json_too_deep_text() {
-  return "JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-}
-
 namespace {
 
 // A cursor over JSON text already known to be well formed.

@@ -23,14 +23,10 @@ std::string write_json(const Json& value);
 // JSON, holds more than one value, or nests deeper than kMaxJsonDepth.
 std::optional<Json> read_json(std::string_view text);
 
-inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
 // The one JSON value of a file's text, like read_json (a leading byte-order mark is skipped), or
 // the reader's message naming the problem and where it lies ("syntax error ... at line 1 column
 // 1"), or json_too_deep_text().
 Result<Json> parse_json_text(std::string_view text);
-// "JSON nests deeper than 128 levels": a file that is JSON, but deeper than this program reads.
-std::string json_too_deep_text();
 
 // The text of the number that the member `key` of the object `text` holds, exactly as written
 // there (the reader keeps only a double of an integer past 64 bits); the last such member, as the

@@ -1,7 +1,5 @@
 #include "media/frames.h"
 
-#include <turbojpeg.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -14,6 +12,7 @@
 #include "analysis/lookups.h"
 #include "common/helpers.h"
 #include "file_io.h"
+#include "media/libav.h"
 #include "os/files.h"
 #include "os/process.h"
 #include "os_error.h"
@@ -30,63 +29,24 @@ double info_duration(const Json& info) {
   return duration.is_number() ? duration.get<double>() : 0.0;
 }
 
-std::string map_value(std::uint64_t index) {
-  return "0:" + std::to_string(index);
-}
-
+// The keyframes as ffprobe lists them ("-select_streams <index> -show_entries
+// packet=pts_time,flags"), read here without a program start.
 Result<std::vector<double>> probe_keyframe_times(const std::string& path, std::uint64_t index,
                                                  double duration) {
-  const auto output =
-      sidecar_tool("ffprobe",
-                   {"-v", "error", "-select_streams", std::to_string(index), "-show_entries",
-                    "packet=pts_time,flags", "-of", "csv=p=0", ffmpeg_file_input(path)},
-                   run_limit_for(duration));
-  if (!output) return Failure{output.error()};
-  return parse_keyframe_lines(output.value());
+  auto times = libav::keyframe_packet_times(path, index, run_limit_for(duration));
+  if (!times) return Failure{times.error()};
+  std::vector<double> sorted = std::move(times).value();
+  std::sort(sorted.begin(), sorted.end());
+  return sorted;
 }
 
 std::string error_text(const std::error_code& ec) {
   return os_error_text(ec.value());
 }
 
-struct TjHandle {
-  explicit TjHandle(tjhandle h) : handle(h) {}
-  ~TjHandle() {
-    if (handle) tjDestroy(handle);
-  }
-  TjHandle(const TjHandle&) = delete;
-  TjHandle& operator=(const TjHandle&) = delete;
-  tjhandle handle;
-};
-
 }  // namespace
 
 // --- keyframes ---------------------------------------------------------------------------------
-
-Result<std::vector<double>> parse_keyframe_lines(std::string_view output) {
-  if (!is_valid_utf8(output)) return Failure{"ffprobe wrote a keyframe list that is not UTF-8"};
-  std::vector<double> times;
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find('\n', start);
-    if (end == std::string_view::npos) end = output.size();
-    std::string_view line = output.substr(start, end - start);
-    start = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    const auto comma = line.find(',');
-    if (comma == std::string_view::npos) continue;
-    if (line.find('K', comma + 1) == std::string_view::npos) continue;
-    const std::string number(trim_white_space(line.substr(0, comma)));
-    char* parsed_end = nullptr;
-    const double value = std::strtod(number.c_str(), &parsed_end);
-    if (number.empty() || parsed_end != number.c_str() + number.size() || !std::isfinite(value)) {
-      continue;
-    }
-    times.push_back(value);
-  }
-  std::sort(times.begin(), times.end());
-  return times;
-}
 
 Result<KeyframeTimes> keyframe_times_cached(const std::string& path) {
   const auto identity = media_file_identity(path);
@@ -174,12 +134,35 @@ std::string turn_filter_prefix(std::int64_t turn) {
 
 // --- extraction --------------------------------------------------------------------------------
 
-// The strip runs (extract_keyframe_picks, extract_frame_exact) pass "-filter_threads 1" and, for
-// the output, "-threads 1": their pictures are small, and ffmpeg would otherwise start a filter
-// thread and an encoder frame thread (with a copy of the encoder) for every core in each of the
-// runs that go at once. The pictures are the same either way: the encoder's threads each take
-// whole frames, and the filters' slices give the rows a single thread gives.
+// Every extraction below is one ffmpeg command of the frame tools, run in this process by
+// libav::encode_frames with the pictures the program would write. Its comment gives the command.
 
+namespace {
+
+// The pattern's file for one number, as ffmpeg's "%03d" names it.
+fs::path numbered(const fs::path& pattern, std::uint64_t number) {
+  char name[256];
+  std::snprintf(name, sizeof name, pattern.filename().string().c_str(), static_cast<int>(number));
+  return pattern.parent_path() / name;
+}
+
+// Writes the pictures as files of the pattern from `first_number` on.
+Problem write_numbered(const std::vector<std::string>& pictures, const fs::path& pattern,
+                       std::uint64_t first_number) {
+  for (std::size_t k = 0; k < pictures.size(); ++k) {
+    if (auto problem = write_picture_over(numbered(pattern, first_number + k), pictures[k])) {
+      return problem;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// "-hide_banner -loglevel error -filter_threads 1 -threads 1 -skip_frame nokey -skip_loop_filter
+// all -copyts -ss <a second before the first pick, 3 decimals> -i <path> -map 0:<stream> -an -vf
+// select='lt(abs(t-<pick>)\,0.002)+...',<filter> -fps_mode passthrough -frames:v <picks> -threads
+// 1 -q:v 4 -y <folder>/k-%03d.jpg"
 Result<std::vector<fs::path>> extract_keyframe_picks(const std::string& path,
                                                      const std::vector<double>& picks,
                                                      std::string_view base_filter,
@@ -201,40 +184,12 @@ Result<std::vector<fs::path>> extract_keyframe_picks(const std::string& path,
   const std::string filter =
       "select='" + select + "'," + frame_filter_chain(stream.value().info, base_filter);
   if (!is_valid_utf8(pattern.string())) return Failure{"Temporary path is not Unicode"};
-  const auto run = sidecar_tool("ffmpeg",
-                                {"-hide_banner",
-                                 "-loglevel",
-                                 "error",
-                                 "-filter_threads",
-                                 "1",
-                                 "-threads",
-                                 "1",
-                                 "-skip_frame",
-                                 "nokey",
-                                 "-skip_loop_filter",
-                                 "all",
-                                 "-copyts",
-                                 "-ss",
-                                 fixed(seek, 3),
-                                 "-i",
-                                 ffmpeg_file_input(path),
-                                 "-map",
-                                 map_value(stream.value().index),
-                                 "-an",
-                                 "-vf",
-                                 filter,
-                                 "-fps_mode",
-                                 "passthrough",
-                                 "-frames:v",
-                                 std::to_string(unique.size()),
-                                 "-threads",
-                                 "1",
-                                 "-q:v",
-                                 "4",
-                                 "-y",
-                                 pattern.string()},
-                                run_limit_for(info_duration(stream.value().info)));
-  if (!run) return Failure{run.error()};
+  const auto pictures =
+      libav::encode_frames({path, stream.value().index, fixed(seek, 3), true, true, true, 1,
+                            run_limit_for(info_duration(stream.value().info))},
+                           {filter, unique.size(), 4, true});
+  if (!pictures) return Failure{pictures.error()};
+  if (auto problem = write_numbered(pictures.value(), pattern, 1)) return Failure{*problem};
   std::error_code ec;
   std::vector<fs::path> written;
   for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
@@ -255,153 +210,28 @@ Result<std::vector<fs::path>> extract_keyframe_picks(const std::string& path,
   return files;
 }
 
-namespace {
-
-// The input of a run that decodes only keyframes, from the one at or before `seek`.
-std::vector<std::string> keyframe_input_arguments(const std::string& path, double seek) {
-  return {"-threads",
-          "1",
-          "-skip_frame",
-          "nokey",
-          "-skip_loop_filter",
-          "all",
-          "-noaccurate_seek",
-          "-ss",
-          fixed(seek > 0 ? seek : 0, 3),
-          "-i",
-          ffmpeg_file_input(path)};
-}
-
-// The picture stream of the run's input at `input` position, through the filter.
-std::vector<std::string> keyframe_output_arguments(std::size_t input, const VideoStream& stream,
-                                                   std::string_view base_filter) {
-  return {"-map", std::to_string(input) + ":" + std::to_string(stream.index), "-vf",
-          frame_filter_chain(stream.info, base_filter)};
-}
-
-// The start of a run that decodes only keyframes, from the one at or before `seek`.
-std::vector<std::string> keyframe_run_arguments(const std::string& path, const VideoStream& stream,
-                                                double seek, std::string_view base_filter) {
-  std::vector<std::string> args{"-hide_banner", "-loglevel", "error"};
-  for (auto part :
-       {keyframe_input_arguments(path, seek), keyframe_output_arguments(0, stream, base_filter)}) {
-    args.insert(args.end(), std::make_move_iterator(part.begin()),
-                std::make_move_iterator(part.end()));
-  }
-  return args;
-}
-
-}  // namespace
-
+// "-hide_banner -loglevel error -threads 1 -skip_frame nokey -skip_loop_filter all
+// -noaccurate_seek -ss <time, 3 decimals> -i <path> -map 0:<stream> -vf <filter> -frames:v 1 -q:v
+// <quality> -y <output>"
 Problem extract_frame_nearest_keyframe(const std::string& path, double time,
                                        std::string_view base_filter, int quality,
                                        const fs::path& output) {
   if (!is_valid_utf8(output.string())) return "Temporary path is not Unicode";
   const auto stream = probe_video_stream_index(path);
   if (!stream) return stream.error();
-  std::vector<std::string> args = keyframe_run_arguments(path, stream.value(), time, base_filter);
-  for (std::string arg :
-       {std::string("-frames:v"), std::string("1"), std::string("-q:v"),
-        std::to_string(std::clamp(quality, 0, 9)), std::string("-y"), output.string()}) {
-    args.push_back(std::move(arg));
-  }
-  const auto run = sidecar_tool("ffmpeg", args, kDefaultRunLimit);
-  if (!run) return run.error();
+  const auto pictures = libav::encode_frames(
+      {path, stream.value().index, fixed(time > 0 ? time : 0, 3), false, true, false, 1,
+       kDefaultRunLimit},
+      {frame_filter_chain(stream.value().info, base_filter), 1, std::clamp(quality, 0, 9), false});
+  if (!pictures) return pictures.error();
   // ffmpeg ends without error and without a picture when the seek passes the last keyframe.
-  if (!fs::exists(output)) return "Could not extract frames from this video";
-  return std::nullopt;
+  if (pictures.value().empty()) return "Could not extract frames from this video";
+  return write_picture_over(output, pictures.value().front());
 }
 
-std::vector<Problem> extract_nearest_keyframes_one_run(
-    const std::vector<NearestKeyframeAsk>& asks) {
-  std::vector<Problem> problems(asks.size());
-  struct Planned {
-    std::size_t ask = 0;
-    std::string prefix;
-  };
-  std::vector<Planned> planned;
-  std::vector<std::string> inputs;
-  std::vector<std::string> outputs;
-  for (std::size_t a = 0; a < asks.size(); ++a) {
-    const NearestKeyframeAsk& ask = asks[a];
-    const auto stream = probe_video_stream_index(ask.path);
-    if (!stream) {
-      problems[a] = stream.error();
-      continue;
-    }
-    const std::string prefix = ask.output.stem().string() + "-k";
-    const fs::path pattern = ask.output.parent_path() / (prefix + "%d.jpg");
-    if (!is_valid_utf8(pattern.string())) {
-      problems[a] = "Temporary path is not Unicode";
-      continue;
-    }
-    for (std::string& arg : keyframe_input_arguments(ask.path, ask.time)) {
-      inputs.push_back(std::move(arg));
-    }
-    for (std::string& arg :
-         keyframe_output_arguments(planned.size(), stream.value(), ask.base_filter)) {
-      outputs.push_back(std::move(arg));
-    }
-    // Each picture is named by its time in ten-thousandths of a second, which the encoder's time
-    // base gives and which stays inside the muxer's int numbering for clips of up to 59 hours.
-    for (const char* arg : {"-fps_mode", "passthrough", "-enc_time_base", "1:10000", "-frame_pts",
-                            "1", "-frames:v", "2", "-q:v", "4", "-y"}) {
-      outputs.emplace_back(arg);
-    }
-    outputs.push_back(pattern.string());
-    planned.push_back({a, prefix});
-  }
-  if (planned.empty()) return problems;
-  std::vector<std::string> args{"-hide_banner", "-loglevel", "error", "-copyts"};
-  args.insert(args.end(), std::make_move_iterator(inputs.begin()),
-              std::make_move_iterator(inputs.end()));
-  args.insert(args.end(), std::make_move_iterator(outputs.begin()),
-              std::make_move_iterator(outputs.end()));
-  const auto run = sidecar_tool("ffmpeg", args, kDefaultRunLimit);
-  for (const Planned& plan : planned) {
-    const NearestKeyframeAsk& ask = asks[plan.ask];
-    Problem& problem = problems[plan.ask];
-    const fs::path folder = ask.output.parent_path();
-    const auto written = sorted_dir_files(folder, plan.prefix);
-    if (!written) {
-      problem = written.error();
-      continue;
-    }
-    std::vector<double> times;
-    std::vector<fs::path> files;
-    for (const auto& file : written.value()) {
-      const std::string name = file.stem().string().substr(plan.prefix.size());
-      std::uint32_t ticks = 0;
-      const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), ticks);
-      if (ec != std::errc() || end != name.data() + name.size()) continue;
-      times.push_back(static_cast<double>(ticks) / 10000);
-      files.push_back(file);
-    }
-    std::error_code ec;
-    if (!run) {
-      problem = run.error();
-    } else if (files.empty()) {
-      problem = "Could not extract frames from this video";
-    } else {
-      std::vector<double> sorted = times;
-      std::sort(sorted.begin(), sorted.end());
-      const double nearest = nearest_keyframes(sorted, {ask.time}).front();
-      const auto kept = std::find(times.begin(), times.end(), nearest) - times.begin();
-      fs::rename(files[static_cast<std::size_t>(kept)], ask.output, ec);
-      if (ec) problem = error_text(ec);
-    }
-    for (const auto& file : files) fs::remove(file, ec);
-  }
-  return problems;
-}
-
-Problem extract_nearest_keyframe_one_run(const std::string& path, double time,
-                                         std::string_view base_filter, const fs::path& output) {
-  return extract_nearest_keyframes_one_run(
-             {NearestKeyframeAsk{path, time, std::string(base_filter), output}})
-      .front();
-}
-
+// "-hide_banner -loglevel error -filter_threads 1 -threads <decoders> [-ss <start, 3 decimals>] -i
+// <path> -map 0:<stream> -an -vf fps=<1/interval, 6 decimals>:round=near,<filter> -frames:v
+// <count> -threads 1 -q:v 4 -y [-start_number <first>] <pattern>"
 Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
                             double interval, std::string_view base_filter, const fs::path& pattern,
                             unsigned threads, std::stop_token stop, std::uint64_t first_number) {
@@ -412,22 +242,18 @@ Problem extract_frame_exact(const std::string& path, double start, std::uint64_t
   const Json& h = json_member(stream.value().info, "height");
   const bool small = is_unsigned_integer(w) && is_unsigned_integer(h) &&
                      w.get<std::uint64_t>() * h.get<std::uint64_t>() < kThreadedPicturePixels;
-  const unsigned decoders = std::max<unsigned>(threads, small ? 1 : kMinDecoderThreads);
-  std::vector<std::string> args{"-hide_banner",          "-loglevel", "error",
-                                "-filter_threads",       "1",         "-threads",
-                                std::to_string(decoders)};
-  if (start > 0) args.insert(args.end(), {"-ss", fixed(start, 3)});
-  args.insert(args.end(),
-              {"-i", ffmpeg_file_input(path), "-map", map_value(stream.value().index), "-an", "-vf",
-               "fps=" + fixed(1.0 / interval, 6) + ":round=near," +
-                   frame_filter_chain(stream.value().info, base_filter),
-               "-frames:v", std::to_string(count), "-threads", "1", "-q:v", "4", "-y"});
-  if (first_number != 1) args.insert(args.end(), {"-start_number", std::to_string(first_number)});
-  args.push_back(pattern.string());
-  const auto limit = run_limit_for(info_duration(stream.value().info));
-  const auto run = sidecar_tool("ffmpeg", args, limit, std::move(stop));
-  if (!run) return run.error();
-  return std::nullopt;
+  const unsigned decoders = small ? 1 : std::max<unsigned>(threads, kMinDecoderThreads);
+  std::optional<std::string> seek;
+  if (start > 0) seek = fixed(start, 3);
+  const std::string rate = fixed(1.0 / interval, 6);
+  const auto pictures = libav::encode_frames(
+      {path, stream.value().index, seek, true, false, false, decoders,
+       run_limit_for(info_duration(stream.value().info))},
+      {"fps=" + rate + ":round=near," + frame_filter_chain(stream.value().info, base_filter), count,
+       4, false, rate},
+      std::move(stop));
+  if (!pictures) return pictures.error();
+  return write_numbered(pictures.value(), pattern, first_number);
 }
 
 unsigned decoder_threads_for(std::size_t runs) {
@@ -492,139 +318,26 @@ Problem write_picture_over(const fs::path& to, std::string_view bytes) {
   return std::nullopt;
 }
 
-// --- working folder ----------------------------------------------------------------------------
-
-namespace {
-
-constexpr std::string_view kProcessFolderPrefix = "lumenquill-agent-";
-
-// The process id in "<prefix><pid>" or "<prefix><pid>-<digits>"; none for any other name.
-std::optional<std::uint32_t> folder_owner(std::string_view name, std::string_view prefix) {
-  if (!name.starts_with(prefix)) return std::nullopt;
-  const std::string_view rest = name.substr(prefix.size());
-  const auto end = rest.find('-');
-  const std::string_view id = rest.substr(0, end);
-  const std::string_view tail = end == std::string_view::npos ? "" : rest.substr(end + 1);
-  const auto digits = [](std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (!digits(id) || id.size() > 10 || (end != std::string_view::npos && !digits(tail))) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(std::stoull(std::string(id)));
-}
-
-// What killed processes left in the temporary folder: their private folders, and the working
-// folders that older versions made there directly.
-void sweep_dead_work_folders(const fs::path& temp) {
-  static constexpr std::string_view kOlderKinds[] = {
-      "lumenquill-orient-", "lumenquill-contact-", "lumenquill-filmstrip-", "lumenquill-compare-"};
-  os::DirectoryReader reader(temp);
-  while (const auto name = reader.next()) {
-    auto owner = folder_owner(*name, kProcessFolderPrefix);
-    for (const std::string_view kind : kOlderKinds) {
-      if (!owner && name->find('-', kind.size()) != std::string::npos) {
-        owner = folder_owner(*name, kind);
-      }
-    }
-    if (!owner || *owner == os::own_process_id() || os::process_exists(*owner)) continue;
-    const os::FileFacts facts = reader.entry_facts(*name, os::Links::no_follow);
-    if (!facts.ok() || !facts.directory) continue;
-    std::error_code ignored;
-    fs::remove_all(temp / *name, ignored);
-  }
-}
-
-// The process's private temporary folder, made for the first working folder and removed with the
-// last one, or at exit.
-class ProcessTempFolder {
- public:
-  ~ProcessTempFolder() {
-    const std::lock_guard lock(mutex_);
-    remove();
-  }
-
-  Result<fs::path> enter() {
-    const std::lock_guard lock(mutex_);
-    if (users_ == 0) {
-      std::error_code ec;
-      const fs::path temp = fs::temp_directory_path(ec);
-      if (ec) return Failure{error_text(ec)};
-      if (!swept_) sweep_dead_work_folders(temp);
-      swept_ = true;
-      fs::path folder =
-          temp / (std::string(kProcessFolderPrefix) + std::to_string(os::own_process_id()));
-      if (const int error = os::make_private_folder(folder)) return Failure{os_error_text(error)};
-      path_ = std::move(folder);
-    }
-    ++users_;
-    return path_;
-  }
-
-  void leave() {
-    const std::lock_guard lock(mutex_);
-    if (users_ > 0 && --users_ == 0) remove();
-  }
-
- private:
-  void remove() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-    path_.clear();
-  }
-
-  std::mutex mutex_;
-  std::size_t users_ = 0;
-  bool swept_ = false;
-  fs::path path_;
-};
-
-ProcessTempFolder& process_temp_folder() {
-  static ProcessTempFolder folder;
-  return folder;
-}
-
-}  // namespace
-
-Result<WorkFolder> WorkFolder::create(std::string_view kind, std::uint64_t time) {
-  auto parent = process_temp_folder().enter();
-  if (!parent) return Failure{parent.error()};
-  fs::path folder =
-      parent.value() / ("lumenquill-" + std::string(kind) + "-" +
-                        std::to_string(os::own_process_id()) + "-" + std::to_string(time));
-  if (const int error = os::make_directory(folder, 0700)) {
-    process_temp_folder().leave();
-    return Failure{os_error_text(error)};
-  }
-  return WorkFolder(std::move(folder));
-}
-
-WorkFolder::~WorkFolder() {
-  if (path_.empty()) return;
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-  process_temp_folder().leave();
-}
-
-std::uint64_t now_unix_ns() {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-  return ns > 0 ? static_cast<std::uint64_t>(ns) : 0;
-}
-
 // --- workers -----------------------------------------------------------------------------------
 
 namespace {
 
-struct Thumbnail {
-  std::string label;
-  NearestKeyframeAsk ask;
-};
+// The thumbnail's frame: the keyframe nearest the middle, sought to the millisecond below it (a
+// seek past a clip's last keyframe would give no picture at all).
+Problem thumbnail_picture(const std::string& path, double middle, std::string_view filter,
+                          const fs::path& output) {
+  double time = middle;
+  if (const auto keyframes = keyframe_times_cached(path);
+      keyframes && !keyframes.value()->empty()) {
+    time = std::floor(nearest_keyframes(*keyframes.value(), {time}).front() * 1000) / 1000;
+  }
+  return extract_frame_nearest_keyframe(path, time, filter, 4, output);
+}
 
-Result<Thumbnail> thumbnail_of(std::size_t position, const Json& clip, const fs::path& folder,
-                               std::uint64_t first_number) {
+}  // namespace
+
+Result<std::string> thumbnail_worker(std::size_t position, const Json& clip, const fs::path& folder,
+                                     std::uint64_t first_number) {
   const Json& id = json_member(clip, "id");
   if (!id.is_string()) return Failure{"Missing source ID"};
   const Json& source = json_member(clip, "sourcePath");
@@ -634,63 +347,16 @@ Result<Thumbnail> thumbnail_of(std::size_t position, const Json& clip, const fs:
   char name[32];
   std::snprintf(name, sizeof name, "%04zu.jpg", position + 1);
   const std::int64_t turn = saved_orientation_check(clip);
+  if (auto problem = thumbnail_picture(
+          source.get<std::string>(), duration.get<double>() * 0.5,
+          turn_filter_prefix(turn) +
+              "scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2",
+          folder / name)) {
+    return Failure{*problem};
+  }
   std::string label = std::to_string(first_number + position + 1) + "=" + id.get<std::string>();
   if (turn != 0) label += " (turned " + std::to_string(turn) + "\u00b0)";
-  return Thumbnail{
-      std::move(label),
-      {source.get<std::string>(), duration.get<double>() * 0.5,
-       turn_filter_prefix(turn) +
-           "scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2",
-       folder / name}};
-}
-
-// Seeks to the keyframe nearest the middle itself (to the millisecond below it): a seek past a
-// clip's last keyframe would give no picture at all.
-Problem thumbnail_from_keyframe_list(const NearestKeyframeAsk& ask) {
-  double time = ask.time;
-  if (const auto keyframes = keyframe_times_cached(ask.path);
-      keyframes && !keyframes.value()->empty()) {
-    time = std::floor(nearest_keyframes(*keyframes.value(), {time}).front() * 1000) / 1000;
-  }
-  return extract_frame_nearest_keyframe(ask.path, time, ask.base_filter, 4, ask.output);
-}
-
-}  // namespace
-
-std::vector<Result<std::string>> thumbnail_worker(const std::vector<std::size_t>& positions,
-                                                  const std::vector<Json>& clips,
-                                                  const fs::path& folder,
-                                                  std::uint64_t first_number) {
-  std::vector<Result<Thumbnail>> thumbnails;
-  // Without a keyframe list at hand, one run finds the nearest keyframe and decodes it; listing
-  // the keyframes first would cost a second program start per clip.
-  std::vector<NearestKeyframeAsk> asks;
-  std::vector<std::size_t> asked;
-  for (const std::size_t position : positions) {
-    thumbnails.push_back(thumbnail_of(position, clips[position], folder, first_number));
-    if (thumbnails.back() && !keyframes_known(thumbnails.back().value().ask.path)) {
-      asks.push_back(thumbnails.back().value().ask);
-      asked.push_back(thumbnails.size() - 1);
-    }
-  }
-  std::vector<bool> done(thumbnails.size(), false);
-  const std::vector<Problem> problems = extract_nearest_keyframes_one_run(asks);
-  for (std::size_t a = 0; a < asks.size(); ++a) done[asked[a]] = !problems[a];
-  std::vector<Result<std::string>> labels;
-  for (std::size_t k = 0; k < thumbnails.size(); ++k) {
-    if (!thumbnails[k]) {
-      labels.push_back(Failure{thumbnails[k].error()});
-      continue;
-    }
-    if (!done[k]) {
-      if (auto problem = thumbnail_from_keyframe_list(thumbnails[k].value().ask)) {
-        labels.push_back(Failure{*problem});
-        continue;
-      }
-    }
-    labels.push_back(thumbnails[k].value().label);
-  }
-  return labels;
+  return label;
 }
 
 std::optional<FrameFingerprint> fingerprint_frame(const unsigned char* rgb) {
@@ -819,192 +485,6 @@ Result<FilmstripRowResult> filmstrip_worker(std::size_t position, const Filmstri
         round_to(shared.start + (static_cast<double>(j) + 0.5) * shared.interval, 3));
   }
   return result;
-}
-
-// --- tiling ------------------------------------------------------------------------------------
-
-namespace {
-
-// The picture of a cell: its JPEG bytes, or none for a cell that stays background.
-using CellPicture = Result<std::optional<std::string_view>>;
-
-// The sheet of `count` cells, cell k's picture given by `picture(k)` when the grid reaches it and
-// named by `name(k)` in the error texts. A picture that fits its cell (every frame the tools make
-// does) is decoded straight into the sheet; a larger one through a buffer and cut to the cell.
-template <typename Picture, typename Name>
-Result<std::string> tile_cells(std::size_t count, const TileGrid& grid, const Picture& picture,
-                               const Name& name) {
-  const std::size_t width = std::size_t{grid.columns} * grid.cell_width +
-                            (grid.columns - 1) * std::size_t{grid.padding} + 2 * grid.margin;
-  const std::size_t height = std::size_t{grid.rows} * grid.cell_height +
-                             (grid.rows - 1) * std::size_t{grid.padding} + 2 * grid.margin;
-  const std::size_t stride = width * 3;
-  std::vector<unsigned char> canvas(stride * height);
-  const auto& background = grid.background;
-  if (background[0] == background[1] && background[1] == background[2]) {
-    std::fill(canvas.begin(), canvas.end(), background[0]);
-  } else if (!canvas.empty()) {
-    for (std::size_t x = 0; x < width; ++x) {
-      std::copy(background.begin(), background.end(),
-                canvas.begin() + static_cast<std::ptrdiff_t>(x * 3));
-    }
-    for (std::size_t y = 1; y < height; ++y) {
-      std::copy_n(canvas.begin(), stride, canvas.begin() + static_cast<std::ptrdiff_t>(y * stride));
-    }
-  }
-  TjHandle decoder(tjInitDecompress());
-  if (!decoder.handle) return Failure{"Could not start the JPEG decoder"};
-  std::vector<unsigned char> pixels;
-  const std::size_t cell_count = std::min<std::size_t>(count, grid.columns * grid.rows);
-  for (std::size_t k = 0; k < cell_count; ++k) {
-    const CellPicture bytes = picture(k);
-    if (!bytes) return Failure{bytes.error()};
-    if (!bytes.value()) continue;
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.value()->data());
-    const auto size = static_cast<unsigned long>(bytes.value()->size());
-    int w = 0;
-    int h = 0;
-    int subsampling = 0;
-    int colorspace = 0;
-    if (tjDecompressHeader3(decoder.handle, data, size, &w, &h, &subsampling, &colorspace) != 0 ||
-        w <= 0 || h <= 0) {
-      return Failure{"Could not read frame " + name(k) + ": " + tjGetErrorStr2(decoder.handle)};
-    }
-    const std::size_t left =
-        grid.margin + (k % grid.columns) * (std::size_t{grid.cell_width} + grid.padding);
-    const std::size_t top =
-        grid.margin + (k / grid.columns) * (std::size_t{grid.cell_height} + grid.padding);
-    unsigned char* corner = canvas.data() + top * stride + left * 3;
-    const bool fits = static_cast<std::size_t>(w) <= grid.cell_width &&
-                      static_cast<std::size_t>(h) <= grid.cell_height;
-    if (fits) {
-      if (tjDecompress2(decoder.handle, data, size, corner, w, static_cast<int>(stride), h,
-                        TJPF_RGB, TJFLAG_FASTDCT) != 0) {
-        return Failure{"Could not read frame " + name(k) + ": " + tjGetErrorStr2(decoder.handle)};
-      }
-      continue;
-    }
-    pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
-    if (tjDecompress2(decoder.handle, data, size, pixels.data(), w, 0, h, TJPF_RGB,
-                      TJFLAG_FASTDCT) != 0) {
-      return Failure{"Could not read frame " + name(k) + ": " + tjGetErrorStr2(decoder.handle)};
-    }
-    const std::size_t copy_w = std::min<std::size_t>(static_cast<std::size_t>(w), grid.cell_width);
-    const std::size_t copy_h = std::min<std::size_t>(static_cast<std::size_t>(h), grid.cell_height);
-    for (std::size_t y = 0; y < copy_h; ++y) {
-      std::copy_n(pixels.data() + y * static_cast<std::size_t>(w) * 3, copy_w * 3,
-                  corner + y * stride);
-    }
-  }
-  TjHandle encoder(tjInitCompress());
-  if (!encoder.handle) return Failure{"Could not start the JPEG encoder"};
-  unsigned char* jpeg = nullptr;
-  unsigned long jpeg_size = 0;
-  if (tjCompress2(encoder.handle, canvas.data(), static_cast<int>(width), 0,
-                  static_cast<int>(height), TJPF_RGB, &jpeg, &jpeg_size, TJSAMP_420, 85,
-                  TJFLAG_FASTDCT) != 0) {
-    const std::string message =
-        std::string("Could not encode the sheet: ") + tjGetErrorStr2(encoder.handle);
-    tjFree(jpeg);
-    return Failure{message};
-  }
-  std::string sheet(reinterpret_cast<const char*>(jpeg), jpeg_size);
-  tjFree(jpeg);
-  return sheet;
-}
-
-}  // namespace
-
-Result<std::string> tile_jpegs(const std::vector<fs::path>& cells, const TileGrid& grid) {
-  std::string bytes;
-  return tile_cells(
-      cells.size(), grid,
-      [&](std::size_t k) -> CellPicture {
-        if (cells[k].empty()) return std::optional<std::string_view>();
-        auto read = read_file_bytes(cells[k], kMaxPictureBytes);
-        if (!read) return Failure{read.error()};
-        bytes = std::move(read).value();
-        return std::optional<std::string_view>(bytes);
-      },
-      [&](std::size_t k) { return cells[k].filename().string(); });
-}
-
-Result<std::string> tile_jpeg_bytes(const std::vector<TileCell>& cells, const TileGrid& grid) {
-  return tile_cells(
-      cells.size(), grid,
-      [&](std::size_t k) -> CellPicture {
-        if (!cells[k].jpeg) return std::optional<std::string_view>();
-        return std::optional<std::string_view>(*cells[k].jpeg);
-      },
-      [&](std::size_t k) { return cells[k].name; });
-}
-
-std::string base64_encode(std::string_view bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const auto n = (std::uint32_t{static_cast<unsigned char>(bytes[i])} << 16) |
-                   (std::uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8) |
-                   static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[n >> 18];
-    out += kAlphabet[(n >> 12) & 63];
-    out += kAlphabet[(n >> 6) & 63];
-    out += kAlphabet[n & 63];
-  }
-  if (i < bytes.size()) {
-    std::uint32_t n = std::uint32_t{static_cast<unsigned char>(bytes[i])} << 16;
-    if (i + 1 < bytes.size()) n |= std::uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8;
-    out += kAlphabet[n >> 18];
-    out += kAlphabet[(n >> 12) & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
-Json image_part(std::string_view jpeg) {
-  return Json{{"data", base64_encode(jpeg)}, {"mimeType", "image/jpeg"}, {"type", "image"}};
-}
-
-Result<Json> tile_frames(const std::vector<Json>& clips, const fs::path& folder,
-                         std::uint64_t first_number) {
-  // A program start costs about as much as opening a few more clips in a running one, so each
-  // worker takes up to four clips in one run.
-  constexpr std::size_t kClipsPerRun = 4;
-  std::vector<std::vector<std::size_t>> groups((clips.size() + kClipsPerRun - 1) / kClipsPerRun);
-  for (std::size_t i = 0; i < clips.size(); ++i) groups[i % groups.size()].push_back(i);
-  const auto grouped = run_worker_pool<std::vector<Result<std::string>>>(
-      groups, [&](std::size_t, const std::vector<std::size_t>& positions) {
-        return thumbnail_worker(positions, clips, folder, first_number);
-      });
-  std::vector<std::optional<Result<std::string>>> slots(clips.size());
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    for (std::size_t k = 0; k < groups[g].size(); ++k) {
-      slots[groups[g][k]].emplace(grouped[g] ? grouped[g].value()[k]
-                                             : Result<std::string>(Failure{grouped[g].error()}));
-    }
-  }
-  std::vector<Result<std::string>> labels;
-  for (auto& slot : slots) labels.push_back(std::move(*slot));
-  std::string caption;
-  std::vector<fs::path> cells;
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    if (!labels[i]) return Failure{labels[i].error()};
-    if (i > 0) caption += ", ";
-    caption += labels[i].value();
-    char name[32];
-    std::snprintf(name, sizeof name, "%04zu.jpg", i + 1);
-    cells.push_back(folder / name);
-  }
-  if (!is_valid_utf8(folder.string())) return Failure{"Temporary path is not Unicode"};
-  const auto rows = static_cast<unsigned>((clips.size() + 4) / 5);
-  const auto sheet = tile_jpegs(cells, TileGrid{5, rows, 320, 180});
-  if (!sheet) return Failure{sheet.error()};
-  caption += "; left to right, top to bottom";
-  return Json{{"content", Json::array({text_part(caption), image_part(sheet.value())})}};
 }
 
 }  // namespace lq::agent

@@ -1,7 +1,7 @@
 // Frames out of footage: keyframe times (cached with the media facts), the three ways of
-// extracting JPEG frames with ffmpeg, the per-call working folder, the pool of at most six scoped
-// worker threads that the look tools run their per-clip work on, the thumbnail, filmstrip-row and
-// fingerprint workers, and the tiling of JPEG cells into one sheet with libjpeg-turbo.
+// extracting JPEG frames (each the pictures of one ffmpeg command, decoded in this process), the
+// pool of at most six scoped worker threads that the look tools run their per-clip work on, and
+// the thumbnail, filmstrip-row and fingerprint workers.
 #pragma once
 
 #include <algorithm>
@@ -26,8 +26,6 @@ namespace lq::agent {
 
 // --- keyframes and extraction ---------------------------------------------------------------
 
-// Keyframe times from ffprobe's "pts_time,flags" CSV lines, ascending.
-Result<std::vector<double>> parse_keyframe_lines(std::string_view output);
 Result<KeyframeTimes> keyframe_times_cached(const std::string& path);
 // Whether keyframe_times_cached answers from its cache, without a run.
 bool keyframes_known(const std::string& path);
@@ -48,32 +46,18 @@ Result<std::vector<std::filesystem::path>> extract_keyframe_picks(
 Problem extract_frame_nearest_keyframe(const std::string& path, double time,
                                        std::string_view base_filter, int quality,
                                        const std::filesystem::path& output);
-// The keyframe nearest `time` (a tie going to the earlier) in one ffmpeg run that needs no
-// keyframe list: the seek lands on the last keyframe at or before the time, and the keyframe
-// after it is decoded too, so the nearer of the two is kept as `output`.
-Problem extract_nearest_keyframe_one_run(const std::string& path, double time,
-                                         std::string_view base_filter,
-                                         const std::filesystem::path& output);
-struct NearestKeyframeAsk {
-  std::string path;
-  double time = 0;
-  std::string base_filter;
-  std::filesystem::path output;  // each ask's own name
-};
-// The same for several clips in one ffmpeg run, one input and one output each, which spares a
-// program start per clip (the pictures are those of the runs one by one); a problem or nothing
-// by ask. A failed run fails every ask it held.
-std::vector<Problem> extract_nearest_keyframes_one_run(const std::vector<NearestKeyframeAsk>& asks);
-// Decodes every frame from `start` (the keyframe before it on) and keeps one every `interval`
-// seconds, numbered in `pattern` from `first_number` on, with `threads` decoder threads (as
-// decoder_threads_for shares them out; pictures of kThreadedPicturePixels or more get at least
-// kMinDecoderThreads). The pictures do not depend on the thread count.
+// Decodes the frames from `start` (the keyframe before it on) and keeps one every `interval`
+// seconds, numbered in `pattern` from `first_number` on. Pictures of kThreadedPicturePixels or
+// more decode on `threads` decoder threads (as decoder_threads_for shares them out, at least
+// kMinDecoderThreads); smaller ones on one, which also leaves undecoded the frames after the last
+// one kept before each keyframe (frame threads of runs side by side cost more processor time than
+// they win on small pictures). The pictures do not depend on either.
 // A `stop` asked for ends the run early with kStoppedRun.
 Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
                             double interval, std::string_view base_filter,
                             const std::filesystem::path& pattern, unsigned threads,
                             std::stop_token stop = {}, std::uint64_t first_number = 1);
-// Decoder threads for each of `runs` ffmpeg runs going at once: the machine's cores shared out,
+// Decoder threads for each of `runs` extraction runs going at once: the machine's cores shared out,
 // at most four a run, past which frame threads on small pictures mostly wait on each other. A
 // large picture decodes faster on two threads even where runs share cores; a small one only on
 // cores of its run's own.
@@ -103,29 +87,6 @@ inline constexpr std::size_t kMaxPictureBytes = 64u << 20;
 Problem write_picture_over(const std::filesystem::path& to, std::string_view bytes);
 // The same with the bytes of a regular file.
 Problem copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to);
-
-// --- the working folder of one tool call ------------------------------------------------------
-
-// "lumenquill-<kind>-<pid>-<time>", created alone (never reused) and removed with everything in it
-// when the owner goes, after a failure too. Every working folder of the process lies in its one
-// private folder "lumenquill-agent-<pid>" of the system's temporary folder, which goes with the
-// last working folder or at exit; the first working folder of a process first removes those a
-// killed process left (of ids no longer running).
-class WorkFolder {
- public:
-  static Result<WorkFolder> create(std::string_view kind, std::uint64_t time);
-  WorkFolder(WorkFolder&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-  WorkFolder& operator=(WorkFolder&&) = delete;
-  WorkFolder(const WorkFolder&) = delete;
-  ~WorkFolder();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  explicit WorkFolder(std::filesystem::path path) : path_(std::move(path)) {}
-  std::filesystem::path path_;
-};
-
-std::uint64_t now_unix_ns();
 
 // --- the worker pool -------------------------------------------------------------------------
 
@@ -163,14 +124,12 @@ std::vector<Result<Out>> run_worker_pool(const std::vector<Job>& jobs, const Wor
 
 // --- workers ---------------------------------------------------------------------------------
 
-// The thumbnails of the clips at the given page positions: for clip i, the keyframe nearest its
-// middle, fitted into 320x180 on black and turned by its saved check, written as <i+1 in four
-// digits>.jpg; returns by position the cell label "<n>=<id>" (with " (turned <t>°)"). Clips whose
-// keyframes are not known yet share one ffmpeg run.
-std::vector<Result<std::string>> thumbnail_worker(const std::vector<std::size_t>& positions,
-                                                  const std::vector<Json>& clips,
-                                                  const std::filesystem::path& folder,
-                                                  std::uint64_t first_number);
+// The thumbnail of the clip at page position i: the keyframe nearest its middle, fitted into
+// 320x180 on black and turned by its saved check, written as <i+1 in four digits>.jpg; returns the
+// cell label "<n>=<id>" (with " (turned <t>°)").
+Result<std::string> thumbnail_worker(std::size_t position, const Json& clip,
+                                     const std::filesystem::path& folder,
+                                     std::uint64_t first_number);
 
 struct FrameFingerprint {
   std::array<double, 48> values{};
@@ -208,37 +167,5 @@ Result<FilmstripRowResult> filmstrip_worker(std::size_t position, const Filmstri
 
 // The largest stretch of [0, duration] without a keyframe (the whole duration without any).
 double widest_keyframe_gap(const std::vector<double>& keyframes, double duration);
-
-// --- tiling ----------------------------------------------------------------------------------
-
-struct TileGrid {
-  unsigned columns = 1;
-  unsigned rows = 1;
-  unsigned cell_width = 0;
-  unsigned cell_height = 0;
-  unsigned padding = 4;
-  unsigned margin = 4;
-  std::array<unsigned char, 3> background{0, 0, 0};
-};
-// One JPEG of the grid: cell k (left to right, top to bottom) shows the JPEG file cells[k],
-// placed at the cell's top left and cut to the cell; cells past the list, and empty paths, stay
-// background. The system's or the decoder's text when a cell cannot be read.
-Result<std::string> tile_jpegs(const std::vector<std::filesystem::path>& cells,
-                               const TileGrid& grid);
-// A cell's picture as JPEG bytes already read, named by its file name in the error texts; none
-// leaves the cell background.
-struct TileCell {
-  const std::string* jpeg = nullptr;
-  std::string name;
-};
-// The same sheet from pictures in memory.
-Result<std::string> tile_jpeg_bytes(const std::vector<TileCell>& cells, const TileGrid& grid);
-// Standard Base64 with padding.
-std::string base64_encode(std::string_view bytes);
-Json image_part(std::string_view jpeg);
-
-// The contact sheet of up to 20 clips: thumbnails on the pool, five to a row.
-Result<Json> tile_frames(const std::vector<Json>& clips, const std::filesystem::path& folder,
-                         std::uint64_t first_number);
 
 }  // namespace lq::agent

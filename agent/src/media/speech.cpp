@@ -11,10 +11,6 @@ namespace lq::agent {
 
 namespace {
 
-Json finite_or_null(double value) {
-  return std::isfinite(value) ? Json(value) : Json(nullptr);
-}
-
 // The answer's figure when it is a JSON number; a NaN never passes a threshold.
 bool at_least(const Json& answer, std::string_view key, double threshold) {
   const Json& value = json_member(answer, key);

@@ -38,11 +38,6 @@ struct SpeechWorker {
   fs::path model;
 };
 
-bool is_regular(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error);
-}
-
 Result<SpeechWorker> find_speech_worker(const ProgramFolders& program_folders) {
   const auto folders = program_folders();
   if (!folders) return Failure{folders.error()};

@@ -29,14 +29,6 @@ const Json& entry_for_size(const Json& store, std::string_view file, std::uint64
   return entry;
 }
 
-double number_or_zero(const Json& value) {
-  return value.is_number() ? value.get<double>() : 0;
-}
-
-Json finite_or_null(double value) {
-  return std::isfinite(value) ? Json(value) : Json(nullptr);
-}
-
 Json span_list(const std::vector<Span>& spans) {
   Json list = Json::array();
   for (const auto& [start, end] : spans) {

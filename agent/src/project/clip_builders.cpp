@@ -10,10 +10,6 @@ namespace lq::agent {
 
 namespace {
 
-double number_or_zero(const Json& value) {
-  return value.is_number() ? value.get<double>() : 0.0;
-}
-
 // The text of "sourcePath", empty when it is none.
 std::string source_path_text(const Json& source) {
   const Json& path = json_member(source, "sourcePath");

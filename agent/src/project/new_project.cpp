@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint64_t kIdAttempts = 10;
-constexpr std::uint64_t kOpenDeadlineSeconds = 20;
+constexpr std::uint64_t kNewProjectOpenDeadlineSeconds = 20;
 
 Json copied_member(const Json& object, std::string_view key) {
   return object.is_object() ? json_member(object, key) : Json(nullptr);
@@ -96,7 +96,7 @@ void open_created_project(const std::string& project_id, Json& reply) {
   }
   const auto opened = send_app_request(
       Json{{"build", true}, {"command", "open_project"}, {"projectId", project_id}},
-      kOpenDeadlineSeconds);
+      kNewProjectOpenDeadlineSeconds);
   if (!opened) {
     reply["note"] =
         "Created, but Lumenquill did not open it (" + opened.error() + "). Call open_project.";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/json_text.h"
-#include "media/frames.h"
+#include "media/work_folder.h"
 #include "result.h"
 #include "wall_clock.h"
 

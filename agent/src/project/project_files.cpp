@@ -34,9 +34,7 @@ ProjectRead read_project(std::string_view id) {
   auto bytes = read_file_bytes(path.value(), kMaxProjectBytes);
   if (!bytes) return {Failure{bytes.error()}};
   if (bytes.value().starts_with(kUtf8ByteOrderMark)) {
-    return {Failure{json_error_at("syntax error while parsing value - unexpected byte-order mark",
-                                  1, 1)},
-            true};
+    return {Failure{json_byte_order_mark_text()}, true};
   }
   auto project = parse_json_text(bytes.value());
   if (!project) return {Failure{project.error()}, true};

@@ -31,7 +31,7 @@ Json next_index(std::uint64_t start, std::size_t taken, std::size_t length) {
   return start + taken;
 }
 
-Json source_entry(const Json& source) {
+Json page_source_entry(const Json& source) {
   if (!source.is_object()) return source;
   Json entry = source;
   entry.erase("addedAt");
@@ -115,7 +115,7 @@ Json project_page(const Json& project, std::uint64_t start_index, std::uint64_t 
 
   Json source_page = Json::array();
   for (const Json& source : json_page(sources, start_index, kSourcesPerPage)) {
-    source_page.push_back(source_entry(source));
+    source_page.push_back(page_source_entry(source));
   }
   Json clip_page = json_page(clips, clip_start_index, kClipsPerPage);
   Json lifted_page = json_page(lifted, lifted_clip_start_index, kClipsPerPage);

@@ -11,7 +11,7 @@ double as_float(const Json& value) {
   return value.is_number() ? value.get<double>() : 0.0;
 }
 
-Json source_entry(const Json& source) {
+Json timeline_source_entry(const Json& source) {
   return Json{{"duration", json_member(json_member(source, "info"), "duration")},
               {"id", json_member(source, "id")},
               {"sourcePath", json_member(source, "sourcePath")}};
@@ -41,7 +41,7 @@ Json project_timeline(const Json& project) {
   const Json& transcript = json_member(project, "transcript");
   return Json{{"clips", entries(json_member(transcript, "clips"), clip_entry)},
               {"headGapSec", as_float(json_member(transcript, "headGapSec"))},
-              {"sources", entries(json_member(transcript, "sources"), source_entry)}};
+              {"sources", entries(json_member(transcript, "sources"), timeline_source_entry)}};
 }
 
 }  // namespace lq::agent

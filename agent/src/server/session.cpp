@@ -38,7 +38,8 @@ constexpr std::size_t kMaxTextChars = 1024;
 constexpr std::string_view kFootageResetTools[] = {"open_project", "import_folder",
                                                    "create_edit_project", "create_talking_project"};
 
-std::optional<std::string> write_all(const std::filesystem::path& path, const std::string& text) {
+std::optional<std::string> write_whole_file(const std::filesystem::path& path,
+                                            const std::string& text) {
   os::OpenedFile file = os::open_file(path, os::write_new(0644));
   if (file.error != 0) return os_error_text(file.error);
   if (const int error = lq::write_all(file.fd.get(), text)) return os_error_text(error);
@@ -89,7 +90,7 @@ std::optional<std::string> write_session_lease(const std::filesystem::path& path
                                                const SessionLease& lease) {
   std::filesystem::path part = path;
   part += ".part";
-  if (auto error = write_all(part, write_json(session_lease_json(lease, now_unix_ms())))) {
+  if (auto error = write_whole_file(part, write_json(session_lease_json(lease, now_unix_ms())))) {
     return error;
   }
   if (const int error = os::rename_file(part, path)) return os_error_text(error);

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "tools/schema.h"
+
 namespace lq::agent {
 
 namespace {
@@ -143,6 +145,12 @@ ToolRecord handled_tool(std::string name, std::string description, Json schema,
                     .input_schema = std::move(schema),
                     .route = ToolRoute::handler,
                     .handler = handler};
+}
+
+ToolRecord handled_object_tool(std::string name, std::string description, Json properties,
+                               std::initializer_list<const char*> required, ToolHandler handler) {
+  return handled_tool(std::move(name), std::move(description),
+                      object_schema(std::move(properties), required), handler);
 }
 
 ToolRecord connection_tool(std::string name, std::string description, Json schema) {

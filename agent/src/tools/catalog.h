@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,9 @@ using ToolRecords = std::vector<ToolRecord>;
 
 ToolRecord handled_tool(std::string name, std::string description, Json schema,
                         ToolHandler handler);
+// handled_tool over object_schema(properties, required).
+ToolRecord handled_object_tool(std::string name, std::string description, Json properties,
+                               std::initializer_list<const char*> required, ToolHandler handler);
 ToolRecord connection_tool(std::string name, std::string description, Json schema);
 ToolRecord forwarded_tool(std::string name, std::string description, Json schema, ToolRoute route,
                           std::string target, std::uint64_t deadline_seconds);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "footage_fixtures.h"
+#include "media/tiling.h"
+#include "media/work_folder.h"
 #include "temp_dir.h"
 #include "workflow_fixtures.h"
 

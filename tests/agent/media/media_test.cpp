@@ -173,11 +173,6 @@ TEST(MediaProbe, CreationTimesBecomeUtcCaptureKeys) {
   }
 }
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class RealClips : public ::testing::Test {
  protected:
   TempDir dir_;
@@ -236,86 +231,6 @@ TEST_F(RealClips, CacheProbesAgainOnlyWhenTheFileChanges) {
   std::ofstream(clip, std::ios::app | std::ios::binary) << "appended";
   ASSERT_TRUE(agent::probe_media_cached(clip.string()));
   EXPECT_EQ(agent::ffprobe_run_count() - before, 2u);
-}
-
-TEST_F(RealClips, OneRunFindsTheSameKeyframePictureAsTheKeyframeList) {
-  const fs::path clip = dir_.path() / "clip.mp4";
-  // Keyframes every 1.5 s: 0, 1.5, ... 9.
-  make_clip(clip,
-            "-f lavfi -i testsrc2=size=160x90:rate=30:duration=10 -c:v libx264 -preset ultrafast "
-            "-g 45 -pix_fmt yuv420p");
-  const auto keyframes = agent::keyframe_times_cached(clip.string());
-  ASSERT_TRUE(keyframes) << keyframes.error();
-  // On a keyframe, a tie between two (the earlier wins), nearer the later one, nearer the
-  // earlier one, past the last keyframe, and at the start.
-  for (const double time : {3.0, 2.25, 2.3, 5.0, 9.8, 0.0}) {
-    const double nearest = agent::nearest_keyframes(*keyframes.value(), {time}).front();
-    const fs::path listed = dir_.path() / "listed.jpg";
-    ASSERT_EQ(agent::extract_frame_nearest_keyframe(
-                  clip.string(), std::floor(nearest * 1000) / 1000, "scale=80:45", 4, listed),
-              std::nullopt);
-    const fs::path one_run = dir_.path() / "one-run.jpg";
-    ASSERT_EQ(agent::extract_nearest_keyframe_one_run(clip.string(), time, "scale=80:45", one_run),
-              std::nullopt)
-        << time;
-    EXPECT_EQ(read_bytes(one_run), read_bytes(listed)) << "at " << time << " s";
-  }
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_.path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"clip.mp4", "listed.jpg", "one-run.jpg"}))
-      << "the other candidate picture goes";
-}
-
-TEST_F(RealClips, OneRunForSeveralClipsGivesEachTheSamePictureAsItsOwnRun) {
-  const fs::path even = dir_.path() / "even.mp4";
-  const fs::path sparse = dir_.path() / "sparse.mkv";
-  const fs::path sound = dir_.path() / "sound.m4a";
-  make_clip(even,
-            "-f lavfi -i testsrc2=size=160x90:rate=30:duration=6 -c:v libx264 -preset ultrafast "
-            "-g 45 -pix_fmt yuv420p");
-  make_clip(sparse,
-            "-f lavfi -i testsrc2=size=96x54:rate=25:duration=3 -c:v libx264 -preset ultrafast "
-            "-g 30 -pix_fmt yuv420p");
-  make_clip(sound, "-f lavfi -i sine=duration=0.5 -c:a aac");
-  struct Case {
-    fs::path clip;
-    double time;
-    std::string filter;
-  };
-  // Clips of other sizes, rates and turns in one run; a tie between two keyframes, and a time
-  // past the last keyframe.
-  const std::vector<Case> cases{{even, 2.25, "scale=80:45"},
-                                {sparse, 2.9, "transpose=1,scale=27:48"},
-                                {even, 0.0, "scale=80:45"},
-                                {sparse, 1.3, "scale=48:27"}};
-  std::vector<agent::NearestKeyframeAsk> asks;
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    asks.push_back({cases[k].clip.string(), cases[k].time, cases[k].filter,
-                    dir_.path() / ("together-" + std::to_string(k) + ".jpg")});
-  }
-  // A file without pictures fails alone, and the others still come out of the run.
-  asks.insert(asks.begin() + 1, {sound.string(), 0.2, "scale=80:45", dir_.path() / "sound.jpg"});
-  const std::vector<agent::Problem> problems = agent::extract_nearest_keyframes_one_run(asks);
-  ASSERT_EQ(problems.size(), asks.size());
-  EXPECT_TRUE(problems[1].has_value());
-  EXPECT_FALSE(fs::exists(dir_.path() / "sound.jpg"));
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    const std::size_t at = k == 0 ? 0 : k + 1;
-    ASSERT_EQ(problems[at], std::nullopt) << "case " << k;
-    const fs::path alone = dir_.path() / "alone.jpg";
-    ASSERT_EQ(agent::extract_nearest_keyframe_one_run(cases[k].clip.string(), cases[k].time,
-                                                      cases[k].filter, alone),
-              std::nullopt);
-    EXPECT_EQ(read_bytes(asks[at].output), read_bytes(alone)) << "case " << k;
-  }
-  std::size_t left = 0;
-  for (const auto& entry : fs::directory_iterator(dir_.path())) {
-    left += entry.path().filename().string().find("-k") != std::string::npos;
-  }
-  EXPECT_EQ(left, 0u) << "the other candidate pictures go";
 }
 
 TEST_F(RealClips, ASeekPastTheLastKeyframeIsAFailureNotAMissingPicture) {

@@ -12,6 +12,7 @@
 #include "commands/command_table.h"
 #include "contract/project_id.h"
 #include "dispatch_test_support.h"
+#include "json_reading.h"
 #include "temp_dir.h"
 
 namespace lq {
@@ -129,35 +130,57 @@ TEST(ProjectMetadata, SkipsFilesWhoseStoredIdDoesNotMatch) {
   }
 }
 
-TEST(ProjectMetadata, UnreadableFilesAreWarnedAndSkipped) {
-  const char* texts[] = {"", "[1,2]", R"({"id":"u",)", R"({"id":"u"} trailing)",
-                         R"({"name":"x","transcript":)"};
-  for (const char* text : texts) {
+TEST(ProjectMetadata, UnreadableFilesAreListedWithTheReasonTheToolServerGives) {
+  const std::string deep = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
+  const struct {
+    std::string text;
+    std::string reason;  // the whole reason, or its end after "...": the parser names the place
+  } cases[] = {
+      {"", "...unexpected end of input; expected '[', '{', or a literal at line 1 column 1"},
+      {"[1,2]", "project JSON is not an object"},
+      {R"({"id":"u",)", "...unexpected end of input; expected string literal at line 1 column 11"},
+      {R"({"id":"u"} trailing)", "...expected end of input at line 1 column 14"},
+      {R"({"name":"x","transcript":)",
+       "...unexpected end of input; expected '[', '{', or a "
+       "literal at line 1 column 26"},
+      {"{\"id\":\"u\",\n\"name\" 1}",
+       "...unexpected number literal; expected ':' at line 2 column 8"},
+      // What the library would let pass: a byte-order mark, a number past a double's range.
+      {"\xEF\xBB\xBF" + page_project("u"), json_byte_order_mark_text()},
+      {R"({"id":"u","createdAt":1e400,"transcript":{}})", "number overflow parsing '1e400'"},
+      // The top object and 127 arrays in it are read; one level more is not.
+      {R"({"id":"u","x":)" + deep + R"(,"transcript":{}})", json_too_deep_text()},
+  };
+  for (const auto& c : cases) {
     test::TempDir dir;
-    write_text(dir.path() / "u.json", text);
+    write_text(dir.path() / "u.json", c.text);
     Warnings warnings;
-    EXPECT_TRUE(scan(dir.path(), warnings).empty()) << text;
-    EXPECT_TRUE(warnings.any_starting("[project-metadata] skipping unreadable project " +
-                                      (dir.path() / "u.json").string() + ": "))
-        << text;
+    const auto entries = scan(dir.path(), warnings);
+    ASSERT_EQ(entries.size(), 1u) << c.text.substr(0, 60);
+    const Json listed = to_json(entries[0]);
+    ASSERT_TRUE(listed["error"].is_string()) << listed.dump().substr(0, 200);
+    const std::string reason = listed["error"];
+    if (c.reason.starts_with("...")) {
+      EXPECT_TRUE(reason.ends_with(c.reason.substr(3))) << reason;
+    } else {
+      EXPECT_EQ(reason, c.reason);
+    }
+    EXPECT_EQ(listed, (Json{{"error", reason}, {"fileId", "u"}}));
+    EXPECT_EQ(warnings.lines(),
+              std::vector<std::string>{"[project-metadata] unreadable project " +
+                                       (dir.path() / "u.json").string() + ": " + reason});
   }
-  // Text that is not JSON says where it went wrong.
-  test::TempDir broken;
-  write_text(broken.path() / "b.json", "{\"id\":\"b\",\n\"name\" 1}");
-  Warnings seen;
-  EXPECT_FALSE(read_project_metadata(broken.path() / "b.json", "b", seen.sink()));
-  ASSERT_FALSE(seen.lines().empty());
-  EXPECT_TRUE(
-      seen.lines().at(0).ends_with("unexpected number literal; expected ':' at line 2 column 8"))
-      << seen.lines().at(0);
-
+  // One level less is read, and so is the largest double.
   test::TempDir dir;
-  write_text(dir.path() / "arr.json", "[1]");
+  const std::string shallower =
+      std::string(kMaxJsonDepth - 1, '[') + std::string(kMaxJsonDepth - 1, ']');
+  write_text(dir.path() / "k.json", R"({"id":"k","createdAt":1.7976931348623157e308,"x":)" +
+                                        shallower + R"(,"transcript":{}})");
   Warnings warnings;
-  EXPECT_FALSE(read_project_metadata(dir.path() / "arr.json", "arr", warnings.sink()));
-  EXPECT_EQ(warnings.lines().at(0), "[project-metadata] skipping unreadable project " +
-                                        (dir.path() / "arr.json").string() +
-                                        ": project JSON is not an object");
+  const auto kept = read_project_metadata(dir.path() / "k.json", "k", warnings.sink());
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_FALSE(kept->error.has_value());
+  EXPECT_EQ(kept->meta["id"], "k");
 }
 
 TEST(ProjectMetadata, ProjectIdRule) {

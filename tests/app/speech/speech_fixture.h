@@ -65,6 +65,16 @@ class SpeechFixture : public ::testing::Test {
     return pack;
   }
 
+  // Copies of the system's model files in the sized pack: sizes and digests right, as a failed load
+  // checks them.
+  void true_pack() {
+    for (const auto& file : pack_files(host_.source)) {
+      std::filesystem::copy_file(file.system_path,
+                                 engine_folder_ / "packs" / kPackDir / file.receipt_key(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+
   // The fake worker's script, beside the models folder of the sized pack.
   void script(const Json& lines) {
     const auto pack = sized_pack();

@@ -1,8 +1,10 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
+#include "speech/pack_install.h"
 #include "speech/span_transcription.h"
 #include "speech/worker_sessions.h"
 #include "speech_fixture.h"
@@ -81,6 +83,7 @@ TEST_F(FakeWorker, AnotherModelVersionMarksTheWorkerOutdatedForEveryLaterOpen) {
 
 TEST_F(FakeWorker, AnOverlongLineFailsTheRequestAndEndsTheReader) {
   script({{"ready", kReady}, {"hugeLine", kMaxWorkerLine + 1}});
+  true_pack();
   ASSERT_TRUE(open());
   const auto load = load_worker_model(host_, engine_, "s1");
   ASSERT_FALSE(load);
@@ -167,6 +170,7 @@ TEST_F(FakeWorker, BadAnswersEndTheRequestWithTheirSentence) {
   };
   for (const auto& c : cases) {
     script({{"ready", kReady}, {"answers", {{"load", {c.answer}}}}});
+    true_pack();
     ASSERT_TRUE(open());
     const auto load = load_worker_model(host_, engine_, "s1");
     ASSERT_FALSE(load) << c.answer;
@@ -290,8 +294,56 @@ TEST_F(FakeWorker, SpansArePreparedWavsInsideTheCacheWithASaneRange) {
   close_worker_session(host_, engine_, "s1");
 }
 
+// The size check at the open cannot see a file damaged in place: a failed load checks the digests,
+// asks for repair with the Part's sentence, opens no session on that pack, and an install (the
+// settings' Repair) makes it ready again.
+TEST_F(FakeWorker, AFailedLoadOfAPackDamagedInPlaceAsksForRepairUntilAnInstall) {
+  script({{"ready", kReady},
+          {"answers", {{"load", {R"({"type":"error","id":"{id}","message":"could not load"})"}}}}});
+  true_pack();
+  ASSERT_TRUE(open());
+  EXPECT_EQ(current_local_engine_status(host_, engine_).state, "ready");
+  const auto damage = [this](const std::string& name) {
+    std::fstream file(
+        engine_folder_ / "packs" / test::kPackDir / "models" / kSpeechModelFolder / name,
+        std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(100);
+    file.put('\x7f');
+  };
+  // An intact pack that fails to load keeps the worker's own sentence.
+  ASSERT_EQ(load_worker_model(host_, engine_, "s1").error(),
+            "worker returned an error: could not load");
+  EXPECT_EQ(current_local_engine_status(host_, engine_).state, "ready");
+
+  damage("mdef");
+  damage("sendump");
+  EXPECT_EQ(load_worker_model(host_, engine_, "s1").error(),
+            "native localEngine.modelFilesDamaged");
+  const Json status = current_local_engine_status(host_, engine_).to_json();
+  EXPECT_EQ(status["state"], "failed");
+  EXPECT_EQ(status["detailCode"], "modelFilesDamaged");
+  EXPECT_EQ(status["detail"],
+            "Local transcription files are missing or damaged. Repair the download in settings.");
+  ASSERT_FALSE(statuses().empty());
+  EXPECT_EQ(statuses().back(), status);
+  EXPECT_EQ(
+      warnings().back(),
+      "[local-engine] the model failed to load and these pack files are damaged: mdef, sendump");
+  close_worker_session(host_, engine_, "s1");
+  EXPECT_EQ(open().error(), "native localEngine.modelFilesDamaged");
+
+  // Repair: the install takes every intact file over and fetches the damaged ones again.
+  ASSERT_TRUE(install_local_engine(host_, engine_, engine_folder_, pack_files(host_.source)));
+  EXPECT_EQ(current_local_engine_status(host_, engine_).state, "ready");
+  const auto receipt = read_receipt(engine_folder_ / kReceiptFile);
+  ASSERT_TRUE(receipt);
+  EXPECT_NE(receipt.value().directory, test::kPackDir);
+  EXPECT_FALSE(check_pack_digests(host_, engine_));
+}
+
 TEST_F(FakeWorker, ClosingASessionEndsTheRequestWaitingOnIt) {
   script({{"ready", kReady}});
+  true_pack();
   ASSERT_TRUE(open());
   std::thread closer([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

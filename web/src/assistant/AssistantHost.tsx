@@ -6,7 +6,7 @@
 import { lazy, Suspense, useEffect, useMemo, useRef } from 'react';
 import { isDesktop } from '../core';
 import { FolderChain } from '../project/store/projectFolders';
-import { projectStore } from '../project/store/useProjectStore';
+import { projectStore } from '../shell/useProjectStore';
 import { serviceSlots, type AssistantHostProps, type FootageReviewGlance, type RecordingFlowView } from '../shell/slots';
 import { handleAppRequest } from './appCommands';
 import { checkAppRequest, type AppRequest } from './appRequestCheck';

@@ -6,30 +6,16 @@
 import { closeAiGuide, closePrompts, closeConnectAi, closeSettingsDialog, closeShortcutsDialog, closeWhatsNew, openAiGuide, openSettingsDialog, openShortcutsDialog, openWhatsNew } from '../shell/appDialogs';
 import type { ProjectStore } from '../project/store/projectStore';
 import { canvasDefaultsDocument } from '../project/store/canvasDefaults';
-import { addFolder, assignProjects, FolderChain, removeFolder, renameFolder, type ProjectFolders } from '../project/store/projectFolders';
+import { addFolder, assignProjects, removeFolder, renameFolder, type ProjectFolders } from '../project/store/projectFolders';
 import * as appWindow from '../core/window';
 import { appSlots } from '../shell/slots';
 import { recordUsage } from '../shell/usage';
+import { missingProject, savedOpenProject, type AppCommandContext } from './appCommandContext';
 import type { AppRequest } from './appRequestCheck';
 import type { BridgeReply } from './bridgeLoop';
 import { methodEntry, readTranscriptionProvider, saveTranscriptionProvider, type ProviderId } from '../transcription/methods';
 import { PRODUCT_LINKS } from '../shell/links';
 import { openExternal } from '../shell/openExternal';
-import type { SnackbarApi } from '../ui/snackbar';
-
-export type AppViewName = 'projects' | 'editor';
-
-export interface AppCommandContext {
-  store: ProjectStore;
-  folders: FolderChain;
-  /** The view the main window shows. */
-  view(): AppViewName;
-  showView(view: AppViewName): void;
-  /** The main window's notice area. */
-  notices: SnackbarApi;
-  /** Opens the camera-only recording dialog through the main window's record flow. */
-  openCameraRecorder?(): void;
-}
 
 const MAX_NAME_CHARS = 120;
 
@@ -52,11 +38,6 @@ async function leaveEditorWithCursor(context: AppCommandContext, editorShowsProj
   await context.store.close();
   context.showView('projects');
 }
-
-export const missingProject = (id: string): BridgeReply => ({
-  ok: false,
-  message: `No project ${id}. Read the ids with list_projects.`,
-});
 
 /** At most 120 characters, unique among `others` (trimmed, any letter case) by " 2", " 3", … */
 export function agentProjectName(name: string, others: readonly string[]): string {
@@ -94,17 +75,6 @@ async function windowState() {
     appWindow.isFullscreen(),
   ]);
   return { maximized, minimized, fullscreen };
-}
-
-/** Saves the open project; false when that failed. */
-export async function savedOpenProject(store: ProjectStore): Promise<boolean> {
-  try {
-    await store.flush();
-    return true;
-  } catch (error) {
-    console.warn('[agent-bridge] save before closing failed', error);
-    return false;
-  }
 }
 
 async function windowControl(request: AppRequest, store: ProjectStore): Promise<BridgeReply> {

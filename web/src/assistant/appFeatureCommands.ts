@@ -7,7 +7,7 @@ import { i18n } from '../i18n/localization';
 import { registerUpdateWorkPending } from '../updater/workPending';
 import { buildPackageRequest, exportPackage, importPackage, discardImport, type PackageProgress } from '../project/packages/packages';
 import { cancelLocalEngineInstall, getLocalEngineStatus, installLocalEngine } from '../transcription/localTranscription';
-import { missingProject, savedOpenProject, type AppCommandContext } from './appCommands';
+import { missingProject, savedOpenProject, type AppCommandContext } from './appCommandContext';
 import type { AppRequest } from './appRequestCheck';
 import { readAppSettings, setAppSetting } from './appSettingsCommands';
 import { appUpdateControl } from './appUpdateCommands';

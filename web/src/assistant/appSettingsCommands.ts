@@ -3,7 +3,7 @@
 // credentials are never read here.
 
 import { invoke, isDesktop } from '../core';
-import { LANGUAGES, LANGUAGE_CODES } from '../i18n/languages';
+import { LANGUAGES, LANGUAGE_CODES } from '../prefs/languages';
 import { getLanguagePreference, setLanguagePreference } from '../i18n/localization';
 import {
   canvasDefaultsPrefs,

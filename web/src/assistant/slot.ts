@@ -3,7 +3,7 @@
 // AI dialogs (the guide, the connect dialog and the example prompts). Imported by the page entry
 // before the frame.
 
-import { projectStore } from '../project/store/useProjectStore';
+import { projectStore } from '../shell/useProjectStore';
 import { appSlots, serviceSlots, type AgentWorkView } from '../shell/slots';
 import { guardLeave } from './leaveGuard';
 import { useAgentWorkState } from './useAgentWork';

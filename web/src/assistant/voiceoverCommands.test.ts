@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { installFakeCore, type FakeCore } from '../core/testing';
 import { STORAGE_KEYS } from '../prefs/storageKeys';
-import type { AppCommandContext } from './appCommands';
+import type { AppCommandContext } from './appCommandContext';
 import { OPEN_PROJECT_FIRST, openVoiceover, VOICEOVER_NO_PAUSE, VOICEOVER_OPEN_BUSY, VOICEOVER_START_BUSY, voiceoverControl } from './voiceoverCommands';
 
 let core: FakeCore | undefined;

@@ -3,7 +3,7 @@
 // window channel. A voiceover needs a project open in the editor; the desktop recorder cannot pause.
 
 import { openNativeVoiceover } from '../recording/voiceover/nativeVoiceover';
-import type { AppCommandContext } from './appCommands';
+import type { AppCommandContext } from './appCommandContext';
 import type { BridgeReply } from './bridgeLoop';
 import { requestRecorderAgentAction, WINDOW_ANSWER_MS } from './recorderCommands';
 

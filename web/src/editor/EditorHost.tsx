@@ -6,7 +6,7 @@ import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState } from 
 import { useTranslation } from 'react-i18next';
 import type { UndoHistory } from '../project/model/history';
 import type { ProjectDocument } from '../project/model/document';
-import { projectStore, useProjectStoreState } from '../project/store/useProjectStore';
+import { projectStore, useProjectStoreState } from '../shell/useProjectStore';
 import { openSettingsDialog } from '../shell/appDialogs';
 import { publishEditCommands } from '../shell/editorMenus';
 import type { EditorProps } from '../shell/slots';
@@ -37,7 +37,16 @@ export default function EditorHost({ projectId, isNewProject, onExitToProjects }
   useEffect(() => feedExportMini(exportText), [exportText]);
   const restoredHistory = state.historyLoaded ? state.loadedHistory : undefined;
 
-  const onChange = useCallback((document: ProjectDocument) => projectStore().update(projectId, document), [projectId]);
+  // The page's first document is its reading of the file as opened, not an edit.
+  const readingHanded = useRef<string | null>(null);
+  const onChange = useCallback(
+    (document: ProjectDocument) => {
+      if (readingHanded.current === projectId) return projectStore().update(projectId, document);
+      readingHanded.current = projectId;
+      projectStore().adoptReading(projectId, document);
+    },
+    [projectId],
+  );
   const onHistoryChange = useCallback(
     (history: UndoHistory) => projectStore().updateHistory(projectId, history),
     [projectId],

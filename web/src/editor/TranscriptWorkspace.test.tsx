@@ -14,12 +14,13 @@ import { appSlots } from '../shell/slots';
 import { actAsync, render, type Rendered } from '../testing/render';
 import { SnackbarProvider } from '../ui/snackbar';
 import { clip } from './clip_ops/__fixtures__/timelineClips';
-import { editorPanes, type PaneProps } from './layout/viewSlots';
+import { editorPanes } from './layout/viewSlots';
+import type { PaneProps } from './workspace/paneProps';
 import { revealTranscriptRange } from './transcript/transcriptReveal';
 import { TranscriptWorkspace, type EditCommandsRef, type TranscriptWorkspaceProps } from './TranscriptWorkspace';
 import { useWorkspace, type Workspace } from './workspace/useWorkspace';
 import { WORKSPACE_OUTSIDE } from './workspace/workspaceContext';
-import { spokenDuration } from './transcription/useTranscriptionController';
+import { spokenDuration } from './workspace/useTranscriptionController';
 
 let texts: i18n;
 beforeAll(async () => {

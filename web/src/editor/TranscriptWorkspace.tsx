@@ -17,29 +17,28 @@ import type { UndoHistory } from '../project/model/history';
 import { mediaOf, type ProjectSource } from '../project/model/sources';
 import { normalizeTracks, reanchorLifted, storylineStarts } from '../project/model/tracks';
 import { frameAspect, settleGroups } from './clip_ops/groups';
-import { extension, isMediaPath } from '../project/model/paths';
 import { matchesShortcut } from '../shell/shortcuts/shortcutMap';
 import { AgentActivity, isAgentBusy } from '../ui/agentActivity';
 import { isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../ui/interaction';
 import { useSnackbar } from '../ui/snackbar';
-import { applyCanvasChange, type CanvasChange } from './canvas/projectCanvas';
+import { applyCanvasChange, type CanvasChange } from './workspace/projectCanvas';
 import { setClipProperties } from './clip_ops/appearance';
 import { addMediaClips } from './clip_ops/media';
 import { closeAllEmptySpace } from './clip_ops/emptySpace';
-import type { ClipEdit, HistoryRules, SourceBook } from './history';
-import { useCaptionCommands } from './captions/useCaptionCommands';
+import type { ClipEdit, HistoryRules, SourceBook } from './workspace/history';
+import { useCaptionCommands } from './workspace/captions/useCaptionCommands';
 import { EditorLayout } from './layout/EditorLayout';
-import { useEditHistory, type EditorNotice } from './useEditHistory';
+import { useEditHistory, type EditorNotice } from './workspace/useEditHistory';
 import { useEditorAgentBridge } from './agent/useEditorAgentBridge';
-import { transcriptLayout, useTranscriptEdits } from './transcript_panel/useTranscriptEdits';
+import { transcriptLayout, useTranscriptEdits } from './workspace/useTranscriptEdits';
 import { LocalSetupDialog } from './transcription/LocalSetupDialog';
 import { useRunKeys } from './transcription/useRunKeys';
-import { useSilenceTool } from './silence/useSilenceTool';
-import { transcriptionGroupOf, useTranscriptionController } from './transcription/useTranscriptionController';
-import { droppableMedia, dropOnStoryline } from './timeline/poolDrop';
-import { revealTimelineTime } from './timeline/revealTime';
-import type { PoolReveal } from './media_pool/poolModel';
-import { trackName, type ClipLaneRef } from './timeline/timelineModel';
+import { useSilenceTool } from './workspace/silence/useSilenceTool';
+import { transcriptionGroupOf, useTranscriptionController } from './workspace/useTranscriptionController';
+import { droppableMedia, dropOnStoryline } from './clip_ops/poolDrop';
+import { revealTimelineTime } from './workspace/revealTime';
+import type { PoolReveal } from './workspace/poolModel';
+import { trackName, type ClipLaneRef } from './clip_ops/timelineModel';
 import { committedDocument } from './workspace/committedDocument';
 import { createPlayheadStore } from './workspace/playheadStore';
 import { createTranscriptCutSignal } from './workspace/cutSignal';
@@ -47,13 +46,14 @@ import { useAppearanceCommands, withEffectPreview, withFreezePreview, withLength
 import { useKeyframeSelection } from './workspace/useKeyframeSelection';
 import { patchTextStyle, useTextCommands } from './workspace/useTextCommands';
 import { useTransitionsController } from './workspace/useTransitionsController';
-import { useElementCommands } from './elements/useElementCommands';
+import { useElementCommands } from './workspace/elements/useElementCommands';
 import { useProcessingJobs } from './workspace/useProcessingJobs';
 import { useOpenGroup } from './workspace/useOpenGroup';
 import { useVoiceoverTarget } from './workspace/useVoiceoverTarget';
 import type { PageWorkspace } from './workspace/useWorkspace';
 import { sameList } from '../project/model/values';
 import { buildWorkspaceContext, useStableList, useStableRecord } from './workspace/workspaceContext';
+import { fileDragOf, type FileDrag } from './workspace/fileDrag';
 import { exportSession } from './export/exportSession';
 
 /** How near a keyframe an edit at the playhead lands on it: one frame at 30 fps. */
@@ -84,18 +84,6 @@ export interface TranscriptWorkspaceProps {
   editCommandsRef?: EditCommandsRef;
   isNewProject?: boolean;
 }
-
-/** Files dragged over the page: how many, and whether none of them can be media. */
-export interface FileDrag {
-  count: number;
-  rejectedOnly: boolean;
-}
-
-/** A path without an extension may be a folder of media, so only known other types are refused. */
-export const fileDragOf = (paths: readonly string[]): FileDrag => ({
-  count: paths.length,
-  rejectedOnly: paths.length > 0 && paths.every((path) => extension(path) !== '' && !isMediaPath(path)),
-});
 
 const NO_IDS: readonly string[] = [];
 const exportRunning = () => exportSession.get().busy;

@@ -173,9 +173,13 @@ export function ProjectCard(props: ProjectCardProps) {
             {project.name}
           </button>
         )}
-        <span className="lq-project-edited" title={fullDate}>
-          {props.opening ? t('home.card.opening') : t('home.card.edited', { when })}
-        </span>
+        {project.unreadable === undefined ? (
+          <span className="lq-project-edited" title={fullDate}>
+            {props.opening ? t('home.card.opening') : t('home.card.edited', { when })}
+          </span>
+        ) : (
+          <span className="lq-project-unreadable">{t('home.card.unreadable', { reason: project.unreadable })}</span>
+        )}
         {props.layout === 'list' && duration !== undefined && duration > 0 && (
           <span className="lq-project-duration">{t('home.card.duration', { duration: formatClock(duration) })}</span>
         )}

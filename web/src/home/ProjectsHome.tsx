@@ -6,7 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as
 import { useTranslation } from 'react-i18next';
 import { projectViewPrefs } from '../prefs/preferences';
 import { FOLDER_NAME_TAKEN, FolderChain, addFolder, assignProjects, emptyFolders, removeFolder, renameFolder, type ProjectFolders } from '../project/store/projectFolders';
-import { projectStore, useProjectStoreState } from '../project/store/useProjectStore';
+import { projectStore, useProjectStoreState } from '../shell/useProjectStore';
 import { isDesktop } from '../core';
 import { appSlots, serviceSlots, type ProjectsHomeProps } from '../shell/slots';
 import { focusMenuItem, useMenuDismiss, useMenuPosition } from '../ui/menu';

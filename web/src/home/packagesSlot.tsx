@@ -8,7 +8,7 @@ import { appSlots, serviceSlots, type ProjectPackagesView } from '../shell/slots
 import { Presence } from '../ui/presence';
 import { useSnackbar } from '../ui/snackbar';
 import { PackageController, type PackageDialogStore, type PackageNotice, type PackageProjects } from '../project/packages/packages';
-import { projectStore } from '../project/store/useProjectStore';
+import { projectStore } from '../shell/useProjectStore';
 
 export interface ProjectPackages extends ProjectPackagesView {
   dialog: PackageDialogStore;

@@ -4,7 +4,7 @@
 
 import { useMemo } from 'react';
 import { canvasDefaultsDocument } from '../project/store/canvasDefaults';
-import { projectStore, useProjectStoreState } from '../project/store/useProjectStore';
+import { projectStore, useProjectStoreState } from '../shell/useProjectStore';
 import { appSlots, type ProjectStoreView } from '../shell/slots';
 
 /** The user's new project: the canvas defaults, frame rate from the footage. */

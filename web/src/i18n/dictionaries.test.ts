@@ -3,7 +3,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { loadDictionary } from './dictionaries';
-import { LANGUAGE_CODES } from './languages';
+import { LANGUAGE_CODES } from '../prefs/languages';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const coreTable = (language: string): unknown =>

@@ -15,7 +15,7 @@ import {
   textDirection,
   type LanguageCode,
   type LanguagePreference,
-} from './languages';
+} from '../prefs/languages';
 import { mainNamespaces, type Namespace } from './namespaces';
 
 export type DictionaryLoader = (language: string, namespace: Namespace) => Promise<Dictionary>;

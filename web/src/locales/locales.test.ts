@@ -5,7 +5,7 @@
 
 import { describe, expect, it } from 'vitest';
 import { loadDictionary, type Dictionary } from '../i18n/dictionaries';
-import { LANGUAGES } from '../i18n/languages';
+import { LANGUAGES } from '../prefs/languages';
 import type { Namespace } from '../i18n/namespaces';
 
 const english = import.meta.glob<Dictionary>('./en/*.json', { eager: true, import: 'default' });

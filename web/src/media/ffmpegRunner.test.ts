@@ -78,6 +78,21 @@ describe('SidecarFfmpegRunner with the real ffmpeg', { timeout: 60_000 }, () => 
     '-',
   ];
 
+  it('starts no tool on a pipe, a device or a folder, and runs a file, a missing path and a filter graph as before', async () => {
+    const runner = new SidecarFfmpegRunner({ probeTimeoutMs: 20_000 });
+    const pipe = join(node.root, 'pipe.mp4');
+    execFileSync('mkfifo', [pipe]);
+    const started = Date.now();
+    for (const input of [pipe, '/dev/zero', node.root]) {
+      await expect(runner.probe(['-v', 'error', '-show_format', '-i', input])).rejects.toThrow(`ffprobe was not started: ${input} is not a regular file.`);
+      await expect(runner.run(['-v', 'error', '-i', input, '-f', 'null', '-'])).rejects.toThrow(`ffmpeg was not started: ${input} is not a regular file.`);
+    }
+    // Refused at once, not after the probe time.
+    expect(Date.now() - started).toBeLessThan(10_000);
+    await expect(runner.probe(['-v', 'error', '-i', join(node.root, 'gone.mp4')])).rejects.toThrow(/ffprobe exited with code 1/);
+    expect(await runner.run(['-v', 'error', '-f', 'lavfi', '-i', 'testsrc=d=0.1:s=32x24', '-f', 'null', '-'])).toBeDefined();
+  });
+
   it('reports progress snapshots of a real encode and returns its output', async () => {
     const runner = new SidecarFfmpegRunner();
     const snapshots: ProgressSnapshot[] = [];
@@ -156,10 +171,10 @@ describe('SidecarFfmpegRunner with the real ffmpeg', { timeout: 60_000 }, () => 
   });
 
   it('times a hanging probe out (as a time-out, not a cancellation) and kills it', async () => {
-    const fifo = join(node.root, 'never-written');
-    execFileSync('mkfifo', [fifo]);
     const runner = new SidecarFfmpegRunner({ probeTimeoutMs: 800 });
-    const error = (await runner.probe(['-v', 'error', '-i', fifo]).catch((e: unknown) => e)) as Error;
+    // A source that never ends.
+    const endless = ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc=r=25:s=32x24', '-show_entries', 'frame=pts_time'];
+    const error = (await runner.probe(endless).catch((e: unknown) => e)) as Error;
     expect(error.name).toBe('TimeoutError');
     expect(error.message).toBe('ffprobe timed out after 1s');
     expect(node.alive(node.spawned[0]!)).toBe(false);

@@ -12,7 +12,7 @@ import { invoke, isDesktop } from '../core';
 import * as fs from '../core/fs';
 import { resolveDirectory } from '../core/path';
 import { Command, type Child } from '../core/process';
-import { errorText, isNotFoundError } from '../project/store/files';
+import { errorText, isNotFoundError, regularFileExists } from '../project/store/files';
 import { joinCachePath } from './paths';
 
 // ---- errors -------------------------------------------------------------------------------
@@ -256,6 +256,22 @@ export interface RunnerOptions {
   lowerPriority?: (pid: number) => Promise<void>;
 }
 
+/**
+ * Refuses a run one of whose inputs is a device, a pipe or a folder (links followed): opening a
+ * pipe nobody writes holds the tool until its time runs out, and a device such as /dev/zero never
+ * ends. Inputs that are not absolute paths (a filter graph, a capture device's name) and paths
+ * where nothing is are left to the tool.
+ */
+async function refuseSpecialInputs(name: string, args: readonly string[]): Promise<void> {
+  for (let i = 0; i + 1 < args.length; i += 1) {
+    const input = args[i + 1]!;
+    if (args[i] !== '-i' || !input.startsWith('/')) continue;
+    if (!(await regularFileExists(input)) && (await fs.exists(input).catch(() => false))) {
+      throw new Error(`${name} was not started: ${input} is not a regular file.`);
+    }
+  }
+}
+
 export class SidecarFfmpegRunner implements FfmpegRunner {
   readonly #probeTimeoutMs: number;
   readonly #lowerPriority: (pid: number) => Promise<void>;
@@ -272,6 +288,7 @@ export class SidecarFfmpegRunner implements FfmpegRunner {
     const out = new OutputRing(capacity);
     const err = new OutputRing(capacity);
     const parser = options.onProgress ? new ProgressParser(options.totalDuration) : undefined;
+    await refuseSpecialInputs('ffmpeg', args);
     const outcome = await this.#execute({
       name: 'ffmpeg',
       args,
@@ -299,6 +316,7 @@ export class SidecarFfmpegRunner implements FfmpegRunner {
   }
 
   async probe(args: readonly string[], signal?: AbortSignal): Promise<string> {
+    await refuseSpecialInputs('ffprobe', args);
     let timedOut = false;
     let timer: ReturnType<typeof setTimeout> | undefined;
     let effective = signal;

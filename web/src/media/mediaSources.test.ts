@@ -193,6 +193,20 @@ describe('saved sources', { timeout: 60_000 }, () => {
     expect(await missingSourceIds(result.sources)).toEqual(['s2']);
   });
 
+  it('counts a source that is a link to a device or a pipe as missing, and never probes or reads it', async () => {
+    const saved = await sourceOf('s1', clip('copy.mp4'));
+    await fsp.symlink('/dev/zero', clip('zero.mp4'));
+    await fsp.symlink('/dev/urandom', clip('random.mp4'));
+    runTool('mkfifo', [clip('pipe.mp4')]);
+    const devices = ['zero.mp4', 'random.mp4', 'pipe.mp4'].map((name, i): ProjectSource => ({ ...saved, id: `d${i}`, sourcePath: clip(name), proxyPath: clip(name) }));
+    // A probe of the pipe would wait for a writer for ever, one of /dev/zero read without end.
+    const result = await verifySavedSources(runner, devices, new Set());
+    expect(result).toEqual({ sources: devices, failed: [] });
+    expect(await missingSourceIds([saved, ...devices])).toEqual(['d0', 'd1', 'd2']);
+    const t = (k: string, v?: Record<string, unknown>) => i18n.t(k, v);
+    expect((await checkMainSource(t, runner, devices[2]!)).kind).toBe('missing');
+  });
+
   it("tells of a project's missing main file, by whether it had a picture, and of streams a fresh probe cannot read", async () => {
     const t = (k: string, v?: Record<string, unknown>) => i18n.t(k, v);
     const saved = await sourceOf('s1', clip('copy.mp4'));

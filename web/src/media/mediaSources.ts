@@ -7,9 +7,9 @@
 import { isDesktop } from '../core';
 import {
   errorText,
-  fileExists,
   fileVersionStamp,
   pickFile,
+  regularFileExists,
   walkFolder,
 } from '../project/store/files';
 import { extension, folderOf, lastComponent } from '../project/model/paths';
@@ -230,7 +230,7 @@ export async function verifySavedSources(
   };
   await eachLimited(pending, async (source) => {
     const stamp = await fileVersionStamp(source.sourcePath);
-    if (stamp === undefined && !(await fileExists(source.sourcePath))) return;
+    if (stamp === undefined && !(await regularFileExists(source.sourcePath))) return;
     const changed = stamp === undefined || stamp !== source.info.sourceVersion;
     const stale = source.proxyPath !== source.sourcePath && !proxyPathValid(source);
     try {
@@ -279,7 +279,7 @@ export async function checkMainSource(
 ): Promise<MainSourceCheck> {
   const path = source.sourcePath;
   const stamp = await fileVersionStamp(path);
-  if (stamp === undefined && !(await fileExists(path))) {
+  if (stamp === undefined && !(await regularFileExists(path))) {
     const key = source.info.hasVideo ? 'mediaSources.mainVideoMissing' : 'mediaSources.mainAudioMissing';
     return { kind: 'missing', notice: t(key, { path }) };
   }
@@ -300,7 +300,7 @@ export async function missingSourceIds(sources: readonly ProjectSource[]): Promi
   // A path the application will not open is missing without asking the system about it.
   const missing = files.filter((s) => sourcePathProblem(s) !== undefined).map((s) => s.id);
   await eachLimited(files.filter((s) => sourcePathProblem(s) === undefined), async (source) => {
-    if (!(await fileExists(source.sourcePath))) missing.push(source.id);
+    if (!(await regularFileExists(source.sourcePath))) missing.push(source.id);
   });
   return sources.filter((s) => missing.includes(s.id)).map((s) => s.id);
 }

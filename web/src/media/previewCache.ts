@@ -10,7 +10,7 @@ import { resolveDirectory } from '../core/path';
 import { errorText, isNotFoundError, listFolder, mediaAddress } from '../project/store/files';
 import type { SourceInfo } from '../project/model/sourceInfo';
 import { fnv1a32 } from '../project/model/values';
-import { scheduleIdle } from '../shell/idle';
+import { scheduleIdle } from '../ui/idle';
 import { ffmpegRunner } from './ffmpegRunner';
 import { joinCachePath } from './paths';
 

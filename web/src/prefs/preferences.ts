@@ -5,7 +5,7 @@
 import { createFlagStore, createPrefsStore, createTextPrefsStore } from './createPrefsStore';
 import { asRecord, boolField, choiceField, numberField, requireRecord, wholeField } from './fields';
 import { STORAGE_KEYS as K } from './storageKeys';
-import { LANGUAGE_CODES, type LanguagePreference } from '../i18n/languages';
+import { LANGUAGE_CODES, type LanguagePreference } from './languages';
 
 export type AppearancePreference = 'dark' | 'light' | 'system';
 const APPEARANCES = ['dark', 'light', 'system'] as const;

@@ -28,7 +28,7 @@ import {
   type AppDialogState,
 } from './appDialogs';
 import { ErrorBoundary } from './ErrorBoundary';
-import { scheduleIdle } from './idle';
+import { scheduleIdle } from '../ui/idle';
 import { beginCreate, createFailed, createSucceeded, markOnRender, NO_MARK, type MarkState } from './newProjectMark';
 import {
   appSlots,

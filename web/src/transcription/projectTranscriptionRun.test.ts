@@ -4,7 +4,7 @@ import { installNodeCore, type NodeCore } from '../media/testing/nodeCore';
 import type { FfmpegRunner } from '../media/ffmpegRunner';
 import type { AnchoredEntry } from '../project/model/history';
 import type { ProjectWord } from '../project/model/transcript';
-import type { AnchoredPatch } from '../editor/history';
+import type { AnchoredPatch } from '../editor/workspace/history';
 import { installProjectTranscriptionRun, newRunState, prepareLocalTranscriptionRun, transcribeProjectAudioRun, type RunState } from './projectTranscriptionRun';
 import { closeIdleLocalSessions } from './localTranscription';
 import { uncoveredSourceWindows } from './projectWords';

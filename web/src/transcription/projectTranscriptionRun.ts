@@ -8,7 +8,6 @@ import type { ProjectClip } from '../project/model/clips';
 import type { ProjectSource } from '../project/model/sources';
 import type { ProjectTranscript, ProjectWord } from '../project/model/transcript';
 import type { AnchoredEntry } from '../project/model/history';
-import type { AnchoredPatch } from '../editor/history';
 import { recordUsage } from '../shell/usage';
 import { chunkPlanFor } from './chunkPlan';
 import { chunkTranscriberFor } from './chunkTranscribers';
@@ -231,7 +230,7 @@ export async function transcribeProjectAudioRun(state: RunState, request: Transc
 
 /** What installing needs of the editor. */
 export interface InstallEditor {
-  updateAnchored(edit: (tip: AnchoredEntry) => AnchoredPatch | null): void;
+  updateAnchored(edit: (tip: AnchoredEntry) => Partial<AnchoredEntry> | null): void;
   showUndoable(text: string): void;
   elapsedSeconds?: number;
 }

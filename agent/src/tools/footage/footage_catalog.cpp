@@ -17,23 +17,16 @@ namespace lq::agent {
 
 namespace {
 
-const Json kString = {{"type", "string"}};
-const Json kNumber = {{"type", "number"}};
-
-ToolRecord entry(std::string name, std::string description, Json properties,
-                 std::initializer_list<const char*> required, ToolHandler handler) {
-  return handled_tool(std::move(name), std::move(description),
-                      object_schema(std::move(properties), required), handler);
-}
-
 // The video address: folder and file, or projectId and sourceId.
 Json video_address() {
-  return Json{
-      {"file", kString}, {"folder", kString}, {"projectId", kString}, {"sourceId", kString}};
+  return Json{{"file", typed("string")},
+              {"folder", typed("string")},
+              {"projectId", typed("string")},
+              {"sourceId", typed("string")}};
 }
 
 ToolRecord orientation_sheet_entry() {
-  return entry(
+  return handled_object_tool(
       "orientation_sheet",
       "The first look at a footage folder, for every kind of footage (create_talking_project "
       "refuses until it is done, for talking footage too). Shows every video on its own row with "
@@ -45,31 +38,33 @@ ToolRecord orientation_sheet_entry() {
       "upside down keeps its shape, and rows marked suspect are where sideways phones hide. For "
       "orientation only (use clip_filmstrip at full size for subject, shot type and scene); "
       "record_orientation accepts verdicts only for videos shown here.",
-      {{"folder", kString}, {"startIndex", start_index()}}, {"folder"}, orientation_sheet);
+      {{"folder", typed("string")}, {"startIndex", start_index()}}, {"folder"}, orientation_sheet);
 }
 
 void add_footage_analysis_entries(ToolRecords& records) {
   Json turn{{"anyOf", Json::array({{{"enum", Json::array({0, 90, -90, 180})}, {"type", "integer"}},
                                    {{"enum", Json::array({"uncertain"})}, {"type", "string"}}})}};
-  Json check{{"properties", {{"evidence", kString}, {"file", kString}, {"turn", std::move(turn)}}},
-             {"required", Json::array({"file", "turn"})},
-             {"type", "object"}};
-  records.push_back(
-      entry("record_orientation",
-            "Records an orientation verdict for every video after you have paged "
-            "orientation_sheet through the folder. A turn is 0 (as filmed), 90 (clockwise), -90 "
-            "(counterclockwise), 180 (upside down) or \"uncertain\" when no cue decides. "
-            "Evidence is required for every numeric verdict, 0 included: the visible cue that "
-            "rules out the other turns, above all 180 for overhead shots; an uncertain answer "
-            "saves no verdicts, so inspect more moments or ask the user which way is upright, "
-            "then retry. The verdict gives each clip its true shape while the footage is never "
-            "changed; the look tools show each clip turned by its verdict (if one still looks "
-            "wrong, call this again), and create_edit_project, import_folder and "
-            "apply_visual_plan refuse videos without a verdict.",
-            {{"checks", {{"items", std::move(check)}, {"type", "array"}}}, {"folder", kString}},
-            {"folder", "checks"}, record_orientation_tool));
+  Json check{
+      {"properties",
+       {{"evidence", typed("string")}, {"file", typed("string")}, {"turn", std::move(turn)}}},
+      {"required", Json::array({"file", "turn"})},
+      {"type", "object"}};
+  records.push_back(handled_object_tool(
+      "record_orientation",
+      "Records an orientation verdict for every video after you have paged "
+      "orientation_sheet through the folder. A turn is 0 (as filmed), 90 (clockwise), -90 "
+      "(counterclockwise), 180 (upside down) or \"uncertain\" when no cue decides. "
+      "Evidence is required for every numeric verdict, 0 included: the visible cue that "
+      "rules out the other turns, above all 180 for overhead shots; an uncertain answer "
+      "saves no verdicts, so inspect more moments or ask the user which way is upright, "
+      "then retry. The verdict gives each clip its true shape while the footage is never "
+      "changed; the look tools show each clip turned by its verdict (if one still looks "
+      "wrong, call this again), and create_edit_project, import_folder and "
+      "apply_visual_plan refuse videos without a verdict.",
+      {{"checks", {{"items", std::move(check)}, {"type", "array"}}}, {"folder", typed("string")}},
+      {"folder", "checks"}, record_orientation_tool));
 
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "record_brief",
       "Only for when the user corrects what the footage is or which clips to transcribe: "
       "scan_folder records the brief itself from listening to the clips. contentType is "
@@ -82,13 +77,13 @@ void add_footage_analysis_entries(ToolRecords& records) {
       "talking footage the next steps are the orientation check (orientation_sheet, "
       "record_orientation) and then create_talking_project.",
       {{"contentType", string_enum({"talking", "nonverbal", "hybrid"})},
-       {"folder", kString},
-       {"note", kString},
+       {"folder", typed("string")},
+       {"note", typed("string")},
        {"transcribe", {{"type", "boolean"}}},
        {"transcribeAll", {{"type", "boolean"}}}},
       {"folder", "contentType"}, record_brief));
 
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "get_footage_analysis",
       "Reads the analysis saved beside a footage folder, in its hidden \".lumenquill\" folder: "
       "the brief (what the user said the footage is), each video's note with its state "
@@ -98,9 +93,10 @@ void add_footage_analysis_entries(ToolRecords& records) {
       "\"done\", \"partial\", \"none\", \"changed\", \"noAudio\"), notes for files no longer "
       "there, and the master sequence. Call it before analyzing a folder and analyze only clips "
       "that are new or changed. Pages 50 clips at a time; follow nextStartIndex.",
-      {{"folder", kString}, {"startIndex", start_index()}}, {"folder"}, get_footage_analysis));
+      {{"folder", typed("string")}, {"startIndex", start_index()}}, {"folder"},
+      get_footage_analysis));
 
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "save_footage_analysis",
       "Saves shared preparation beside the raw footage so that later sessions reuse it. clips "
       "holds per-source notes keyed by plain file name, merged into what is saved (a field set to "
@@ -139,26 +135,26 @@ void add_footage_analysis_entries(ToolRecords& records) {
       "answered the checkpoint: which clips to use and what to make).",
       {{"clips",
         {{"items",
-          {{"properties", {{"file", kString}}},
+          {{"properties", {{"file", typed("string")}}},
            {"required", Json::array({"file"})},
            {"type", "object"}}},
          {"type", "array"}}},
        {"expectedUpdatedAt", {{"type", "integer"}}},
-       {"folder", kString},
+       {"folder", typed("string")},
        {"sequence", {{"type", "object"}}}},
       {"folder"}, save_footage_analysis_tool));
 }
 
 void add_look_entries(ToolRecords& records) {
   Json sample = video_address();
-  sample["second"] = kNumber;
+  sample["second"] = typed("number");
   Json filmstrip = video_address();
   filmstrip["startIndex"] = start_index();
-  filmstrip["workflowId"] = kString;
+  filmstrip["workflowId"] = typed("string");
   records.insert(
       records.end(),
       {
-          entry(
+          handled_object_tool(
               "sample_frame",
               "Returns one frame of a video as an image, decoded exactly and frame-accurate. Name "
               "the video by folder and file (a video of a footage folder; analysis needs no "
@@ -169,7 +165,7 @@ void add_look_entries(ToolRecords& records) {
               "is stable. Also use it at several times to judge motion and exact trim points, "
               "which the filmstrip cannot prove.",
               std::move(sample), {}, sample_frame),
-          entry(
+          handled_object_tool(
               "clip_filmstrip",
               "Shows one video as a single ordered filmstrip at the frame interval of the saved "
               "Nonverbal video method (by default one frame per second, each frame "
@@ -186,7 +182,7 @@ void add_look_entries(ToolRecords& records) {
               "sizes, never proof of motion); clips over 10 seconds are marked longClip and need "
               "distinct start and end passages verified in motion.",
               std::move(filmstrip), {}, clip_filmstrip),
-          entry(
+          handled_object_tool(
               "compare_clips",
               "A near-duplicate check by eye: 2 to 6 videos as rows of per-second frames (at the "
               "saved method's interval), aligned so each column is the same second in every row, "
@@ -200,13 +196,13 @@ void add_look_entries(ToolRecords& records) {
               "the single best take and record the other as duplicateOf it.",
               {{"columns", {{"maximum", 12}, {"minimum", 4}, {"type", "integer"}}},
                {"files", string_array(2, 6)},
-               {"folder", kString},
-               {"projectId", kString},
+               {"folder", typed("string")},
+               {"projectId", typed("string")},
                {"sourceIds", string_array(2, 6)},
                {"startSecond", {{"minimum", 0}, {"type", "number"}}},
-               {"workflowId", kString}},
+               {"workflowId", typed("string")}},
               {}, compare_clips),
-          entry(
+          handled_object_tool(
               "find_similar_clips",
               "Near-duplicate candidates by measurement: fingerprints every sampled frame (at the "
               "saved method's interval) of each video and scores, for every pair, the share of one "
@@ -220,26 +216,27 @@ void add_look_entries(ToolRecords& records) {
               "scene notes (same sign, subject and place) and confirm them the same way. Decodes "
               "keyframes only (about 30 s for 180 phone clips).",
               {{"files", string_array(0)},
-               {"folder", kString},
+               {"folder", typed("string")},
                {"maxMinutesApart",
                 {{"description",
                   "Only pair clips filmed within this many minutes of each other (default 3; 0 for "
                   "no limit)."},
                  {"minimum", 0},
                  {"type", "number"}}},
-               {"projectId", kString},
+               {"projectId", typed("string")},
                {"sourceIds", string_array(0)},
-               {"workflowId", kString}},
+               {"workflowId", typed("string")}},
               {}, find_similar_clips),
-          entry("contact_sheet",
-                "Shows up to 20 videos in one ordered image, each sampled at a keyframe near its "
-                "midpoint: a footage folder's videos in capture order (folder) or a project's "
-                "(projectId). For more, use startIndex 0, 20, 40 and so on.",
-                {{"count", {{"maximum", 20}, {"minimum", 1}, {"type", "integer"}}},
-                 {"folder", kString},
-                 {"projectId", kString},
-                 {"startIndex", start_index()}},
-                {}, contact_sheet),
+          handled_object_tool(
+              "contact_sheet",
+              "Shows up to 20 videos in one ordered image, each sampled at a keyframe near its "
+              "midpoint: a footage folder's videos in capture order (folder) or a project's "
+              "(projectId). For more, use startIndex 0, 20, 40 and so on.",
+              {{"count", {{"maximum", 20}, {"minimum", 1}, {"type", "integer"}}},
+               {"folder", typed("string")},
+               {"projectId", typed("string")},
+               {"startIndex", start_index()}},
+              {}, contact_sheet),
       });
 }
 

@@ -18,6 +18,8 @@
 #include "media/inspection.h"
 #include "media/live.h"
 #include "media/media.h"
+#include "media/tiling.h"
+#include "media/work_folder.h"
 #include "text/unicode_text.h"
 #include "wall_clock.h"
 #include "workflows/workflow_store.h"
@@ -28,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTurnedNote =
+constexpr std::string_view kTurnedPictureNote =
     "Shown turned by its orientation check, as the project will show it. If it still looks "
     "sideways or upside down, the check is wrong: record_orientation again.";
 constexpr std::string_view kAsFilmedNote =
@@ -236,7 +238,7 @@ std::vector<PageJob> page_jobs(const FilmstripPlan& plan, std::size_t run_slots)
   return jobs;
 }
 
-// One ffmpeg run of a call: the frames [offset, offset + count) of job `job`'s page.
+// One extraction run of a call: the frames [offset, offset + count) of job `job`'s page.
 struct PageRun {
   std::size_t job = 0;
   std::uint64_t offset = 0;
@@ -480,9 +482,9 @@ void settle_keyframes(FilmstripPlan& plan, const Result<KeyframeTimes>& keyframe
   plan.exact = !(1.5 * plan.interval >= gap);
 }
 
-// Settles the keyframes of the plan. A clip met for the first time has its keyframes listed by an
-// ffprobe run that takes about as long as a program start and a read of the file, all before the
-// first decode could start; when the cores allow the listing and the runs at once, the listing
+// Settles the keyframes of the plan. A clip met for the first time has its keyframes listed by a
+// read of all its packets before the first decode could start; when the cores allow the listing
+// and the runs at once, the listing
 // goes first on the pool of the exact page runs (which need no keyframe), and the runs are
 // stopped if the keyframes turn out close enough to be used. Answers those runs when the frames
 // are exact.
@@ -588,7 +590,7 @@ Result<Json> clip_filmstrip_sheet(const FilmstripPlan& plan, std::optional<Decod
                {"workflowId", plan.workflow_id}};
   if (plan.turn != 0) {
     summary["turnedClockwise"] = plan.turn;
-    summary["turnNote"] = kTurnedNote;
+    summary["turnNote"] = kTurnedPictureNote;
   } else {
     summary["turnNote"] = kAsFilmedNote;
   }
@@ -730,7 +732,8 @@ Result<Json> sample_frame(const Json& args) {
   if (!jpeg) return Failure{jpeg.error()};
   std::string caption = label + " at " + fixed(second, 2) + "s";
   if (turn != 0) {
-    caption += ", turned " + std::to_string(turn) + "\u00b0 clockwise. " + std::string(kTurnedNote);
+    caption +=
+        ", turned " + std::to_string(turn) + "\u00b0 clockwise. " + std::string(kTurnedPictureNote);
   }
   return sheet_result(std::move(caption), jpeg.value());
 }

@@ -13,6 +13,8 @@
 #include "media/inspection.h"
 #include "media/media.h"
 #include "media/orientation.h"
+#include "media/tiling.h"
+#include "media/work_folder.h"
 #include "os_error.h"
 #include "text/unicode_text.h"
 #include "tools/footage/look_tools.h"
@@ -66,11 +68,6 @@ constexpr std::string_view kQuestion =
 
 std::string tile_name(std::size_t number) {
   return "t-" + three_digits(number) + ".jpg";
-}
-
-bool is_regular(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
 }
 
 // The eight candidate files of one video: keyframe picks in one run when few keyframes lie between
@@ -296,14 +293,14 @@ std::optional<std::string> verdict_set_refusal(const std::map<std::string, Verdi
   return std::nullopt;
 }
 
-constexpr std::string_view kTurnedNote =
+constexpr std::string_view kTurnedPlanNote =
     "A turned clip is turned inside the project when it is created from the plan; its file is not "
     "changed. From now on clip_filmstrip, sample_frame, compare_clips and contact_sheet show each "
     "clip turned by its verdict, as the project will: if a picture there still looks sideways or "
     "upside down, the verdict is wrong, so record_orientation again for the whole folder before "
     "going on.";
 
-std::string next_step(const Json& groups) {
+std::string orientation_next_step(const Json& groups) {
   if (groups.size() == 1) {
     return "One orientation. Analyze the clips in the folder directly (clip_filmstrip with folder "
            "and file, transcribe_footage); the project start_folder_project opened keeps an empty "
@@ -453,7 +450,8 @@ Result<Json> record_orientation_tool(const Json& args) {
   analysis["updatedAt"] = stamp;
   const auto written = write_analysis_store(folder, analysis);
   if (!written) return Failure{written.error()};
-  Json reply{{"groups", groups}, {"next", next_step(groups)}, {"turnedNote", kTurnedNote}};
+  Json reply{
+      {"groups", groups}, {"next", orientation_next_step(groups)}, {"turnedNote", kTurnedPlanNote}};
   note_report_failure(reply, written.value());
   return json_text_result(std::move(reply));
 }

@@ -34,7 +34,7 @@ constexpr std::string_view kNextOpening =
     "the folder's videos in its media pool, so the user sees the footage while you work. Then: ";
 
 // A side counts only as a whole number; a missing or odd one makes the shape unknown.
-std::string shape_of(const Json& source) {
+std::string listed_shape(const Json& source) {
   const Json& info = json_member(source, "info");
   const Json& width = json_member(info, "width");
   const Json& height = json_member(info, "height");
@@ -48,7 +48,7 @@ std::string shape_of(const Json& source) {
 
 Json listing_result(const FolderListing& listing) {
   std::map<std::string, std::uint64_t> counts;
-  for (const Json& source : listing.sources) ++counts[shape_of(source)];
+  for (const Json& source : listing.sources) ++counts[listed_shape(source)];
   Json result{{"orientations", Json::object()}, {"sources", Json(listing.sources)}};
   for (const auto& [shape, count] : counts) result["orientations"][shape] = count;
   if (!listing.skipped.empty()) result["skippedFiles"] = Json(listing.skipped);
@@ -68,8 +68,9 @@ bool same_brief(const Json& stored, const Json& fresh) {
   return true;
 }
 
-std::string next_step(const Json& brief, bool user_brief, bool check_failed,
-                      const std::string& content_type, std::size_t talking, std::size_t videos) {
+std::string scan_next_step(const Json& brief, bool user_brief, bool check_failed,
+                           const std::string& content_type, std::size_t talking,
+                           std::size_t videos) {
   if (user_brief) {
     const Json& type = json_member(brief, "contentType");
     return "The user already said what this footage is (record_brief: " +
@@ -163,8 +164,9 @@ Result<Json> scan_folder(const Json& arguments) {
     brief = std::move(settled).value();
   }
   result["brief"] = brief;
-  result["next"] = std::string(kNextOpening) + next_step(brief, user_brief, !speech, content_type,
-                                                         talking_count, files.value().size());
+  result["next"] =
+      std::string(kNextOpening) +
+      scan_next_step(brief, user_brief, !speech, content_type, talking_count, files.value().size());
   if (json_member(brief, "contentType") == "talking") return json_text_result(std::move(result));
   return Json{
       {"content", Json::array({text_part(write_json(result)),

@@ -14,12 +14,6 @@ namespace lq::agent {
 
 namespace {
 
-ToolRecord entry(std::string name, std::string description, Json properties,
-                 std::initializer_list<const char*> required, ToolHandler handler) {
-  return handled_tool(std::move(name), std::move(description),
-                      object_schema(std::move(properties), required), handler);
-}
-
 Json wait_sec() {
   return min_max(0, 50);
 }
@@ -122,7 +116,7 @@ Json silence_settings() {
 
 ToolRecords project_tool_records() {
   ToolRecords records;
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "transcribe_footage",
       "Transcribe the videos of a footage folder where they are, before any project exists, with "
       "the transcription method and service key the user chose in Lumenquill (the user's own "
@@ -139,7 +133,7 @@ ToolRecords project_tool_records() {
            {"mode", transcription_mode()},
            {"orientation", string_enum(Json::array({"portrait", "landscape", "square"}))}},
       {"folder"}, transcribe_footage));
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "transcribe_project",
       "Start transcribing the current timeline of the project open in the editor, with the "
       "method and service key the user chose in Lumenquill's settings (the user's own account; "
@@ -151,7 +145,7 @@ ToolRecords project_tool_records() {
       "exists.",
       Json{{"mode", transcription_mode()}, {"projectId", typed("string")}}, {"projectId"},
       transcribe_project));
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "transcription_status",
       "Follow a transcription. With folder: the footage run of transcribe_footage, its status "
       "(idle, running, done or failed), progress and any error; when the run ends its words are "
@@ -162,7 +156,7 @@ ToolRecords project_tool_records() {
       "again until done or failed.",
       Json{{"folder", typed("string")}, {"projectId", typed("string")}, {"waitSec", wait_sec()}},
       {}, transcription_status));
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "get_transcript",
       "Read the open project's transcript as numbered lines, as a rule one sentence each, exactly "
       "as the editor's Copy for AI writes them, after its revision marker line. Keep the marker: "
@@ -175,7 +169,7 @@ ToolRecords project_tool_records() {
            {"toLine", line_number()},
            {"withTimes", typed("boolean")}},
       {"projectId"}, get_transcript));
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "get_source_transcript",
       "Read one video's recognized words with timestamps in the file's own seconds, and the "
       "ranges transcription covered, including sections without recognized words. For footage "
@@ -189,14 +183,14 @@ ToolRecords project_tool_records() {
            {"sourceId", typed("string")},
            {"startIndex", start_index()}},
       {}, get_source_transcript));
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "get_cleanup_guide",
       "Read Lumenquill's Clean Up method before planning cuts: how to judge which spoken words to "
       "cut (bad takes, false starts, production talk, self-corrections, stutters, fillers, "
       "padding, broken joins) and what to keep, with the exact marking format cut_words reads. "
       "The project must be open in the editor.",
       Json{{"projectId", typed("string")}}, {"projectId"}, get_cleanup_guide));
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "move_lines",
       "Move whole transcript lines (a sentence or a paragraph) to another place in the open "
       "project, picture and sound with them: the lines are split out at the pauses around them "
@@ -212,7 +206,7 @@ ToolRecords project_tool_records() {
            {"projectId", typed("string")},
            {"toLine", line_number()}},
       {"projectId", "marker", "fromLine", "toLine"}, move_lines));
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "cut_words",
       "Cut spoken words from the open project, removing them from the video. marks is the "
       "revision marker line from get_transcript, then only the lines with something to cut, each "
@@ -228,14 +222,14 @@ ToolRecords project_tool_records() {
            {"projectId", typed("string")},
            {"skip", keys_to_skip()}},
       {"projectId", "marks"}, cut_words));
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "get_proofread_guide",
       "Read Lumenquill's Proofread method before proofreading: what to fix (misheard words, "
       "names, capitals, punctuation, apostrophes, hyphens) and what to keep (fillers, false "
       "starts, the speaker's grammar), with the numbered reply format proofread_transcript reads. "
       "The project must be open in the editor.",
       Json{{"projectId", typed("string")}}, {"projectId"}, get_proofread_guide));
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "proofread_transcript",
       "Correct transcription errors in the open project without moving any timing. fixes is the "
       "revision marker line from get_transcript, then only the lines that change, each rewritten "
@@ -249,7 +243,7 @@ ToolRecords project_tool_records() {
            {"projectId", typed("string")},
            {"skip", keys_to_skip()}},
       {"projectId", "fixes"}, proofread_transcript));
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "get_export_settings",
       "Describe what exporting the open project would write, with the resolved encoder, whether "
       "an encoder override is active, the available encoders when they were probed and the "
@@ -257,7 +251,7 @@ ToolRecords project_tool_records() {
       "without being saved. The project must be open in the editor.",
       Json{{"projectId", typed("string")}, {"settings", export_settings()}}, {"projectId"},
       get_export_settings));
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "export_video",
       "Render the open project to a file as the Export button does; the user sees the progress "
       "in the Export dialog. settings may choose a videoEncoder from "
@@ -273,14 +267,14 @@ ToolRecords project_tool_records() {
            {"projectId", typed("string")},
            {"settings", export_settings()}},
       {"projectId"}, export_video));
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "export_status",
       "Report the open project's export: rendering (fraction, stage, seconds written, speed), "
       "done (output path and size in bytes), failed (error), cancelled or idle. waitSec (0 to "
       "50) waits while it renders and returns early when it ends; call again until done or "
       "failed.",
       Json{{"projectId", typed("string")}, {"waitSec", wait_sec()}}, {"projectId"}, export_status));
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "remove_word_gaps",
       "Remove the pauses between transcribed words longer than thresholdSec, like the "
       "transcript's Remove word gaps; needs a transcript, and the breathing room kept around "
@@ -291,7 +285,7 @@ ToolRecords project_tool_records() {
            {"projectId", typed("string")},
            {"thresholdSec", Json{{"maximum", 30}, {"minimum", 0.1}, {"type", "number"}}}},
       {"projectId", "thresholdSec"}, remove_word_gaps));
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "find_silences",
       "Measure the sound of the project's first file for silence, like the Silence panel, which "
       "this opens in the editor so the user sees the proposed removals; works without a "
@@ -306,7 +300,7 @@ ToolRecords project_tool_records() {
            {"settings", silence_settings()},
            {"waitSec", wait_sec()}},
       {"projectId"}, find_silences));
-  records.push_back(entry(
+  records.push_back(handled_object_tool(
       "remove_silences",
       "Remove the silences find_silences listed, like the Silence panel's Confirm: the clips are "
       "split around them as one undo step; skip lists the ids of silences to keep. Call "

@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMaxSelections = 300;
-
 constexpr std::string_view kNoSavedWords =
     "No saved footage transcript for these clips. If their speech matters, run transcribe_project "
     "in the project.";
@@ -58,7 +56,7 @@ Result<Json> create_edit_project(const Json& args) {
   const fs::path folder(folder_arg.value());
   const Json& selections = json_member(args, "selections");
   if (!selections.is_array()) return Failure{"selections must be a list of {file, in, out}"};
-  if (selections.empty() || selections.size() > kMaxSelections) {
+  if (selections.empty() || selections.size() > kMaxPlanSelections) {
     return Failure{"Use 1 to 300 selections"};
   }
   const auto videos = folder_video_files(folder);

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint64_t kOpenDeadlineSeconds = 30;
+constexpr std::uint64_t kFolderProjectOpenDeadlineSeconds = 30;
 constexpr std::uint64_t kReadDeadlineSeconds = 10;
 constexpr std::uint64_t kAddMediaDeadlineSeconds = 300;
 constexpr int kPlanTries = 6;
@@ -34,16 +34,12 @@ Result<Json> project_media(const std::string& project_id) {
   return media.is_array() ? media : Json::array();
 }
 
-Json finite_or_null(double value) {
-  return std::isfinite(value) ? Json(value) : Json(nullptr);
-}
-
 }  // namespace
 
 Result<void> open_project_in_editor(const std::string& project_id) {
   if (editor_project_id() == project_id) return {};
   const auto opened = send_app_request(Json{{"command", "open_project"}, {"projectId", project_id}},
-                                       kOpenDeadlineSeconds);
+                                       kFolderProjectOpenDeadlineSeconds);
   if (!opened) return Failure{opened.error()};
   if (!wait_for_editor_project(project_id)) return Failure{std::string(kStillOpening)};
   return {};

@@ -11,9 +11,6 @@ namespace lq::agent {
 
 namespace {
 
-const Json kString = {{"type", "string"}};
-const Json kNumber = {{"type", "number"}};
-
 // The plan's ranges; how many a plan may hold and where they lie is checked when it is made.
 Json selection_list(Json item_properties, Json required) {
   return Json{{"items",
@@ -42,7 +39,9 @@ ToolRecords project_creation_tool_records() {
       "it: use \"new\" for a new project, \"open\" to add the video after that edit. It puts "
       "every video of the folder in the project's media pool (the footage is never changed); "
       "create_edit_project and create_talking_project then make the edit in this project.",
-      object_schema({{"folder", kString}, {"name", kString}, {"use", string_enum({"new", "open"})}},
+      object_schema({{"folder", typed("string")},
+                     {"name", typed("string")},
+                     {"use", string_enum({"new", "open"})}},
                     {"folder"}),
       start_folder_project));
   records.push_back(handled_tool(
@@ -61,12 +60,13 @@ ToolRecords project_creation_tool_records() {
       "plan mixes orientations; the error lists what is missing. The project is opened in "
       "Lumenquill when it is running. Call it once per requested version: the first fills the "
       "started project, each further one is a project of its own. The footage is never changed.",
-      object_schema(
-          {{"folder", kString},
-           {"name", kString},
-           {"selections", selection_list({{"file", kString}, {"in", kNumber}, {"out", kNumber}},
-                                         Json::array({"file", "in", "out"}))}},
-          {"folder", "selections"}),
+      object_schema({{"folder", typed("string")},
+                     {"name", typed("string")},
+                     {"selections", selection_list({{"file", typed("string")},
+                                                    {"in", typed("number")},
+                                                    {"out", typed("number")}},
+                                                   Json::array({"file", "in", "out"}))}},
+                    {"folder", "selections"}),
       create_edit_project));
   records.push_back(handled_tool(
       "create_talking_project",
@@ -82,7 +82,9 @@ ToolRecords project_creation_tool_records() {
       "transcribe_project and edit from the transcript. A folder that mixes shapes needs "
       "orientation (the error lists the shapes). The project is opened in Lumenquill when it is "
       "running; the footage is never changed.",
-      object_schema({{"folder", kString}, {"name", kString}, {"orientation", orientation_group()}},
+      object_schema({{"folder", typed("string")},
+                     {"name", typed("string")},
+                     {"orientation", orientation_group()}},
                     {"folder"}),
       create_talking_project));
   records.push_back(handled_tool(
@@ -96,9 +98,9 @@ ToolRecords project_creation_tool_records() {
       "are turned upright, saved footage transcripts are attached, the folder's other videos wait "
       "unused in the media pool, and edgeTrimSec (default 0.25) trims each edge. The project is "
       "opened in Lumenquill when it is running.",
-      object_schema({{"edgeTrimSec", kNumber},
-                     {"folder", kString},
-                     {"name", kString},
+      object_schema({{"edgeTrimSec", typed("number")},
+                     {"folder", typed("string")},
+                     {"name", typed("string")},
                      {"orientation", orientation_group()}},
                     {"folder"}),
       import_folder));
@@ -117,11 +119,12 @@ ToolRecords project_creation_tool_records() {
       "fill scale on the clip), never in its file. Clips on extra tracks (B-roll, text, effects) "
       "stay and follow the moment they sat over; those whose moment the plan cuts out stay where "
       "they were and are listed in the reply, to move or delete.",
-      object_schema(
-          {{"projectId", kString},
-           {"selections", selection_list({{"in", kNumber}, {"out", kNumber}, {"sourceId", kString}},
-                                         Json::array({"sourceId", "in", "out"}))}},
-          {"projectId", "selections"}),
+      object_schema({{"projectId", typed("string")},
+                     {"selections", selection_list({{"in", typed("number")},
+                                                    {"out", typed("number")},
+                                                    {"sourceId", typed("string")}},
+                                                   Json::array({"sourceId", "in", "out"}))}},
+                    {"projectId", "selections"}),
       apply_visual_plan));
   return records;
 }

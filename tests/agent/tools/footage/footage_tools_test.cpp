@@ -378,7 +378,9 @@ class SidecarLookup : public ::testing::Test {
 TEST_F(SidecarLookup, TheProgramBesideTheServerWinsAndAFailedSheetLeavesNothing) {
   fake(bin_.path() / "ffmpeg-x86_64-linux", "ffmpeg beside the server");
   FootageAgent agent(bin_.path() / "lumenquill_agent", data_.path());
-  const Json sheet = agent.call("contact_sheet", {{"folder", bin_.path().string()}});
+  // The orientation sheet still turns its pictures with the ffmpeg program (the contact sheet
+  // decodes in the server's own process).
+  const Json sheet = agent.call("orientation_sheet", {{"folder", bin_.path().string()}});
   EXPECT_EQ(sheet["isError"], true);
   EXPECT_EQ(first_text(sheet), "ffmpeg beside the server");
 }

@@ -3,7 +3,7 @@
 
 import type { BridgeReply } from '../../assistant/bridgeLoop';
 import { canvasFromRatio, ratioText } from '../../shell/canvas/canvasRatio';
-import type { CanvasChange } from '../canvas/projectCanvas';
+import type { CanvasChange } from '../workspace/projectCanvas';
 import { NOTHING_CHANGED } from './timelineActions';
 
 export interface CanvasInputs {

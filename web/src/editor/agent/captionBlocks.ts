@@ -5,8 +5,8 @@
 import type { BridgeReply } from '../../assistant/bridgeLoop';
 import type { CaptionCue } from '../../project/model/captionCues';
 import type { CaptionBreak, CaptionSettings } from '../../project/model/captionSettings';
-import type { CaptionPatch } from '../captions/captionsModel';
-import { cueWordsOf, type CueWords } from '../preview/captionState';
+import type { CaptionPatch } from '../workspace/captions/captionsModel';
+import { cueWordsOf, type CueWords } from '../workspace/captionState';
 import { storylineCues, storylineSegments, type StorylineParts } from '../render/resolveStoryline';
 import { isRecord, refuse } from './argumentRules';
 import type { WordPosition } from './editorRequestCheck';

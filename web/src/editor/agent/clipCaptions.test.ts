@@ -7,7 +7,7 @@ import { DEFAULT_CAPTION_SETTINGS, type CaptionSettings, type SourceCaptions } f
 import type { ProjectClip } from '../../project/model/clips';
 import type { SubtitleStreamInfo } from '../../project/model/sourceInfo';
 import type { ProjectSource } from '../../project/model/sources';
-import { applyCaptionPatch, type CaptionPatch } from '../captions/captionsModel';
+import { applyCaptionPatch, type CaptionPatch } from '../workspace/captions/captionsModel';
 import { clipCaptionCommand, type ClipCaptionInputs } from './clipCaptions';
 
 const video = (id: string, file: string, streams: SubtitleStreamInfo[]) =>

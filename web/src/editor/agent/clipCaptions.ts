@@ -9,8 +9,8 @@ import type { ProjectClip } from '../../project/model/clips';
 import { lastComponent } from '../../project/model/paths';
 import type { SubtitleStreamInfo } from '../../project/model/sourceInfo';
 import type { ProjectSource } from '../../project/model/sources';
-import { applyCaptionPatch, captionFileRows, defaultTextTrack, inAllTargets, type CaptionPatch } from '../captions/captionsModel';
-import { entriesPatch } from '../captions/captionTracks';
+import { applyCaptionPatch, captionFileRows, defaultTextTrack, inAllTargets, type CaptionPatch } from '../workspace/captions/captionsModel';
+import { entriesPatch } from '../workspace/captions/captionTracks';
 import { flag, oneOf, refuse } from './argumentRules';
 import { JOB_BUSY } from './transcriptCommands';
 

@@ -9,7 +9,7 @@ import { REQUEST_ID } from '../../assistant/bridgeFiles';
 import type { RequestCheck } from '../../assistant/bridgeLoop';
 import { MODE_RANGES } from '../render/loudness';
 import { ENCODERS } from '../render/encoderArgs';
-import { LEFT_VIEWS } from '../layout/layoutModel';
+import { LEFT_VIEWS } from '../workspace/layoutModel';
 import { SILENCE_SETTINGS } from './silenceCommands';
 import { at, bounded, clipId, flag, inRange, isClipId, isRecord, oneOf, Refusal, refuse } from './argumentRules';
 import { checkSettingsEdit, keyframeList } from './settingsEditCheck';

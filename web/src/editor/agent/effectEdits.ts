@@ -20,7 +20,7 @@ import { DEFAULT_BLUR, DEFAULT_ZOOM, normalizeBlur, normalizeZoom } from '../../
 import { liftedStart, newClipIds } from '../../project/model/tracks';
 import { canonicalJson } from '../../project/model/values';
 import { setClipProperties } from '../clip_ops/appearance';
-import type { CommandContext, CommandOutcome } from '../timeline/timelineCommands';
+import type { CommandContext, CommandOutcome } from '../clip_ops/timelineCommands';
 import type { TimelineEdit } from './editorRequestCheck';
 
 type Settings = Record<string, number | string | boolean>;

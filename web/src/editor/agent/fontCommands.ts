@@ -3,7 +3,7 @@
 
 import type { BridgeReply } from '../../assistant/bridgeLoop';
 import { base64ToBytes } from '../../core/base64';
-import { importCustomFont, listCustomFonts, validateCustomFontFace } from '../text/customFonts';
+import { importCustomFont, listCustomFonts, validateCustomFontFace } from '../../media/customFonts';
 
 const messageOf = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback);
 

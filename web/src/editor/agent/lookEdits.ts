@@ -6,10 +6,10 @@
 import { timelineLength, timelineToSource } from '../../project/model/clipLook';
 import { isEffectClip, isTextClip, type ProjectClip } from '../../project/model/clips';
 import { liftedStart, storylineStarts, type TrackState } from '../../project/model/tracks';
-import { clipSpeedPercent, isFreezeFrame } from '../clipFields';
+import { clipSpeedPercent, isFreezeFrame } from '../clip_ops/clipFields';
 import { resetClipProperties, setClipFraming, setClipProperties } from '../clip_ops/appearance';
 import { setClipSpeed, setFreezeLength } from '../clip_ops/speed';
-import { freezeFrameAt, storylineClipAt, withStoryline, type CommandContext, type CommandOutcome } from '../timeline/timelineCommands';
+import { freezeFrameAt, storylineClipAt, withStoryline, type CommandContext, type CommandOutcome } from '../clip_ops/timelineCommands';
 import { LOOK_SETTINGS, type TimelineEdit } from './editorRequestCheck';
 
 const MOTION = ['positionX', 'positionY', 'scale', 'rotation'];

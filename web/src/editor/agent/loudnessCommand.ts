@@ -8,7 +8,7 @@ import type { ProjectSource } from '../../project/model/sources';
 import { hasMeasurableAudio, hasVolumeKeyframes, measureClipSpan, normalizedVolume } from '../render/clipLoudness';
 import { normalizeGain, type LoudnessShort, type NormalizeMode } from '../render/loudness';
 import { exportSession } from '../export/exportSession';
-import type { EditHistory } from '../useEditHistory';
+import type { EditHistory } from '../workspace/useEditHistory';
 import type { TimelineEdit } from './editorRequestCheck';
 import { EDITOR_BUSY } from './transcriptCommands';
 

@@ -6,8 +6,8 @@ import type { BridgeReply } from '../../assistant/bridgeLoop';
 import type { ImportOptions } from '../../media/mediaImport';
 import type { ProjectSource } from '../../project/model/sources';
 import { addMediaClips } from '../clip_ops/media';
-import { droppableMedia } from '../timeline/poolDrop';
-import type { EditHistory } from '../useEditHistory';
+import { droppableMedia } from '../clip_ops/poolDrop';
+import type { EditHistory } from '../workspace/useEditHistory';
 import { NOTHING_CHANGED } from './timelineActions';
 import { EDITOR_BUSY } from './transcriptCommands';
 

@@ -26,7 +26,7 @@ import {
   updatePictureTransition,
   type TransitionPatch,
 } from '../clip_ops/transitions';
-import type { CommandOutcome } from '../timeline/timelineCommands';
+import type { CommandOutcome } from '../clip_ops/timelineCommands';
 import type { TimelineEdit } from './editorRequestCheck';
 
 type Edge = 'in' | 'out';

@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
-import type { CommandContext } from '../timeline/timelineCommands';
-import { saveTextStyle, SAVED_TEXT_STYLES_KEY } from '../text/savedTextStyles';
+import type { CommandContext } from '../clip_ops/timelineCommands';
+import { saveTextStyle, SAVED_TEXT_STYLES_KEY } from '../workspace/savedTextStyles';
 import { checkEditorRequest } from './editorRequestCheck';
 import { timelineOutcome } from './timelineActions';
 

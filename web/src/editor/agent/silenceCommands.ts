@@ -9,11 +9,11 @@ import type { BridgeReply } from '../../assistant/bridgeLoop';
 import { lastComponent } from '../../project/model/paths';
 import { mergeContinuousClips } from '../clip_ops/joins';
 import { exportSession } from '../export/exportSession';
-import { silenceStatusReport } from '../silence/silenceState';
-import { wordGapRemoval } from '../silence/wordGaps';
-import type { SilenceGroup } from '../silence/useSilenceTool';
+import { silenceStatusReport } from '../workspace/silence/silenceState';
+import { wordGapRemoval } from '../workspace/silence/wordGaps';
+import type { SilenceGroup } from '../workspace/silence/useSilenceTool';
 import type { SpeechDocument } from '../transcript/speechDocument';
-import type { EditHistory } from '../useEditHistory';
+import type { EditHistory } from '../workspace/useEditHistory';
 import { EDITOR_BUSY } from './transcriptCommands';
 
 export interface SilenceInputs {

@@ -3,9 +3,9 @@
 
 import { ffmpegRunner } from '../../media/ffmpegRunner';
 import type { ProjectSource } from '../../project/model/sources';
-import type { ClipLaneRef } from '../timeline/timelineModel';
-import { decodeSyncSamples } from '../timeline/waveformLoader';
-import { syncByWaveform, type SyncOutcome } from '../timeline/waveformSync';
+import type { ClipLaneRef } from '../clip_ops/timelineModel';
+import { decodeSyncSamples } from '../workspace/waveformLoader';
+import { syncByWaveform, type SyncOutcome } from '../workspace/waveformSync';
 import type { TrackState } from '../../project/model/tracks';
 
 export interface SyncInputs {

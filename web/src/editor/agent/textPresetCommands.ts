@@ -4,7 +4,7 @@
 import type { BridgeReply } from '../../assistant/bridgeLoop';
 import { normalizeTextClipSettings } from '../../project/model/textClips';
 import { normalizeTextStyle } from '../../project/model/textStyle';
-import { readSavedTextStyles, removeSavedTextStyle, saveTextStyle } from '../text/savedTextStyles';
+import { readSavedTextStyles, removeSavedTextStyle, saveTextStyle } from '../workspace/savedTextStyles';
 
 export const TEXT_PRESET_COMMANDS = new Set(['list_text_presets', 'save_text_preset', 'delete_text_preset']);
 

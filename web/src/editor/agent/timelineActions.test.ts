@@ -5,7 +5,7 @@ import { DEFAULT_SPOTLIGHT } from '../../project/model/clips';
 import { propertyValueAt } from '../clip_ops/appearance';
 import { DEFAULT_ZOOM } from '../../project/model/effectMoves';
 import { liftedStart, storylineStarts } from '../../project/model/tracks';
-import type { CommandContext } from '../timeline/timelineCommands';
+import type { CommandContext } from '../clip_ops/timelineCommands';
 import { editRefusal, timelineOutcome } from './timelineActions';
 
 const clip = (id: string, from: number, to: number, gapAfterSec = 0): ProjectClip => ({

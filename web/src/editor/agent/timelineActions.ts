@@ -16,30 +16,9 @@ import { addEffectOutcome, setEffectOutcome } from './effectEdits';
 import { framingOutcome, freezeOutcome, lookOutcome, lookRefusal, resetLookOutcome, speedOutcome } from './lookEdits';
 import { pictureTransitionEdit } from './pictureTransition';
 import { settingsOutcome } from './settingsEdits';
-import {
-  closeAllGaps,
-  closeGap,
-  deleteSelection,
-  detachAudio,
-  dropLiftedClip,
-  duplicateClipsOf,
-  insertGapAt,
-  liftClip,
-  moveClipToIndex,
-  moveClipToTime,
-  moveLiftedClip,
-  resizeGap,
-  restoreLane,
-  rippleTrimAtPlayhead,
-  splitAtPlayhead,
-  groupIsBlock,
-  moveClipAudio,
-  toggleClipGroup,
-  trimEdge,
-  type CommandContext,
-  type CommandOutcome,
-} from '../timeline/timelineCommands';
-import { inCardSources, type Lane } from '../timeline/timelineModel';
+import { closeAllGaps, closeGap, deleteSelection, detachAudio, duplicateClipsOf, insertGapAt, resizeGap, restoreLane, rippleTrimAtPlayhead, splitAtPlayhead, groupIsBlock, toggleClipGroup, trimEdge, type CommandContext, type CommandOutcome } from '../clip_ops/timelineCommands';
+import { dropLiftedClip, liftClip, moveClipToIndex, moveClipToTime, moveLiftedClip, moveClipAudio } from '../clip_ops/timelineMoves';
+import { inCardSources, type Lane } from '../clip_ops/timelineModel';
 import { LOOK_SETTINGS, type KeyframeAsk, type TimelineEdit } from './editorRequestCheck';
 
 /**

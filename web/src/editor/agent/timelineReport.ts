@@ -13,8 +13,8 @@ import { linkGroupOf } from '../clip_ops/detachedAudio';
 import { fadeMarks } from '../clip_ops/fadeMarks';
 import { groupLookOf } from '../clip_ops/groupSpeed';
 import { listEdgeTransitions, listPictureTransitions } from '../clip_ops/transitions';
-import type { HistoryStatus } from '../historySteps';
-import { groupIsBlock } from '../timeline/timelineCommands';
+import type { HistoryStatus } from '../workspace/historySteps';
+import { groupIsBlock } from '../clip_ops/timelineCommands';
 import { captionSummary } from './captionCommands';
 import { clipLookReport, groupLookReport } from './lookReport';
 

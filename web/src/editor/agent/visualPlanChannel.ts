@@ -5,7 +5,7 @@
 
 import type { BridgeChannel, BridgeReply } from '../../assistant/bridgeLoop';
 import { REQUEST_ID } from '../../assistant/bridgeFiles';
-import { projectStore } from '../../project/store/useProjectStore';
+import { projectStore } from '../../shell/useProjectStore';
 import { shortcutText } from '../../shell/shortcuts/shortcutMap';
 import type { EditorAgentInputs } from './useEditorAgentBridge';
 import { checkVisualPlan, planMessage, plannedEdit, PLAN_BUSY, PLAN_LEGACY, PLAN_MOVED_ON } from './visualPlan';

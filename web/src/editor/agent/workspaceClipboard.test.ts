@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
-import { timelineClipboard } from '../timeline/clipboard';
-import type { CommandContext, CommandOutcome } from '../timeline/timelineCommands';
+import { timelineClipboard } from '../workspace/clipboard';
+import type { CommandContext, CommandOutcome } from '../clip_ops/timelineCommands';
 import { clipboardOperation, type ClipboardHost } from './workspaceClipboard';
 
 const clip = (id: string): ProjectClip => ({ id, sourceId: 's1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [] });

@@ -5,8 +5,8 @@
 import type { BridgeReply } from '../../assistant/bridgeLoop';
 import type { ProjectSource } from '../../project/model/sources';
 import { clipboardRecord } from '../clip_ops/timelineClipboard';
-import { timelineClipboard } from '../timeline/clipboard';
-import { copyClips, cutClips, pasteClips, type CommandContext, type CommandOutcome } from '../timeline/timelineCommands';
+import { timelineClipboard } from '../workspace/clipboard';
+import { copyClips, cutClips, pasteClips, type CommandContext, type CommandOutcome } from '../clip_ops/timelineCommands';
 
 export interface ClipboardHost {
   projectId(): string;

@@ -9,9 +9,9 @@ import type { ProjectClip } from '../../project/model/clips';
 import { COLOR_PALETTE, fillOfSource, GRADIENT_PRESETS, normalizeFill, sameFill, type FillSpec } from '../../project/model/fills';
 import { normalizeGraphicLook, sameGraphicLook, type ElementGraphicLook } from '../../project/model/graphicLook';
 import { GRAPHIC_CATEGORIES, graphicOfSource, graphicPresetById, shapeControlsOf } from '../../project/model/graphicsCatalogue';
-import { GRAPHIC_ITEMS, graphicItemById } from '../elements/graphicItems';
+import { GRAPHIC_ITEMS, graphicItemById } from '../workspace/elements/graphicItems';
 import type { ProjectSource } from '../../project/model/sources';
-import type { ElementCommands } from '../elements/useElementCommands';
+import type { ElementCommands } from '../workspace/elements/useElementCommands';
 
 export const ELEMENT_OPERATIONS = new Set(['fill.list', 'fill.create', 'fill.set', 'graphics.list', 'graphics.insert', 'graphics.look']);
 

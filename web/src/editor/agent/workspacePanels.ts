@@ -4,8 +4,8 @@
 
 import type { BridgeReply } from '../../assistant/bridgeLoop';
 import { notifyStoredChange } from '../../prefs/storage';
-import { editorPanels, wantedPanels, type PanelState } from '../layout/layoutModel';
-import { mediaPoolPrefs } from '../media_pool/poolModel';
+import { editorPanels, wantedPanels, type PanelState } from '../workspace/layoutModel';
+import { mediaPoolPrefs } from '../workspace/poolModel';
 import { captionLanePrefs } from '../../prefs/preferences';
 
 const SETTLE_LIMIT_MS = 1_500;

@@ -6,7 +6,7 @@ import { englishTexts } from '../../testing/i18n';
 import { actAsync, render, type Rendered } from '../../testing/render';
 import { WorkspaceContext } from '../workspace/workspaceContext';
 import { proofSource, spokenWords } from './__fixtures__/proofSource';
-import { checkPastedProofread } from './proofread';
+import { checkPastedProofread } from '../workspace/proofread';
 import { ProofreadDialog } from './ProofreadDialog';
 
 let i18n: i18n;

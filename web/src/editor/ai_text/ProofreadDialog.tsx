@@ -6,10 +6,10 @@ import { useCallback } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { AiReplyDialog, type ReplyAnalysis, type Tone } from './AiReplyDialog';
-import { readRevisionMarker } from './alignment';
+import { readRevisionMarker } from '../workspace/alignment';
 import { countGroups, formatTime } from './compareModel';
 import { PROOFREAD_PROMPT, PROOFREAD_TASK } from './prompts';
-import { proofreadViewSource, type ProofreadPlan } from './proofread';
+import { proofreadViewSource, type ProofreadPlan } from '../workspace/proofread';
 import { TranscriptCompareView } from './TranscriptCompareView';
 
 export function ProofreadDialog({ onClose, onDownload }: { onClose(): void; onDownload(text: string): void }) {

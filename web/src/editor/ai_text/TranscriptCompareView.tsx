@@ -17,7 +17,7 @@ import {
   type Piece,
   type Placement,
 } from './compareModel';
-import type { CompareChange, CompareSource, TimedText } from './proofread';
+import type { CompareChange, CompareSource, TimedText } from '../workspace/proofread';
 
 export interface TranscriptCompareViewProps {
   source: CompareSource;

@@ -1,11 +1,11 @@
 // What the clean-up dialog says about an AI's marked reply: the parse, the check against the
 // transcript, the summary and repeated-line notices, and the cuts as the review shows them.
 
-import type { Translate } from '../historySteps';
+import type { Translate } from '../workspace/historySteps';
 import { parseMarkedReply, type CleanupPlan, type MarkedReply } from '../transcript/cleanupCuts';
 import type { SpeechDocument } from '../transcript/speechDocument';
 import type { ReplyAnalysis, Tone } from './AiReplyDialog';
-import type { CompareSource } from './proofread';
+import type { CompareSource } from '../workspace/proofread';
 
 /** A checked reply with the words it was checked against. */
 export interface CleanupReview {

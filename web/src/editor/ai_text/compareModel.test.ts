@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { acceptedKeys, buildComparePanes, charPieces, formatPreciseTime, isSmallChange, placeWordTiming, toggleGroup } from './compareModel';
-import type { CompareChange, CompareSource } from './proofread';
+import type { CompareChange, CompareSource } from '../workspace/proofread';
 import { replyFileRefusal } from './replyFile';
 
 const words = ['so', 'um', 'we', 'go.', 'and', 'then', 'stop.'].map((text, i) => ({ i, text, start: i, end: i + 0.5 }));

@@ -3,9 +3,9 @@
 // of times, and where the word-timing tooltip goes.
 
 import { storedSegmentsFit } from '../../project/model/transcript';
-import { segmentTranscript } from '../transcript/sentences';
-import { diffWords } from './alignment';
-import type { CompareChange, CompareSource, TimedText } from './proofread';
+import { segmentTranscript } from '../../project/model/sentences';
+import { diffWords } from '../workspace/alignment';
+import type { CompareChange, CompareSource, TimedText } from '../workspace/proofread';
 
 /** The group an item is ticked and unticked by. */
 export const groupOf = (item: { key: string; groupKey?: string }) => item.groupKey ?? item.key;

@@ -5,14 +5,13 @@ import { useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { CaptionStyle } from '../../project/model/captionSettings';
 import { availableWeights, resolvedWeight } from '../../project/model/textRanges';
-import { ColorPickerPopover } from '../inspector/fields/ColorPickerPopover';
-import { HexField } from '../inspector/fields/HexField';
-import { InspectorSection } from '../inspector/fields/InspectorSection';
-import { ResetButton, type ResetAction } from '../inspector/fields/KeyframeControl';
-import { SliderField } from '../inspector/fields/SliderField';
-import { FontPicker } from '../inspector/FontPicker';
-import { WEIGHT_NAMES } from '../inspector/TextInspector';
-import { boxSwitchPatch, isDefaultValue, outlineOn, resetPatch, resetTarget, styleValue, type ResettableField } from './captionsModel';
+import { ColorPickerPopover } from '../kit/fields/ColorPickerPopover';
+import { HexField } from '../kit/fields/HexField';
+import { InspectorSection } from '../kit/fields/InspectorSection';
+import { ResetButton, type ResetAction } from '../kit/fields/KeyframeControl';
+import { SliderField } from '../kit/fields/SliderField';
+import { FontPicker, WEIGHT_NAMES } from '../kit/FontPicker';
+import { boxSwitchPatch, isDefaultValue, outlineOn, resetPatch, resetTarget, styleValue, type ResettableField } from '../workspace/captions/captionsModel';
 
 export interface StyleEditorProps {
   style: CaptionStyle;

@@ -7,11 +7,11 @@ import { lastComponent } from '../../project/model/paths';
 import { isDefaultCaptionSettings, type CaptionStyle } from '../../project/model/captionSettings';
 import type { CaptionCue } from '../../project/model/captionCues';
 import { CaptionLayer } from '../preview/CaptionLayer';
-import type { PaneProps } from '../layout/viewSlots';
-import { useTranscriptFiles } from '../transcript_panel/useTranscriptFiles';
+import type { PaneProps } from '../workspace/paneProps';
+import { useTranscriptFiles } from '../workspace/useTranscriptFiles';
 import { requestInspectorSection } from '../workspace/inspectorReveal';
 import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
-import { applyCaptionPatch, captionFileRows, panelIsEmpty, visibilityOf, type CaptionFileRow } from './captionsModel';
+import { applyCaptionPatch, captionFileRows, panelIsEmpty, visibilityOf, type CaptionFileRow } from '../workspace/captions/captionsModel';
 import { CaptionStyleEditor } from './CaptionStyleEditor';
 import './captionsPanel.css';
 

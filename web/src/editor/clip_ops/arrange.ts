@@ -1,7 +1,7 @@
 // Order, copies and deletes of storyline clips, with link groups kept whole: duplicating, ripple
 // deleting or deleting while leaving the time as a gap, and moving or gathering selected clips.
 
-import { timelineDuration } from '../clipFields';
+import { timelineDuration } from './clipFields';
 import type { ProjectClip } from '../../project/model/clips';
 import { MISSING_CLIP } from '../../project/model/tracks';
 import { gapAfter, gapSeconds, LONGEST_GAP, withGapAfter } from './gaps';

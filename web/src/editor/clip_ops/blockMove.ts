@@ -3,7 +3,7 @@
 // pushes the later clips back, whichever lies nearest the wanted time. Junctions inside a link group
 // are never used. New media files dropped at a time are added and then moved the same way.
 
-import { timelineDuration } from '../clipFields';
+import { timelineDuration } from './clipFields';
 import type { ProjectClip } from '../../project/model/clips';
 import { NOTHING_TO_MOVE, type StorylineInsertion } from '../../project/model/storyline';
 import { MISSING_CLIP } from '../../project/model/tracks';

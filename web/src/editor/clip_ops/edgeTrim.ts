@@ -5,7 +5,7 @@
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { liftedStart, MISSING_CLIP, type TrackState } from '../../project/model/tracks';
-import { isFreezeFrame, playbackRate } from '../clipFields';
+import { isFreezeFrame, playbackRate } from './clipFields';
 import { DEFAULT_MIN_PIECE } from './pieces';
 
 export type ClipEdge = 'in' | 'out';

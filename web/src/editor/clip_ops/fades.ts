@@ -2,7 +2,7 @@
 // cut between a dip and a picture transition, the assistant's fade command, and finding the dip at a
 // time. Lone fades are kept in "fadeEffects"; the clips' own fade fields hold the halves of dips.
 
-import { timelineDuration } from '../clipFields';
+import { timelineDuration } from './clipFields';
 import { normalizeFadeEffects, type Ease } from '../../project/model/clipLook';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { normalizeTransition, type TransitionKind } from '../../project/model/transitions';

@@ -1,7 +1,7 @@
 // The empty time of the storyline: the head gap before the first clip and the gap each clip keeps
 // after itself. Stored gaps are always above 0 and at most an hour; a zero gap is a missing key.
 
-import { timelineDuration } from '../clipFields';
+import { timelineDuration } from './clipFields';
 import type { ProjectClip } from '../../project/model/clips';
 import { isFiniteNumber, type JsonRecord } from '../../project/model/values';
 

@@ -7,7 +7,7 @@ import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { normalizeGroupLook, type GroupLook } from '../../project/model/groupLook';
 import { isPlainObject, roundTo } from '../../project/model/values';
 import { liftedStart, storylineStarts } from '../../project/model/tracks';
-import { clipSpeedPercent, normalizeSpeedPercent, speedPercentLimits } from '../clipFields';
+import { clipSpeedPercent, normalizeSpeedPercent, speedPercentLimits } from './clipFields';
 import { gapAfter, withGapAfter } from './gaps';
 
 /** How a member takes a group speed change: its media speed, its length, or not at all. */

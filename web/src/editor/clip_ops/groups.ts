@@ -9,7 +9,7 @@ import { isTextClip, type LiftedClip, type ProjectClip } from '../../project/mod
 import { keyframeValueAt, normalizeKeyframes, transformAt, type Keyframe, type KeyframeTracks, MOTION_PROPERTIES } from '../../project/model/keyframes';
 import { liftedStart, storylineSoundTrack, storylineStarts, videoTrackOf, type TrackState } from '../../project/model/tracks';
 import { clampNumber, roundTo } from '../../project/model/values';
-import { playbackRate, timelineDuration } from '../clipFields';
+import { playbackRate, timelineDuration } from './clipFields';
 import { linkGroupOf } from './detachedAudio';
 
 const SAME = 1e-6;

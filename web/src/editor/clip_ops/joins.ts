@@ -1,7 +1,7 @@
 // Joining storyline clips that continue each other in their source, and widening clip edges to take
 // back source time (the transcript restores words that lie outside every clip this way).
 
-import { isFreezeFrame } from '../clipFields';
+import { isFreezeFrame } from './clipFields';
 import { sameLookGroup } from '../../project/model/clipLook';
 import { normalizeColorGrade, type ProjectClip } from '../../project/model/clips';
 import { normalizeKeyframes } from '../../project/model/keyframes';

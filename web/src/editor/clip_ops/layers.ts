@@ -3,7 +3,7 @@
 // sound clips of each sound track; there clips are ordered by start (then id) and meet when one ends
 // where the next starts, within a millisecond.
 
-import { timelineDuration } from '../clipFields';
+import { timelineDuration } from './clipFields';
 import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
 import { liftedStart, soundTrackOf, videoTrackOf } from '../../project/model/tracks';
 import { isFiniteNumber, isPlainObject } from '../../project/model/values';

@@ -7,7 +7,7 @@ import type { ProjectClip } from '../../project/model/clips';
 import { MISSING_CLIP, OUTSIDE_CLIP, SPLIT_TOO_NEAR } from '../../project/model/tracks';
 import { decodeMask, type LegacyWord } from '../../project/model/transcript';
 import { isPlainObject } from '../../project/model/values';
-import { isFreezeFrame } from '../clipFields';
+import { isFreezeFrame } from './clipFields';
 import { pieceFades } from './fadeFields';
 import { gapAfter, withGapAfter } from './gaps';
 import { idMakerFor, type ClipIdMaker } from './ids';

@@ -7,7 +7,7 @@ import type { ProjectClip } from '../../project/model/clips';
 import { snapToFrame } from '../../project/model/timeline';
 import type { ProjectWord } from '../../project/model/transcript';
 import type { ClipSpan } from '../../project/model/wordView';
-import { isFreezeFrame, playbackRate } from '../clipFields';
+import { isFreezeFrame, playbackRate } from './clipFields';
 import { gapAfter } from './gaps';
 import { idMakerFor, type ClipIdMaker } from './ids';
 import { clipPiece, minPieceOf } from './pieces';

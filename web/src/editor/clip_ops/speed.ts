@@ -10,7 +10,7 @@ import {
   sameTiming,
   timingFields,
   type TimingInput,
-} from '../clipFields';
+} from './clipFields';
 import { DEFAULT_TRANSFORM, normalizeOpacity, normalizeTransform } from '../../project/model/clipLook';
 import { isEffectClip, isTextClip, type ProjectClip } from '../../project/model/clips';
 import { keyframeValueAt, normalizeKeyframes, transformAt } from '../../project/model/keyframes';

@@ -7,7 +7,7 @@ import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../
 import { parseProjectSourceList, type ProjectSource } from '../../project/model/sources';
 import { liftedEnd, liftedStart, storylineStarts } from '../../project/model/tracks';
 import { isFiniteNumber, isPlainObject, isSafePath } from '../../project/model/values';
-import { isFreezeFrame, normalizeFreezeSec } from '../clipFields';
+import { isFreezeFrame, normalizeFreezeSec } from './clipFields';
 import { audioOffsetOf } from './detachedAudio';
 import { gapAfter, withGapAfter } from './gaps';
 import { clipIdMaker, type ClipIdMaker } from './ids';

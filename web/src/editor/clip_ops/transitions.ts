@@ -3,7 +3,7 @@
 // a fade, a transition half or an edge transition, and every length stays within the room its clips
 // leave for it.
 
-import { timelineDuration } from '../clipFields';
+import { timelineDuration } from './clipFields';
 import type { Ease } from '../../project/model/clipLook';
 import type { ProjectClip } from '../../project/model/clips';
 import {

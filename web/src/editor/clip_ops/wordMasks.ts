@@ -14,7 +14,7 @@ import {
 } from '../../project/model/transcript';
 import { countWhile, isFiniteNumber } from '../../project/model/values';
 import { clipSpans, type ClipSpan } from '../../project/model/wordView';
-import { segmentTranscript } from '../transcript/sentences';
+import { segmentTranscript } from '../../project/model/sentences';
 
 export interface StoryDocument {
   transcript: LegacyTranscript;

@@ -7,7 +7,7 @@ import { zoomLength, type LiftedClip } from '../../project/model/clips';
 import { DEFAULT_ZOOM, normalizeZoom, type Zoom } from '../../project/model/effectMoves';
 import { liftedStart, videoTrackOf, type TrackState } from '../../project/model/tracks';
 import type { Ease } from '../../project/model/clipLook';
-import { isFreezeFrame } from '../clipFields';
+import { isFreezeFrame } from './clipFields';
 import { trimClipEdge } from './edgeTrim';
 
 export const SHORTEST_ZOOM = 0.1;

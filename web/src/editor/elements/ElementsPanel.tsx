@@ -6,13 +6,13 @@ import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type 
 import { useTranslation } from 'react-i18next';
 import { GRADIENT_PRESETS, gradientCss, PALETTE_IN_PANEL_ORDER, type FillSpec } from '../../project/model/fills';
 import { GRAPHIC_CATEGORIES, graphicAssetUrl, SKIN_TONES, type SkinTone } from '../../project/model/graphicsCatalogue';
-import { ColorPickerPopover } from '../inspector/fields/ColorPickerPopover';
-import type { PaneProps } from '../layout/viewSlots';
-import { startPoolItemDrag } from '../media_pool/poolDrag';
-import type { PoolDropExtra } from '../timeline/dropTargets';
+import { ColorPickerPopover } from '../kit/fields/ColorPickerPopover';
+import type { PaneProps } from '../workspace/paneProps';
+import { startPoolItemDrag } from '../workspace/poolDrag';
+import type { PoolDropExtra } from '../workspace/dropTargets';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { addCustomColor, onCustomColorsChanged, readCustomColors, removeCustomColor } from './customColors';
-import { categoryItems, searchItems, tilesPerRow, type ElementsGraphicItem } from './graphicItems';
+import { categoryItems, searchItems, tilesPerRow, type ElementsGraphicItem } from '../workspace/elements/graphicItems';
 import './elementsPanel.css';
 
 type Group = 'colors' | 'gradients';

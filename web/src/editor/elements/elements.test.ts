@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { addCustomColor, CUSTOM_COLORS_CHANGED, CUSTOM_COLORS_KEY, readCustomColors, removeCustomColor } from './customColors';
-import { categoryItems, graphicItemById, GRAPHIC_ITEMS, searchItems, tilesPerRow } from './graphicItems';
-import { freeSourceId, placeGraphicClip, rescaledForBox } from './useElementCommands';
+import { categoryItems, graphicItemById, GRAPHIC_ITEMS, searchItems, tilesPerRow } from '../workspace/elements/graphicItems';
+import { freeSourceId, placeGraphicClip, rescaledForBox } from '../workspace/elements/useElementCommands';
 import { GRAPHIC_CATEGORIES } from '../../project/model/graphicsCatalogue';
 
 const categoryName = (id: string) => GRAPHIC_CATEGORIES.find((c) => c.id === id)!.name;

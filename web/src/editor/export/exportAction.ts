@@ -2,7 +2,7 @@
 // timeline has nothing to export, with the reason as its title; it opens the export dialog.
 
 import { useTranslation } from 'react-i18next';
-import { useProjectStoreState } from '../../project/store/useProjectStore';
+import { useProjectStoreState } from '../../shell/useProjectStore';
 import type { ExportActionView } from '../../shell/slots';
 import { openExportDialog, useExportSession } from './exportSession';
 

@@ -11,14 +11,14 @@ import { useRecentAiEdits } from '../../assistant/recentAiEdits';
 import { AGENT_STARTED_EVENT } from '../../ui/agentActivity';
 import { formatClock } from '../../ui/format';
 import { Modal, useFocusOnMount } from '../../ui/modal';
-import { sourceUses } from '../original_clip/sourceUse';
+import { sourceUses } from '../workspace/sourceUse';
 import { useWorkspace } from '../workspace/useWorkspace';
-import { closeAiAnalysis, useAiChanges } from './aiChanges';
+import { closeAiAnalysis, useAiChanges } from '../workspace/aiChanges';
 import { analyseFolder, projectNoteFolders, searchAnalysis, type ClipEntry, type FolderAnalysis, type Plan } from './analysisModel';
 import { ClipPlayer } from './ClipPlayer';
 import { ClipPoster } from './ClipPoster';
 import { useFootageReviews } from './reviewCache';
-import { withoutExtension, type FootageReview, type Range, type ReviewClip } from './reviewModel';
+import { withoutExtension, type FootageReview, type Range, type ReviewClip } from '../workspace/reviewModel';
 
 const K = 'footageReview.analysis.';
 const SHAPES: Record<string, string> = { landscape: 'horizontal', portrait: 'vertical', square: 'square' };

@@ -11,9 +11,9 @@ import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import { formatClock } from '../../ui/format';
 import { isControlSpace, isTextEntry } from '../../ui/interaction';
 import { directUrl, servedOnDemand } from '../preview/playableSources';
-import { usedLength } from '../original_clip/sourceUse';
+import { usedLength } from '../workspace/sourceUse';
 import { PLAYER_MODES, playerSpans, startOfSpans, stepThroughSpans, type PlayerMode } from './analysisModel';
-import type { ClipNote, Range, ReviewClip } from './reviewModel';
+import type { ClipNote, Range, ReviewClip } from '../workspace/reviewModel';
 
 const K = 'footageReview.player.';
 

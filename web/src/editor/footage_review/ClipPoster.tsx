@@ -6,7 +6,7 @@ import { usePoster } from '../../media/usePoster';
 import type { ProjectSource } from '../../project/model/sources';
 import { useNearView } from '../media_pool/MediaCard';
 import { useFootageClipSource } from './footagePosters';
-import type { ReviewClip } from './reviewModel';
+import type { ReviewClip } from '../workspace/reviewModel';
 
 const POSTER_NEAR_PX = 600;
 const NO_SOURCE: ProjectSource = { id: '', sourcePath: '', proxyPath: '', info: { duration: 0, hasVideo: false } };

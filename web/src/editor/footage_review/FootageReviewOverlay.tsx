@@ -9,7 +9,7 @@ import { Modal, useFocusOnMount } from '../../ui/modal';
 import { Presence } from '../../ui/presence';
 import { FootageReviewView } from './FootageReviewView';
 import { useFootageReviews } from './reviewCache';
-import type { FootageReview } from './reviewModel';
+import type { FootageReview } from '../workspace/reviewModel';
 import './footageReview.css';
 
 function OverlayCard({ review, sessionFile }: { review: FootageReview; sessionFile: string | null }) {

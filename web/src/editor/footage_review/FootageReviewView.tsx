@@ -21,7 +21,7 @@ import {
   type FootageReview,
   type ReviewClip,
   type TileState,
-} from './reviewModel';
+} from '../workspace/reviewModel';
 
 const K = 'footageReview.';
 

@@ -9,7 +9,7 @@ import {
   stepThroughSpans,
   type PlayerMode,
 } from './analysisModel';
-import { buildFootageReview, type ClipNote, type Range } from './reviewModel';
+import { buildFootageReview, type ClipNote, type Range } from '../workspace/reviewModel';
 
 const source = (id: string, sourcePath: string, extra: Partial<ProjectSource> = {}) =>
   ({ id, sourcePath, proxyPath: sourcePath, info: { duration: 1 }, ...extra }) as ProjectSource;

@@ -3,8 +3,8 @@
 // spans each player mode plays.
 
 import type { ProjectSource } from '../../project/model/sources';
-import type { ClipNote, FootageReview, Range, ReviewClip, Sequence } from './reviewModel';
-import { splitMediaPath } from './reviewModel';
+import type { ClipNote, FootageReview, Range, ReviewClip, Sequence } from '../workspace/reviewModel';
+import { splitMediaPath } from '../workspace/reviewModel';
 
 export const MAX_NOTE_FOLDERS = 12;
 

@@ -5,7 +5,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { readDir, readTextFile, stat } from '../../core/fs';
 import type { FootageReviewGlance } from '../../shell/slots';
-import { buildFootageReview, reviewProgress, storePaths, type FootageReview, type StoreTexts } from './reviewModel';
+import { buildFootageReview, reviewProgress, storePaths, type FootageReview, type StoreTexts } from '../workspace/reviewModel';
 
 export const LIST_EVERY_MS = 10_000;
 export const LIVE_POLL_MS = 1_500;

@@ -11,7 +11,7 @@ import type { ProjectSource } from '../../project/model/sources';
 import { fileExists } from '../../project/store/files';
 import type { AudioEnhanceJobs, EnhanceOutcome } from '../audio_enhance/enhanceJobs';
 import { STRENGTH_PRESETS } from '../audio_enhance/speechEnhance';
-import { InspectorSection } from './fields/InspectorSection';
+import { InspectorSection } from '../kit/fields/InspectorSection';
 import { forgetStartedRun, noteStartedRun } from './enhanceRuns';
 
 type Message = 'done' | 'updated' | 'changed' | 'failed';

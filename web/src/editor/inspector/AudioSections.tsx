@@ -3,12 +3,12 @@
 // through the keyframe clock; sliders preview while dragged and commit once through the workspace,
 // and the preview and the export both play what is stored.
 
-import { ClipCaptionsSection } from '../captions/ClipCaptionsSection';
+import { ClipCaptionsSection } from './ClipCaptionsSection';
 import { useTranslation } from 'react-i18next';
 import type { ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { resetClipAudio } from '../clip_ops/appearance';
-import { timelineDuration } from '../clipFields';
+import { timelineDuration } from '../clip_ops/clipFields';
 import type { Workspace } from '../workspace/useWorkspace';
 import {
   channelsOf,
@@ -27,10 +27,10 @@ import { AudioMeter } from './AudioMeter';
 import { KeyframeEaseField, LookSlider, type LookSectionProps } from './LookSections';
 import { AudioEnhanceSection } from './AudioEnhanceSection';
 import { NormalizeGroup } from './NormalizeGroup';
-import { InspectorSection } from './fields/InspectorSection';
-import { ResetButton as SectionResetButton } from './fields/KeyframeControl';
-import { NumberField } from './fields/NumberField';
-import { SliderField } from './fields/SliderField';
+import { InspectorSection } from '../kit/fields/InspectorSection';
+import { ResetButton as SectionResetButton } from '../kit/fields/KeyframeControl';
+import { NumberField } from '../kit/fields/NumberField';
+import { SliderField } from '../kit/fields/SliderField';
 
 export interface AudioTabProps {
   ws: Workspace;

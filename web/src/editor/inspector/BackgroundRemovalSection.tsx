@@ -9,7 +9,7 @@ import type { ProjectSource } from '../../project/model/sources';
 import { fileExists } from '../../project/store/files';
 import type { BackgroundJobs } from '../background_removal/backgroundJobs';
 import { backgroundRemovalAvailable, offersBackgroundRemoval } from '../background_removal/cutout';
-import { InspectorSection } from './fields/InspectorSection';
+import { InspectorSection } from '../kit/fields/InspectorSection';
 
 export interface BackgroundRemovalSectionProps {
   clip: ProjectClip;

@@ -5,11 +5,11 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ProjectClip } from '../../project/model/clips';
-import { timelineDuration } from '../clipFields';
+import { timelineDuration } from '../clip_ops/clipFields';
 import { LONGEST_FADE } from '../clip_ops/fades';
 import type { TransitionsController } from '../workspace/useTransitionsController';
-import { InspectorSection } from './fields/InspectorSection';
-import { NumberField } from './fields/NumberField';
+import { InspectorSection } from '../kit/fields/InspectorSection';
+import { NumberField } from '../kit/fields/NumberField';
 
 const SHORTEST_FADE = 0.05;
 

@@ -8,7 +8,7 @@ import { actAsync, render, type Rendered } from '../../testing/render';
 import type { FillSpec } from '../../project/model/fills';
 import { graphicOfSource } from '../../project/model/graphicsCatalogue';
 import type { ProjectSource } from '../../project/model/sources';
-import { useDraftPictures } from '../preview/draftPictures';
+import { useDraftPictures } from '../workspace/elements/draftPictures';
 import { FillSection, GraphicSection } from './GraphicSections';
 import { useLookDraft } from './useLookDraft';
 

@@ -22,13 +22,13 @@ import { shapeControlsOf, type SourceGraphic } from '../../project/model/graphic
 import { fitGraphicToFrame, growBox, pictureSize, sizedSvg, vectorArtworkText } from '../../project/model/graphicSvg';
 import { normalizeGradient, type SourceGradient } from '../../project/model/sources';
 import { stillLookKey } from '../../project/model/stillLook';
-import { drawStillLook } from '../elements/stillPicture';
-import { clearDraft, showDraftFill, showDraftPicture } from '../preview/draftPictures';
-import { ColorPickerPopover } from './fields/ColorPickerPopover';
-import { HexField } from './fields/HexField';
-import { InspectorSection } from './fields/InspectorSection';
-import { SliderField } from './fields/SliderField';
-import { SwitchRow } from './fields/SwitchRow';
+import { drawStillLook } from '../workspace/elements/stillPicture';
+import { clearDraft, showDraftFill, showDraftPicture } from '../workspace/elements/draftPictures';
+import { ColorPickerPopover } from '../kit/fields/ColorPickerPopover';
+import { HexField } from '../kit/fields/HexField';
+import { InspectorSection } from '../kit/fields/InspectorSection';
+import { SliderField } from '../kit/fields/SliderField';
+import { SwitchRow } from '../kit/fields/SwitchRow';
 import { useLookDraft } from './useLookDraft';
 
 const ARROWS: Record<string, string> = { topLeft: '↖', top: '↑', topRight: '↗', left: '←', right: '→', bottomLeft: '↙', bottom: '↓', bottomRight: '↘' };

@@ -12,8 +12,8 @@ import type { ProjectSource } from '../../project/model/sources';
 import { BASIC_KEY, estimateChromaKey, presetFor, type ChromaEstimate, type ChromaTarget } from '../green_screen/chromaEstimate';
 import { sampleClipFrames } from '../green_screen/sampleFrames';
 import { directUrl } from '../preview/playableSources';
-import { InspectorSection } from './fields/InspectorSection';
-import { SliderField } from './fields/SliderField';
+import { InspectorSection } from '../kit/fields/InspectorSection';
+import { SliderField } from '../kit/fields/SliderField';
 
 export interface GreenScreenSectionProps {
   clip: ProjectClip;

@@ -9,11 +9,11 @@ import { LOOK_VALUES } from '../../project/model/lookValues';
 import type { AppearanceCommands } from '../workspace/useAppearanceCommands';
 import { cropSideMax } from './inspectorModel';
 import type { KeyframeClock } from './keyframeClock';
-import { InspectorSection } from './fields/InspectorSection';
-import { NumberField } from './fields/NumberField';
-import { SliderField } from './fields/SliderField';
-import { ResetButton as SectionResetButton } from './fields/KeyframeControl';
-import { EaseField } from './fields/EaseField';
+import { InspectorSection } from '../kit/fields/InspectorSection';
+import { NumberField } from '../kit/fields/NumberField';
+import { SliderField } from '../kit/fields/SliderField';
+import { ResetButton as SectionResetButton } from '../kit/fields/KeyframeControl';
+import { EaseField } from '../kit/fields/EaseField';
 
 export type LookOps = Pick<
   AppearanceCommands,

@@ -11,8 +11,8 @@ import type { ProjectSource } from '../../project/model/sources';
 import { hasMeasurableAudio, hasVolumeKeyframes, measureClipSpan, normalizedVolume } from '../render/clipLoudness';
 import { MODE_RANGES, normalizeGain, type NormalizeMode } from '../render/loudness';
 import { gainText } from './audioModel';
-import { InspectorSection } from './fields/InspectorSection';
-import { NumberField } from './fields/NumberField';
+import { InspectorSection } from '../kit/fields/InspectorSection';
+import { NumberField } from '../kit/fields/NumberField';
 
 type Message = { key: 'changed' | 'failed' } | { key: 'applied' | 'appliedLimited'; gain: string };
 

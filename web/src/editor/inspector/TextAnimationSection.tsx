@@ -28,10 +28,10 @@ import type { PlayheadTimeStore } from '../workspace/playheadStore';
 import { AnimationTilePreview } from './AnimationTilePreview';
 import type { TextOps } from './TextInspector';
 import { useAnimationAudition } from './useAnimationAudition';
-import { EaseField } from './fields/EaseField';
-import { InspectorSection } from './fields/InspectorSection';
-import { NumberField } from './fields/NumberField';
-import { SwitchRow } from './fields/SwitchRow';
+import { EaseField } from '../kit/fields/EaseField';
+import { InspectorSection } from '../kit/fields/InspectorSection';
+import { NumberField } from '../kit/fields/NumberField';
+import { SwitchRow } from '../kit/fields/SwitchRow';
 
 const LOOPS: readonly Loop[] = ['breathe', 'float'];
 

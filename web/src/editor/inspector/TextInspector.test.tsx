@@ -8,9 +8,9 @@ import { makeTextClip } from '../../project/model/textClips';
 import { englishTexts } from '../../testing/i18n';
 import { actAsync, render, type Rendered } from '../../testing/render';
 import { SnackbarProvider } from '../../ui/snackbar';
-import { readSavedTextStyles, SAVED_TEXT_STYLES_KEY, saveTextStyle, TEXT_STYLES_CHANGED } from '../text/savedTextStyles';
+import { readSavedTextStyles, SAVED_TEXT_STYLES_KEY, saveTextStyle, TEXT_STYLES_CHANGED } from '../workspace/savedTextStyles';
 import { keyframeClock } from './keyframeClock';
-import { readableBackground } from './RichTextBox';
+import { readableBackground } from '../kit/RichTextBox';
 import { TEXT_COMMIT_MS, TextInspector } from './TextInspector';
 
 let texts: i18n;

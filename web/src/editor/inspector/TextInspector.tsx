@@ -23,21 +23,20 @@ import {
 } from '../../project/model/textRanges';
 import { normalizeTextStyle, type TextStyle } from '../../project/model/textStyle';
 import { useSnackbar } from '../../ui/snackbar';
-import { saveTextStyle } from '../text/savedTextStyles';
+import { saveTextStyle } from '../workspace/savedTextStyles';
 import type { TextCommands, TextPatch } from '../workspace/useTextCommands';
 import type { KeyframeClock } from './keyframeClock';
 import { LookSlider, OpacitySection, type LookOps } from './LookSections';
-import { RichTextBox, type TextSelection } from './RichTextBox';
-import { ColorPickerPopover } from './fields/ColorPickerPopover';
-import { FontPicker } from './FontPicker';
-import { HexField } from './fields/HexField';
-import { InspectorSection } from './fields/InspectorSection';
-import { NumberField } from './fields/NumberField';
-import { SwitchRow } from './fields/SwitchRow';
+import { RichTextBox, type TextSelection } from '../kit/RichTextBox';
+import { ColorPickerPopover } from '../kit/fields/ColorPickerPopover';
+import { FontPicker, WEIGHT_NAMES } from '../kit/FontPicker';
+import { HexField } from '../kit/fields/HexField';
+import { InspectorSection } from '../kit/fields/InspectorSection';
+import { NumberField } from '../kit/fields/NumberField';
+import { SwitchRow } from '../kit/fields/SwitchRow';
 
 export const TEXT_COMMIT_MS = 600;
 const SIZE_PRESETS = [24, 32, 48, 56, 64, 72, 96, 120, 144, 192];
-export const WEIGHT_NAMES: Record<number, string> = { 100: 'thin', 200: 'extraLight', 300: 'light', 400: 'regular', 500: 'medium', 600: 'semiBold', 700: 'bold', 800: 'extraBold', 900: 'black' };
 
 export type TextOps = Pick<TextCommands, 'handleSetTextStyle' | 'handlePreviewTextStyle' | 'handleSetTextAnimation' | 'handleSetTextLoop' | 'handleSetTextOutMatchesIn'>;
 

@@ -3,12 +3,12 @@
 
 import { useTranslation } from 'react-i18next';
 import type { ProjectClip } from '../../project/model/clips';
-import { clipSpeedPercent, freezeSecLimits, isFreezeFrame, keepsPitch, speedPercentLimits } from '../clipFields';
+import { clipSpeedPercent, freezeSecLimits, isFreezeFrame, keepsPitch, speedPercentLimits } from '../clip_ops/clipFields';
 import { canShowSpeedBar, FREEZE_HOLD_SEC, speedBarShown } from '../clip_ops/speed';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
-import { InspectorSection } from './fields/InspectorSection';
-import { NumberField } from './fields/NumberField';
-import { SwitchRow } from './fields/SwitchRow';
+import { InspectorSection } from '../kit/fields/InspectorSection';
+import { NumberField } from '../kit/fields/NumberField';
+import { SwitchRow } from '../kit/fields/SwitchRow';
 import type { SpeedRange } from '../clip_ops/groupSpeed';
 
 export interface SpeedSectionProps {

@@ -11,10 +11,10 @@ import type { ProjectSource } from '../../project/model/sources';
 import { directionsOf, edgeDefaultEase, partnerDefaultEase, type TransitionDirection } from '../../project/model/transitions';
 import { isFadeMark, isEdgeMark, isPictureMark, markClipId, transitionName, type TransitionMark } from '../workspace/transitionsController';
 import type { TransitionsController } from '../workspace/useTransitionsController';
-import { EaseField } from './fields/EaseField';
-import { InspectorSection } from './fields/InspectorSection';
-import { NumberField } from './fields/NumberField';
-import { SwitchRow } from './fields/SwitchRow';
+import { EaseField } from '../kit/fields/EaseField';
+import { InspectorSection } from '../kit/fields/InspectorSection';
+import { NumberField } from '../kit/fields/NumberField';
+import { SwitchRow } from '../kit/fields/SwitchRow';
 
 export interface TransitionInspectorProps {
   mark: TransitionMark;

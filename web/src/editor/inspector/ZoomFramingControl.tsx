@@ -8,7 +8,7 @@
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Ease } from '../../project/model/clipLook';
-import { SliderField } from './fields/SliderField';
+import { SliderField } from '../kit/fields/SliderField';
 import { DirectionPad } from './ZoomDirectionPad';
 import { atAmount, clampCentre, FRAME_SHAPE, HANDLES, movedCentre, resizedFraming, startResize, windowHalves, type ResizeStart, type WindowScale, type ZoomValue } from './zoomFraming';
 

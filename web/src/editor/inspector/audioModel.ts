@@ -4,7 +4,7 @@
 
 import type { MeterStatus } from '../preview/audioGraph';
 import { VOLUME_DB } from '../render/loudness';
-import { clamp } from './fieldMath';
+import { clamp } from '../kit/fieldMath';
 
 const round1 = (v: number) => Math.round(v * 10) / 10;
 

@@ -4,8 +4,8 @@
 
 import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
-import { isFreezeFrame } from '../clipFields';
-import type { ClipLaneRef } from '../timeline/timelineModel';
+import { isFreezeFrame } from '../clip_ops/clipFields';
+import type { ClipLaneRef } from '../clip_ops/timelineModel';
 
 export type InspectorLane = 'video' | 'audio' | null;
 export type SourceKind = 'image' | 'video' | 'audio' | 'unknown';

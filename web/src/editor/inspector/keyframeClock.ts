@@ -5,7 +5,7 @@ import type { ProjectClip } from '../../project/model/clips';
 import type { Ease } from '../../project/model/clipLook';
 import { defaultEase, type Keyframe } from '../../project/model/keyframes';
 import { defaultPropertyValue, propertyValueAt } from '../clip_ops/appearance';
-import type { KeyframeState, ResetAction } from './fields/KeyframeControl';
+import type { KeyframeState, ResetAction } from '../kit/fields/KeyframeControl';
 
 export interface ClockPlace {
   /** The playhead on the timeline. */

@@ -4,7 +4,7 @@
 // Commits sent quickly one after another keep the newest showing while the older ones arrive.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { clearDraft } from '../preview/draftPictures';
+import { clearDraft } from '../workspace/elements/draftPictures';
 
 export interface LookDraft<T> {
   value: T;

@@ -15,11 +15,11 @@ import {
 } from '../../prefs/preferences';
 import type { ProjectDocument } from '../../project/model/document';
 import { transcriptReveals } from '../transcript/transcriptReveal';
-import { recordEditorUsage } from '../usage';
+import { recordEditorUsage } from '../workspace/usage';
 import { appSlots, serviceSlots, type RecordingFlowView } from '../../shell/slots';
 import { useAppUpdateState } from '../../updater/appUpdateState';
 import { blurAfterClick } from '../../ui/interaction';
-import type { FileDrag } from '../TranscriptWorkspace';
+import type { FileDrag } from '../workspace/fileDrag';
 import type { ActivityGroup, PageWorkspace, Workspace } from '../workspace/useWorkspace';
 import { WorkspaceContext } from '../workspace/workspaceContext';
 import { timelineRows } from '../timeline/heightHandle';
@@ -37,12 +37,12 @@ import {
   startView,
   type LeftView,
   type Side,
-} from './layoutModel';
+} from '../workspace/layoutModel';
 import { animateFullHeight } from './fullHeight';
 import { useMediaQuery, useSidePanel, type SidePanel } from './useSidePanel';
 import { useStoredFlag } from './useStoredFlag';
 import { usePreviewCard } from './usePreviewCard';
-import { ProjectCanvasButton } from '../canvas/ProjectCanvasButton';
+import { ProjectCanvasButton } from '../kit/ProjectCanvasButton';
 import { PanePlaceholder, paneFor } from './viewSlots';
 import './editorLayout.css';
 

@@ -4,7 +4,7 @@
 // while one runs, so the card does not jump under the pointer).
 
 import { useCallback, useEffect, useState, type RefObject } from 'react';
-import { LAYOUT_RESIZE_SETTLED, layoutMoving, PANEL_SLIDE_SETTLED, PREVIEW_WIDTH_STEP_PX, previewCardWidth, previewWidthChanged } from './layoutModel';
+import { LAYOUT_RESIZE_SETTLED, layoutMoving, PANEL_SLIDE_SETTLED, PREVIEW_WIDTH_STEP_PX, previewCardWidth, previewWidthChanged } from '../workspace/layoutModel';
 
 export interface PreviewCard {
   /** The card's width in pixels; null lets it fill the centre column. */

@@ -20,7 +20,7 @@ import {
   resetGlide,
   SETTLE_EXTRA_MS,
   type Side,
-} from './layoutModel';
+} from '../workspace/layoutModel';
 
 const WIDTH_KEY = { left: 'leftPanelWidthPx', right: 'rightPanelWidthPx' } as const;
 

@@ -14,12 +14,8 @@ import { EffectsPanel } from '../text/EffectsPanel';
 import { TextPanel } from '../text/TextPanel';
 import { ElementsPanel } from '../elements/ElementsPanel';
 import { TransitionsPanel } from '../transitions/TransitionsPanel';
-import type { LeftView } from './layoutModel';
-
-export interface PaneProps {
-  /** The pane is shown and its panel unfolded; a hidden pane may pause its work. */
-  active: boolean;
-}
+import type { LeftView } from '../workspace/layoutModel';
+import type { PaneProps } from '../workspace/paneProps';
 
 export type PaneName = LeftView | 'preview' | 'timeline' | 'inspector';
 

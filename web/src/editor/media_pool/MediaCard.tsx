@@ -8,11 +8,11 @@ import { formatClock } from '../../ui/format';
 import type { ProjectSource } from '../../project/model/sources';
 import { lastComponent } from '../../project/model/paths';
 import { mediaAddress } from '../../project/store/files';
-import { REDUCED_MOTION } from '../layout/layoutModel';
+import { REDUCED_MOTION } from '../workspace/layoutModel';
 import { directUrl } from '../preview/playableSources';
 import { INFO_BUTTON_CLASS } from './MediaDetailsPopover';
 import { cardTooltip, specsLine } from './mediaDetails';
-import { displayName, nameScrollSeconds, sourceKind, thumbAspect, turnDelta, type UsedPart } from './poolModel';
+import { displayName, nameScrollSeconds, sourceKind, thumbAspect, turnDelta, type UsedPart } from '../workspace/poolModel';
 
 export interface MediaCardProps {
   source: ProjectSource;

@@ -5,7 +5,7 @@ import { useTranslation } from 'react-i18next';
 import type { ProjectSource } from '../../project/model/sources';
 import { submenuLeft, useMenuDismiss, useMenuPosition } from '../../ui/menu';
 import { detailSections } from './mediaDetails';
-import { displayName } from './poolModel';
+import { displayName } from '../workspace/poolModel';
 
 /** Presses on any card's information button leave the popover to that button. */
 export const INFO_BUTTON_CLASS = 'lq-media-info';

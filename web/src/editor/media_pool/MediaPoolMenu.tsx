@@ -5,8 +5,8 @@ import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ProjectSource } from '../../project/model/sources';
 import { focusMenuItem, useMenuDismiss, useMenuPosition } from '../../ui/menu';
-import { openOriginalClip } from '../original_clip/originalClipState';
-import { canTurn, selectionFiles } from './poolModel';
+import { openOriginalClip } from '../workspace/originalClipState';
+import { canTurn, selectionFiles } from '../workspace/poolModel';
 
 export interface PoolMenuTarget {
   /** The card the menu was opened on. */

@@ -12,13 +12,13 @@ import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import { isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
 import { useSnackbar } from '../../ui/snackbar';
 import { useWorkspace } from '../workspace/useWorkspace';
-import type { PaneProps } from '../layout/viewSlots';
+import type { PaneProps } from '../workspace/paneProps';
 import { MediaCard } from './MediaCard';
 import { INFO_BUTTON_CLASS, MediaDetailsPopover } from './MediaDetailsPopover';
 import { AddMediaButton } from './AddMediaButton';
 import { MediaPoolMenu, type PoolMenuTarget } from './MediaPoolMenu';
 import { MediaViewMenu } from './MediaViewMenu';
-import { startPoolItemDrag, type PoolDragItems } from './poolDrag';
+import { startPoolItemDrag, type PoolDragItems } from '../workspace/poolDrag';
 import {
   cardsInRect,
   displayName,
@@ -45,7 +45,7 @@ import {
   type Box,
   type SelectMode,
   type UsedPart,
-} from './poolModel';
+} from '../workspace/poolModel';
 
 const NO_PARTS: readonly UsedPart[] = [];
 const SORT_KEYS = { recordedAt: 'recorded', addedAt: 'added', name: 'name', duration: 'duration' } as const;

@@ -5,7 +5,7 @@
 import { useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useMenuDismiss, useMenuPosition } from '../../ui/menu';
-import type { MediaPoolPrefs } from './poolModel';
+import type { MediaPoolPrefs } from '../workspace/poolModel';
 
 const GAP_PX = 4;
 

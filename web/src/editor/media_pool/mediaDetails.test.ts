@@ -4,7 +4,7 @@ import common from '../../locales/en/common.json';
 import editor from '../../locales/en/editor.json';
 import type { ProjectSource } from '../../project/model/sources';
 import { channelsText, codecName, detailSections, specsLine } from './mediaDetails';
-import { canTurn } from './poolModel';
+import { canTurn } from '../workspace/poolModel';
 
 let t: TFunction;
 beforeAll(async () => {

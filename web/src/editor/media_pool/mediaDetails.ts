@@ -6,7 +6,7 @@ import type { TFunction } from 'i18next';
 import { extension } from '../../project/model/paths';
 import type { ProjectSource } from '../../project/model/sources';
 import { formatBitrate, formatClock, formatFps, formatHz, formatMegabytes, formatRelativeTime, recordedOrCreatedLabel } from '../../ui/format';
-import { capturedAt, sourceKind, type UsedPart } from './poolModel';
+import { capturedAt, sourceKind, type UsedPart } from '../workspace/poolModel';
 
 const CODEC_NAMES: Record<string, string> = {
   h264: 'H.264',

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import '../../testing/pointerEvent';
-import { registerPoolDropTarget, type PoolDropTarget } from '../timeline/dropTargets';
-import { startPoolItemDrag } from './poolDrag';
+import { registerPoolDropTarget, type PoolDropTarget } from '../workspace/dropTargets';
+import { startPoolItemDrag } from '../workspace/poolDrag';
 
 const pointer = (type: string, x: number, y: number) =>
   window.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: x, clientY: y, button: 0, pointerId: 1 }));

@@ -13,11 +13,11 @@ import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import { AGENT_STARTED_EVENT } from '../../ui/agentActivity';
 import { formatClock } from '../../ui/format';
 import { isControlSpace, isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
-import { flaggedAt, withoutExtension, type Range } from '../footage_review/reviewModel';
+import { flaggedAt, withoutExtension, type Range } from '../workspace/reviewModel';
 import { directUrl } from '../preview/playableSources';
 import { useWorkspace } from '../workspace/useWorkspace';
-import { closeOriginalClip, openOriginalClip, useFootageNotes } from './originalClipState';
-import { clampParts, cutRanges, partAt, partNumbers, partPlace, rootSourceId, sourceUses, usedLength, type PlacedPiece } from './sourceUse';
+import { closeOriginalClip, openOriginalClip, useFootageNotes } from '../workspace/originalClipState';
+import { clampParts, cutRanges, partAt, partNumbers, partPlace, playedParts, rootSourceId, sourceUses, usedLength, type PlacedPiece } from '../workspace/sourceUse';
 import './originalClip.css';
 
 const K = 'originalClip.';
@@ -59,11 +59,11 @@ export function OriginalClipView({ sourceId, pieces, editorPlaying, pauseEditor,
   const duration = source?.info.duration ?? 0;
   const byId = useMemo(() => new Map(ws.sources.map((s) => [s.id, s])), [ws.sources]);
   const root = source ? rootSourceId(source.id, byId) : sourceId;
+  const mine = useMemo(() => pieces.filter((p) => byId.has(p.sourceId) && rootSourceId(p.sourceId, byId) === root), [pieces, byId, root]);
   const parts = useMemo(() => {
     const use = sourceUses(ws.clips, ws.liftedClips, ws.sources).get(root);
-    return clampParts(use?.parts ?? [], duration);
-  }, [ws.clips, ws.liftedClips, ws.sources, root, duration]);
-  const mine = useMemo(() => pieces.filter((p) => byId.has(p.sourceId) && rootSourceId(p.sourceId, byId) === root), [pieces, byId, root]);
+    return playedParts(clampParts(use?.parts ?? [], duration), mine);
+  }, [ws.clips, ws.liftedClips, ws.sources, root, duration, mine]);
   const numbers = useMemo(() => partNumbers(parts, mine), [parts, mine]);
   const cuts = useMemo(() => cutRanges(parts, duration), [parts, duration]);
   const { url, needsCopy } = useMemo(() => (source ? mediaUrl(source, ws.isDesktop) : { url: null, needsCopy: false }), [source, ws.isDesktop]);

@@ -8,7 +8,7 @@ import { useEffect, useRef, useState, type MouseEvent, type PointerEvent } from 
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import type { TextStyle } from '../../project/model/textStyle';
-import { WordMenu, type WordMenuItem } from '../transcript_panel/WordMenu';
+import { WordMenu, type WordMenuItem } from '../kit/WordMenu';
 import { CanvasTextEditor, type TextEdit } from './CanvasTextEditor';
 import { insideRegion, moveRegion, regionCorners, scaleRegion, type Region } from './effectRegion';
 import {

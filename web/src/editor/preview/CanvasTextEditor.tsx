@@ -7,7 +7,7 @@
 import { useLayoutEffect, useRef, useState, type ChangeEvent, type CSSProperties, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { hasFaceRanges, fontFamilyCss, remapStyleRanges, resolvedWeight, type StyleRanges } from '../../project/model/textRanges';
-import { RichTextBox } from '../inspector/RichTextBox';
+import { RichTextBox } from '../kit/RichTextBox';
 import { TEXT_LIMITS, type TextStyle } from '../../project/model/textStyle';
 import { itemMatrix, type Frame, type OverlayItem } from './overlayModel';
 

@@ -6,8 +6,8 @@
 import { useEffect, useRef } from 'react';
 import type { CaptionStyle } from '../../project/model/captionSettings';
 import { captionBand, captionFont, captionLines, renderCaptionPicture, shadowLayers, withAlpha } from '../render/textPictures';
-import { loadCustomFont } from '../text/customFonts';
-import type { ShownCaption } from './captionState';
+import { loadCustomFont } from '../../media/customFonts';
+import type { ShownCaption } from '../workspace/captionState';
 import { framePictures } from './frameCapture';
 
 interface CaptionLayerProps {

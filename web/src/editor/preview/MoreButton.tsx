@@ -5,7 +5,7 @@ import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { shortcutText } from '../../shell/shortcuts/shortcutMap';
 import { useMenuPosition } from '../../ui/menu';
-import { projectCanvasOpener } from '../canvas/ProjectCanvasButton';
+import { projectCanvasOpener } from '../kit/ProjectCanvasButton';
 import { canZoomIn, canZoomOut } from './canvasZoom';
 import { useTransportMenu } from './transportMenu';
 import type { CanvasZoom } from './useCanvasZoom';

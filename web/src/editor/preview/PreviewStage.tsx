@@ -13,7 +13,8 @@ import { documentToTimeline, segmentRate } from '../../project/model/timeline';
 import { videoTrackOf } from '../../project/model/tracks';
 import { propertyValueAt } from '../clip_ops/appearance';
 import { linkGroupOf } from '../clip_ops/detachedAudio';
-import { separateSounds } from '../render/resolveStoryline';
+import { layoutBox, pictureMotionAt, pictureMotionCss } from '../render/pictureAnimation';
+import { segmentMotion, separateSounds } from '../render/resolveStoryline';
 import type { StorylineWords } from '../transcript/speechDocument';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
 import type { BackdropPicture } from './blurBackdrop';
@@ -31,9 +32,9 @@ import { contentBox, poseTransform, type CanvasLayer, type LayerTransform, type 
 import { cropAt, cropView, withGain } from './pieceLook';
 import { usePlayableSources, type PlayableInput, type PlayableProgress } from './playableSources';
 import type { ProxyNotice } from './proxyManager';
-import { useDraftPictures } from './draftPictures';
+import { useDraftPictures } from '../workspace/elements/draftPictures';
 import { SpotlightLayer } from './SpotlightLayer';
-import { storylineOf, type Storyline } from './storyline';
+import { storylineOf, type Storyline } from '../workspace/storyline';
 import { TextLayer, textClipsAt } from './TextLayer';
 import { FollowerAudio, TrackLayers, trackPiecesAt } from './TrackLayers';
 import { soundPiecesAt, trackTransitionSpans, trackTransitionsAt } from './trackLook';
@@ -248,6 +249,16 @@ export function usePreviewStage(input: StageInput): Stage {
   // The storyline clip's own entrance or exit.
   const edge = picture.blank ? null : edgeLookAt(storyline.segments[picture.clipIndex]?.edgeTransitions, timelineTime);
   const stillImage = !picture.blank && picture.sourceId !== null && isImage(picture.sourceId) ? (drafts.get(picture.sourceId) ?? urlFor(picture.sourceId)) : null;
+  // The storyline clip's own slide, pop, wipe or reveal, on the picture it shows (a still is drawn unposed).
+  const pieceMotion = picture.blank ? undefined : storyline.segments[picture.clipIndex] && segmentMotion(storyline.segments[picture.clipIndex]);
+  const motionCss = (own: { x: number; y: number }) => {
+    if (!pieceMotion || !active) return {};
+    const { content } = active;
+    const fitted = { x: content.x / box.width, y: content.y / box.height, w: content.width / box.width, h: content.height / box.height };
+    return pictureMotionCss(pictureMotionAt(pieceMotion, timelineTime), own, fitted, box);
+  };
+  const videoMotion = motionCss(pose ?? { x: 0, y: 0 });
+  const stillMotion = motionCss({ x: 0, y: 0 });
 
   const videoProps = (side: 'a' | 'b') => ({
     className: 'lq-preview-video',
@@ -257,8 +268,10 @@ export function usePreviewStage(input: StageInput): Stage {
     preload: 'auto',
     style: {
       visibility: !picture.blank && !stillImage && picture.activeSide === side ? ('visible' as const) : ('hidden' as const),
-      transform: `${groupMove(activeClip)} ${pose ? `${poseTransform(pose)} rotate(${active?.rotation ?? 0}deg) ` : ''}${active?.crop?.transform ?? ''} var(--clip-flip,)`,
-      clipPath: active?.crop?.clipPath,
+      transform: `${groupMove(activeClip)} ${videoMotion.transform ?? ''} ${pose ? `${poseTransform(pose)} rotate(${active?.rotation ?? 0}deg) ` : ''}${active?.crop?.transform ?? ''} var(--clip-flip,)`,
+      // A wipe or a reveal running takes the picture's clip from its crop while it runs.
+      clipPath: videoMotion.clipPath ?? active?.crop?.clipPath,
+      objectPosition: videoMotion.objectPosition,
       // A cropped picture is laid out contained and enlarged by its crop view, as the export does.
       objectFit: active?.fill && !active.crop ? ('cover' as const) : ('contain' as const),
     },
@@ -280,6 +293,7 @@ export function usePreviewStage(input: StageInput): Stage {
       moveFor={move}
       poseFor={posed}
       groupFor={(clip) => ({ move: groupMove(clip), opacity: groupFade(clip), gain: groupGain(clocks, clip, time) })}
+      layoutFor={(clip) => ({ box: layoutBox(byId.get(clip.sourceId)?.info ?? {}, { W: box.width, H: box.height }, clip.fit === 'fill'), frame: box })}
     />
   );
   // A cut-out on a track makes no sound of its own: its clip's sound follows apart.
@@ -291,7 +305,15 @@ export function usePreviewStage(input: StageInput): Stage {
         {backdrop && <BlurBackdropLayer picture={backdropPicture} />}
         <video ref={videoA} {...videoProps('a')} />
         <video ref={videoB} {...videoProps('b')} />
-        {stillImage && <img className="lq-preview-still" src={stillImage} alt="" crossOrigin="anonymous" />}
+        {stillImage && (
+          <img
+            className="lq-preview-still"
+            src={stillImage}
+            alt=""
+            crossOrigin="anonymous"
+            style={{ transform: stillMotion.transform ? `${stillMotion.transform} var(--clip-flip,)` : undefined, clipPath: stillMotion.clipPath, objectPosition: stillMotion.objectPosition }}
+          />
+        )}
         <ChromaKeyLayer settings={picture.blank ? undefined : storyline.segments[picture.clipIndex]?.look.chromaKey} source={(canvas) => (canvas.parentElement ? storylineSource(canvas.parentElement) : null)} className="lq-preview-keyed" />
       </div>
       <TransitionLayer overlay={transition} urlFor={followerUrl} zIndex={2 - 2 * lowest} move={move(0)} />

@@ -16,6 +16,7 @@ import { isEffectClip, isTextClip, type LiftedClip } from '../../project/model/c
 import type { ProjectSource } from '../../project/model/sources';
 import { liftedEnd, liftedStart, videoTrackOf } from '../../project/model/tracks';
 import { propertyValueAt } from '../clip_ops/appearance';
+import { pictureMotionCss, type FractionBox } from '../render/pictureAnimation';
 import { applyClipAudio, disconnectElement } from './audioGraph';
 import { ChromaKeyLayer, enabledKey } from './ChromaKeyLayer';
 import { shownKeyCanvas, type KeySource } from './chromaKeyPainter';
@@ -24,7 +25,7 @@ import { BlurBackdropLayer } from './BlurBackdropLayer';
 import { colourFilterUrl, flipTransform } from './lookWriters';
 import { poseTransform } from './overlayModel';
 import { cropAt, withGain, type PieceSound } from './pieceLook';
-import { liftedEdgeAt, liftedPictureAt, liftedSoundAt, type TrackTransition } from './trackLook';
+import { liftedEdgeAt, liftedMotionAt, liftedPictureAt, liftedSoundAt, type TrackTransition } from './trackLook';
 import { TransitionLight } from './TransitionLight';
 
 export const DRIFT_PLAYING = 0.12;
@@ -139,6 +140,8 @@ export interface TrackLayersProps {
   groupFor?: (clip: LiftedClip) => { move: string; opacity: number; gain: number };
   /** The transitions between pictures of one track at the playhead. */
   transitions?: readonly TrackTransition[];
+  /** Where a clip's picture lies in the frame, for its wipes and reveals. */
+  layoutFor?: (clip: LiftedClip) => PictureLayout;
 }
 
 /** A track layer's keyed picture is the element just before its key's canvas. */
@@ -160,12 +163,23 @@ export interface LayerLook {
   group: { move: string; opacity: number };
   /** What a transition with the next or previous picture of its track does to the whole box. */
   transition?: { transform: string; clip: string; opacity: number; summed: boolean };
+  /** Where the picture lies in its box before its pose, and the box's size on screen; the frame by default. */
+  layout?: PictureLayout;
 }
 
+export interface PictureLayout {
+  box: FractionBox;
+  frame: { width: number; height: number };
+}
+
+const WHOLE_FRAME: PictureLayout = { box: { x: 0, y: 0, w: 1, h: 1 }, frame: { width: 0, height: 0 } };
+
 /** The styles of a track layer's full-frame box and of its picture at editor time t. */
-export function trackLayerStyles(clip: LiftedClip, t: number, { move, pose, group, transition }: LayerLook): { frame: CSSProperties; picture: CSSProperties } {
+export function trackLayerStyles(clip: LiftedClip, t: number, { move, pose, group, transition, layout = WHOLE_FRAME }: LayerLook): { frame: CSSProperties; picture: CSSProperties } {
   const look = liftedPictureAt(clip, t);
   const edge = liftedEdgeAt(clip, t);
+  const motionState = liftedMotionAt(clip, t);
+  const motion = motionState ? pictureMotionCss(motionState, pose, layout.box, layout.frame) : {};
   const fade = look.fade * group.opacity;
   const frameTransform = [move, transition?.transform, edge?.transform].filter(Boolean).join(' ');
   const opacity = (edge?.opacity ?? 1) * (transition?.opacity ?? 1);
@@ -178,7 +192,9 @@ export function trackLayerStyles(clip: LiftedClip, t: number, { move, pose, grou
       mixBlendMode: transition?.summed ? 'plus-lighter' : undefined,
     },
     picture: {
-      transform: `${group.move} ${poseTransform(pose)} ${flipTransform(look)}`.trim(),
+      transform: [group.move, motion.transform, poseTransform(pose), flipTransform(look)].filter(Boolean).join(' '),
+      clipPath: motion.clipPath,
+      objectPosition: motion.objectPosition,
       objectFit: clip.fit === 'fill' ? 'cover' : 'contain',
       opacity: fade < 1 ? Math.round(fade * 1000) / 1000 : undefined,
       filter: colourFilterUrl(look.colour) || undefined,
@@ -223,7 +239,7 @@ function LayerPicture({ clip, url, image, sourceTime, style, ...follow }: LayerP
 }
 
 /** The held frame of a track transition's other picture, over the live one of its track. */
-function HeldTrackFrame({ transition, side, url, look }: { transition: TrackTransition; side: 'incoming' | 'outgoing'; url: string; look: Omit<LayerLook, 'pose'> }) {
+function HeldTrackFrame({ transition, side, url, look }: { transition: TrackTransition; side: 'incoming' | 'outgoing'; url: string; look: Omit<LayerLook, 'pose' | 'transition'> }) {
   const { overlay } = transition;
   const held = overlay[side];
   const clip = held.segment.clip;
@@ -242,7 +258,7 @@ function HeldTrackFrame({ transition, side, url, look }: { transition: TrackTran
 const liveIn = (transitions: readonly TrackTransition[], piece: TrackPiece) =>
   transitions.find((t) => t.track === piece.track && t.overlay[t.overlay.shown === 'incoming' ? 'outgoing' : 'incoming'].segment.clipId === piece.clip.id);
 
-export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, time, moveFor, poseFor, groupFor, transitions = [] }: TrackLayersProps) {
+export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, time, moveFor, poseFor, groupFor, transitions = [], layoutFor }: TrackLayersProps) {
   const zOf = (track: number) => 2 * (track - lowest) + 1;
   const groupOf = (clip: LiftedClip) => groupFor?.(clip) ?? { move: '', opacity: 1, gain: 1 };
   const tracks = [...new Set([...pieces.map((p) => p.track), ...transitions.map((t) => t.track)])].sort((a, b) => a - b);
@@ -265,7 +281,8 @@ export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, tim
                   // The live picture of a track transition moves as the transition moves it, at its weight in the pair.
                   const live = liveIn(running, piece)?.overlay;
                   const transition = live ? { transform: live.liveTransform, clip: live.liveClip, opacity: live.liveOpacity, summed: live.summed } : undefined;
-                  const styles = trackLayerStyles(clip, time, { move: moveFor?.(track) ?? '', pose, group, ...(transition ? { transition } : {}) });
+                  const layout = layoutFor?.(clip);
+                  const styles = trackLayerStyles(clip, time, { move: moveFor?.(track) ?? '', pose, group, ...(transition ? { transition } : {}), ...(layout ? { layout } : {}) });
                   // The box stays while an edge or a transition comes and goes, so the picture in it is never loaded again.
                   return (
                     <div key={`${clip.id}|${clip.sourceId}`} className="videoLiftedFrame" data-clip-id={clip.id} style={styles.frame}>
@@ -288,7 +305,7 @@ export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, tim
                 (['incoming', 'outgoing'] as const).map((side) => {
                   const clip = transition.overlay[side].segment.clip;
                   const url = urlFor(clip.sourceId);
-                  return url ? <HeldTrackFrame key={`${clip.id}|${clip.sourceId}|${side}`} transition={transition} side={side} url={url} look={{ move: moveFor?.(track) ?? '', group: groupOf(clip) }} /> : null;
+                  return url ? <HeldTrackFrame key={`${clip.id}|${clip.sourceId}|${side}`} transition={transition} side={side} url={url} look={{ move: moveFor?.(track) ?? '', group: groupOf(clip), ...(layoutFor ? { layout: layoutFor(clip) } : {}) }} /> : null;
                 }),
               )}
             </div>

@@ -4,7 +4,7 @@ import { colorCorrectionMatrix } from '../../project/model/clipLook';
 import type { ProjectSource } from '../../project/model/sources';
 import { soundGains } from './audioGraph';
 import { cropView, pieceLookAt, routingGains, type Tone } from './pieceLook';
-import { storylineOf } from './storyline';
+import { storylineOf } from '../workspace/storyline';
 
 const source: ProjectSource = {
   id: 's1',

@@ -11,6 +11,7 @@ import type { ProjectSource } from '../../project/model/sources';
 import { liftedStart, videoTrackOf } from '../../project/model/tracks';
 import { fadeGainAt } from '../render/clipFilters';
 import { layerFades, liftedEdges, trackTransitions } from '../render/layerGraph';
+import { fadesBesideAnimation, motionWindow, pictureMotion, pictureMotionAt, type PictureMotionState } from '../render/pictureAnimation';
 import { placedLayers, readsPicture, type RenderLayer } from '../render/resolveStoryline';
 import { dynamicsAt, levelAt, pictureLookAt, soundOff, toneAt, type PieceSound } from './pieceLook';
 import { edgeLookAt, transitionOverlayAt, type EdgeLook, type TransitionOverlay, type TransitionSpan } from './transitionState';
@@ -18,7 +19,16 @@ import { edgeLookAt, transitionOverlayAt, type EdgeLook, type TransitionOverlay,
 /** A lifted clip's picture look at editor time t. */
 export function liftedPictureAt(clip: LiftedClip, t: number) {
   const local = Math.max(0, t - liftedStart(clip));
-  return pictureLookAt(clip, clip.in + local * clipRate(clip), fadeGainAt(layerFades(clip, timelineLength(clip)), 'video', local));
+  const fades = fadesBesideAnimation(clip.animation, layerFades(clip, timelineLength(clip)));
+  return pictureLookAt(clip, clip.in + local * clipRate(clip), fadeGainAt(fades, 'video', local));
+}
+
+/** What a lifted clip's entrance, exit or loop does to its picture at editor time t, or null. */
+export function liftedMotionAt(clip: LiftedClip, t: number): PictureMotionState | null {
+  const start = liftedStart(clip);
+  const length = timelineLength(clip);
+  const motion = pictureMotion(clip.animation, motionWindow(start, start + length, layerFades(clip, length)));
+  return motion ? pictureMotionAt(motion, t) : null;
 }
 
 /** What a lifted clip's own entrance or exit does to its picture at editor time t, or null. */

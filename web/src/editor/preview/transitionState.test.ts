@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import type { ProjectSource } from '../../project/model/sources';
-import { storylineOf } from './storyline';
+import { storylineOf } from '../workspace/storyline';
 import type { FittedEdge } from '../../project/model/transitions';
 import { edgeLookAt, transitionOverlayAt } from './transitionState';
 

@@ -8,6 +8,7 @@ import { dynamicsFilter } from '../../project/model/dynamics';
 import { easeExpression, keyframeExpression, type KeyframeTracks } from '../../project/model/keyframes';
 import { keyframedTransformFilter, keyframedVolumeFilter } from './expressions';
 import type { SourceInfo } from '../../project/model/sourceInfo';
+import { keyNumber, rateText, seconds } from './filterNumbers';
 import { keyMatteGraph } from './keyMatte';
 import { toneFilterChain } from './toneFilters';
 
@@ -16,13 +17,6 @@ export interface Frame {
   height?: number;
   fps?: number;
 }
-
-/** Times and durations: exactly six decimals. */
-export const seconds = (v: number) => (Object.is(Math.round(v * 1e6), -0) ? 0 : v).toFixed(6);
-/** Frame rates: rounded to three decimals. */
-export const rateText = (v: number) => String(Math.round(v * 1000) / 1000);
-/** Key parameters: at most eight decimals, no trailing zeros. */
-export const keyNumber = (v: number) => String(Math.round(v * 1e8) / 1e8);
 
 export const even = (v: number, minimum = 2) => Math.max(minimum, Math.round(v / 2) * 2);
 export const evenCeil = (v: number) => Math.max(0, Math.ceil(v / 2) * 2);
@@ -366,6 +360,10 @@ export interface ClipChainOptions {
   chromaKey?: ChromaKey;
   /** The fit into the frame, after the key, for a read whose branch was left unfitted. */
   inputFit?: string;
+  /** An entrance, exit or loop that moves the picture: expressions of the input frame number `in`
+   * added to its position (percent of the frame) and multiplied into its scale, and the frames on
+   * which the placing must run when outside them it leaves the picture as it is. */
+  motion?: { offset: { x: string; y: string }; scale: string; enable?: string };
 }
 
 /** The key's chains and the head that continues from the keyed picture. */
@@ -399,20 +397,22 @@ export function clipVideoChain(options: ClipChainOptions): string {
   const factor = keyedLook ? 1 : fillFactor(look, geometry);
   const keyedMotion = hasMotionKeys(look.keyframes);
   const rate = validRate(target.fps);
+  const motion = options.motion;
   const transform = (asTransparent: boolean) => {
-    if (keyedMotion && size) {
+    if ((keyedMotion || motion) && size) {
       return keyframedTransformFilter(look, String(options.sourceStart), { width: size.W, height: size.H }, {
         rate: options.rate,
         transparent: asTransparent,
         scaleFactor: factor,
         fps: false,
+        ...(motion ? { always: true, offset: motion.offset, ...(motion.scale !== '1' ? { scaleExpression: motion.scale } : {}), ...(motion.enable ? { enable: motion.enable } : {}) } : {}),
       });
     }
     const base = look.transform ?? { x: 0, y: 0, scale: 100, rotation: 0 };
     const scaled = factor !== 1 ? { ...base, scale: base.scale * factor } : look.transform;
     return staticTransformFilter(scaled, target, { transparent: asTransparent });
   };
-  const needsRate = keyedMotion || keyedLook !== '' || options.timedTail === true;
+  const needsRate = keyedMotion || motion !== undefined || keyedLook !== '' || options.timedTail === true;
   const fps = needsRate ? `fps=${rateText(rate ?? 30)}` : '';
   const tail = [unkey, options.tail ?? ''].filter(Boolean).join(',');
   const head = keying.head;

@@ -4,7 +4,7 @@
 // merged back onto the (despilled) colours.
 
 import type { ChromaKey } from '../../project/model/clipLook';
-import { keyNumber } from './clipFilters';
+import { keyNumber } from './filterNumbers';
 
 /** The chroma-difference space both the picture and the key colours are keyed in. */
 const CHROMA_MIXER =

@@ -6,14 +6,16 @@
 import { DEFAULT_TRANSFORM, colorCorrectionLut, playedFades, type ColorCorrection, type Crop, type Transform } from '../../project/model/clipLook';
 import { DEFAULT_SPOTLIGHT, type ColorGrade, type Spotlight } from '../../project/model/clips';
 import { DEFAULT_BLUR, moveFramingAt, zoomMoves, type Blur, type EffectPlacement, type Zoom } from '../../project/model/effectMoves';
-import { playbackRate } from '../clipFields';
-import { easeExpression, keyframeExpression, keyframeValueAt, type KeyframeTracks } from '../../project/model/keyframes';
+import { playbackRate } from '../clip_ops/clipFields';
+import { easeExpression, expressionNumber as n, keyframeExpression, keyframeValueAt, type KeyframeTracks } from '../../project/model/keyframes';
 import { groupExtents, limitedFades, normalizeGroupLook, type GroupExtent, type GroupPiece } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
 import { edgeTransitionsDisabled, fitEdgeTransitions, fitPartnerTransitions, normalizeEdgeTransitions, normalizeTransition, type FittedEdge, type FittedTransition, type TransitionDirection, type TransitionPiece } from '../../project/model/transitions';
 import { transitionBlocks } from './transitionBlend';
-import { clipVideoChain, fadeFilters, fitToFrameFilter, frameSize, rateText, seconds, staticTransformFilter, toBt709Filter, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
-import { keyframedTransformFilter, opacityFilter } from './expressions';
+import { clipVideoChain, fadeFilters, fillFactor, fitToFrameFilter, frameGeometry, frameSize, staticTransformFilter, toBt709Filter, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
+import { rateText, seconds } from './filterNumbers';
+import { expressionFps, keyframedTransformFilter, opacityFilter } from './expressions';
+import { edgeFramesEnable, fadesBesideAnimation, motionMasks, motionMaskFilter, motionMoves, motionWindow, pictureMotion, pictureMotionExpressions, layoutBox, type PictureMotion } from './pictureAnimation';
 import type { RenderClip, RenderLayer } from './resolveStoryline';
 
 export const layerSourceMissing = (sourceId: string) =>
@@ -193,6 +195,30 @@ interface PlacedPicture {
   clipId: string;
   /** When it shows, in place of its whole span. */
   enable?: string;
+  /** Its entrance, exit and loop, in timeline seconds. */
+  motion?: PictureMotion;
+}
+
+const isIdentity = (t: Transform) => t.x === 0 && t.y === 0 && t.scale === 100 && t.rotation === 0;
+
+/** The filters of a picture's motion: the wipe and reveal mask on the fitted picture, and the placing's moves. */
+function motionSteps(picture: PlacedPicture, info: ProjectSource['info'], target: Frame, rate: number) {
+  const motion = picture.motion;
+  const size = frameSize(target);
+  if (!motion || !size) return {};
+  // The reads run at the export's rate in source time: frame n is shown n / (fps × rate) seconds in.
+  const framesPerSecond = expressionFps(target.fps) * rate;
+  const start = picture.timelineIn;
+  const clip = picture.look;
+  const mask = motionMasks(motion)
+    ? motionMaskFilter(motion, `(${seconds(start)}+N/${n(framesPerSecond)})`, layoutBox(info, size, clip.fit === 'fill'), fillFactor({ fit: clip.fit === 'fill' ? 'fill' : 'fit' }, frameGeometry(info.width, info.height, target)), edgeFramesEnable(motion, start, framesPerSecond))
+    : '';
+  if (!motionMoves(motion)) return { mask };
+  const { offset, scale } = pictureMotionExpressions(motion, `(${seconds(start)}+(in-1)/${n(framesPerSecond)})`);
+  // A picture placed as it stands needs the placing only while an edge moves it.
+  const placed = (clip.transform !== undefined && !isIdentity(clip.transform as Transform)) || clip.keyframes !== undefined || clip.fit === 'fill';
+  const enable = placed || motion.flags.loop !== undefined ? undefined : edgeFramesEnable(motion, start, framesPerSecond);
+  return { mask, moves: { offset, scale, ...(enable ? { enable } : {}) } };
 }
 
 function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, ProjectSource>, target: Frame): LayerPicture {
@@ -217,6 +243,7 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
   if (clip.flipV === true) look.flipV = true;
   if (typeof clip.opacity === 'number') look.opacity = clip.opacity;
   const [first, zero, ...hold] = heldPicture(length, target.fps);
+  const motion = motionSteps(picture, info, target, rate);
   const head = [
     turnFilter(info),
     toBt709Filter(info),
@@ -224,6 +251,7 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
     'format=yuva420p',
     fitToFrameFilter(target, !held, { transparent: true, sampleAspectRatio: info.sampleAspectRatio }),
     ...(held ? hold : []),
+    motion.mask,
   ].filter(Boolean);
   const timing = held || Math.abs(rate - 1) <= 1e-9
     ? `setpts=PTS-STARTPTS+${seconds(picture.timelineIn)}/TB`
@@ -247,6 +275,7 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
         tail,
         sourceStart: picture.sourceIn,
         rate,
+        ...(motion.moves ? { motion: motion.moves } : {}),
       }),
     timelineIn: picture.timelineIn,
     timelineOut: picture.timelineOut,
@@ -292,7 +321,8 @@ export function layerCompositing(layers: readonly RenderLayer[], sources: readon
     const clip = layer.clip;
     const group = groupMemberSteps(groups, clip.linkGroupId, layer.timelineIn, target);
     const own = layerFades(clip, layer.timelineOut - layer.timelineIn);
-    const fades = own.map((fade) => ({ ...fade, st: fade.st + layer.timelineIn }));
+    const fades = fadesBesideAnimation(clip.animation, own).map((fade) => ({ ...fade, st: fade.st + layer.timelineIn }));
+    const motion = pictureMotion(clip.animation, motionWindow(layer.timelineIn, layer.timelineOut, own));
     const into = fitted.find((t) => t.toClipId === clip.id);
     const out = fitted.find((t) => t.fromClipId === clip.id);
     const picture = placedPicture(
@@ -306,6 +336,7 @@ export function layerCompositing(layers: readonly RenderLayer[], sources: readon
         track: layer.track,
         fades,
         edges: liftedEdges(layer, own),
+        ...(motion ? { motion } : {}),
         ...(group.length > 0 ? { group } : {}),
         key: `l${j}`,
         clipId: clip.id,
@@ -336,14 +367,29 @@ export function layerCompositing(layers: readonly RenderLayer[], sources: readon
   return [...pictures, ...blends];
 }
 
+/** Where a piece's motion moves or masks it: its whole span for a loop, else the edges within it. */
+function motionSpans(clip: RenderClip): [number, number][] {
+  const motion = clip.motion;
+  if (!motion) return [];
+  if (motion.flags.loop !== undefined) return [[clip.timelineIn, clip.timelineOut]];
+  const { window } = motion;
+  const edges: [number, number][] = [];
+  if (window.fadeIn > 0) edges.push([window.start, window.start + window.fadeIn]);
+  if (window.fadeOut > 0) edges.push([window.end - window.fadeOut, window.end]);
+  return edges
+    .map(([from, to]): [number, number] => [Math.max(from, clip.timelineIn), Math.min(to, clip.timelineOut)])
+    .filter(([from, to]) => to > from);
+}
+
 /**
  * Where the storyline is drawn again over black: the spans of pictures below it and of its pieces'
- * edge transitions, joined where they touch or overlap.
+ * edge transitions and animations, joined where they touch or overlap.
  */
 export function redrawWindows(layers: readonly { track: number; timelineIn: number; timelineOut: number }[], clips: readonly RenderClip[] = []): [number, number][] {
   const spans = [
     ...layers.filter((layer) => layer.track < 0).map((layer): [number, number] => [layer.timelineIn, layer.timelineOut]),
     ...clips.flatMap((clip) => (clip.edgeTransitions ?? []).map((edge): [number, number] => [edge.start, edge.end])),
+    ...clips.flatMap(motionSpans),
   ].sort((a, b) => a[0] - b[0]);
   const joined: [number, number][] = [];
   for (const [from, to] of spans) {
@@ -387,6 +433,7 @@ export function storylineRedraws(clips: readonly RenderClip[], windows: readonly
           track: 0,
           fades: clip.fades.map((fade) => ({ ...fade, st: fade.st + clip.timelineIn })),
           ...(clip.edgeTransitions ? { edges: clip.edgeTransitions } : {}),
+          ...(clip.motion ? { motion: clip.motion } : {}),
           ...(group.length > 0 ? { group } : {}),
           key: `m${j}`,
           clipId: clip.clipId,

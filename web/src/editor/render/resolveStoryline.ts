@@ -16,6 +16,7 @@ import type { EditorWordView } from '../../project/model/wordView';
 import { buildEditorWordView, type StorylineWords } from '../transcript/speechDocument';
 import type { Fade } from './clipFilters';
 import { cutoutLayer, cutoutPiece, detachedSound } from './cutoutPictures';
+import { fadesBesideAnimation, pictureMotion, type PictureMotion } from './pictureAnimation';
 
 export interface RenderClip extends StorylinePiece {
   look: JsonRecord;
@@ -26,6 +27,8 @@ export interface RenderClip extends StorylinePiece {
   transitionOut?: FittedTransition;
   /** Entrances and exits from or to black that overlap the piece, in timeline seconds. */
   edgeTransitions?: FittedEdge[];
+  /** The clip's entrance, exit and loop over its run of pieces, in timeline seconds. */
+  motion?: PictureMotion;
 }
 
 export interface RenderGap {
@@ -82,7 +85,16 @@ function soundFadesOf(segment: TimelineSegment): Fade[] {
 
 /** A piece's picture and sound fades, in its own seconds: what the export and the preview apply. */
 export function segmentFades(segment: TimelineSegment): { fades: Fade[]; soundFades: Fade[] } {
-  return { fades: pieceFades(segment, segment.fade, false), soundFades: soundFadesOf(segment) };
+  return { fades: fadesBesideAnimation(segment.look.animation, pieceFades(segment, segment.fade, false)), soundFades: soundFadesOf(segment) };
+}
+
+/** The entrance, exit and loop of a piece's clip, over the clip's run of pieces. */
+export function segmentMotion(segment: TimelineSegment): PictureMotion | undefined {
+  const fade = segment.fade;
+  const window = fade
+    ? { start: fade.start, end: fade.end, fadeIn: fade.fadeIn, fadeOut: fade.fadeOut, ...(fade.fadeInEase ? { inEase: fade.fadeInEase } : {}), ...(fade.fadeOutEase ? { outEase: fade.fadeOutEase } : {}) }
+    : { start: segment.timelineIn, end: segment.timelineOut, fadeIn: 0, fadeOut: 0 };
+  return pictureMotion(segment.look.animation, window);
 }
 
 /** What the storyline is made of: the clips, the sources' frame rates and the transcript's cuts. */
@@ -176,6 +188,8 @@ export function resolveStoryline(document: ProjectDocument): RenderStoryline {
     };
     if (segment.transitionOut) clip.transitionOut = segment.transitionOut;
     if (segment.edgeTransitions) clip.edgeTransitions = segment.edgeTransitions;
+    const motion = segmentMotion(segment);
+    if (motion) clip.motion = motion;
     const sound = detachedSound({ ...clip, docIn: segment.docIn }, sourceMap);
     if (sound) detached.push(sound);
     return cutoutPiece(clip, sourceMap);

@@ -3,7 +3,8 @@
 // at the join).
 
 import type { ProjectSource } from '../../project/model/sources';
-import { edgeFades, seconds, type AudioFormat } from './clipFilters';
+import { edgeFades, type AudioFormat } from './clipFilters';
+import { seconds } from './filterNumbers';
 import { audioArguments, containerArguments, type EncoderOptions } from './encoderArgs';
 import type { RenderClip, RenderGap } from './resolveStoryline';
 import { clipSoundSteps, commonSoundShape, concatList, orderedItems, progressArgs, EMPTY_TIMELINE, NO_SOURCES, stillInAudioGraph, type ClipItem, type RenderCommand, type RenderOptions } from './storylineGraph';

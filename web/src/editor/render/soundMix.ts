@@ -4,10 +4,11 @@
 // place, and all summed at their own levels onto the rendered programme, whose picture is copied.
 // Styled groups' volume and fades shape the programme's storyline sound and their members' here.
 
-import { keepsPitch, playbackRate } from '../clipFields';
+import { keepsPitch, playbackRate } from '../clip_ops/clipFields';
 import { groupGainExpression, groupGainOf, type GroupExtent } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
-import { clipAudioChain, edgeFades, seconds, soundSpeedFilter, type ClipSound } from './clipFilters';
+import { clipAudioChain, edgeFades, soundSpeedFilter, type ClipSound } from './clipFilters';
+import { seconds } from './filterNumbers';
 import { audioArguments, containerArguments, type EncoderOptions } from './encoderArgs';
 import { layerFades } from './layerGraph';
 import type { RenderLayer } from './resolveStoryline';

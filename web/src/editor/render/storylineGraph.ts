@@ -17,8 +17,6 @@ import {
   edgeFades,
   fadeFilters,
   fitToFrameFilter,
-  rateText,
-  seconds,
   silenceSource,
   soundSpeedFilter,
   toBt709Filter,
@@ -29,6 +27,7 @@ import {
   type Frame,
   type GapVideo,
 } from './clipFilters';
+import { rateText, seconds } from './filterNumbers';
 import { audioArguments, containerArguments, videoArguments, type EncoderOptions } from './encoderArgs';
 import { isCutoutPath } from './cutoutPictures';
 import { opacityFilter } from './expressions';

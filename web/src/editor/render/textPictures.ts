@@ -7,7 +7,7 @@ import { fontEntry, DEFAULT_FONT_FAMILY } from '../../project/model/fontCatalogu
 import { TEXT_LIMITS, type TextStyle } from '../../project/model/textStyle';
 import { resolvedWeight } from '../../project/model/textRanges';
 import type { CustomFont } from '../../project/model/customFontRef';
-import { customFontFamily, loadCustomFont } from '../text/customFonts';
+import { customFontFamily, loadCustomFont } from '../../media/customFonts';
 import { neutralTextState, type TextAnimationState } from './textAnimation';
 
 export const NO_CANVAS_TEXT = 'Could not draw the text: no 2D canvas.';

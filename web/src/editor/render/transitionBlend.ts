@@ -7,7 +7,7 @@ import { easeCubic } from '../../project/model/clipLook';
 import { easeExpression, expressionNumber as n } from '../../project/model/keyframes';
 import { LIGHT_SPOTS, transitionMotion, transitionMotionExpression, type MotionKind, type Motion } from '../../project/model/transitionMotion';
 import type { FittedTransition } from '../../project/model/transitions';
-import { rateText, seconds } from './clipFilters';
+import { rateText, seconds } from './filterNumbers';
 
 export const missingPartner = (clipId: string) => `Transition for clip ${clipId} is missing its resolved partner picture.`;
 

@@ -7,12 +7,12 @@ import { useTranslation } from 'react-i18next';
 import { undoKeys } from '../../shell/shortcuts/shortcutMap';
 import { formatDurationShort } from '../../ui/format';
 import { blurAfterClick } from '../../ui/interaction';
-import { undoHint } from '../historySteps';
+import { undoHint } from '../workspace/historySteps';
 import { useWorkspace } from '../workspace/useWorkspace';
-import { AUTO_SCAN_MAX_SEC } from './detect';
-import { MarkSwitches } from './MarkSwitches';
+import { AUTO_SCAN_MAX_SEC } from '../workspace/silence/detect';
+import { MarkSwitches } from '../kit/MarkSwitches';
 import { SilenceSettings } from './SilenceSettings';
-import { formatSilenceStart, type Silence } from './silenceState';
+import { formatSilenceStart, type Silence } from '../workspace/silence/silenceState';
 import './silence.css';
 import { SkipBackIcon, SkipForwardIcon } from '../../ui/icons';
 

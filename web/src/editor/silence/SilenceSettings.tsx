@@ -3,7 +3,7 @@
 
 import { useTranslation } from 'react-i18next';
 import { SILENCE_TOOL_LIMITS, type SilenceToolPrefs } from '../../prefs/preferences';
-import { thresholdWord } from './detect';
+import { thresholdWord } from '../workspace/silence/detect';
 
 interface SliderProps {
   id: keyof SilenceToolPrefs;

@@ -14,7 +14,8 @@ import { REAL_RUN_LIMIT_MS } from '../../testing/programs';
 import { actAsync, render, type Rendered } from '../../testing/render';
 import { SnackbarProvider } from '../../ui/snackbar';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
-import { editorPanes, type PaneProps } from '../layout/viewSlots';
+import { editorPanes } from '../layout/viewSlots';
+import type { PaneProps } from '../workspace/paneProps';
 import { TranscriptWorkspace } from '../TranscriptWorkspace';
 import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
 

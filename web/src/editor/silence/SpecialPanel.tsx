@@ -3,7 +3,7 @@
 
 import { useRef, useState, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { PaneProps } from '../layout/viewSlots';
+import type { PaneProps } from '../workspace/paneProps';
 import { SilencePanel } from './SilencePanel';
 
 const TOOLS = ['remove-silence'] as const;

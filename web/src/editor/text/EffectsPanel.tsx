@@ -5,11 +5,11 @@
 import { useSyncExternalStore, type KeyboardEvent, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { EffectKind } from '../../project/model/clips';
-import type { PaneProps } from '../layout/viewSlots';
-import { effectDropTargetAt } from '../timeline/dropTargets';
-import { startLabelDrag } from '../timeline/labelDrag';
+import type { PaneProps } from '../workspace/paneProps';
+import { effectDropTargetAt } from '../workspace/dropTargets';
+import { startLabelDrag } from '../workspace/labelDrag';
 import { useWorkspace } from '../workspace/useWorkspace';
-import './textPanel.css';
+import '../kit/textPanel.css';
 
 const GROUPS: readonly { id: 'motion' | 'picture'; kinds: readonly EffectKind[] }[] = [
   { id: 'motion', kinds: ['zoomIn', 'zoomOut', 'keyframe'] },

@@ -8,14 +8,14 @@ import { TEXT_PRESETS, type TextStyleWithSettings } from '../../project/model/te
 import { fontFamilyCss, resolvedWeight } from '../../project/model/textRanges';
 import { normalizeTextStyle } from '../../project/model/textStyle';
 import { useSnackbar } from '../../ui/snackbar';
-import type { PaneProps } from '../layout/viewSlots';
-import { recordEditorUsage } from '../usage';
-import { textDropTargetAt } from '../timeline/dropTargets';
-import { startLabelDrag } from '../timeline/labelDrag';
+import type { PaneProps } from '../workspace/paneProps';
+import { recordEditorUsage } from '../workspace/usage';
+import { textDropTargetAt } from '../workspace/dropTargets';
+import { startLabelDrag } from '../workspace/labelDrag';
 import { useWorkspace } from '../workspace/useWorkspace';
-import { loadCustomFont } from './customFonts';
-import { onSavedTextStylesChanged, readSavedTextStyles, removeSavedTextStyle, type SavedTextStyle } from './savedTextStyles';
-import './textPanel.css';
+import { loadCustomFont } from '../../media/customFonts';
+import { onSavedTextStylesChanged, readSavedTextStyles, removeSavedTextStyle, type SavedTextStyle } from '../workspace/savedTextStyles';
+import '../kit/textPanel.css';
 
 /** A clicked button gives the focus back, so keys go on reaching the editor. */
 const blurAfterClick = (event: MouseEvent<HTMLElement>) => {

@@ -10,7 +10,7 @@ import { englishTexts } from '../../testing/i18n';
 import { actAsync, render, type Rendered } from '../../testing/render';
 import '../../testing/pointerEvent';
 import { cardTexts, ClipCard, type CardHandlers, type CardProps } from './ClipCard';
-import { timelineCards, type Lane, type TimelineClipRange } from './timelineModel';
+import { timelineCards, type Lane, type TimelineClipRange } from '../clip_ops/timelineModel';
 import { TimelineViewportStore } from './viewportStore';
 import { clipRange as range } from './__fixtures__/clipRange';
 

@@ -8,7 +8,7 @@ import '../../testing/pointerEvent';
 import { actAsync, render, type Rendered } from '../../testing/render';
 import { ClipCard, type CardHandlers } from './ClipCard';
 import { FilmstripFrameStore } from './frameStore';
-import { timelineCards, timelineRanges } from './timelineModel';
+import { timelineCards, timelineRanges } from '../clip_ops/timelineModel';
 import { TimelineViewportStore } from './viewportStore';
 
 let texts: i18n;

@@ -7,12 +7,12 @@ import { useEffect } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatClock } from '../../ui/format';
 import { isAttached } from '../../project/model/tracks';
-import { WordMenu, type WordMenuItem } from '../transcript_panel/WordMenu';
+import { WordMenu, type WordMenuItem } from '../kit/WordMenu';
 import type { Workspace } from '../workspace/useWorkspace';
-import { deleteLabels, groupIsBlock, menuEntries, restoreLaneOf } from './timelineCommands';
-import { inCardSources, type ClipLaneRef, type Lane, type TimelineClipRange } from './timelineModel';
-import type { TimelineCommands } from './useTimelineCommands';
-import { useCopiedClipCount } from './clipboard';
+import { deleteLabels, groupIsBlock, menuEntries, restoreLaneOf } from '../clip_ops/timelineCommands';
+import { inCardSources, type ClipLaneRef, type Lane, type TimelineClipRange } from '../clip_ops/timelineModel';
+import type { TimelineCommands } from '../workspace/useTimelineCommands';
+import { useCopiedClipCount } from '../workspace/clipboard';
 
 export interface ClipMenuAt {
   clipId: string;

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useRef, useState, type CSSProperties, type RefObject } from 'react';
 import { prefersReducedMotion } from '../../ui/motion';
 import type { DropGhost, StoryVisual } from './dragVisuals';
-import { announceMagnetPull, magnetPullState } from './magnetPull';
+import { announceMagnetPull, magnetPullState, PULL_EASE, PULL_HOLD_MS, PULL_SETTLE_MS } from './magnetPull';
 import { MagnetIcon } from '../../ui/icons';
 
 const place = (start: number, end: number) => ({ '--card-start': start, '--card-length': Math.max(0, end - start) }) as CSSProperties;
@@ -35,10 +35,6 @@ export function MagnetPull(props: { start: number; end: number; motion?: 'settle
 
 export const SETTLE_MS = 240;
 export const SETTLE_EASE = 'cubic-bezier(0.2, 0.9, 0.25, 1)';
-/** With a magnet pull the cards hold where they were let go, then glide in. */
-export const PULL_SETTLE_MS = 1100;
-export const PULL_HOLD_MS = 540;
-export const PULL_EASE = 'cubic-bezier(0.6, 0, 0.2, 1)';
 const SETTLE_TRIES = 8;
 /** A settling pull indicator goes at the latest after this. */
 const PULL_SHOWN_MS = 2100;

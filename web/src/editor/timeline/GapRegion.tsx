@@ -8,8 +8,8 @@ import { formatDurationShort } from '../../ui/format';
 import { LONGEST_GAP } from '../clip_ops/gaps';
 import type { ProjectClip } from '../../project/model/clips';
 import { storylineStarts } from '../../project/model/tracks';
-import { timelineDuration } from '../clipFields';
-import { followPointer } from './gestures';
+import { timelineDuration } from '../clip_ops/clipFields';
+import { followPointer } from '../workspace/gestures';
 
 export interface StorylineGap {
   start: number;

@@ -4,7 +4,7 @@ import { actAsync, render, type Rendered } from '../../testing/render';
 import type { CardHandlers } from './ClipCard';
 import { FilmstripFrameStore } from './frameStore';
 import { LeanCards, type LeanCard } from './LeanCards';
-import { timelineCards } from './timelineModel';
+import { timelineCards } from '../clip_ops/timelineModel';
 import { TimelineViewportStore } from './viewportStore';
 import { clipRange } from './__fixtures__/clipRange';
 

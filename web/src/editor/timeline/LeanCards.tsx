@@ -15,7 +15,7 @@ import { subscribeAppearance } from '../../theme/appearance';
 import { cardTexts, LEAN_CARD_MAX_PX, waveColour, type CardHandlers } from './ClipCard';
 import { tileWidthPx } from './filmstripTiles';
 import { slotPictures, type FilmstripFrameStore } from './frameStore';
-import type { CardPlace, Lane, TimelineClipCard } from './timelineModel';
+import type { CardPlace, Lane, TimelineClipCard } from '../clip_ops/timelineModel';
 import { ColumnBand, STRIP_WAVE_HEIGHT, WAVE_HEIGHT, waveColumns } from './waveformPaint';
 import type { Viewport, TimelineViewportStore } from './viewportStore';
 

@@ -4,7 +4,7 @@
 import { memo, type CSSProperties } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { CardHandlers } from './ClipCard';
-import { placeOn, type Lane, type TimelineClipCard } from './timelineModel';
+import { placeOn, type Lane, type TimelineClipCard } from '../clip_ops/timelineModel';
 
 interface Props {
   card: TimelineClipCard;

@@ -2,11 +2,11 @@
 // the gap closed (on a gap), and a paste at the playhead when clips are copied.
 
 import { useTranslation } from 'react-i18next';
-import { WordMenu, type WordMenuItem } from '../transcript_panel/WordMenu';
+import { WordMenu, type WordMenuItem } from '../kit/WordMenu';
 import type { Workspace } from '../workspace/useWorkspace';
-import { useCopiedClipCount } from './clipboard';
+import { useCopiedClipCount } from '../workspace/clipboard';
 import type { StorylineGap } from './GapRegion';
-import type { TimelineCommands } from './useTimelineCommands';
+import type { TimelineCommands } from '../workspace/useTimelineCommands';
 
 export interface TimelineMenuAt {
   x: number;

@@ -3,51 +3,37 @@
 // the ruler and the caret, selection by click and rubber band, and the dissolve and slide of cards
 // when the layout changes. Geometry, gestures and motion are the plain models beside this file.
 
-import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties } from 'react';
-import { flushSync } from 'react-dom';
-import { playheadPrefs } from '../../prefs/preferences';
-import { isTextClip } from '../../project/model/clips';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties } from 'react';
 import { withFields } from '../../project/model/values';
-import { formatClock } from '../../ui/format';
-import { prefersReducedMotion } from '../../ui/motion';
-import type { PaneProps } from '../layout/viewSlots';
+import type { PaneProps } from '../workspace/paneProps';
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { TransitionsController } from '../workspace/useTransitionsController';
 import { SpeedBar } from './SpeedBar';
-import { ClipCard, LEAN_CARD_MAX_PX, WIDE_CARD_MIN_PX, type CardHandlers, type CardKeys, type CardMark, type CardTransitions } from './ClipCard';
+import { ClipCard, LEAN_CARD_MAX_PX, WIDE_CARD_MIN_PX } from './ClipCard';
 import { LeanCards, type LeanCard } from './LeanCards';
 import { useKeyframeDrag } from './useKeyframeDrag';
 import { ClipMenu, type ClipMenuAt, type DeleteAsk } from './ClipMenu';
 import { GapRegion, storylineGaps, type StorylineGap } from './GapRegion';
 import { EmptySpaceButton, EmptySpaceHatch, EmptyTrackButton } from './EmptyLaneButtons';
 import { emptySpaceRanges, emptyTrackRows, rowMask, spaceMask } from './emptyLanes';
-import { cutRanges, storylineCutMarks } from './cutMarks';
 import { TimelineMenu, type TimelineMenuAt } from './TimelineMenu';
 import { KeyframeMenu, type KeyframeMenuAt } from './KeyframeMenu';
 import { TransitionMenu, type TransitionMenuAt } from './TransitionMenu';
-import { resizeChanges, resizedTotal, textStripNames, transitionEdgesOf, withoutGroupJoins, type TextStrips, type TransitionEdges } from './transitionBlocks';
-import type { CardFades } from './TransitionBlocks';
-import { effectFadeOf, fadeInOf, fadeOutOf } from '../clip_ops/fadeMarks';
-import { clipEdgeFrom, clipEdgeSpan, hasClipEdgeFrom } from './keySelection';
-import { splitSpot, toolbarTitles, type SplitSpot } from './toolbarTitles';
-import { closeAllGaps, deleteThreat, groupIsBlock } from './timelineCommands';
+import { clipEdgeFrom } from './keySelection';
+import { toolbarTitles, type SplitSpot } from './toolbarTitles';
+import { closeAllGaps, deleteThreat } from '../clip_ops/timelineCommands';
 import { GroupSlabs } from './GroupSlabs';
-import { groupKeyDiamonds, groupKeyframeMarks, groupMembers, groupSlabs, withOpenGroupApart, withWholeGroups, type GroupCard, type GroupSlab } from './groupSlabs';
-import { groupSpan } from '../workspace/clipTime';
-import { groupLookOf } from '../clip_ops/groupSpeed';
+import { withOpenGroupApart, type GroupSlab } from './groupSlabs';
 import { resizeGapAfter } from '../clip_ops/emptySpace';
 import { tileWidthPx, wantedTiles } from './filmstripTiles';
-import { autoScrollStep, Marquee, nearestEdge, pageSeek, ScrubSnap, intersects, type Box } from './gestures';
+import { pageSeek } from '../workspace/gestures';
 import { holdMagnetPull } from './magnetPull';
 import { cardDragState, carriedCards, carriedFloats, dropGhostsOf, landingStartOf, magnetPullOf, type StoryVisual } from './dragVisuals';
 import { DropGhosts, MagnetPull, useDropSettle } from './DragMarks';
 import type { LayoutItem } from './layoutMotion';
 import { cardNodes, createLayoutMotion, type ShownGhost, type ShownPull } from './layoutMotionController';
-import { revealScroll, subscribeRevealTime } from './revealTime';
 import { rulerTicks } from './ruler';
 import {
-  anchorScroll,
-  cardWindow,
   clampZoom,
   contentWidth,
   dragLaneEnd,
@@ -55,13 +41,7 @@ import {
   fallbackBaseWidth,
   fitPxPerSec,
   maxPxPerSec,
-  timeAtX,
-  toolbarAnchor,
-  wheelPanDelta,
-  wheelZoom,
   zoomStep,
-  ZOOMING_MARGIN_PX,
-  type ZoomAnchor,
 } from './scale';
 import {
   clickSelection,
@@ -80,11 +60,10 @@ import {
   trackName,
   laneRows,
   trackSpans,
-  type ClipLaneRef,
   type Lane,
   type TimelineClipCard,
   type TimelineClipRange,
-} from './timelineModel';
+} from '../clip_ops/timelineModel';
 import { TimelineResizeHandle } from './TimelineResizeHandle';
 import { TimelineScrollbar, TrackScrollbar } from './TimelineScrollbar';
 import { TimelineToolbar } from './TimelineToolbar';
@@ -95,77 +74,29 @@ import { canRecordAudioHere } from '../../recording/voiceover/nativeVoiceover';
 import { openAudioRecordingFlow } from '../../recording/flow/recordFlow';
 import { useClipDrag } from './useClipDrag';
 import { usePoolDrop } from './usePoolDrop';
-import { contextOf, noticeText, useTimelineCommands } from './useTimelineCommands';
+import { contextOf, noticeText, useTimelineCommands } from '../workspace/useTimelineCommands';
 import { useTimelineEditMenu } from './useTimelineEditMenu';
 import { useTimelineKeys } from './useTimelineKeys';
 import { useTimelineMedia } from './useTimelineMedia';
 import { TimelineViewportStore } from './viewportStore';
-import { registerTimelineViewport, viewportState, viewportTarget } from './viewportAccessor';
 import { TransitionDropGhost } from './TransitionDropGhost';
 import { useTransitionDrop } from './useTransitionDrop';
 import { useBlockDrops } from './useBlockDrops';
 import { CaptionLane } from './CaptionLane';
 import { captionLaneBlocks } from './captionLaneBlocks';
-import { captionStore } from '../preview/captionState';
+import { captionStore } from '../workspace/captionState';
 import { captionLanePrefs } from '../../prefs/preferences';
 import './timeline.css';
 import { useRememberedTranslation } from '../../i18n/rememberedTexts';
+import { RULER_HEIGHT } from './ruler';
+import { useMarquee } from './useMarquee';
+import { usePlayhead } from './usePlayhead';
+import { useTimelineViewport } from './useTimelineViewport';
+import { useCardDecor } from './useCardDecor';
+import { useCardHandlers } from './useCardHandlers';
+import { useGroupSlabs } from './useGroupSlabs';
 
-const RULER_HEIGHT = 32;
 const CARET_HALF = 9.5;
-/** How long after its last step a run of zoom or scroll steps counts as resting. */
-const RUN_REST_MS = 200;
-
-/**
- * A run of steps (of a zoom, of a scroll) that goes on while each comes within `RUN_REST_MS` of the
- * last: `running` from its second step on, and `onRest` once a step is that long overdue.
- */
-function useStepRun(onRest?: () => void) {
-  const rest = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const [running, setRunningState] = useState(false);
-  // Set only when it changes: a state set to what it is still renders the pane once more while
-  // other work of the pane waits (a scroll's window of cards), and every step of a run would.
-  const runningNow = useRef(false);
-  const setRunning = useCallback((on: boolean) => {
-    if (runningNow.current === on) return;
-    runningNow.current = on;
-    setRunningState(on);
-  }, []);
-  const rested = useRef(onRest);
-  rested.current = onRest;
-  useEffect(
-    () => () => {
-      if (rest.current !== null) clearTimeout(rest.current);
-    },
-    [],
-  );
-  /** Puts the rest off: the run goes on without a step of its own. */
-  const wait = useCallback(() => {
-    if (rest.current !== null) clearTimeout(rest.current);
-    rest.current = setTimeout(() => {
-      rest.current = null;
-      setRunning(false);
-      rested.current?.();
-    }, RUN_REST_MS);
-  }, [setRunning]);
-  const step = useCallback(() => {
-    if (rest.current !== null) setRunning(true);
-    wait();
-  }, [wait, setRunning]);
-  /** Runs from this step on, as from a run's second. */
-  const begin = useCallback(() => {
-    setRunning(true);
-    wait();
-  }, [wait, setRunning]);
-  /** A step that ends the run as one, though the rest is still ahead. */
-  const jump = useCallback(() => {
-    setRunning(false);
-    wait();
-  }, [wait, setRunning]);
-  const going = useCallback(() => rest.current !== null, []);
-  const runs = useCallback(() => runningNow.current, []);
-  return { running, going, runs, step, begin, jump, wait };
-}
 
 const initialBase = () => (typeof window === 'undefined' ? 800 : Math.max(320, window.innerWidth - 48));
 const panelAnimating = () => document.querySelector('[data-panel-animating]') !== null;
@@ -304,287 +235,22 @@ export function TimelinePane({ active }: PaneProps) {
     };
   }, [ranges.length > 0]);
 
-  // ---- viewport and card windowing ----
-  const [mountWindow, setMountWindow] = useState({ from: 0, to: Infinity, key: '' });
-  // The window last asked for. Asking for the same one again still runs the whole pane's render
-  // before React finds nothing changed: a zoom step and most scroll steps would render it twice.
-  const askedWindow = useRef(mountWindow.key);
-  const askWindow = useCallback((next: { from: number; to: number; key: string }, later = false) => {
-    if (next.key === askedWindow.current) return;
-    askedWindow.current = next.key;
-    if (later) startTransition(() => setMountWindow(next));
-    else setMountWindow(next);
-  }, []);
-  // A running zoom mounts a narrow window and may paint wider cards (see `paints`); the wide window
-  // and those cards' elements come back once it has rested (the view is published again then). A
-  // zoom rests once neither a step of it nor a scroll has come for a moment, so that a scroll right
-  // after a zoom does not meet the cards' elements coming back.
-  const zoomRun = useStepRun(() => publish());
-  // A run of scrolls (a spun wheel, a dragged scrollbar) paints them too, from its second event on.
-  const scrollRun = useStepRun();
-  const publish = useCallback(
-    (scrolled = false) => {
-      const element = scroller.current;
-      if (!element) return;
-      const view = { scrollLeft: element.scrollLeft, width: element.clientWidth, pxPerSec: live.current.pxPerSec };
-      viewport.set(view);
-      const next = cardWindow(view.scrollLeft, view.width, view.pxPerSec, zoomRun.going() ? ZOOMING_MARGIN_PX : undefined);
-      // A scroll moves the view at once, and the cards mounted beside it (off screen, in the
-      // margin) may follow a frame later, where a fast scroll's remounts would crowd its frames.
-      askWindow(next, scrolled && !zoomRun.going());
-    },
-    [viewport, zoomRun.going, askWindow],
-  );
-  // After every zoom request too: the window it set ahead is checked against where the view is.
-  useLayoutEffect(() => publish(), [publish, pxPerSec, width, baseWidth, zoom]);
-
-  // ---- zoom with a kept anchor ----
-  const pendingAnchor = useRef<ZoomAnchor | null>(null);
-  const requestZoom = useCallback(
-    (next: number | null, anchor?: ZoomAnchor) => {
-      const { duration: d, limits: l, zoom: z, pxPerSec: current } = live.current;
-      const element = scroller.current;
-      if (!(d > 0) || !element) return;
-      const target = next === null ? l.fit : clampZoom(next, l, z);
-      if ((next === null) === (z === null) && Math.abs(target - current) < 1e-9) return;
-      const kept = anchor ?? toolbarAnchor(ws.playhead.get(), element.scrollLeft, element.clientWidth, current);
-      pendingAnchor.current = kept;
-      // The window the anchor will scroll to is known now: the zoom's one render draws its cards,
-      // and the scroll that follows finds them in place instead of rendering the pane again.
-      const nextWidth = next === null ? Math.round(live.current.baseWidth) : contentWidth(target, d);
-      const nextView = { scrollLeft: anchorScroll(kept, nextWidth, d, element.clientWidth), width: element.clientWidth, pxPerSec: target };
-      // A zoom of one step (a click) keeps the cards' elements; from the second step of a run (a
-      // held key, a pinch, a spun wheel) the cards that show only their media are painted. A fit is
-      // a jump to where the user works next: it ends a run.
-      if (next === null) zoomRun.jump();
-      else zoomRun.step();
-      const nextWindow = cardWindow(nextView.scrollLeft, nextView.width, nextView.pxPerSec, ZOOMING_MARGIN_PX);
-      askWindow(nextWindow);
-      viewport.set(nextView);
-      setZoom(next === null ? null : target);
-    },
-    [ws.playhead, viewport, zoomRun.jump, zoomRun.step, askWindow],
-  );
-  // The user's fit (the toolbar's, the keys'). One that zooms out leaves every card's element that
-  // the view holds for the row canvases, and the rows then paint the whole storyline: in one frame
-  // that is more than a frame's work. The cards are painted where they are first, as a run of
-  // steps paints them, and the fit is drawn in the next frame (at once there, not in a task after
-  // it), so that each half keeps to a frame and the fit shows when one long frame would have
-  // shown it. A caller that reads the view back at once (the editor's accessor) fits in one go.
-  const fitView = useCallback(() => {
-    const { limits, pxPerSec: current } = live.current;
-    if (limits.fit < current && !zoomRun.runs()) {
-      zoomRun.begin();
-      requestAnimationFrame(() => flushSync(() => requestZoom(null)));
-    } else requestZoom(null);
-  }, [zoomRun.begin, zoomRun.runs, requestZoom]);
-  // The editor reads and sets the visible range through one accessor while this timeline is mounted.
-  useEffect(
-    () =>
-      registerTimelineViewport({
-        get: () => viewportState(viewport.get(), live.current.limits, live.current.duration),
-        set: (change) => {
-          const element = scroller.current;
-          const { limits, zoom: current, pxPerSec: scale } = live.current;
-          const state = viewportState(viewport.get(), limits, live.current.duration);
-          if (!element || !state) return false;
-          const target = viewportTarget(change, state, limits.fit);
-          const wanted = target.pxPerSec === null ? limits.fit : clampZoom(target.pxPerSec, limits, current);
-          if ((target.pxPerSec === null) === (current === null) && Math.abs(wanted - scale) < 1e-4) {
-            element.scrollLeft = target.startSec * scale;
-            publish();
-          } else requestZoom(target.pxPerSec, { time: target.startSec, fraction: 0 });
-          return true;
-        },
-      }),
-    [viewport, publish, requestZoom],
-  );
-  // Where the zoom's anchor last put the view: the scroll event it causes is the zoom's own.
-  const anchorPlaced = useRef<number | null>(null);
-  useLayoutEffect(() => {
-    const anchor = pendingAnchor.current;
-    const element = scroller.current;
-    if (!anchor || !element) return;
-    pendingAnchor.current = null;
-    const apply = () => {
-      element.scrollLeft = anchorScroll(anchor, width, duration, element.clientWidth);
-      anchorPlaced.current = element.scrollLeft;
-      publish();
-    };
-    apply();
-    // The next frame places it again once the view has its final width, unless the user or a
-    // caller has scrolled since: their scroll is newer than the zoom's anchor.
-    const frame = requestAnimationFrame(() => {
-      if (element.scrollLeft === anchorPlaced.current) apply();
-    });
-    return () => cancelAnimationFrame(frame);
-  }, [width, duration, publish]);
-
-  // Ctrl+wheel zooms (summed per frame, anchored at the pointer); Shift+wheel pans.
-  useEffect(() => {
-    const element = scroller.current;
-    if (!element) return;
-    let summed = 0;
-    let frame = 0;
-    let anchor: ZoomAnchor | undefined;
-    const onWheel = (event: WheelEvent) => {
-      if (event.ctrlKey || event.metaKey) {
-        event.preventDefault();
-        const rect = element.getBoundingClientRect();
-        const inside = event.clientX >= rect.left && event.clientX <= rect.right;
-        const { width: w, duration: d } = live.current;
-        const x = inside ? event.clientX - rect.left : element.clientWidth / 2;
-        anchor = { time: timeAtX(x + element.scrollLeft, w, d), fraction: element.clientWidth > 0 ? x / element.clientWidth : 0.5 };
-        summed += event.deltaY;
-        if (frame === 0) {
-          frame = requestAnimationFrame(() => {
-            frame = 0;
-            const delta = summed;
-            summed = 0;
-            requestZoom(wheelZoom(live.current.pxPerSec, delta), anchor);
-          });
-        }
-      } else if (event.shiftKey) {
-        if (element.scrollWidth <= element.clientWidth) return;
-        event.preventDefault();
-        const delta = wheelPanDelta(event.deltaX, event.deltaY, event.deltaMode, element.clientWidth);
-        element.scrollLeft = Math.min(element.scrollWidth - element.clientWidth, Math.max(0, element.scrollLeft + delta));
-      }
-    };
-    element.addEventListener('wheel', onWheel, { passive: false });
-    return () => {
-      element.removeEventListener('wheel', onWheel);
-      cancelAnimationFrame(frame);
-    };
-  }, [requestZoom, ranges.length > 0]);
-
-  useEffect(
-    () =>
-      subscribeRevealTime((time) => {
-        const element = scroller.current;
-        if (!element) return;
-        const { pxPerSec: scale, width: w } = live.current;
-        const target = revealScroll(time, scale, element.scrollLeft, element.clientWidth, w);
-        if (target !== null) element.scrollTo({ left: target, behavior: prefersReducedMotion() ? 'auto' : 'smooth' });
-      }),
-    [],
-  );
+  const { mountWindow, zoomRun, scrollRun, publish, requestZoom, fitView, anchorPlaced } = useTimelineViewport({
+    scroller,
+    live,
+    viewport,
+    playhead: ws.playhead,
+    setZoom,
+    pxPerSec,
+    width,
+    baseWidth,
+    zoom,
+    duration,
+    hasClips: ranges.length > 0,
+  });
 
   // ---- playhead ----
-  // The toolbar's split and jumps follow where the playhead stands; the pane redraws only when
-  // one of them changes, not on every tick of playback.
-  const edgeSpan = useMemo(() => clipEdgeSpan(committedRanges), [committedRanges]);
-  const playheadFlags = useSyncExternalStore(
-    (listener) => ws.playhead.subscribe(listener),
-    () => {
-      const time = ws.playhead.get();
-      const flag = (on: boolean) => (on ? '1' : '0');
-      return splitSpot(committedRanges, time)[0]! + flag(hasClipEdgeFrom(edgeSpan, time, -1)) + flag(hasClipEdgeFrom(edgeSpan, time, 1));
-    },
-  );
-  const playheadLine = useRef<HTMLDivElement>(null);
-  const caret = useRef<HTMLDivElement>(null);
-  const seekInput = useRef<HTMLInputElement>(null);
-  const [dpr, setDpr] = useState(() => (typeof window === 'undefined' ? 1 : window.devicePixelRatio || 1));
-  useEffect(() => {
-    const onResize = () => setDpr(window.devicePixelRatio || 1);
-    window.addEventListener('resize', onResize);
-    return () => window.removeEventListener('resize', onResize);
-  }, []);
-  useLayoutEffect(() => {
-    const store = ws.playhead;
-    const draw = (time: number) => {
-      const line = playheadLine.current;
-      if (!line) return;
-      const fraction = duration > 0 ? Math.min(1, Math.max(0, time / duration)) : 0;
-      const x = fraction * width - 1;
-      line.style.left = `${store.getScrubTime() === null ? devicePixel(x, dpr) : x}px`;
-      line.toggleAttribute('data-snapped', store.getScrubSnap());
-    };
-    const value = (time: number) => {
-      caret.current?.setAttribute('aria-valuenow', String(time));
-      caret.current?.setAttribute('aria-valuetext', formatClock(time));
-      if (seekInput.current) seekInput.current.value = String(time);
-    };
-    draw(store.getScrubTime() ?? store.get());
-    value(store.get());
-    const stopDisplay = store.subscribeDisplay(draw);
-    const stopTime = store.subscribe(value);
-    return () => {
-      stopDisplay();
-      stopTime();
-    };
-  }, [ws.playhead, duration, width, dpr, ranges.length > 0]);
-
-  const edges = useMemo(() => [...new Set(ranges.flatMap((r) => [r.start, r.end]))], [ranges]);
-  const startScrub = useCallback(
-    (event: React.PointerEvent<HTMLElement>) => {
-      const element = scroller.current;
-      if (!element || !(live.current.duration > 0) || event.button !== 0) return;
-      event.preventDefault();
-      event.stopPropagation();
-      const target = event.currentTarget;
-      try {
-        target.setPointerCapture(event.pointerId);
-      } catch {
-        // A lost capture only means the scrub ends on the next move outside.
-      }
-      const store = ws.playhead;
-      const snap = playheadPrefs.load().snapToClips;
-      const scrub = new ScrubSnap({ snapToEdge: snap ? (time, tolerance) => nearestEdge(edges, time, tolerance) : null });
-      const pressX = event.clientX;
-      let pointerX = event.clientX;
-      let frame = 0;
-      let last = 0;
-      const seek = () => {
-        const rect = element.getBoundingClientRect();
-        const scrolledOutRight = element.scrollWidth - element.clientWidth - element.scrollLeft;
-        const insetLeft = Math.min(12, element.clientWidth / 2, element.scrollLeft);
-        const insetRight = Math.min(12, element.clientWidth / 2, scrolledOutRight);
-        const x = Math.min(rect.left + element.clientWidth - insetRight, Math.max(rect.left + insetLeft, pointerX));
-        const { width: w, duration: d } = live.current;
-        const time = timeAtX(x - rect.left + element.scrollLeft, w, d);
-        const result = scrub.move(time, w > 0 ? d / w : 0, Math.abs(pointerX - pressX));
-        store.setScrubTime(result?.edge ?? time, (result?.edge ?? null) !== null);
-        if (result) store.set(result.time);
-      };
-      const autoScroll = (now: number) => {
-        const dt = last === 0 ? 0 : (now - last) / 1000;
-        last = now;
-        const rect = element.getBoundingClientRect();
-        const step = autoScrollStep(pointerX, rect.left, rect.left + element.clientWidth, dt);
-        if (step !== 0) {
-          const before = element.scrollLeft;
-          element.scrollLeft = Math.min(element.scrollWidth - element.clientWidth, Math.max(0, before + step));
-          if (element.scrollLeft !== before) seek();
-        }
-        frame = requestAnimationFrame(autoScroll);
-      };
-      const move = (e: PointerEvent) => {
-        pointerX = e.clientX;
-        seek();
-        if (frame === 0 && Math.abs(pointerX - pressX) > 6) frame = requestAnimationFrame(autoScroll);
-      };
-      const end = () => {
-        cancelAnimationFrame(frame);
-        target.removeEventListener('pointermove', move);
-        target.removeEventListener('pointerup', end);
-        target.removeEventListener('pointercancel', end);
-        target.removeEventListener('lostpointercapture', end);
-        window.removeEventListener('blur', end);
-        const lastSeek = scrub.lastSeek;
-        if (lastSeek !== null && store.get() !== lastSeek) store.set(lastSeek);
-        store.setScrubTime(null);
-      };
-      target.addEventListener('pointermove', move);
-      target.addEventListener('pointerup', end);
-      target.addEventListener('pointercancel', end);
-      target.addEventListener('lostpointercapture', end);
-      window.addEventListener('blur', end);
-      seek();
-    },
-    [ws.playhead, edges],
-  );
+  const { playheadFlags, playheadLine, caret, seekInput, dpr, startScrub } = usePlayhead({ scroller, live, playhead: ws.playhead, ranges, committedRanges, duration, width, hasClips: ranges.length > 0 });
 
   // ---- selection ----
   const liveIds = useMemo(() => new Set(ranges.map((r) => r.clipId)), [ranges]);
@@ -596,10 +262,7 @@ export function TimelinePane({ active }: PaneProps) {
   const { openGroupId } = ws;
   const rangesRef = useRef<readonly TimelineClipRange[]>(ranges);
   rangesRef.current = useMemo(() => withOpenGroupApart(ranges, openGroupId), [ranges, openGroupId]);
-  const liveGroup = useRef({ openGroupId, ranges, open: ws.handleOpenGroup });
-  liveGroup.current = { openGroupId, ranges, open: ws.handleOpenGroup };
   const { setClipSelection, setInspectorCollapsed } = ws;
-  const { press, pressSelection, pressEdge, pressSpeed, pressGroup } = drag;
   const [menu, setMenu] = useState<ClipMenuAt | null>(null);
   const closeMenu = useCallback(() => setMenu(null), []);
   const [spaceMenu, setSpaceMenu] = useState<TimelineMenuAt | null>(null);
@@ -616,11 +279,6 @@ export function TimelinePane({ active }: PaneProps) {
     const ctx = contextOf(ws);
     return deleteThreat({ ...ctx, selection: deleteAsk === 'toolbar' ? selection : deleteAsk.entries }, deleteAsk !== 'toolbar' && deleteAsk.closeGap);
   }, [deleteAsk, ws, dragVisual, selection]);
-  const liveRelink = useRef(ws.handleRelinkSource);
-  liveRelink.current = ws.handleRelinkSource;
-  // Read at event time: the controller is rebuilt whenever a transition or the selection changes.
-  const liveTransitions = useRef({ transitions: ws.transitions, busy: ws.busy });
-  liveTransitions.current = { transitions: ws.transitions, busy: ws.busy };
   // The menu of empty timeline space below the ruler, or of a gap there.
   const openSpaceMenu = useCallback(
     (event: React.MouseEvent, gap: StorylineGap | null) => {
@@ -664,163 +322,19 @@ export function TimelinePane({ active }: PaneProps) {
       setKeyframeMenu(null);
     },
   }));
-  const { pressKey, keyOnDiamond, menuKey } = keyDrag;
-  const handlers = useMemo<CardHandlers>(
-    () => ({
-      onPointerDown(event, clipId, lane) {
-        if (event.button !== 0) return;
-        event.stopPropagation();
-        clearKeys();
-        // A press outside the open group closes it.
-        const group = liveGroup.current;
-        if (group.openGroupId !== null && group.ranges.find((r) => r.clipId === clipId)?.groupId !== group.openGroupId) group.open(null);
-        const mode = event.ctrlKey || event.metaKey ? 'additive' : event.shiftKey ? 'range' : 'plain';
-        const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, mode, rangesRef.current);
-        const choose = () => {
-          anchorRef.current = next.anchor;
-          setClipSelection(next.selection);
-        };
-        (event.currentTarget as HTMLElement).blur();
-        // A member of a selection of detached sounds and lifted clips moves them all; the press
-        // selects it alone only when it ends without a drag.
-        if (mode === 'plain' && isSelected(selectionRef.current, clipId, lane) && (pressGroup(event, clipId, lane, choose) || pressSelection(event, clipId, lane, choose))) return;
-        choose();
-        // A press that takes up a whole group of upper-track clips and detached sounds drags them all.
-        if (mode === 'plain' && next.selection.length > 1 && pressGroup(event, clipId, lane, () => undefined, next.selection)) return;
-        press(event, clipId, lane);
-      },
-      onTrimPointerDown(event, clipId, lane, edge) {
-        if (event.button !== 0) return;
-        const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, 'plain', rangesRef.current);
-        anchorRef.current = next.anchor;
-        setClipSelection(next.selection);
-        pressEdge(event, clipId, lane, edge);
-      },
-      onSpeedPointerDown(event, clipId, lane) {
-        if (event.button !== 0) return;
-        const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, 'plain', rangesRef.current);
-        anchorRef.current = next.anchor;
-        setClipSelection(next.selection);
-        pressSpeed(event, clipId, lane);
-      },
-      onContextMenu(event, clipId, lane) {
-        event.preventDefault();
-        event.stopPropagation();
-        if (!isSelected(selectionRef.current, clipId, lane)) {
-          const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, 'plain', rangesRef.current);
-          anchorRef.current = next.anchor;
-          setClipSelection(next.selection);
-        }
-        // From the keyboard (no pointer point) the menu opens under the card's middle.
-        const box = (event.currentTarget as HTMLElement).getBoundingClientRect();
-        const fromKeys = event.clientX === 0 && event.clientY === 0;
-        setSpaceMenu(null);
-        setTransitionMenu(null);
-        setKeyframeMenu(null);
-        setMenu({ clipId, lane, x: fromKeys ? box.left + box.width / 2 : event.clientX, y: fromKeys ? box.bottom + 4 : event.clientY });
-      },
-      onKeyboardClick(clipId, lane) {
-        const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, 'plain', rangesRef.current);
-        anchorRef.current = next.anchor;
-        setClipSelection(next.selection);
-      },
-      onEscape() {
-        clearKeys();
-        setClipSelection([]);
-      },
-      onOpenInspector() {
-        setInspectorCollapsed(false);
-      },
-      onLocateFile(sourceId) {
-        void liveRelink.current(sourceId);
-      },
-      onTransitionPointerDown(event, mark) {
-        event.stopPropagation();
-        if (event.button !== 0) return;
-        liveTransitions.current.transitions?.select(mark);
-      },
-      onTransitionDoubleClick(event, mark) {
-        event.stopPropagation();
-        const { transitions, busy } = liveTransitions.current;
-        if (event.button !== 0 || busy || !transitions) return;
-        transitions.select(mark);
-        setInspectorCollapsed(false);
-      },
-      onTransitionContextMenu(event, mark) {
-        event.preventDefault();
-        event.stopPropagation();
-        const { transitions, busy } = liveTransitions.current;
-        if (busy || !transitions) return;
-        transitions.select(mark);
-        setMenu(null);
-        setSpaceMenu(null);
-        setKeyframeMenu(null);
-        setTransitionMenu({ mark, x: event.clientX, y: event.clientY });
-      },
-      onTransitionResizeDown(event, mark, edge, halved) {
-        event.stopPropagation();
-        const { transitions, busy } = liveTransitions.current;
-        const scale = live.current.pxPerSec;
-        if (event.button !== 0 || busy || !transitions || !(scale > 0)) return;
-        event.preventDefault();
-        transitions.select(mark);
-        const handle = event.currentTarget as HTMLElement;
-        try {
-          handle.setPointerCapture(event.pointerId);
-        } catch {
-          // Without capture the drag still follows the window's pointer events.
-        }
-        const { pointerId, clientX: startX } = event;
-        const max = transitions.maxDuration(mark);
-        const preview = transitions.durationPreview;
-        const totalAt = (x: number) => resizedTotal({ duration: mark.duration, dx: x - startX, pxPerSec: scale, edge, halved, max });
-        const move = (e: PointerEvent) => {
-          if (e.pointerId === pointerId) preview.set({ key: mark.key, total: totalAt(e.clientX), source: 'timeline' });
-        };
-        const stop = () => {
-          window.removeEventListener('pointermove', move);
-          window.removeEventListener('pointerup', up);
-          window.removeEventListener('pointercancel', cancel);
-          window.removeEventListener('keydown', key, true);
-          window.removeEventListener('blur', stop);
-          handle.removeEventListener('lostpointercapture', stop);
-          preview.set(null);
-        };
-        const up = (e: PointerEvent) => {
-          if (e.pointerId !== pointerId) return;
-          // The release's own point decides: moves may arrive batched before a render.
-          const total = totalAt(e.clientX);
-          stop();
-          if (resizeChanges(mark.duration, total)) transitions.setDuration(mark, total);
-        };
-        const cancel = (e: PointerEvent) => {
-          if (e.pointerId === pointerId) stop();
-        };
-        const key = (e: KeyboardEvent) => {
-          if (e.key !== 'Escape') return;
-          e.preventDefault();
-          e.stopPropagation();
-          stop();
-        };
-        window.addEventListener('pointermove', move);
-        window.addEventListener('pointerup', up);
-        window.addEventListener('pointercancel', cancel);
-        window.addEventListener('keydown', key, true);
-        window.addEventListener('blur', stop);
-        handle.addEventListener('lostpointercapture', stop);
-      },
-      register(key, element) {
-        if (element) nodes.current.set(key, element);
-        else nodes.current.delete(key);
-      },
-      onKeyPointerDown: pressKey,
-      onKeyKeyDown: keyOnDiamond,
-      onKeyContextMenu(event, key) {
-        setKeyframeMenu(menuKey(event, key));
-      },
-    }),
-    [setClipSelection, setInspectorCollapsed, press, pressSelection, pressEdge, pressSpeed, pressGroup, clearKeys, pressKey, keyOnDiamond, menuKey],
-  );
+  const handlers = useCardHandlers({
+    ws,
+    live,
+    nodes,
+    selectionRef,
+    anchorRef,
+    rangesRef,
+    ranges,
+    clearKeys,
+    drag,
+    keyDrag,
+    menus: { setMenu, setSpaceMenu, setTransitionMenu, setKeyframeMenu },
+  });
 
   // Whether deleting every gap and empty track would change anything.
   // What closing every gap would delete, named on its button; null when there is nothing to close.
@@ -844,108 +358,7 @@ export function TimelinePane({ active }: PaneProps) {
     },
   });
 
-  const liveCards = useRef({ pxPerSec, cards, sets, showsPicture });
-  liveCards.current = { pxPerSec, cards, sets, showsPicture };
-  const [band, setBand] = useState<Box | null>(null);
-  const startMarquee = useCallback(
-    (event: React.PointerEvent<HTMLDivElement>) => {
-      const element = scroller.current;
-      if (!element || event.button !== 0 || !event.isPrimary || event.pointerType === 'touch') return;
-      if ((event.target as Element).closest('[data-clip-select], [data-seekable], .timelinePlayheadCaret')) return;
-      const rect = element.getBoundingClientRect();
-      // A press on the scroller's own vertical bar scrolls; it neither starts a band nor clears.
-      if (event.clientX >= rect.left + element.clientLeft + element.clientWidth) return;
-      const content = (e: { clientX: number; clientY: number }) => ({
-        x: Math.min(element.scrollWidth, Math.max(0, e.clientX - rect.left + element.scrollLeft)),
-        y: e.clientY - rect.top + element.scrollTop,
-      });
-      const at = content(event);
-      clearKeys();
-      const marquee = Marquee.begin({
-        ...at,
-        rulerBottom: RULER_HEIGHT + element.scrollTop,
-        additive: event.shiftKey || event.ctrlKey || event.metaKey,
-        selection: selectionRef.current,
-      });
-      if (!marquee) return;
-      setClipSelection(marquee.initial);
-      // Card boxes are measured once per band, in content coordinates.
-      const boxes = [...element.querySelectorAll<HTMLElement>('[data-clip-select]')].map((node) => {
-        const r = node.getBoundingClientRect();
-        const lane = node.dataset.clipLane;
-        return {
-          ref: { clipId: node.dataset.clipSelect!, lane: lane === 'video' || lane === 'audio' ? (lane as Lane) : null },
-          box: {
-            left: r.left - rect.left + element.scrollLeft,
-            right: r.right - rect.left + element.scrollLeft,
-            top: r.top - rect.top + element.scrollTop,
-            bottom: r.bottom - rect.top + element.scrollTop,
-          },
-        };
-      });
-      // Cards outside the mounted window are hit by their place on the measured rows.
-      const shown = new Set(boxes.map((b) => `${b.ref.lane}:${b.ref.clipId}`));
-      const rows = new Map<string, { top: number; bottom: number } | null>();
-      const rowBox = (selector: string) => {
-        if (!rows.has(selector)) {
-          const row = element.querySelector<HTMLElement>(selector)?.getBoundingClientRect();
-          rows.set(selector, row ? { top: row.top - rect.top + element.scrollTop, bottom: row.bottom - rect.top + element.scrollTop } : null);
-        }
-        return rows.get(selector)!;
-      };
-      const { pxPerSec: scale, cards: all, sets: kinds, showsPicture: pictured } = liveCards.current;
-      for (const c of all) {
-        const lanes: [Lane, string | null, number, number][] = [
-          ['video', pictured(c) ? `[data-video-track="${c.videoTrack}"]` : null, c.start, c.end],
-          ['audio', onAudioRow(c, kinds) ? `[data-audio-track="${c.audioTrack}"]` : null, c.start + c.audioOffset, c.end + c.audioOffset],
-        ];
-        for (const [lane, selector, from, to] of lanes) {
-          if (selector === null || shown.has(`${lane}:${c.clipId}`)) continue;
-          const row = rowBox(selector);
-          if (row) boxes.push({ ref: { clipId: c.clipId, lane }, box: { left: from * scale, right: to * scale, ...row } });
-        }
-      }
-      // A linked clip is selected whole, whichever of its cards the band touched.
-      const linked = new Set(all.filter((c) => c.linked).map((c) => c.clipId));
-      const hits = (box: Box): ClipLaneRef[] =>
-        withWholeGroups(
-          boxes.filter((b) => intersects(b.box, box)).map((b) => (linked.has(b.ref.clipId) ? { clipId: b.ref.clipId, lane: null } : b.ref)),
-          rangesRef.current,
-        );
-      const move = (e: PointerEvent) => {
-        const p = content(e);
-        const next = marquee.move(p.x, p.y, hits);
-        setBand(marquee.box(p.x, p.y));
-        if (next) setClipSelection(next);
-      };
-      const stop = () => {
-        window.removeEventListener('pointermove', move);
-        window.removeEventListener('pointerup', up);
-        window.removeEventListener('keydown', key, true);
-        window.removeEventListener('blur', cancel);
-        setBand(null);
-      };
-      const up = (e: PointerEvent) => {
-        move(e);
-        stop();
-      };
-      const cancel = () => {
-        setClipSelection(marquee.cancel());
-        stop();
-      };
-      const key = (e: KeyboardEvent) => {
-        if (e.key !== 'Escape') return;
-        e.stopPropagation();
-        e.preventDefault();
-        cancel();
-      };
-      window.addEventListener('pointermove', move);
-      window.addEventListener('pointerup', up);
-      window.addEventListener('keydown', key, true);
-      window.addEventListener('blur', cancel);
-    },
-    [setClipSelection],
-  );
+  const { band, startMarquee } = useMarquee({ scroller, pxPerSec, cards, sets, showsPicture, selectionRef, rangesRef, clearKeys, setClipSelection });
 
   // ---- drag marks ----
   const dragPull = magnetPullOf(dragVisual, landingStart, pxPerSec);
@@ -1010,162 +423,7 @@ export function TimelinePane({ active }: PaneProps) {
     return to >= mountWindow.from && from <= mountWindow.to;
   };
 
-  const groupLeads = useMemo(() => {
-    const leads = new Set<string>();
-    const seen = new Set<string>();
-    for (const c of [...cards].sort((a, b) => a.start - b.start)) {
-      if (!c.groupId) continue;
-      const key = `${c.groupId}@${c.videoTrack}`;
-      if (!seen.has(key)) leads.add(c.clipId);
-      seen.add(key);
-    }
-    return leads;
-  }, [cards]);
-
-  // The silence tool's marks, grouped by the clip they are drawn on.
-  const { pendingSilenceOverlay, blipOverlay } = ws;
-  const silenceMarks = useMemo(() => {
-    const byClip = new Map<string, CardMark[]>();
-    const add = (kind: CardMark['kind']) => (mark: { clipId: string; start: number; end: number }) => {
-      const list = byClip.get(mark.clipId) ?? [];
-      list.push({ kind, start: mark.start, end: mark.end });
-      byClip.set(mark.clipId, list);
-    };
-    pendingSilenceOverlay.forEach(add('silence'));
-    blipOverlay.forEach(add('blip'));
-    return byClip;
-  }, [pendingSilenceOverlay, blipOverlay]);
-  // Cut words that still play, on the storyline clips that hold them.
-  const speech = ws.speechDocument;
-  const cutMarks = useMemo(
-    () => (speech ? storylineCutMarks(cutRanges(speech.transcript.words, speech.mask), committedRanges) : new Map<string, CardMark[]>()),
-    [speech, committedRanges],
-  );
-  // A card lane's marks: its sound's silence marks and its clip's cut marks, one list kept while both are.
-  const joinedMarks = useRef(new Map<string, { sound: readonly CardMark[] | undefined; cut: readonly CardMark[]; list: CardMark[] }>());
-  const laneMarksFor = (c: TimelineClipCard, lane: Lane): readonly CardMark[] | undefined => {
-    // Asked of every card at every render: most timelines have no marks at all.
-    if (silenceMarks.size === 0 && cutMarks.size === 0) return undefined;
-    const sound = lane === 'audio' || (c.audioEnabled && isCombined(c, sets.inCard)) ? silenceMarks.get(c.clipId) : undefined;
-    const cut = c.lifted ? undefined : cutMarks.get(c.clipId);
-    if (!cut || !sound) return cut ?? sound;
-    const key = `${lane}:${c.clipId}`;
-    const kept = joinedMarks.current.get(key);
-    if (kept && kept.sound === sound && kept.cut === cut) return kept.list;
-    const list = [...sound, ...cut];
-    joinedMarks.current.set(key, { sound, cut, list });
-    return list;
-  };
-  // A lifted clip a delete would only cut shows washes over the parts it would lose.
-  const marksFor = (c: TimelineClipCard, lane: Lane): readonly CardMark[] | undefined => {
-    const marks = laneMarksFor(c, lane);
-    const washes = threat?.cut.get(c.clipId);
-    return washes ? [...(marks ?? []), ...washes.map((r) => ({ kind: 'threat' as const, ...r }))] : marks;
-  };
-
-  // Transition blocks per card; a card keeps its record while nothing it shows changed.
-  const markLists = ws.transitions as TransitionsController | undefined;
-  const fadesStory = markLists?.storyline;
-  const fadesLifted = markLists?.lifted;
-  const pictureStory = markLists?.pictureStoryline;
-  const pictureLifted = markLists?.pictureLifted;
-  const edgeStory = markLists?.edgePictureStoryline;
-  const edgeLifted = markLists?.edgePictureLifted;
-  const edgesByClip = useMemo(
-    () =>
-      fadesStory && fadesLifted && pictureStory && pictureLifted && edgeStory && edgeLifted
-        ? transitionEdgesOf({ storyline: fadesStory, lifted: fadesLifted, pictureStoryline: pictureStory, pictureLifted, edgePictureStoryline: edgeStory, edgePictureLifted: edgeLifted })
-        : new Map<string, TransitionEdges>(),
-    [fadesStory, fadesLifted, pictureStory, pictureLifted, edgeStory, edgeLifted],
-  );
-  // Members of a group show nothing on the sides where they meet one another.
-  const shownEdges = useMemo(
-    () =>
-      withoutGroupJoins(
-        edgesByClip,
-        cards.flatMap((c) => (c.groupId && c.groupId !== openGroupId && showsPicture(c) ? [{ clipId: c.clipId, groupId: c.groupId, track: c.videoTrack, start: c.start, end: c.end }] : [])),
-      ),
-    [edgesByClip, cards, showsPicture, openGroupId],
-  );
-  const selectedTransitionKey = markLists?.selected?.key ?? null;
-  const durationPreview = markLists?.durationPreview;
-  const blockCache = useRef(new Map<string, CardTransitions>());
-  const ownFades = useMemo(() => {
-    const byClip = new Map<string, CardFades>();
-    for (const clip of [...ws.clips, ...ws.liftedClips]) {
-      // A lone fade kept apart in "fadeEffects" is the clip's own fade as much as one in its fields.
-      const fades = { in: effectFadeOf(clip, 'in') || fadeInOf(clip), out: effectFadeOf(clip, 'out') || fadeOutOf(clip) };
-      if (fades.in > 0 || fades.out > 0) byClip.set(clip.id, fades);
-    }
-    return byClip;
-  }, [ws.clips, ws.liftedClips]);
-  // The names of each text clip's entrance and exit strips.
-  const textStrips = useMemo(() => {
-    const byClip = new Map<string, TextStrips>();
-    for (const clip of ws.liftedClips) if (isTextClip(clip)) byClip.set(clip.id, textStripNames(clip, t));
-    return byClip;
-  }, [ws.liftedClips, t]);
-  const { videoBlocks, soundBlocks } = useMemo(() => {
-    const video = new Map<string, CardTransitions>();
-    const sound = new Map<string, CardTransitions>();
-    const cache = blockCache.current;
-    const next = new Map<string, CardTransitions>();
-    if (durationPreview) {
-      for (const c of cards) {
-        const edges = shownEdges.get(c.clipId);
-        if (!edges) continue;
-        const keys = Object.values(edges).map((block) => block.transition.key);
-        const selectedKey = selectedTransitionKey !== null && keys.includes(selectedTransitionKey) ? selectedTransitionKey : null;
-        const put = (lane: Lane, into: Map<string, CardTransitions>, ramps: boolean) => {
-          const id = `${lane}:${c.clipId}`;
-          const fades = (ramps && ownFades.get(c.clipId)) || null;
-          const texts = (c.text !== undefined && textStrips.get(c.clipId)) || null;
-          const fresh: CardTransitions = { edges, pxPerSec, selectedKey, preview: durationPreview, disabled: ws.busy, fades, texts };
-          const kept = cache.get(id);
-          const value =
-            kept &&
-            kept.edges === fresh.edges &&
-            kept.pxPerSec === fresh.pxPerSec &&
-            kept.selectedKey === fresh.selectedKey &&
-            kept.preview === fresh.preview &&
-            kept.disabled === fresh.disabled &&
-            kept.fades === fresh.fades &&
-            kept.texts === fresh.texts
-              ? kept
-              : fresh;
-          next.set(id, value);
-          into.set(c.clipId, value);
-        };
-        // Members of a closed group show no ramps of their own; those of the open group do.
-        put('video', video, c.text === undefined && c.effect === undefined && (!c.groupId || c.groupId === openGroupId));
-        // A detached sound moved off its picture shows no transitions of the picture.
-        if (c.linked || c.audioOffset === 0) put('audio', sound, false);
-      }
-    }
-    blockCache.current = next;
-    return { videoBlocks: video, soundBlocks: sound };
-  }, [cards, shownEdges, ownFades, textStrips, selectedTransitionKey, durationPreview, pxPerSec, ws.busy, openGroupId]);
-
-  // Each card lane's selected keys and the ones a drag moves (in source seconds, at the card's rate).
-  const cardKeys = useMemo(() => {
-    const out = new Map<string, CardKeys>();
-    const entry = (lane: Lane, clipId: string) => {
-      const key = `${lane}:${clipId}`;
-      const found = out.get(key) ?? { selected: [] };
-      out.set(key, found);
-      return found;
-    };
-    for (const m of ws.selectedKeyframes) entry(m.lane, m.clipId).selected = [...entry(m.lane, m.clipId).selected, m.t];
-    const moving = keyDrag.preview;
-    if (moving) {
-      for (const m of moving.marks) {
-        const rate = ranges.find((r) => r.clipId === m.clipId)?.rate ?? 1;
-        const found = entry(m.lane, m.clipId);
-        found.dragged = { times: [...(found.dragged?.times ?? []), m.t], by: moving.laneDelta * (rate > 0 ? rate : 1) };
-      }
-    }
-    return out;
-  }, [ws.selectedKeyframes, keyDrag.preview, ranges]);
+  const { groupLeads, marksFor, videoBlocks, soundBlocks, cardKeys } = useCardDecor({ ws, t, cards, ranges, committedRanges, sets, threat, showsPicture, pxPerSec, keyDragPreview: keyDrag.preview });
 
   const cardFor = (c: TimelineClipCard, lane: Lane, edge: ReturnType<typeof trackEdges>) => {
     const dragState = cardDragState(dragVisual, c.clipId, lane);
@@ -1454,47 +712,8 @@ export function TimelinePane({ active }: PaneProps) {
   };
 
   // ---- groups ----
-  const slabs = useMemo(() => {
-    const members: GroupCard[] = [];
-    const add = (lane: Lane, track: number, c: TimelineClipCard) => {
-      const box = lane === 'video' ? c.bounds : c.audioBounds;
-      if (c.groupId && box) members.push({ clipId: c.clipId, groupId: c.groupId, lane, track, start: c.start, leftPct: box.leftPct, widthPct: box.widthPct });
-    };
-    for (const row of rows.video) for (const c of row.cards) add('video', row.track, c);
-    for (const row of rows.audio) for (const c of row.cards) add('audio', row.track, c);
-    return groupSlabs(members, openGroupId);
-  }, [rows, openGroupId]);
-  // The keys of each closed group's own look, drawn over its slab.
-  const groupKeys = useMemo(() => {
-    const all = [...ws.clips, ...ws.liftedClips];
-    const cardOf = new Map([...rows.video, ...rows.audio].flatMap((row) => row.cards.map((c) => [c.clipId, c] as const)));
-    return groupKeyDiamonds(
-      slabs,
-      (groupId) => {
-        const span = groupSpan(ws.clips, ws.liftedClips, ws.headGapSec, groupId);
-        const marks = groupKeyframeMarks(groupLookOf(all, groupId).keyframes, span);
-        return marks && span ? { ...marks, spanStart: span.start, spanLength: span.end - span.start } : null;
-      },
-      (groupId) => {
-        const lead = slabs.find((slab) => slab.groupId === groupId)?.leadId;
-        const card = lead === undefined ? undefined : cardOf.get(lead);
-        if (!card) return undefined;
-        if (card.bounds) return { start: card.start, end: card.end, ...card.bounds };
-        return card.audioBounds ? { start: card.start + card.audioOffset, end: card.end + card.audioOffset, ...card.audioBounds } : undefined;
-      },
-    );
-  }, [slabs, rows, ws.clips, ws.liftedClips, ws.headGapSec]);
+  const { slabs, groupKeys, closedGroups, selectedGroups, uncleanGroups } = useGroupSlabs({ ws, rows, selection, ranges, committedRanges });
   slabLeads.current = new Map(slabs.map((slab) => [slab.groupId, slab.leadId]));
-  const closedGroups = useMemo(() => new Set(slabs.filter((slab) => !slab.open).map((slab) => slab.groupId)), [slabs]);
-  const selectedGroups = useMemo(() => {
-    const chosen = new Set(selection.map((e) => e.clipId));
-    return new Set([...groupMembers(ranges)].filter(([, ids]) => ids.every((id) => chosen.has(id))).map(([id]) => id));
-  }, [selection, ranges]);
-  // A group whose block holds a clip that is not one of its members.
-  const uncleanGroups = useMemo(() => {
-    const state = { clips: ws.clips, lifted: ws.liftedClips, headGapSec: ws.headGapSec };
-    return new Set([...groupMembers(committedRanges)].filter(([, ids]) => !groupIsBlock(state, ids)).map(([id]) => id));
-  }, [ws.clips, ws.liftedClips, ws.headGapSec, committedRanges]);
   const openGroup = useCallback((groupId: string) => ws.handleOpenGroup(groupId), [ws.handleOpenGroup]);
   const slabsOn = (lane: Lane, track: number) => {
     if (drag.dragging) return null;

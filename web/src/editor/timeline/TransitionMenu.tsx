@@ -3,11 +3,11 @@
 
 import { useEffect } from 'react';
 import { useTranslation } from 'react-i18next';
-import { WordMenu, type WordMenuItem } from '../transcript_panel/WordMenu';
+import { WordMenu, type WordMenuItem } from '../kit/WordMenu';
 import { allMarks, type TransitionMark } from '../workspace/transitionsController';
 import type { Workspace } from '../workspace/useWorkspace';
 import { useTransitionName } from './TransitionBlocks';
-import type { TimelineCommands } from './useTimelineCommands';
+import type { TimelineCommands } from '../workspace/useTimelineCommands';
 
 export interface TransitionMenuAt {
   mark: TransitionMark;

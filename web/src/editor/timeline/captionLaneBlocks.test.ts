@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { CaptionCue } from '../../project/model/captionCues';
-import { captionTrack, type BaseCaption } from '../preview/captionState';
+import { captionTrack, type BaseCaption } from '../workspace/captionState';
 import { captionLaneBlocks } from './captionLaneBlocks';
 
 const cue = (start: number, end: number, text: string, words: number, extra: Partial<CaptionCue> = {}): CaptionCue => ({

@@ -2,7 +2,7 @@
 // with the transcript words it shows when every one of them is known.
 
 import { timelineToDocument } from '../../project/model/timeline';
-import type { BaseCaption } from '../preview/captionState';
+import type { BaseCaption } from '../workspace/captionState';
 
 export interface CaptionLaneBlock {
   start: number;

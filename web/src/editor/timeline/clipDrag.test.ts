@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { TimelineClipRange } from './timelineModel';
+import type { TimelineClipRange } from '../clip_ops/timelineModel';
 import type { LiftedClip } from '../../project/model/clips';
 import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupRiseTrack, groupShift, grownDwell, soundTrackHasRoom, trackHasRoom, tracksTarget, videoTrackAt, type EdgeDragInput } from './clipDrag';
 

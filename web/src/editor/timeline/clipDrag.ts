@@ -4,7 +4,7 @@
 
 import type { LiftedClip } from '../../project/model/clips';
 import { liftedEnd, liftedStart, videoTrackOf } from '../../project/model/tracks';
-import { onAudioRow, type TimelineClipRange, type TrackSets } from './timelineModel';
+import { onAudioRow, type TimelineClipRange, type TrackSets } from '../clip_ops/timelineModel';
 import { speedForLength } from '../clip_ops/groupSpeed';
 
 export const DRAG_START_PX = 6;

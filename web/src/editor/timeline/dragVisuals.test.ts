@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { ProjectClip } from '../../project/model/clips';
 import { cardDragState, dropGhostsOf, landingStartOf, magnetPullOf, type DragVisual, type StoryVisual } from './dragVisuals';
-import { timelineRanges } from './timelineModel';
+import { timelineRanges } from '../clip_ops/timelineModel';
 
 const clip = (id: string, extra: Partial<ProjectClip> = {}): ProjectClip => ({ id, sourceId: 's1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], ...extra });
 // s1 has picture and sound (drawn in one card); a1 is only sound.

@@ -4,7 +4,7 @@
 
 import type { ClipEdge } from '../clip_ops/edgeTrim';
 import { cardNodes } from './layoutMotionController';
-import { onAudioRow, type Lane, type TimelineClipRange, type TrackSets } from './timelineModel';
+import { onAudioRow, type Lane, type TimelineClipRange, type TrackSets } from '../clip_ops/timelineModel';
 
 /** A magnet pull narrower than this on screen is not shown. */
 export const MAGNET_PULL_MIN_PX = 24;

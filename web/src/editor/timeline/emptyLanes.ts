@@ -4,7 +4,7 @@
 
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { emptyStretches } from '../clip_ops/emptySpace';
-import type { Lane } from './timelineModel';
+import type { Lane } from '../clip_ops/timelineModel';
 
 /** Shorter stretches are too thin to point at and read as a join, not as space. */
 const SHORTEST_SPACE = 0.002;

@@ -10,10 +10,10 @@ import { RECIPES, beginFrameJob, cacheKey, commitFrameJob, discardFrameJob, read
 import { mediaJobs, threadLimitedRunner } from '../../media/scheduler';
 import type { ProjectSource } from '../../project/model/sources';
 import { mediaAddress } from '../../project/store/files';
-import { scheduleIdle } from '../../shell/idle';
+import { scheduleIdle } from '../../ui/idle';
 import { FilmstripFrameStore, type Extractor } from './frameStore';
 import { secondsPerTile, seekBatchArgs, windowBatchArgs, type TileBatch } from './filmstripTiles';
-import { cacheFactsOf } from './waveformLoader';
+import { cacheFactsOf } from '../workspace/waveformLoader';
 
 const BATCH_TIMEOUT_MS = 30_000;
 const TIME_BASE = '1/1000';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { groupKeyDiamonds, groupKeyframeMarks, groupSlabs, withOpenGroupApart, withWholeGroups, type GroupCard } from './groupSlabs';
-import { clickSelection, timelineRanges, type ClipLaneRef } from './timelineModel';
+import { clickSelection, timelineRanges, type ClipLaneRef } from '../clip_ops/timelineModel';
 import { openGroupOf } from '../workspace/useOpenGroup';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 

@@ -3,7 +3,7 @@
 // ranges a click reads while a group is open for editing its members one by one, and the whole
 // groups a rubber band picks.
 
-import type { ClipLaneRef, Lane, TimelineClipRange } from './timelineModel';
+import type { ClipLaneRef, Lane, TimelineClipRange } from '../clip_ops/timelineModel';
 
 /** One card of a group member on one lane and row, in percent of the lane. */
 export interface GroupCard {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { clipEdgeFrom, clipEdgeSpan, frameAt, hasClipEdgeFrom, keyframeFrom, neighbourClip, playheadSideSelection } from './keySelection';
-import type { ClipLaneRef, TimelineClipRange } from './timelineModel';
+import type { ClipLaneRef, TimelineClipRange } from '../clip_ops/timelineModel';
 
 /** "id@start-end[/v<track>][/unlinked][/a<offset>]" cards; unlinked ones carry their sound on audio track 0. */
 function ranges(line: string): TimelineClipRange[] {

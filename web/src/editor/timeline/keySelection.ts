@@ -2,7 +2,7 @@
 // of the playhead, the neighbour of the selection on its own lane and track, and the clip edge or
 // frame the playhead steps to.
 
-import type { ClipLaneRef, Lane, TimelineClipRange } from './timelineModel';
+import type { ClipLaneRef, Lane, TimelineClipRange } from '../clip_ops/timelineModel';
 
 const EDGE = 1e-6;
 const DEFAULT_FPS = 30;

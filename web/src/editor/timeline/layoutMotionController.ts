@@ -5,7 +5,6 @@
 import { prefersReducedMotion } from '../../ui/motion';
 import type { CutAnnouncement } from '../workspace/cutSignal';
 import type { CutLayout } from '../transcript/wordCuts';
-import { PULL_EASE, PULL_HOLD_MS, PULL_SETTLE_MS } from './DragMarks';
 import {
   GHOST_LIFETIME_MS,
   MAX_GHOSTS,
@@ -22,7 +21,7 @@ import {
   type PendingCut,
   type Timing,
 } from './layoutMotion';
-import { announceMagnetPull, magnetPullState } from './magnetPull';
+import { announceMagnetPull, magnetPullState, PULL_EASE, PULL_HOLD_MS, PULL_SETTLE_MS } from './magnetPull';
 
 /** A ghost on screen, with the layout generation that laid it. */
 export type ShownGhost = Ghost & { generation: number };

@@ -3,7 +3,7 @@
 // (an undone cut) was made of. Pure geometry in pixels of each layout.
 
 import type { CutLayout } from '../transcript/wordCuts';
-import type { Lane } from './timelineModel';
+import type { Lane } from '../clip_ops/timelineModel';
 
 export interface LayoutItem {
   /** "video:<clipId>" or "audio:<clipId>". */

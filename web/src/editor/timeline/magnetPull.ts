@@ -2,6 +2,11 @@
 // button share it: how many pull glides are showing (the button pings while any is), and who hears
 // each pull (the magnet tip); and what a drop leaves for the layout that follows it.
 
+/** With a magnet pull the cards hold where they were let go, then glide in. */
+export const PULL_SETTLE_MS = 1100;
+export const PULL_HOLD_MS = 540;
+export const PULL_EASE = 'cubic-bezier(0.6, 0, 0.2, 1)';
+
 export interface MagnetPullState {
   activeHolds: number;
   activeListeners: Set<() => void>;

@@ -3,6 +3,9 @@
 
 import { formatClock } from '../../ui/format';
 
+/** The ruler's height above the rows, in CSS pixels. */
+export const RULER_HEIGHT = 32;
+
 const INTERVALS = [0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200];
 const MIN_MAJOR_PX = 110;
 const MAX_TICKS = 2000;

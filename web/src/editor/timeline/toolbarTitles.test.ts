@@ -5,10 +5,10 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { i18n } from 'i18next';
 import english from '../../locales/en/editor.json';
 import { englishTexts } from '../../testing/i18n';
-import { closeAllGaps } from './timelineCommands';
-import type { ClipLaneRef, TimelineClipRange } from './timelineModel';
+import { closeAllGaps } from '../clip_ops/timelineCommands';
+import type { ClipLaneRef, TimelineClipRange } from '../clip_ops/timelineModel';
 import { splitSpot, toolbarTitles, type ToolbarTitleInputs } from './toolbarTitles';
-import { noticeText } from './useTimelineCommands';
+import { noticeText } from '../workspace/useTimelineCommands';
 import type { ProjectClip } from '../../project/model/clips';
 
 let texts: i18n;

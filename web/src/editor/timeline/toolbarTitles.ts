@@ -3,8 +3,8 @@
 
 import { bindingText } from '../../shell/shortcuts/binding';
 import { shortcutKeys } from '../../shell/shortcuts/shortcutMap';
-import type { Notice } from './timelineCommands';
-import type { ClipLaneRef, TimelineClipRange } from './timelineModel';
+import type { Notice } from '../clip_ops/timelineCommands';
+import type { ClipLaneRef, TimelineClipRange } from '../clip_ops/timelineModel';
 
 const EDGE = 1e-6;
 

@@ -6,7 +6,7 @@
 import { TRANSITION_DEFAULT_SECONDS, type TransitionKind } from '../../project/model/transitions';
 import { dipMark } from '../clip_ops/fadeMarks';
 import type { TransitionMark } from '../workspace/transitionsController';
-import type { DroppedTransition } from './dropTargets';
+import type { DroppedTransition } from '../workspace/dropTargets';
 
 /** How far from a join, in pixels, a drop still takes it; and in seconds when the lane has no scale. */
 export const JUNCTION_PX = 14;

@@ -7,8 +7,8 @@ import { newEffectClipLength, type EffectKind, type LiftedClip } from '../../pro
 import { normalizeTextClipSettings } from '../../project/model/textClips';
 import { placeDroppedBlock, type BlockPlace } from './blockDrop';
 import { snapTargetsOf, snapTolerance } from './clipDrag';
-import { registerEffectDropTarget, registerTextDropTarget, type DropTarget, type DroppedText } from './dropTargets';
-import type { TimelineClipRange } from './timelineModel';
+import { registerEffectDropTarget, registerTextDropTarget, type DropTarget, type DroppedText } from '../workspace/dropTargets';
+import type { TimelineClipRange } from '../clip_ops/timelineModel';
 
 export interface BlockDropGeometry {
   root: HTMLElement | null;

@@ -17,29 +17,15 @@ import { normalizeTracks, videoTrackOf, type TrackState } from '../../project/mo
 import type { SnapTarget } from '../clip_ops/blockMove';
 import { edgeLimit, edgeLimitsOf, edgeSnapTargets, type ClipEdge, type EdgeLimits } from '../clip_ops/edgeTrim';
 import type { Workspace } from '../workspace/useWorkspace';
-import { autoScrollStep, edgeZoneDepth, followPointer } from './gestures';
+import { autoScrollStep, edgeZoneDepth, followPointer } from '../workspace/gestures';
 import { linkGroupOf } from '../clip_ops/detachedAudio';
 import { setClipSpeed } from '../clip_ops/speed';
 import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupRiseTrack, groupShift, grownDwell, rowsOf, snapTargetsOf, snapTolerance, soundTrackHasRoom, trackHasRoom, tracksTarget, videoTrackAt, type RowBox } from './clipDrag';
-import {
-  dropLiftedClip,
-  gatheredBlockOf,
-  groupLeadOf,
-  groupMoveMembers,
-  liftClip,
-  moveClipAudio,
-  moveClipToTime,
-  moveLiftedClip,
-  moveSelectionBy,
-  moveVideoSelectionToTrack,
-  selectedPictureIds,
-  soundStaysOnLift,
-  trimEdge,
-  type CommandContext,
-} from './timelineCommands';
-import { inCardSources, soundOnlySources, timelineRanges, type ClipLaneRef, type Lane, type TimelineClipRange } from './timelineModel';
+import { gatheredBlockOf, groupLeadOf, selectedPictureIds, trimEdge, type CommandContext } from '../clip_ops/timelineCommands';
+import { dropLiftedClip, groupMoveMembers, liftClip, moveClipAudio, moveClipToTime, moveLiftedClip, moveSelectionBy, moveVideoSelectionToTrack, soundStaysOnLift } from '../clip_ops/timelineMoves';
+import { inCardSources, soundOnlySources, timelineRanges, type ClipLaneRef, type Lane, type TimelineClipRange } from '../clip_ops/timelineModel';
 import { landingStartOf, type DragVisual, type StoryVisual } from './dragVisuals';
-import { contextOf, type TimelineCommands } from './useTimelineCommands';
+import { contextOf, type TimelineCommands } from '../workspace/useTimelineCommands';
 import { magnetPullState } from './magnetPull';
 
 type Commit =

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { hasMark, keyframePress, type KeyframeMark } from '../workspace/keyframeMarks';
 import type { Workspace } from '../workspace/useWorkspace';
 import type { KeyframeMenuAt } from './KeyframeMenu';
-import type { Lane } from './timelineModel';
+import type { Lane } from '../clip_ops/timelineModel';
 
 /** The keys being dragged and how far, in timeline seconds. */
 export interface KeyframeDragPreview {

@@ -6,15 +6,15 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { TrackState } from '../../project/model/tracks';
 import type { Workspace } from '../workspace/useWorkspace';
 import { rowsOf, snapTargetsOf, snapTolerance, videoTrackAt, type RowBox } from './clipDrag';
-import { registerPoolDropTarget, type PoolDropExtra } from './dropTargets';
+import { registerPoolDropTarget, type PoolDropExtra } from '../workspace/dropTargets';
 import type { ProjectClip } from '../../project/model/clips';
 import { withGraphicStart } from '../../project/model/graphicsCatalogue';
-import { autoScrollStep, edgeZoneDepth } from './gestures';
-import { droppableMedia, dropOnStoryline, dropOnTrack, hasPicture, poolDropScale, type StorylineDrop } from './poolDrop';
+import { autoScrollStep, edgeZoneDepth } from '../workspace/gestures';
+import { droppableMedia, dropOnStoryline, dropOnTrack, hasPicture, poolDropScale, type StorylineDrop } from '../clip_ops/poolDrop';
 import { maxPxPerSec } from './scale';
-import { timelineRanges, type TimelineClipRange } from './timelineModel';
+import { timelineRanges, type TimelineClipRange } from '../clip_ops/timelineModel';
 import type { DragVisual } from './dragVisuals';
-import { contextOf } from './useTimelineCommands';
+import { contextOf } from '../workspace/useTimelineCommands';
 
 export interface PoolDropGeometry {
   root: HTMLElement | null;

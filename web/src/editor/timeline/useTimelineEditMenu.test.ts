@@ -3,7 +3,7 @@ import type { ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import { keyingOffers } from './useTimelineEditMenu';
-import type { ClipLaneRef } from './timelineModel';
+import type { ClipLaneRef } from '../clip_ops/timelineModel';
 
 const file = (id: string, info: Partial<ProjectSource['info']>, extra: Partial<ProjectSource> = {}): ProjectSource => ({
   id,

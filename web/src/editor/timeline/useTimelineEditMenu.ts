@@ -10,15 +10,15 @@ import { publishTimelineEditMenu, type TimelineEditMenu } from '../../shell/edit
 import type { ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import type { Workspace } from '../workspace/useWorkspace';
-import { useCopiedClipCount } from './clipboard';
+import { useCopiedClipCount } from '../workspace/clipboard';
 import { allClipsSelection, playheadSideSelection } from './keySelection';
 import { FREEZE_HOLD_SEC } from '../clip_ops/speed';
 import { backgroundRemovalAvailable, offersBackgroundRemoval } from '../background_removal/cutout';
 import { offersGreenScreen } from '../green_screen/chromaEstimate';
 import { requestInspectorSection } from '../workspace/inspectorReveal';
-import { storylineClipAt } from './timelineCommands';
-import type { ClipLaneRef, TimelineClipRange } from './timelineModel';
-import type { TimelineCommands } from './useTimelineCommands';
+import { storylineClipAt } from '../clip_ops/timelineCommands';
+import type { ClipLaneRef, TimelineClipRange } from '../clip_ops/timelineModel';
+import type { TimelineCommands } from '../workspace/useTimelineCommands';
 
 const GAP_SECONDS = 1;
 

@@ -9,11 +9,11 @@ import { useEffect, useRef } from 'react';
 import { matchesAnyShortcut, matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import { isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
 import type { Workspace } from '../workspace/useWorkspace';
-import { timelineClipboard } from './clipboard';
+import { timelineClipboard } from '../workspace/clipboard';
 import { marksAtTime } from '../workspace/keyframeMarks';
 import { allClipsSelection, clipEdgeFrom, frameAt, keyframeFrom, neighbourClip, playheadSideSelection } from './keySelection';
-import type { ClipLaneRef, TimelineClipRange } from './timelineModel';
-import type { TimelineCommands } from './useTimelineCommands';
+import type { ClipLaneRef, TimelineClipRange } from '../clip_ops/timelineModel';
+import type { TimelineCommands } from '../workspace/useTimelineCommands';
 
 export interface TimelineKeyInput {
   active: boolean;

@@ -8,8 +8,8 @@ import type { WaveformData } from '../../media/previewCache';
 import type { ProjectSource } from '../../project/model/sources';
 import { filmstripStore } from './filmstripLoader';
 import type { FilmstripFrameStore } from './frameStore';
-import { WaveformDetailStore } from './waveformDetail';
-import { detailPieceLoader, loadWaveform } from './waveformLoader';
+import { WaveformDetailStore } from '../workspace/waveformDetail';
+import { detailPieceLoader, loadWaveform } from '../workspace/waveformLoader';
 
 export interface TimelineMedia {
   waveforms: ReadonlyMap<string, WaveformData>;

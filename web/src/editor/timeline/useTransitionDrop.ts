@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { dipMark } from '../clip_ops/fadeMarks';
 import type { TransitionsController } from '../workspace/useTransitionsController';
-import { registerTransitionDropTarget, type DroppedTransition } from './dropTargets';
+import { registerTransitionDropTarget, type DroppedTransition } from '../workspace/dropTargets';
 import { cardAtPoint, junctionAt, transitionDropPlan, type CardBox, type DropCard, type TransitionDropPlan } from './transitionDrop';
 
 export interface TransitionDropGeometry {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { bucketsOf, normaliseWaveform, overviewBuckets, overviewSampleRate } from './waveformLoader';
+import { bucketsOf, normaliseWaveform, overviewBuckets, overviewSampleRate } from '../workspace/waveformLoader';
 import { pcmArgs } from '../../media/pcm';
 import { canvasWindow, MIN_COLUMN, waveColumns } from './waveformPaint';
 

@@ -9,7 +9,7 @@ import {
   type LayoutWord,
   type PlacedWordRef,
 } from './paragraphs';
-import { segmentTranscript } from './sentences';
+import { segmentTranscript } from '../../project/model/sentences';
 
 /** Words one second apart with the given texts (and speakers, "text|speaker"). */
 function wordsOf(...texts: string[]): LayoutWord[] {

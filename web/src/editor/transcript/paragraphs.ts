@@ -12,7 +12,7 @@ import {
   restoreSegments,
   segmentTranscript,
   type SegmentableWord,
-} from './sentences';
+} from '../../project/model/sentences';
 
 export interface LayoutWord extends SegmentableWord {
   hidden?: true;

@@ -3,7 +3,7 @@ import type { ProjectClip } from '../../project/model/clips';
 import type { AnchoredEntry } from '../../project/model/history';
 import type { ProjectWord } from '../../project/model/transcript';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
-import { pastedClipsPatch } from './pasteCommit';
+import { pastedClipsPatch } from '../workspace/pasteCommit';
 
 const word = (id: string, text: string, sourceId: string, start: number): ProjectWord => ({
   id,

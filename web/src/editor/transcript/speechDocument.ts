@@ -26,7 +26,7 @@ import {
 } from '../../project/model/wordView';
 import { heardOccurrences, occurrenceTime, type AudibleOccurrence } from './occurrences';
 import { placeProjectWords, type Placement, type WordSpan } from './placement';
-import { segmentTranscript } from './sentences';
+import { segmentTranscript } from '../../project/model/sentences';
 
 /** A word as the editor renders it and the playback clock matches it (timeline seconds). */
 export interface DisplayWord extends LegacyWord {

@@ -4,7 +4,7 @@
 // fingerprint covers every change of words, timing, clip layout, cuts or trimmed gaps.
 
 import type { LegacyWord, ProjectWord } from '../../project/model/transcript';
-import { capitalizeSentenceStarts, segmentTranscript } from './sentences';
+import { capitalizeSentenceStarts, segmentTranscript } from '../../project/model/sentences';
 
 export interface TranscriptSpan {
   clipId: string;

@@ -13,7 +13,7 @@ import {
 import type { ProjectWord } from '../../project/model/transcript';
 import { liftedStart, storylineStarts } from '../../project/model/tracks';
 import { clipSpans, type EditorWordView, type ViewWord } from '../../project/model/wordView';
-import { freezeSecLimits, isFreezeFrame, playbackRate, timelineDuration } from '../clipFields';
+import { freezeSecLimits, isFreezeFrame, playbackRate, timelineDuration } from '../clip_ops/clipFields';
 import { pieceFades } from '../clip_ops/fadeFields';
 import { gapAfter } from '../clip_ops/gaps';
 import { idMakerFor, type ClipIdMaker } from '../clip_ops/ids';

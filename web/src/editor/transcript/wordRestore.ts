@@ -8,7 +8,7 @@ import { lookFields } from '../../project/model/timeline';
 import type { ProjectSource } from '../../project/model/sources';
 import type { ProjectWord } from '../../project/model/transcript';
 import { canonicalJson } from '../../project/model/values';
-import { isFreezeFrame, playbackRate, timelineDuration } from '../clipFields';
+import { isFreezeFrame, playbackRate, timelineDuration } from '../clip_ops/clipFields';
 import { joinFades } from '../clip_ops/fadeFields';
 import type { ClipIdMaker } from '../clip_ops/ids';
 import { sameLineage, stretchNeighbours, type AudibleOccurrence } from './occurrences';

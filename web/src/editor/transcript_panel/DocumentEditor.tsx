@@ -41,7 +41,7 @@ import {
 } from './selectionRules';
 import { TranscriptSearchBar } from './TranscriptSearchBar';
 import { CorrectionDialog, type Correction } from './CorrectionDialog';
-import { WordMenu, type WordMenuItem } from './WordMenu';
+import { WordMenu, type WordMenuItem } from '../kit/WordMenu';
 import { browserRemovedEnds, browserSelects, clearBrowserSelection, snappedRange, wordIndexOf } from './browserSelection';
 import { wordElement } from './wordElements';
 import { useSelectionBar } from './useSelectionBar';

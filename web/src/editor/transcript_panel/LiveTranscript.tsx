@@ -5,7 +5,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import { useTranslation } from 'react-i18next';
 import { prefersReducedMotion } from '../../ui/motion';
 import type { ProjectWord } from '../../project/model/transcript';
-import { segmentTranscript } from '../transcript/sentences';
+import { segmentTranscript } from '../../project/model/sentences';
 import {
   FLUSH_AFTER_MS,
   FOLLOW_SCROLL_MS,

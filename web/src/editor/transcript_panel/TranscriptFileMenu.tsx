@@ -4,7 +4,7 @@
 import { useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { focusMenuItem, submenuLeft } from '../../ui/menu';
-import { useTranscriptFiles } from './useTranscriptFiles';
+import { useTranscriptFiles } from '../workspace/useTranscriptFiles';
 
 const SUBMENU_WIDTH = 220;
 

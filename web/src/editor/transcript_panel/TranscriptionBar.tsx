@@ -5,7 +5,7 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatClock } from '../../ui/format';
-import type { TranscriptionGroup } from '../transcription/useTranscriptionController';
+import type { TranscriptionGroup } from '../workspace/useTranscriptionController';
 
 export type TranscriptionView = 'none' | 'callToAction' | 'running' | 'bar';
 

@@ -6,9 +6,9 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { SILENCE_PREFS_LIMITS, type SilencePrefs } from '../../prefs/preferences';
 import { undoKeys } from '../../shell/shortcuts/shortcutMap';
-import { undoHint } from '../historySteps';
+import { undoHint } from '../workspace/historySteps';
 import { useWorkspace } from '../workspace/useWorkspace';
-import { MarkSwitches } from '../silence/MarkSwitches';
+import { MarkSwitches } from '../kit/MarkSwitches';
 
 interface SliderProps {
   field: keyof SilencePrefs;

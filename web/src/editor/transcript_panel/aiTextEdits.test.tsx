@@ -11,9 +11,9 @@ import { render, type Rendered } from '../../testing/render';
 import { SOURCES, spokenWords } from '../ai_text/__fixtures__/proofSource';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import { parseMarkedReply } from '../transcript/cleanupCuts';
-import type { EditHistory } from '../useEditHistory';
+import type { EditHistory } from '../workspace/useEditHistory';
 import { createTranscriptCutSignal } from '../workspace/cutSignal';
-import { useTranscriptEdits, type TranscriptEditsInput, type TranscriptGroup } from './useTranscriptEdits';
+import { useTranscriptEdits, type TranscriptEditsInput, type TranscriptGroup } from '../workspace/useTranscriptEdits';
 
 let i18n: i18n;
 beforeAll(async () => {

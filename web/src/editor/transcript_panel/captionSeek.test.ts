@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { CaptionCue } from '../../project/model/captionCues';
-import { baseCaptionOf, captionTrack } from '../preview/captionState';
+import { baseCaptionOf, captionTrack } from '../workspace/captionState';
 import { captionRetryTime, captionSeekTarget } from './captionSeek';
 
 const cue = (start: number, end: number, words: [string, number][]): CaptionCue => ({

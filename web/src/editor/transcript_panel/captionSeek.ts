@@ -2,7 +2,7 @@
 // not merely where the word starts, so that a click on a word shows its caption in the preview.
 
 import { timelineToDocument } from '../../project/model/timeline';
-import { captionAt, type BaseCaption } from '../preview/captionState';
+import { captionAt, type BaseCaption } from '../workspace/captionState';
 
 /** How many frame steps a seek tries when the preview still shows another caption. */
 export const CAPTION_SEEK_STEPS = 4;

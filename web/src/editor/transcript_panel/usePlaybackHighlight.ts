@@ -3,8 +3,8 @@
 // word's caption shows, once captions show) and asks the timeline to bring that time into view.
 
 import { useCallback, useEffect, useRef, useSyncExternalStore } from 'react';
-import { captionStore } from '../preview/captionState';
-import { revealTimelineTime } from '../timeline/revealTime';
+import { captionStore } from '../workspace/captionState';
+import { revealTimelineTime } from '../workspace/revealTime';
 import { activeWordAt, type SpeechDocument } from '../transcript/speechDocument';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
 import { captionRetryTime, captionSeekTarget, cueOfWord, showsCue } from './captionSeek';

@@ -3,11 +3,11 @@
 
 import { useTranslation } from 'react-i18next';
 import { TRANSITION_DEFAULT_SECONDS } from '../../project/model/transitions';
-import type { PaneProps } from '../layout/viewSlots';
-import { transitionDropTargetAt, type DroppedTransition } from '../timeline/dropTargets';
-import { startLabelDrag } from '../timeline/labelDrag';
+import type { PaneProps } from '../workspace/paneProps';
+import { transitionDropTargetAt, type DroppedTransition } from '../workspace/dropTargets';
+import { startLabelDrag } from '../workspace/labelDrag';
 import { useWorkspace } from '../workspace/useWorkspace';
-import '../text/textPanel.css';
+import '../kit/textPanel.css';
 import './transitionsPanel.css';
 
 const GROUPS: readonly { id: 'blend' | 'motion'; kinds: readonly DroppedTransition[] }[] = [

@@ -3,7 +3,7 @@
 
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
-import { timelineRanges, type TimelineClipRange } from '../timeline/timelineModel';
+import { timelineRanges, type TimelineClipRange } from '../clip_ops/timelineModel';
 
 /** How near a keyframe an edit lands on it when the clip's frame rate is not known. */
 export const DEFAULT_KEYFRAME_SLACK = 1 / 30;

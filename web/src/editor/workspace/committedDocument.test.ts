@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { normalizeDocument, type ProjectDocument } from '../../project/model/document';
 import { normalizeTracks } from '../../project/model/tracks';
 import { clip, lifted, words } from '../clip_ops/__fixtures__/timelineClips';
-import { applyAnchored, startHistory } from '../history';
+import { applyAnchored, startHistory } from './history';
 import { committedDocument, type CommitInput } from './committedDocument';
 
 const rules = { arrange: normalizeTracks };

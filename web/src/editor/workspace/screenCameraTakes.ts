@@ -11,7 +11,7 @@ import { storylineStarts } from '../../project/model/tracks';
 import { cameraLayoutPath, cameraPlacement, readCameraLayout, screenFileOfCamera, type CameraLayoutRecord, type PictureSize } from '../../recording/cameraLayout';
 import { addMediaClip } from '../clip_ops/media';
 import { idMakerFor } from '../clip_ops/ids';
-import type { ClipEdit } from '../history';
+import type { ClipEdit } from './history';
 
 export interface ScreenCameraPair {
   screen: ProjectSource;

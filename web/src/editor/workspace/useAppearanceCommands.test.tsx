@@ -7,8 +7,8 @@ import en from '../../locales/en/editor.json';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { render } from '../../testing/render';
 import { clip, lifted } from '../clip_ops/__fixtures__/timelineClips';
-import type { ClipEdit } from '../history';
-import { transcriptLayout } from '../transcript_panel/useTranscriptEdits';
+import type { ClipEdit } from './history';
+import { transcriptLayout } from './useTranscriptEdits';
 import { useAppearanceCommands, withEffectPreview, withFreezePreview, withLookPreview, type AppearanceCommands, type EffectPreview, type FreezePreview } from './useAppearanceCommands';
 
 async function textsIn(language: string, texts: object) {

@@ -30,8 +30,8 @@ import { groupLookOf, setGroupSpeed, type GroupMemberKind } from '../clip_ops/gr
 import { editGroupLookAsClip, groupCarrier, type GroupLookPatch } from '../clip_ops/groupLookEdits';
 import { SHORTEST_ZOOM, setEffectZoom, trimZoomLength, withPreviewFraming, type ZoomPatch } from '../clip_ops/zoomEdits';
 import type { AudioSettingsPatch } from '../clip_ops/appearance';
-import { isFreezeFrame } from '../clipFields';
-import type { ClipEdit } from '../history';
+import { isFreezeFrame } from '../clip_ops/clipFields';
+import type { ClipEdit } from './history';
 import { clipPlaceAt, DEFAULT_KEYFRAME_SLACK, frameRateOf, groupPlaceAt, slackForClip } from './clipTime';
 
 export type LookPatch = Readonly<Record<string, number>>;

@@ -4,11 +4,11 @@
 
 import { useCallback, useMemo, useRef, useState } from 'react';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
-import { playbackRate } from '../clipFields';
+import { playbackRate } from '../clip_ops/clipFields';
 import type { Ease } from '../../project/model/clipLook';
 import { editGroupLookAsClip, groupCarrier } from '../clip_ops/groupLookEdits';
 import { groupLookOf } from '../clip_ops/groupSpeed';
-import type { ClipEdit } from '../history';
+import type { ClipEdit } from './history';
 import { easeMarkedKeys, isSameMark, marksEase, moveMarkedKeys, removeMarkedKeys, type KeyframeMark } from './keyframeMarks';
 
 interface Lists {

@@ -18,8 +18,8 @@ import {
 } from '../../project/model/textAnimationModel';
 import { normalizeTextStyle } from '../../project/model/textStyle';
 import type { JsonRecord } from '../../project/model/values';
-import type { ClipEdit } from '../history';
-import type { ClipLaneRef } from '../timeline/timelineModel';
+import type { ClipEdit } from './history';
+import type { ClipLaneRef } from '../clip_ops/timelineModel';
 
 export type TextPatch = Readonly<Record<string, unknown>>;
 

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { TEXT_SOURCE_ID, type LiftedClip } from '../../project/model/clips';
 import { render, actAsync, type Rendered } from '../../testing/render';
 import { lifted } from '../clip_ops/__fixtures__/timelineClips';
-import type { ClipLaneRef } from '../timeline/timelineModel';
+import type { ClipLaneRef } from '../clip_ops/timelineModel';
 import { takeReveal } from './inspectorReveal';
 import { useTransitionsController, type TransitionsController } from './useTransitionsController';
 

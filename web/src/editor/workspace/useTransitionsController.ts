@@ -11,10 +11,10 @@ import { setLoneFades, setMarkEase, type LoneFadeValues, type MarkEase } from '.
 import { loneFadesOf } from '../clip_ops/fadeMarks';
 import type { FadeMark } from '../clip_ops/fadeMarks';
 import type { TransitionPatch } from '../clip_ops/transitions';
-import type { ClipEdit } from '../history';
-import { timelineDuration } from '../clipFields';
+import type { ClipEdit } from './history';
+import { timelineDuration } from '../clip_ops/clipFields';
 import { storylineStarts } from '../clip_ops/gaps';
-import type { ClipLaneRef } from '../timeline/timelineModel';
+import type { ClipLaneRef } from '../clip_ops/timelineModel';
 import { useTranslation } from 'react-i18next';
 import { revealTextAnimationPart } from './inspectorReveal';
 import * as ops from './transitionsController';

@@ -6,7 +6,7 @@ import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { getAudioRecordingTarget, type AudioRecordingTarget } from '../../recording/voiceover/audioRecordingTarget';
 import { actAsync, render, type Rendered } from '../../testing/render';
-import type { ClipEdit } from '../history';
+import type { ClipEdit } from './history';
 import { createPlayheadStore } from './playheadStore';
 import { useVoiceoverTarget, type BrowserTakeInputs } from './useVoiceoverTarget';
 

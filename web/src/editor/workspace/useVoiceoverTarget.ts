@@ -19,8 +19,8 @@ import {
 import { liveWaveform, liveWaveformShown } from '../../recording/voiceover/liveWaveform';
 import { previewLane, voiceoverClips, type FinishedTake } from '../../recording/voiceover/voiceoverPlacement';
 import { probeAudioDuration, voiceoverFileName, mimeExtension } from '../../recording/browser/browserAudio';
-import type { ClipEdit } from '../history';
-import type { ClipLaneRef } from '../timeline/timelineModel';
+import type { ClipEdit } from './history';
+import type { ClipLaneRef } from '../clip_ops/timelineModel';
 import type { PlayheadTimeStore } from './playheadStore';
 import { readTextFile } from '../../core/fs';
 import { completedScreenCameraPairs, placeScreenCameraPair } from './screenCameraTakes';

@@ -293,6 +293,22 @@ export function documentsEqual(a: ProjectDocument, b: ProjectDocument): boolean 
   return sameCanonicalJson(a, b);
 }
 
+// A file's facts without what a probe reads again; the user's quarter turn is kept, as it is theirs.
+const withoutProbeFacts = (document: ProjectDocument) => {
+  const strip = <T extends { info?: { turn?: unknown }; proxyPath?: unknown } | null>(record: T) =>
+    record && { ...record, info: { turn: record.info?.turn }, proxyPath: undefined };
+  return { ...document, media: strip(document.media), sources: document.sources.map(strip) };
+};
+
+/**
+ * Whether two documents differ at most in what a probe of their files tells (each file's facts but
+ * the user's turn, and its proxy): every open probes its sources again, which changes nothing the
+ * user made.
+ */
+export function sameButProbeFacts(a: ProjectDocument, b: ProjectDocument): boolean {
+  return sameCanonicalJson(withoutProbeFacts(a), withoutProbeFacts(b));
+}
+
 /** The storyline length: head gap, each clip's timeline length and the gap after it. */
 export function storylineLength(document: Pick<ProjectDocument, 'clips' | 'headGapSec'>): number {
   return document.clips.reduce(

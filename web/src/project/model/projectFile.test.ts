@@ -4,6 +4,7 @@ import {
   duplicatedProjectFile,
   lostDocumentBody,
   parseProject,
+  readProject,
   renamedProjectFile,
   serializeProject,
   updatedProjectFile,
@@ -168,15 +169,34 @@ describe('project file text', () => {
     expect(doc.sources.some((s) => 'audioPath' in s)).toBe(false);
   });
 
+  const nested = (levels: number) => `{"id":"d","x":${'['.repeat(levels - 1)}${']'.repeat(levels - 1)}}`;
   it.each([
-    ['not JSON', '{"id":', 'file is not valid JSON; ignoring'],
-    ['an array', '[1]', 'top-level JSON is not an object; ignoring'],
-    ['no id', '{"name":"x"}', 'project has no usable id; ignoring'],
-    ['an empty id', '{"id":""}', 'project has no usable id; ignoring'],
-  ])('refuses %s', (_name, text, message) => {
+    ['not JSON', '{"id":', /^Unexpected end of JSON input$|JSON/],
+    ['an array', '[1]', 'project JSON is not an object'],
+    ['no id', '{"name":"x"}', 'project has no usable id'],
+    ['an empty id', '{"id":""}', 'project has no usable id'],
+    // What JSON.parse would take, and the core and the tool server do not.
+    ['a byte-order mark', '\ufeff{"id":"a"}', 'syntax error while parsing value - unexpected byte-order mark at line 1 column 1'],
+    ['a number past a double', '{"id":"a","transcript":{"headGapSec":1e400}}', "number overflow parsing '1e400'"],
+    ['a negative one', '{"id":"a","x":[-2.5E+999]}', "number overflow parsing '-2.5E+999'"],
+    ['129 levels', nested(129), 'JSON nests deeper than 128 levels'],
+  ])('refuses %s, saying why', (_name, text, problem) => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const read = readProject(text);
+    expect(read.project).toBeUndefined();
+    if (typeof problem === 'string') expect(read.problem).toBe(problem);
+    else expect(read.problem).toMatch(problem);
     expect(parse(text)).toBeUndefined();
-    expect(warn).toHaveBeenCalledWith(`[project] parseProject: ${message}`);
+    expect(warn).toHaveBeenCalledWith(`[project] parseProject: ${read.problem}; ignoring`);
+  });
+
+  it.each([
+    ['128 levels', nested(128)],
+    ['the largest double', '{"id":"a","x":1.7976931348623157e308}'],
+    ['a long integer', `{"id":"a","x":${'9'.repeat(308)}}`],
+    ['brackets, marks and numbers inside strings', `{"id":"a","x":"${'['.repeat(200)}\\"1e400\ufeff"}`],
+  ])('reads %s', (_name, text) => {
+    expect(readProject(text).project?.id).toBeDefined();
   });
 
   it('refuses a text over the cap and accepts one at it', () => {
@@ -403,11 +423,10 @@ describe('old-layout sources of hostile lengths', () => {
         sources: [{ id: 's1', sourcePath: '/media/a.mp4', info: { duration, hasVideo: true, hasAudio: true } }],
         ...(transcript ? { transcript } : {}),
       },
-    }).replace('"__INF__"', '1e400');
+    });
   it.each([
     ['1e308', 1e308],
     ['1e12', 1e12],
-    ['a number past a double', '__INF__'],
     ['negative', -5],
     ['zero', 0],
     ['text', '60'],

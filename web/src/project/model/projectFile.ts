@@ -4,6 +4,7 @@
 
 import { emptyDocument, normalizeDocument, type ProjectDocument } from './document';
 import { isFiniteNumber, isPlainObject, safeText, type JsonRecord } from './values';
+import { jsonRuleProblem } from './jsonRule';
 
 export interface ProjectFile {
   id: string;
@@ -14,6 +15,8 @@ export interface ProjectFile {
   transcript: ProjectDocument;
   /** Set on list entries built from the core's metadata only; such a record is never saved. */
   listSummary?: unknown;
+  /** Set on a list entry whose file cannot be read: why. Such an entry never opens. */
+  unreadable?: string;
 }
 
 export const FILE_VERSION = 5;
@@ -58,38 +61,37 @@ export function readSummary(top: JsonRecord, now = Date.now()) {
   };
 }
 
-/** A project text to its record, or undefined when it is unusable. `cap` is in UTF-16 code units. */
+/** A project text read: its record, or why it cannot be used. */
+export type ProjectRead = { project: ProjectFile; problem?: undefined } | { project?: undefined; problem: string };
+
+/** A project text to its record, or why it is unusable. `cap` is in UTF-16 code units. */
+export function readProject(text: string, cap = DEFAULT_TEXT_CAP, now = Date.now()): ProjectRead {
+  if (text.length > cap) return { problem: 'file exceeds size cap' };
+  const broken = jsonRuleProblem(text);
+  if (broken !== undefined) return { problem: broken };
+  let top: unknown;
+  try {
+    top = JSON.parse(text);
+  } catch (error) {
+    return { problem: error instanceof Error ? error.message : 'file is not valid JSON' };
+  }
+  if (!isPlainObject(top)) return { problem: 'project JSON is not an object' };
+  if (isLegacySequence(top)) return { problem: 'legacy sequence project' };
+  if (typeof top.id !== 'string' || top.id === '') return { problem: 'project has no usable id' };
+  const document = isPlainObject(top.transcript) ? normalizeDocument(top.transcript) : emptyDocument();
+  const summary = readSummary(top, now);
+  return { project: { id: top.id, ...summary, transcript: document } };
+}
+
+/** A project text to its record, or undefined when it is unusable (the reason is warned). */
 export function parseProject(
   text: string,
   cap = DEFAULT_TEXT_CAP,
   now = Date.now(),
 ): ProjectFile | undefined {
-  if (text.length > cap) {
-    warn('file exceeds size cap; ignoring');
-    return undefined;
-  }
-  let top: unknown;
-  try {
-    top = JSON.parse(text);
-  } catch {
-    warn('file is not valid JSON; ignoring');
-    return undefined;
-  }
-  if (!isPlainObject(top)) {
-    warn('top-level JSON is not an object; ignoring');
-    return undefined;
-  }
-  if (isLegacySequence(top)) {
-    console.debug('[project] parseProject: ignoring legacy sequence project');
-    return undefined;
-  }
-  if (typeof top.id !== 'string' || top.id === '') {
-    warn('project has no usable id; ignoring');
-    return undefined;
-  }
-  const document = isPlainObject(top.transcript) ? normalizeDocument(top.transcript) : emptyDocument();
-  const summary = readSummary(top, now);
-  return { id: top.id, ...summary, transcript: document };
+  const read = readProject(text, cap, now);
+  if (read.problem !== undefined) warn(`${read.problem}; ignoring`);
+  return read.project;
 }
 
 /** Whether a project file held a usable id but no document (the store warns about such files). */

@@ -6,7 +6,7 @@ import { invoke } from '../../core';
 import * as fs from '../../core/fs';
 import { emptyDocument } from '../model/document';
 import { errorText, projectsFolder, removeFile } from './files';
-import { lostDocumentBody, parseProject, PROJECT_TEXT_CAP, readSummary, type ProjectFile } from '../model/projectFile';
+import { lostDocumentBody, PROJECT_TEXT_CAP, readProject, readSummary, type ProjectFile } from '../model/projectFile';
 import {
   copyProjectAiHistory,
   copyProjectHistory,
@@ -28,7 +28,7 @@ export interface ProjectBackend {
   revision(id: string): Promise<string | undefined>;
   saveJson(project: ProjectFile, text: string): Promise<void>;
   remove(id: string): Promise<void>;
-  loadHistory(id: string): Promise<{ history: string; project: string } | undefined>;
+  loadHistory(id: string): Promise<{ history: string | undefined; project: string } | undefined>;
   saveHistory(id: string, text: string): Promise<void>;
   copyHistory(fromId: string, toId: string): Promise<void>;
   copyAiHistory(fromId: string, toId: string): Promise<void>;
@@ -39,6 +39,16 @@ export const SUMMARY_ONLY = Object.freeze({ summaryOnly: true });
 
 export const isSummaryOnly = (project: ProjectFile): boolean => project.listSummary === SUMMARY_ONLY;
 
+/** The list entry of a project file that cannot be read, named by its id until a name is known. */
+const unreadableEntry = (id: string, reason: string, now: number): ProjectFile => ({
+  id,
+  ...readSummary({ name: id }, now),
+  updatedAt: 0,
+  transcript: emptyDocument(),
+  listSummary: SUMMARY_ONLY,
+  unreadable: reason,
+});
+
 /** The core's list ("project_list_metadata") as list entries, with every entry checked again. */
 export async function listProjectMetas(now = Date.now()): Promise<ProjectFile[]> {
   const result = await invoke<unknown>('project_list_metadata');
@@ -48,6 +58,11 @@ export async function listProjectMetas(now = Date.now()): Promise<ProjectFile[]>
     const fileId: unknown = isPlainObject(item) ? item.fileId : undefined;
     if (!isSafeProjectId(fileId)) {
       console.warn('[projects] skipping metadata with unsafe id', fileId);
+      continue;
+    }
+    const error: unknown = isPlainObject(item) ? item.error : undefined;
+    if (typeof error === 'string') {
+      entries.push(unreadableEntry(fileId, error, now));
       continue;
     }
     const meta = isPlainObject(item) ? item.meta : undefined;
@@ -61,8 +76,11 @@ export async function listProjectMetas(now = Date.now()): Promise<ProjectFile[]>
   return entries;
 }
 
-/** The project stored under `id`, only when the file's own id is `id`. */
-export async function loadProject(id: string): Promise<ProjectFile | undefined> {
+/**
+ * The project stored under `id`, only when the file's own id is `id`; a file that is no project
+ * this system reads comes back as its list entry, marked unreadable with the reason.
+ */
+export async function loadProject(id: string, now = Date.now()): Promise<ProjectFile | undefined> {
   if (!isSafeProjectId(id)) {
     console.warn('[projects] refusing load of unsafe id', id);
     return undefined;
@@ -75,10 +93,10 @@ export async function loadProject(id: string): Promise<ProjectFile | undefined> 
     return undefined;
   }
   if (text === undefined) return undefined;
-  const project = parseProject(text, PROJECT_TEXT_CAP);
+  const { project, problem } = readProject(text, PROJECT_TEXT_CAP, now);
   if (!project) {
-    console.warn('[projects] failed to load project', id);
-    return undefined;
+    console.warn('[projects] failed to load project', id, problem);
+    return unreadableEntry(id, problem, now);
   }
   if (project.id !== id) {
     console.warn('[projects] skipping project file whose stored id does not match its name', id);
@@ -117,7 +135,7 @@ export async function deleteProject(id: string): Promise<void> {
 
 export const fileBackend: ProjectBackend = {
   listMetas: () => listProjectMetas(),
-  load: loadProject,
+  load: (id) => loadProject(id),
   revision: projectRevision,
   saveJson: saveProjectJson,
   remove: deleteProject,

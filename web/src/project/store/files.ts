@@ -193,6 +193,14 @@ const validMs = (date: Date | null): number | undefined => {
   return ms !== undefined && Number.isFinite(ms) && ms >= 0 ? Math.floor(ms) : undefined;
 };
 
+/**
+ * Whether a regular file is at the path (links followed): a device or a pipe holds no media, and
+ * reading one could block or never end.
+ */
+export async function regularFileExists(path: string): Promise<boolean> {
+  return (await statOf(path, 'statRegularFile'))?.isFile === true;
+}
+
 export async function fileSize(path: string): Promise<number | undefined> {
   const info = await statOf(path, 'statSize');
   return info && Number.isFinite(info.size) && info.size >= 0 ? info.size : undefined;
@@ -201,7 +209,7 @@ export async function fileSize(path: string): Promise<number | undefined> {
 /** "<size>:<modification time in ms>", the stamp that tells whether a file changed. */
 export async function fileVersionStamp(path: string): Promise<string | undefined> {
   const info = await statOf(path, 'statFileVersion');
-  const modified = info ? validMs(info.mtime) : undefined;
+  const modified = info?.isFile ? validMs(info.mtime) : undefined;
   if (!info || !Number.isFinite(info.size) || info.size < 0 || modified === undefined)
     return undefined;
   return `${info.size}:${modified}`;

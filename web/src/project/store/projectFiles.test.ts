@@ -201,6 +201,9 @@ describe('side files', () => {
     expect(await loadProjectHistory('p1')).toBeUndefined();
     await saveProjectJson(project(), 'P');
     expect(await loadProjectHistory('p1')).toEqual({ history: 'H', project: 'P' });
+    await deleteProjectHistory('p1');
+    expect(await loadProjectHistory('p1')).toEqual({ history: undefined, project: 'P' });
+    await saveProjectHistory('p1', 'H');
     expect(memory.files.has(`${FOLDER}/p1.history.part`)).toBe(false);
 
     await saveProjectAiHistory('p1', 'A');

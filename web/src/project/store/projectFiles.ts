@@ -95,13 +95,18 @@ async function deleteSide(id: string, suffix: string): Promise<void> {
   if (await fileExists(path)) await removeFile(path);
 }
 
-/** The texts of the undo history and its project file, or undefined when either is missing. */
+/**
+ * The text of the project file and of its undo history (undefined when there is none), or undefined
+ * when the project file is missing. An open reads the file's fingerprint from it even without a
+ * history, so that a history the page makes later is written against the file as it is, without
+ * writing the project again.
+ */
 export async function loadProjectHistory(
   id: string,
-): Promise<{ history: string; project: string } | undefined> {
-  const history = await loadSide(id, HISTORY);
-  const project = history === undefined ? undefined : await loadProjectText(id);
-  return history !== undefined && project !== undefined ? { history, project } : undefined;
+): Promise<{ history: string | undefined; project: string } | undefined> {
+  const project = await loadProjectText(id);
+  if (project === undefined) return undefined;
+  return { history: await loadSide(id, HISTORY), project };
 }
 
 export const saveProjectHistory = (id: string, text: string) => saveSide(id, HISTORY, text);

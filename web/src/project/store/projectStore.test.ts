@@ -121,6 +121,32 @@ describe('the list', () => {
   });
 });
 
+describe('unreadable project files', () => {
+  it('lists each with why it cannot be read, as the core or the full read finds it, and opens or writes none', async () => {
+    // Readable as far as the core reads (the keys before "transcript"), not beyond.
+    const far = `{"id":"far","name":"Far","createdAt":${T0},"updatedAt":${T0},"version":5,"transcript":{"headGapSec":1e400}}`;
+    memory.files.set(`${FOLDER}/far.json`, far);
+    storeProject('good', 'Good', T0);
+    memory.core.handle('project_list_metadata', () => [
+      { fileId: 'far', meta: { id: 'far', name: 'Far', updatedAt: T0 } },
+      { fileId: 'good', meta: { id: 'good', name: 'Good', updatedAt: T0 } },
+      { error: 'syntax error while parsing value - unexpected byte-order mark at line 1 column 1', fileId: 'marked' },
+    ]);
+    const store = await startedStore();
+    const entry = (id: string) => store.getState().projects.find((p) => p.id === id);
+    expect(entry('marked')).toMatchObject({ name: 'marked', unreadable: 'syntax error while parsing value - unexpected byte-order mark at line 1 column 1' });
+    expect(entry('far')?.unreadable).toBeUndefined();
+
+    await store.loadSummary('far');
+    expect(entry('far')).toMatchObject({ name: 'Far', unreadable: "number overflow parsing '1e400'" });
+    for (const id of ['far', 'marked']) await expect(store.open(id)).rejects.toThrow(OPEN_FAILED);
+    await expect(store.rename('far', 'Renamed')).rejects.toThrow(OPEN_FAILED);
+    expect(memory.files.get(`${FOLDER}/far.json`)).toBe(far);
+    expect(projectWrites('far')).toHaveLength(0);
+    expect((await store.open('good')).name).toBe('Good');
+  });
+});
+
 describe('a fresh read of the list', () => {
   it('lists and opens a project file another program wrote after the start, and keeps the open project', async () => {
     storeProject('a', 'A', T0);
@@ -239,6 +265,49 @@ describe('the save coordinator', () => {
     await store.close();
     await store.open(id);
     expect(store.getState()).toMatchObject({ historyLoaded: true, loadedHistory: history });
+  });
+
+  it.each([
+    ['without a stored undo history', false],
+    ['with a stored undo history', true],
+  ])('never writes a project just because it was opened, %s; its new undo history names the file as it is', async (_, withHistory) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    // Keys in an order of their own and spacing the store does not write: any rewrite shows.
+    const text = `{ "name": "Kept", "id": "k", "version": 5, "createdAt": ${T0}, "updatedAt": ${T0},\n  "transcript": {"mediaLabel": "x", "clips": []} }`;
+    memory.files.set(`${FOLDER}/k.json`, text);
+    if (withHistory) memory.files.set(`${FOLDER}/k.history`, encodeHistory(historyOf([]), projectTextFingerprint(text)!));
+    const store = await startedStore(() => T0 + 60_000);
+    const opened = await store.open('k');
+    // The editor hands back its reading of the file and its history as soon as the project
+    // shows, then what the probe of the source found; none of it is an edit.
+    const source = { id: 's1', sourcePath: '/m/take.mp4', proxyPath: '', info: { duration: 2, hasVideo: false } };
+    const reading: ProjectDocument = { ...opened.transcript, sources: [source] };
+    store.adoptReading('k', reading);
+    const history = historyOf([], ['c1']);
+    store.updateHistory('k', history);
+    const probed: ProjectDocument = { ...reading, sources: [{ ...source, proxyPath: '/m/take.mp4', info: { duration: 2, hasVideo: true, width: 320 } }] };
+    store.update('k', probed);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS * 3);
+    await store.flush();
+    await store.close();
+    expect(memory.files.get(`${FOLDER}/k.json`)).toBe(text);
+    expect(projectWrites('k')).toHaveLength(0);
+    expect(storedHistory('k')).toEqual(history);
+    expect(store.getState().projects.find((p) => p.id === 'k')?.updatedAt).toBe(T0);
+
+    // An edit then saves, with what was found on the way.
+    await store.open('k');
+    store.adoptReading('k', probed);
+    store.update('k', { ...probed, mediaLabel: 'edited' });
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
+    await store.flush();
+    expect(stored('k')?.transcript).toMatchObject({ mediaLabel: 'edited', sources: [{ id: 's1', proxyPath: '/m/take.mp4' }] });
+    expect(stored('k')).toMatchObject({ updatedAt: T0 + 60_000 });
+    // A quarter turn changes only the file's facts, and is the user's.
+    store.update('k', { ...probed, mediaLabel: 'edited', sources: [{ ...probed.sources[0]!, info: { ...probed.sources[0]!.info, turn: 90 } }] });
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
+    await store.flush();
+    expect(stored('k')?.transcript.sources[0]?.info).toMatchObject({ turn: 90 });
   });
 
   it.each([

@@ -7,7 +7,7 @@
 // history itself and encodes it against the document it has just written (or read), never against
 // its own copy: the open project is normalised and may order its keys differently from the file.
 
-import { documentsEqual, emptyDocument, type ProjectDocument } from '../model/document';
+import { documentsEqual, emptyDocument, sameButProbeFacts, type ProjectDocument } from '../model/document';
 import {
   decodeHistory,
   documentFingerprint,
@@ -15,7 +15,7 @@ import {
   projectTextFingerprint,
   type UndoHistory,
 } from '../model/history';
-import { isSummaryOnly, type ProjectBackend } from './fileStore';
+import { isSummaryOnly, SUMMARY_ONLY, type ProjectBackend } from './fileStore';
 import { listSummaryOf } from '../model/listSummary';
 import {
   duplicatedProjectFile,
@@ -231,6 +231,10 @@ export class ProjectStore {
     const task = (async () => {
       const revision = await this.backend.revision(id);
       const project = await this.backend.load(id);
+      if (project?.unreadable !== undefined) {
+        this.markUnreadable(project);
+        return undefined;
+      }
       if (project) this.remember(project, revision);
       return project;
     })();
@@ -242,6 +246,13 @@ export class ProjectStore {
     }
   }
 
+  /** The home screen says why the file does not open; the name it was listed by is kept. */
+  private markUnreadable(entry: ProjectFile): void {
+    if (this.deleted.has(entry.id) || this.state.current?.id === entry.id) return;
+    const listed = this.state.projects.find((p) => p.id === entry.id);
+    this.replaceEntry(listed ? { ...listed, listSummary: SUMMARY_ONLY, unreadable: entry.unreadable } : entry);
+  }
+
   private remember(project: ProjectFile, revision: string | undefined): void {
     this.recent.delete(project.id);
     this.recent.set(project.id, { project, revision, until: this.now() + RECENT_TTL_MS });
@@ -250,7 +261,7 @@ export class ProjectStore {
 
   private fullEntry(id: string): ProjectFile | undefined {
     const entry = this.state.projects.find((p) => p.id === id);
-    return entry && entry.listSummary === undefined ? entry : undefined;
+    return entry && entry.listSummary === undefined && entry.unreadable === undefined ? entry : undefined;
   }
 
   /** The project may be opened soon: warm the recent cache. */
@@ -263,7 +274,7 @@ export class ProjectStore {
   loadSummary(id: string): Promise<void> {
     this.summaries = this.summaries.then(async () => {
       const entry = this.state.projects.find((p) => p.id === id);
-      if (!entry || !isSummaryOnly(entry) || this.deleted.has(id)) return;
+      if (!entry || !isSummaryOnly(entry) || entry.unreadable !== undefined || this.deleted.has(id)) return;
       const full = await this.readFull(id).catch(() => undefined);
       const still = this.state.projects.find((p) => p.id === id);
       if (!full || !still || !isSummaryOnly(still) || this.deleted.has(id)) return;
@@ -311,13 +322,15 @@ export class ProjectStore {
     if (!loadHistory) return;
     const stored = await this.backend.loadHistory(project.id).catch(() => undefined);
     if (this.state.current?.id !== project.id) return;
-    // A save since the open already knows the newer file.
+    // A save since the open already knows the newer file. Without a stored history the file's own
+    // fingerprint is still taken, so that opening alone never writes the project again.
     const fingerprint = stored && (this.savedFingerprint ?? projectTextFingerprint(stored.project));
     if (fingerprint && this.savedFingerprint === null) {
       this.savedFingerprint = fingerprint;
-      this.writtenHistory = { history: null, fingerprint, text: stored.history };
+      this.writtenHistory = stored.history === undefined ? null : { history: null, fingerprint, text: stored.history };
     }
-    const history = fingerprint ? (decodeHistory(stored.history, fingerprint) ?? null) : null;
+    const history =
+      fingerprint && stored.history !== undefined ? (decodeHistory(stored.history, fingerprint) ?? null) : null;
     this.set({ loadedHistory: history, historyLoaded: true });
   }
 
@@ -373,6 +386,11 @@ export class ProjectStore {
     const current = this.state.current;
     if (!current || current.id !== id || this.deleted.has(id)) return;
     if (documentsEqual(current.transcript, document)) return;
+    // A probe's facts are found again at every open: no change of the user's.
+    if (sameButProbeFacts(current.transcript, document)) {
+      this.adoptReading(id, document);
+      return;
+    }
     // A change made after the user was told of the outside change keeps theirs, as the notice says.
     if (this.state.changedOutside) {
       this.diskRevision = null;
@@ -380,6 +398,20 @@ export class ProjectStore {
     }
     this.set({ current: updatedProjectFile(current, document, this.now()), saveState: { kind: 'dirty' }, changedOutside: false });
     this.scheduleSave();
+  }
+
+  /**
+   * The editor's reading of the open project (an older layout turned into clips, defaults filled
+   * in): no change of the user's, so it neither rewrites the file nor moves the project up the
+   * list; it is written with the next edit.
+   */
+  adoptReading(id: string, document: ProjectDocument): void {
+    const current = this.state.current;
+    if (!current || current.id !== id || this.deleted.has(id)) return;
+    if (documentsEqual(current.transcript, document)) return;
+    const adopted = { ...current, transcript: document };
+    if (serializeProject(current) === this.savedText) this.savedText = serializeProject(adopted);
+    this.set({ current: adopted });
   }
 
   /** Drops the open project's unsaved edits and opens it again as another program left it. */

@@ -4,7 +4,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { getLanguagePreference, setLanguagePreference, subscribeLanguagePreference } from '../../i18n/localization';
-import { LANGUAGES, type LanguagePreference } from '../../i18n/languages';
+import { LANGUAGES, type LanguagePreference } from '../../prefs/languages';
 import { AGENT_STARTED_EVENT } from '../../ui/agentActivity';
 
 interface Choice {

@@ -5,7 +5,7 @@ import { useEffect, useRef } from 'react';
 import { isDesktop } from '../../core';
 import { appUpdatesPrefs } from '../../prefs/preferences';
 import { openWhatsNew } from '../appDialogs';
-import { scheduleIdle } from '../idle';
+import { scheduleIdle } from '../../ui/idle';
 import { APP_VERSION } from '../supportMail';
 import { compareVersions, parseChangelog, type Release } from './changelog';
 

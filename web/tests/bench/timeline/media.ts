@@ -7,8 +7,8 @@ import { useEffect, useState } from 'react';
 import type { WaveformData } from '../../../src/media/previewCache';
 import type { ProjectSource } from '../../../src/project/model/sources';
 import { FilmstripFrameStore, type Extractor } from '../../../src/editor/timeline/frameStore';
-import { WaveformDetailStore } from '../../../src/editor/timeline/waveformDetail';
-import { overviewBuckets } from '../../../src/editor/timeline/waveformLoader';
+import { WaveformDetailStore } from '../../../src/editor/workspace/waveformDetail';
+import { overviewBuckets } from '../../../src/editor/workspace/waveformLoader';
 import type { TimelineMedia } from '../../../src/editor/timeline/useTimelineMedia';
 
 /** Pictures the bench script made with ffmpeg beside the page; each tile gets an address (and a load and decode) of its own. */

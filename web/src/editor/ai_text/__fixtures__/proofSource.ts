@@ -5,7 +5,7 @@ import type { ProjectClip } from '../../../project/model/clips';
 import type { ProjectSource } from '../../../project/model/sources';
 import type { ProjectWord } from '../../../project/model/transcript';
 import { clip } from '../../clip_ops/__fixtures__/timelineClips';
-import type { ProofreadSource } from '../../transcript/proofreadCommit';
+import type { ProofreadSource } from '../../workspace/proofreadCommit';
 import { buildSpeechDocument } from '../../transcript/speechDocument';
 import { hashTranscriptRevision } from '../../transcript/transcriptForAi';
 

@@ -1,7 +1,7 @@
 // A linked picture-and-sound clip of source s1 on the first tracks, from 0 s to 4 s, for the card
 // tests; `extra` changes what a test is about.
 
-import type { TimelineClipRange } from '../timelineModel';
+import type { TimelineClipRange } from '../../clip_ops/timelineModel';
 
 export const clipRange = (extra: Partial<TimelineClipRange> = {}): TimelineClipRange => ({
   clipId: 'c1',

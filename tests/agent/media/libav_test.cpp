@@ -1,0 +1,340 @@
+// The frames decoded in this process against the pictures of the ffmpeg commands they stand for:
+// each command is run by the real ffmpeg program beside the in-process road, on clips made to trip
+// the differences (keyframes far apart, a rotated full-range phone clip with sound and B-frames, an
+// odd picture size in 4:4:4, a clip shorter than the strip), and the JPEG files must be the same
+// bytes.
+#include "media/libav.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "footage_fixtures.h"
+#include "media/frames.h"
+#include "media/media.h"
+#include "temp_dir.h"
+
+extern char** environ;
+
+namespace lq::test::in_process_frames {
+
+namespace fs = std::filesystem;
+namespace agent = lq::agent;
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs the ffmpeg program with exactly these arguments (no shell between), as the tool server
+// did; true when it exits with 0.
+bool run_ffmpeg(std::vector<std::string> args) {
+  args.insert(args.begin(), "ffmpeg");
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The folder's JPEG files by name, with their bytes.
+std::vector<std::pair<std::string, std::string>> pictures_in(const fs::path& folder) {
+  std::vector<std::pair<std::string, std::string>> pictures;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".jpg") {
+      pictures.emplace_back(entry.path().filename().string(), read_bytes(entry.path()));
+    }
+  }
+  std::sort(pictures.begin(), pictures.end());
+  return pictures;
+}
+
+void expect_same_pictures(const fs::path& program, const fs::path& ours, const std::string& what) {
+  const auto expected = pictures_in(program);
+  const auto got = pictures_in(ours);
+  ASSERT_FALSE(expected.empty()) << what << ": the program wrote nothing";
+  ASSERT_EQ(got.size(), expected.size()) << what;
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    EXPECT_EQ(got[k].first, expected[k].first) << what;
+    EXPECT_TRUE(got[k].second == expected[k].second) << what << ": " << got[k].first << " differs";
+  }
+}
+
+const std::string kBox =
+    "scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2";
+
+struct Clip {
+  std::string name;
+  std::string make;  // ffmpeg's arguments that make it
+};
+
+class InProcessFrames : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempDir();
+    for (const Clip& clip : clips()) make_clip(folder_->path() / clip.name, clip.make);
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+
+  static std::vector<Clip> clips() {
+    return {
+        // One keyframe every five seconds, the picture alone in its file.
+        {"sparse.mp4",
+         "-f lavfi -i testsrc2=size=640x360:rate=30:duration=12 -c:v libx264 -preset ultrafast "
+         "-g 150 -pix_fmt yuv420p"},
+        // A phone's clip: filmed turned (its display matrix says so), full range, with sound and
+        // B-frames.
+        {"phone.mp4",
+         "-f lavfi -i testsrc2=size=480x270:rate=25:duration=6 -f lavfi -i sine=duration=6 "
+         "-c:v libx264 -preset veryfast -g 50 -pix_fmt yuvj420p -c:a aac -shortest "
+         "-metadata:s:v:0 rotate=90"},
+        // Sound beside a picture without B-frames: frames left undecoded, with the output clock of
+        // a file of several streams.
+        {"talk.mp4",
+         "-f lavfi -i testsrc2=size=320x240:rate=30:duration=5 -f lavfi -i sine=duration=5 "
+         "-c:v libx264 -preset ultrafast -g 45 -pix_fmt yuv420p -c:a aac -shortest"},
+        // An odd picture size in 4:4:4 with B-frames, in a container that seeks by decoding time.
+        {"odd.mkv",
+         "-f lavfi -i testsrc2=size=333x187:rate=24:duration=3 -c:v libx264 -preset veryfast "
+         "-g 24 -pix_fmt yuv444p"},
+    };
+  }
+
+  static std::string path(const std::string& name) { return (folder_->path() / name).string(); }
+
+  static std::string stream_of(const std::string& clip) {
+    const auto stream = agent::probe_video_stream_index(path(clip));
+    EXPECT_TRUE(stream) << stream.error();
+    return "0:" + std::to_string(stream ? stream.value().index : 0);
+  }
+
+  TempDir work_;
+  static TempDir* folder_;
+};
+
+TempDir* InProcessFrames::folder_ = nullptr;
+
+TEST_F(InProcessFrames, ExactStripsAreTheProgramsPictures) {
+  struct Case {
+    std::string clip;
+    double start;
+    std::uint64_t count;
+    double interval;
+    std::string filter;
+    unsigned threads;
+    std::uint64_t first_number;
+  };
+  // From the start, from inside a stretch between keyframes, a spacing that falls between frames,
+  // a turn of the clip's own, more frames than the clip holds, and numbering from inside a page.
+  const std::vector<Case> cases{
+      {"sparse.mp4", 0, 12, 1.0, kBox, 2, 1},
+      {"sparse.mp4", 7.0, 4, 2.0 / 3, kBox, 1, 13},
+      {"phone.mp4", 0, 24, 1.0, kBox, 2, 1},
+      {"phone.mp4", 2.5, 3, 0.4, "transpose=2," + kBox, 4, 1},
+      {"talk.mp4", 0.5, 8, 0.5, kBox, 1, 1},
+      {"odd.mkv", 0, 24, 1.0, kBox, 1, 1},
+      {"odd.mkv", 1.2, 5, 1.0 / 3, "hflip,vflip," + kBox, 2, 1},
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    const std::string what = c.clip + " case " + std::to_string(k);
+    const fs::path program = work_.path() / ("program" + std::to_string(k));
+    const fs::path ours = work_.path() / ("ours" + std::to_string(k));
+    fs::create_directories(program);
+    fs::create_directories(ours);
+    std::vector<std::string> args{"-hide_banner",
+                                  "-loglevel",
+                                  "error",
+                                  "-filter_threads",
+                                  "1",
+                                  "-threads",
+                                  std::to_string(std::max(c.threads, 1u))};
+    if (c.start > 0) args.insert(args.end(), {"-ss", agent::fixed(c.start, 3)});
+    args.insert(args.end(),
+                {"-i", agent::ffmpeg_file_input(path(c.clip)), "-map", stream_of(c.clip), "-an",
+                 "-vf", "fps=" + agent::fixed(1.0 / c.interval, 6) + ":round=near," + c.filter,
+                 "-frames:v", std::to_string(c.count), "-threads", "1", "-q:v", "4", "-y"});
+    if (c.first_number != 1) {
+      args.insert(args.end(), {"-start_number", std::to_string(c.first_number)});
+    }
+    args.push_back((program / "f-%03d.jpg").string());
+    ASSERT_TRUE(run_ffmpeg(args)) << what;
+    ASSERT_EQ(agent::extract_frame_exact(path(c.clip), c.start, c.count, c.interval, c.filter,
+                                         ours / "f-%03d.jpg", c.threads, {}, c.first_number),
+              std::nullopt)
+        << what;
+    expect_same_pictures(program, ours, what);
+  }
+  EXPECT_EQ(pictures_in(work_.path() / "ours5").size(), 3u) << "a 3 s clip at 1 s gives 3 frames";
+}
+
+TEST_F(InProcessFrames, KeyframePicksAreTheProgramsPictures) {
+  for (const Clip& clip : clips()) {
+    const auto keyframes = agent::keyframe_times_cached(path(clip.name));
+    ASSERT_TRUE(keyframes) << keyframes.error();
+    const std::vector<double>& k = *keyframes.value();
+    ASSERT_GE(k.size(), 2u) << clip.name;
+    // The last keyframe, the first twice, and one between.
+    const std::vector<double> picks{k.back(), k.front(), k[k.size() / 2], k.front()};
+    std::vector<double> unique = picks;
+    std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    std::string select;
+    for (const double t : unique) {
+      if (!select.empty()) select += "+";
+      select += "lt(abs(t-" + agent::fixed(t, 6) + ")\\,0.002)";
+    }
+    const fs::path program = work_.path() / ("program-" + clip.name);
+    const fs::path ours = work_.path() / ("ours-" + clip.name);
+    fs::create_directories(program);
+    fs::create_directories(ours);
+    const double seek = std::max(0.0, unique.front() - 1.0);
+    ASSERT_TRUE(run_ffmpeg({"-hide_banner",
+                            "-loglevel",
+                            "error",
+                            "-filter_threads",
+                            "1",
+                            "-threads",
+                            "1",
+                            "-skip_frame",
+                            "nokey",
+                            "-skip_loop_filter",
+                            "all",
+                            "-copyts",
+                            "-ss",
+                            agent::fixed(seek, 3),
+                            "-i",
+                            agent::ffmpeg_file_input(path(clip.name)),
+                            "-map",
+                            stream_of(clip.name),
+                            "-an",
+                            "-vf",
+                            "select='" + select + "'," + kBox,
+                            "-fps_mode",
+                            "passthrough",
+                            "-frames:v",
+                            std::to_string(unique.size()),
+                            "-threads",
+                            "1",
+                            "-q:v",
+                            "4",
+                            "-y",
+                            (program / "k-%03d.jpg").string()}))
+        << clip.name;
+    const auto files = agent::extract_keyframe_picks(path(clip.name), picks, kBox, ours);
+    ASSERT_TRUE(files) << clip.name << ": " << files.error();
+    ASSERT_EQ(files.value().size(), picks.size());
+    EXPECT_EQ(files.value()[1], files.value()[3]) << "one picture for a repeated pick";
+    expect_same_pictures(program, ours, clip.name);
+  }
+}
+
+TEST_F(InProcessFrames, NearestKeyframePicturesAreTheProgramsPictures) {
+  for (const Clip& clip : clips()) {
+    const auto keyframes = agent::keyframe_times_cached(path(clip.name));
+    ASSERT_TRUE(keyframes) << keyframes.error();
+    const std::vector<double>& k = *keyframes.value();
+    // On a keyframe (to the millisecond below it, as the thumbnails seek), between two, at the
+    // start, and with the other quality the orientation sheet asks for.
+    const std::vector<std::pair<double, int>> asks{
+        {std::floor(k.back() * 1000) / 1000, 4}, {(k.front() + k.back()) / 2, 4}, {0.0, 5}};
+    for (std::size_t a = 0; a < asks.size(); ++a) {
+      const std::string what = clip.name + " ask " + std::to_string(a);
+      const fs::path program = work_.path() / ("program-" + clip.name + std::to_string(a));
+      const fs::path ours = work_.path() / ("ours-" + clip.name + std::to_string(a));
+      fs::create_directories(program);
+      fs::create_directories(ours);
+      ASSERT_TRUE(run_ffmpeg({"-hide_banner",
+                              "-loglevel",
+                              "error",
+                              "-threads",
+                              "1",
+                              "-skip_frame",
+                              "nokey",
+                              "-skip_loop_filter",
+                              "all",
+                              "-noaccurate_seek",
+                              "-ss",
+                              agent::fixed(asks[a].first, 3),
+                              "-i",
+                              agent::ffmpeg_file_input(path(clip.name)),
+                              "-map",
+                              stream_of(clip.name),
+                              "-vf",
+                              "transpose=1," + kBox,
+                              "-frames:v",
+                              "1",
+                              "-q:v",
+                              std::to_string(asks[a].second),
+                              "-y",
+                              (program / "0001.jpg").string()}))
+          << what;
+      ASSERT_EQ(agent::extract_frame_nearest_keyframe(path(clip.name), asks[a].first,
+                                                      "transpose=1," + kBox, asks[a].second,
+                                                      ours / "0001.jpg"),
+                std::nullopt)
+          << what;
+      expect_same_pictures(program, ours, what);
+    }
+  }
+}
+
+TEST_F(InProcessFrames, KeyframeTimesAreFfprobesList) {
+  for (const Clip& clip : clips()) {
+    const auto stream = agent::probe_video_stream_index(path(clip.name));
+    ASSERT_TRUE(stream) << stream.error();
+    const auto listed = agent::sidecar_tool(
+        "ffprobe",
+        {"-v", "error", "-select_streams", std::to_string(stream.value().index), "-show_entries",
+         "packet=pts_time,flags", "-of", "csv=p=0", agent::ffmpeg_file_input(path(clip.name))});
+    ASSERT_TRUE(listed) << listed.error();
+    // ffprobe's lines "<pts_time>,<flags>", keyframes flagged K.
+    std::vector<double> expected;
+    std::istringstream lines(listed.value());
+    for (std::string line; std::getline(lines, line);) {
+      const auto comma = line.find(',');
+      if (comma != std::string::npos && line.find('K', comma) != std::string::npos) {
+        expected.push_back(std::stod(line.substr(0, comma)));
+      }
+    }
+    std::sort(expected.begin(), expected.end());
+    const auto read = lq::agent::libav::keyframe_packet_times(path(clip.name), stream.value().index,
+                                                              std::chrono::seconds(90));
+    ASSERT_TRUE(read) << read.error();
+    std::vector<double> ours = read.value();
+    std::sort(ours.begin(), ours.end());
+    EXPECT_EQ(ours, expected) << clip.name;
+    EXPECT_GE(ours.size(), 2u) << clip.name;
+  }
+}
+
+TEST_F(InProcessFrames, FailuresReadAsTheProgramsDo) {
+  const fs::path text = work_.path() / "notes.mp4";
+  std::ofstream(text) << "not a video";
+  const auto broken = lq::agent::libav::encode_frames({text.string(), 0}, {kBox, 1, 4, false});
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().rfind(agent::ffmpeg_file_input(text.string()) + ": ", 0), 0u)
+      << broken.error();
+  const fs::path fifo = work_.path() / "pipe.mp4";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto piped = lq::agent::libav::encode_frames({fifo.string(), 0}, {kBox, 1, 4, false});
+  ASSERT_FALSE(piped);
+  EXPECT_EQ(piped.error(), fifo.string() + " is not a regular file");
+}
+
+}  // namespace lq::test::in_process_frames

@@ -1,0 +1,199 @@
+// A picture clip's entrance and exit: the geometry at known times against positions worked out by
+// hand, and a real export of a flat green still on a track whose frames put its edges where the
+// preview's CSS puts them.
+
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { adaptArguments, formsOfVersion } from '../../media/ffmpegForms';
+import { normalizeDocument } from '../../project/model/document';
+import { REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
+import { clip } from '../clip_ops/__fixtures__/timelineClips';
+import { buildExportCommand } from './exportCommand';
+import { fadesBesideAnimation, layoutBox, motionWindow, pictureMotion, pictureMotionAt, pictureMotionCss, type PictureMotion } from './pictureAnimation';
+
+const FRAME = { width: 320, height: 180 };
+const FULL = { x: 0, y: 0, w: 1, h: 1 };
+
+/** Half a second in from `start` and half a second out to `end`, with these eases. */
+const window = (start: number, end: number, inEase?: 'easeOut', outEase?: 'easeIn') => ({ start, end, fadeIn: 0.5, fadeOut: 0.5, ...(inEase ? { inEase } : {}), ...(outEase ? { outEase } : {}) });
+const motionOf = (animation: Record<string, unknown>, w = window(0, 2)) => pictureMotion(animation, w) as PictureMotion;
+
+describe('picture motion at known times', () => {
+  // easeOut(0.4) = 1 - 0.6³ = 0.784; easeIn(0.5) = 0.125.
+  it.each([
+    ['a left slide starts 6 % right and eases in', { slideIn: 'left' }, window(0, 2, 'easeOut'), 0.2, { translate: { x: 6 * 0.216, y: 0 }, scale: 1 }],
+    ['an upward exit slide has left by a quarter of its way', { slideOut: 'up' }, window(0, 2, undefined, 'easeIn'), 1.75, { translate: { x: 0, y: -6 * 0.125 }, scale: 1 }],
+    ['a pop reaches its overshoot at the knee', { popIn: true }, window(0, 2), 0.325, { translate: { x: 0, y: 0 }, scale: 1.06 }],
+    ['a pop starts at 0.8', { popIn: true }, window(0, 2), 0, { translate: { x: 0, y: 0 }, scale: 0.8 }],
+    ['a smooth zoom out is half-way to 1.08', { zoomOut: true }, window(0, 2), 1.75, { translate: { x: 0, y: 0 }, scale: 1.04 }],
+    ['a breathe is at its widest two seconds in', { loop: 'breathe' }, window(0, 6), 2, { translate: { x: 0, y: 0 }, scale: 1.025 }],
+    ['a float is at its highest two seconds in', { loop: 'float' }, window(0, 6), 2, { translate: { x: 0, y: -0.6 }, scale: 1 }],
+  ])('%s', (_name, animation, w, t, want) => {
+    const state = pictureMotionAt(motionOf(animation, w), t);
+    expect(state.translate.x).toBeCloseTo(want.translate.x, 9);
+    expect(state.translate.y).toBeCloseTo(want.translate.y, 9);
+    expect(state.scale).toBeCloseTo(want.scale, 9);
+  });
+
+  it.each([
+    ['a wipe in from the left uncovers the left side last', { wipeIn: 'left' }, 0.1, { top: 0, right: 0, bottom: 0, left: 0.8 }],
+    ['a wipe out to the right hides the left side', { wipeOut: 'right' }, 1.75, { top: 0, right: 0, bottom: 0, left: 0.5 }],
+    ['a wipe out upwards hides the bottom', { wipeOut: 'up' }, 1.6, { top: 0, right: 0, bottom: 0.2, left: 0 }],
+  ])('%s', (_name, animation, t, want) => {
+    const state = pictureMotionAt(motionOf(animation), t);
+    for (const side of ['top', 'right', 'bottom', 'left'] as const) expect(state.wipe[side]).toBeCloseTo(want[side], 9);
+  });
+
+  it('a slide reveal upwards comes from below its box', () => {
+    expect(pictureMotionAt(motionOf({ slideRevealIn: 'up' }), 0.25).reveal).toEqual({ x: 0, y: 0.5 });
+    expect(pictureMotionAt(motionOf({ slideRevealOut: 'right' }), 1.75).reveal).toEqual({ x: 0.5, y: 0 });
+  });
+
+  it('nothing moves without an edge of a moving kind, and a fade alone is no motion', () => {
+    expect(pictureMotion({ slideIn: 'left' }, { start: 0, end: 2, fadeIn: 0, fadeOut: 0.5 })).toBeUndefined();
+    expect(pictureMotion({}, window(0, 2))).toBeUndefined();
+    expect(pictureMotion(undefined, window(0, 2))).toBeUndefined();
+    expect(pictureMotion({ loop: 'float' }, { start: 0, end: 2, fadeIn: 0, fadeOut: 0 })).toBeDefined();
+  });
+
+  it('a wipe or a slide reveal shows the picture by itself, so only the other edge fades', () => {
+    const fades = [{ type: 'in' as const, st: 0, d: 0.5 }, { type: 'out' as const, st: 1.5, d: 0.5 }];
+    expect(fadesBesideAnimation({ wipeIn: 'left', slideOut: 'up' }, fades).map((f) => f.type)).toEqual(['out']);
+    expect(fadesBesideAnimation({ popIn: true, slideRevealOut: 'up' }, fades).map((f) => f.type)).toEqual(['in']);
+    expect(fadesBesideAnimation(undefined, fades)).toEqual(fades);
+  });
+
+  it('takes its window from the fades in the clip own seconds', () => {
+    expect(motionWindow(3, 5, [{ type: 'in', st: 0, d: 0.4, ease: 'easeOut' }, { type: 'out', st: 1.5, d: 0.5 }])).toEqual({ start: 3, end: 5, fadeIn: 0.4, fadeOut: 0.5, inEase: 'easeOut' });
+  });
+});
+
+describe('the preview CSS of a picture motion', () => {
+  it('scales about the posed centre: the pose offset is scaled with the picture', () => {
+    const state = { translate: { x: 2, y: 0 }, scale: 1.06, wipe: { top: 0, right: 0, bottom: 0, left: 0 }, reveal: { x: 0, y: 0 } };
+    // A picture posed 10 % right: the pop keeps its centre there, so the outer shift is 2 - 0.06 × 10.
+    expect(pictureMotionCss(state, { x: 10, y: -5 }, FULL, FRAME)).toEqual({ transform: 'translate(1.4%, 0.3%) scale(1.06)' });
+  });
+
+  it('wipes the picture fitted in its bars, from the edge of the picture rather than the frame', () => {
+    // A 2:1 picture in a 16:9 frame: bars of 1/18 above and below.
+    const box = layoutBox({ width: 200, height: 100 }, { W: 320, H: 180 }, false);
+    expect(box.h).toBeCloseTo(160 / 180, 9);
+    const state = { translate: { x: 0, y: 0 }, scale: 1, wipe: { top: 0.5, right: 0, bottom: 0, left: 0 }, reveal: { x: 0, y: 0 } };
+    const css = pictureMotionCss(state, { x: 0, y: 0 }, box, FRAME);
+    // 10 bar pixels and half of the 160-pixel picture: 90 of 180.
+    expect(css.clipPath).toBe('inset(50% 0% 5.5556% 0%)');
+  });
+
+  it('moves a revealed picture inside its box by its own size, in screen pixels', () => {
+    const state = { translate: { x: 0, y: 0 }, scale: 1, wipe: { top: 0, right: 0, bottom: 0, left: 0 }, reveal: { x: 0, y: 0.25 } };
+    const css = pictureMotionCss(state, { x: 0, y: 0 }, FULL, { width: 640, height: 360 });
+    expect(css).toEqual({ clipPath: 'inset(0% 0% 0% 0%)', objectPosition: 'calc(50% + 0px) calc(50% + 90px)' });
+  });
+
+  it('hides the picture once a wipe has covered it', () => {
+    const state = { translate: { x: 0, y: 0 }, scale: 1, wipe: { top: 0, right: 1, bottom: 0, left: 0 }, reveal: { x: 0, y: 0 } };
+    expect(pictureMotionCss(state, { x: 0, y: 0 }, FULL, FRAME).clipPath).toBe('inset(50%)');
+  });
+});
+
+describe('a picture motion exported', () => {
+  let dir: string;
+  beforeAll(async () => {
+    dir = mkdtempSync(join(tmpdir(), 'lq-motion-'));
+    await Promise.all([
+      runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=0x00ff00:s=160x90', '-frames:v', '1', join(dir, 'green.png')]),
+      runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=black:s=320x180:r=30:d=4', '-f', 'lavfi', '-i', 'sine=r=48000:d=4', '-shortest', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', join(dir, 'black.mp4')]),
+    ]);
+  }, REAL_RUN_LIMIT_MS);
+  afterAll(() => rmSync(dir, { recursive: true, force: true }));
+
+  // A green still at half size in the middle (80..240 by 45..135) on track 1 over a black storyline.
+  const still = (id: string, at: number, animation: Record<string, unknown>, fades: Record<string, unknown>) =>
+    clip(id, 0, 1.5, { connectStartSec: at, videoTrack: 1, transform: { x: 0, y: 0, scale: 50, rotation: 0 }, animation, fadeEffects: fades }, 'green');
+
+  /** The preview's left and top edges of the still at time t: its CSS geometry applied to its box. */
+  function previewEdges(motion: PictureMotion, t: number) {
+    const css = pictureMotionCss(pictureMotionAt(motion, t), { x: 0, y: 0 }, FULL, FRAME);
+    const shift = /translate\(([-\d.]+)%, ([-\d.]+)%\) scale\(([\d.]+)\)/.exec(css.transform ?? 'translate(0%, 0%) scale(1)')!;
+    const s = Number(shift[3]);
+    const inset = /inset\(([\d.]+)% ([\d.]+)% ([\d.]+)% ([\d.]+)%\)/.exec(css.clipPath ?? 'inset(0% 0% 0% 0%)')!;
+    const reveal = /calc\(50% \+ ([-\d.]+)px\) calc\(50% \+ ([-\d.]+)px\)/.exec(css.objectPosition ?? 'calc(50% + 0px) calc(50% + 0px)')!;
+    // The element spans the frame, posed at half size about the centre, then moved and scaled about it.
+    const place = (v: number, size: number) => size / 2 + 0.5 * s * (v - size / 2);
+    const left = Math.max(place((Number(inset[4]) / 100) * FRAME.width, FRAME.width), place(Number(reveal[1]), FRAME.width));
+    const top = Math.max(place((Number(inset[1]) / 100) * FRAME.height, FRAME.height), place(Number(reveal[2]), FRAME.height));
+    return { left: left + (Number(shift[1]) / 100) * FRAME.width, top: top + (Number(shift[2]) / 100) * FRAME.height };
+  }
+
+  it('puts the still where the preview does while it slides in, wipes out and reveals itself', async () => {
+    const document = normalizeDocument({
+      sources: [
+        { id: 'black', sourcePath: join(dir, 'black.mp4'), proxyPath: join(dir, 'black.mp4'), info: { duration: 4, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac', audioSampleRate: 48000, audioChannels: 1 } },
+        { id: 'green', sourcePath: join(dir, 'green.png'), proxyPath: join(dir, 'green.png'), info: { duration: 5, hasVideo: true, hasAudio: false, width: 160, height: 90, isImage: true } },
+      ],
+      output: { width: 320, height: 180, fps: 30, quality: 'small' },
+      // Then the green still on the storyline itself, sliding in to the right.
+      clips: [clip('c1', 0, 4, { videoEnabled: false }, 'black'), clip('c2', 0, 1.5, { animation: { slideIn: 'right' }, fadeEffects: { fadeInSec: 0.5 } }, 'green')],
+      liftedClips: [
+        still('l1', 0, { slideIn: 'left', wipeOut: 'right' }, { fadeInSec: 0.5, fadeOutSec: 0.5, fadeInEase: 'easeOut' }),
+        still('l2', 2, { slideRevealIn: 'up' }, { fadeInSec: 0.5 }),
+      ],
+    });
+    const output = join(dir, 'motion.mp4');
+    const built = buildExportCommand(document, { outputPath: output, tempDir: dir, availableEncoders: ['libx264'] });
+    const [command] = built.plan.commands;
+    for (const file of command.files) writeFileSync(file.path, file.text);
+    const forms = formsOfVersion(await runTool('ffmpeg', ['-hide_banner', '-version']));
+    const run = await runProgram('ffmpeg', adaptArguments(command.args, forms));
+    expect(run.code, run.stderr.split('\n').slice(-15).join('\n')).toBe(0);
+
+    const slide = motionOf({ slideIn: 'left', wipeOut: 'right' }, window(0, 1.5, 'easeOut'));
+    const reveal = motionOf({ slideRevealIn: 'up' }, { start: 2, end: 3.5, fadeIn: 0.5, fadeOut: 0 });
+    /** The green of each pixel of the exported frame at time t. */
+    async function greenAt(t: number) {
+      const run = await runProgram('ffmpeg', ['-v', 'error', '-ss', String(t), '-i', output, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+      return (x: number, y: number) => run.stdout[(y * FRAME.width + x) * 3 + 1];
+    }
+    /** The first column (or row) from `from` on at which the frame turns green. */
+    function edge(green: (x: number, y: number) => number, along: 'x' | 'y', from: number, to: number, at: number) {
+      for (let v = from; v <= to; v += 1) if (green(along === 'x' ? v : at, along === 'x' ? at : v) > 100) return v;
+      return Number.NaN;
+    }
+    // Frame 6 of the slide (0.2 s, eased 0.784): 6 × 0.216 % of 320 = 4.15 pixels right of 80, at 78.4 % strength.
+    const sliding = previewEdges(slide, 0.2);
+    expect(sliding.left).toBeCloseTo(84.147, 2);
+    const slid = await greenAt(0.2);
+    expect(Math.abs(edge(slid, 'x', 70, 100, 90) - sliding.left)).toBeLessThanOrEqual(1.5);
+    // The still in place between its edges, as the encoder's colours give it back.
+    const settled = (await greenAt(0.75))(160, 90);
+    expect(Math.abs(slid(160, 90) - 0.784 * settled)).toBeLessThanOrEqual(6);
+    // 60 % through the exit wipe (1.3 s) the left 60 % of the picture is gone, and what is left is not faded.
+    const wiping = previewEdges(slide, 1.3);
+    expect(wiping.left).toBeCloseTo(176, 6);
+    const wiped = await greenAt(1.3);
+    expect(Math.abs(edge(wiped, 'x', 70, 230, 90) - wiping.left)).toBeLessThanOrEqual(1.5);
+    expect(Math.abs(wiped(220, 90) - settled)).toBeLessThanOrEqual(4);
+    // A fifth into the reveal (2.1 s) the picture has risen a fifth of its height into its box: its top at 45 + 0.8 × 90.
+    const revealing = previewEdges(reveal, 2.1);
+    expect(revealing.top).toBeCloseTo(117, 6);
+    const revealed = await greenAt(2.1);
+    expect(Math.abs(edge(revealed, 'y', 30, 140, 160) - revealing.top)).toBeLessThanOrEqual(1.5);
+    expect(Math.abs(revealed(160, 130) - settled)).toBeLessThanOrEqual(4);
+    // Nothing of it shows below its box.
+    expect(revealed(160, 140)).toBeLessThan(30);
+    // On the storyline, 40 % into the slide (4.2 s, linear): 6 × 0.6 % of 320 = 11.52 pixels short of
+    // the right edge, over black, at 40 % strength.
+    const storyline = pictureMotionAt(motionOf({ slideIn: 'right' }, { start: 4, end: 5.5, fadeIn: 0.5, fadeOut: 0 }), 4.2);
+    expect(pictureMotionCss(storyline, { x: 0, y: 0 }, FULL, FRAME).transform).toBe('translate(-3.6%, 0%) scale(1)');
+    const entering = await greenAt(4.2);
+    const full = (await greenAt(5))(160, 90);
+    let right = Number.NaN;
+    for (let x = 250; x < FRAME.width; x += 1) if (entering(x, 90) > (0.4 * full) / 2) right = x + 1;
+    expect(Math.abs(right - (320 - 11.52))).toBeLessThanOrEqual(1.5);
+    expect(Math.abs(entering(160, 90) - 0.4 * full)).toBeLessThanOrEqual(6);
+    expect(entering(315, 90)).toBeLessThan(30);
+  }, REAL_RUN_LIMIT_MS);
+});

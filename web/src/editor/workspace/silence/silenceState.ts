@@ -1,0 +1,136 @@
+// What the silence tool derives from a detection: the silences that land in storyline clips, the
+// yellow marks and absorbed-noise bands on the timeline, the stretches playback skips, and the
+// tool's state as the assistant reads it.
+
+import type { SilenceToolPrefs } from '../../../prefs/preferences';
+import type { ProjectClip } from '../../../project/model/clips';
+import { landingRanges, type SourceRange } from '../../clip_ops/sourceRanges';
+import { timelineRanges, type TimelineClipRange } from '../../clip_ops/timelineModel';
+import { silenceId, type Detection } from './detect';
+import type { ScanStatus } from './useSilenceScan';
+
+export interface Silence extends SourceRange {
+  id: string;
+  anchor: number;
+}
+
+export interface SilenceMark {
+  start: number;
+  end: number;
+  /** The clip the mark is drawn on. */
+  clipId: string;
+}
+
+/** The detected silences of the primary source that land in storyline clips. */
+export function pendingSilencesOf(detection: Detection, sourceId: string, clips: readonly ProjectClip[]): Silence[] {
+  const all = detection.ranges.map((r) => ({ id: silenceId(sourceId, r.anchor), sourceId, start: r.start, end: r.end, anchor: r.anchor }));
+  return landingRanges(clips, all);
+}
+
+/** The storyline ranges of a source that carry its sound. */
+const audibleRanges = (clips: readonly ProjectClip[], headGapSec: number, sourceId: string): TimelineClipRange[] =>
+  timelineRanges(clips, [], headGapSec).filter((r) => r.sourceId === sourceId && r.audioEnabled && !r.freeze);
+
+/** The overlap of a source stretch with a clip, in timeline seconds (its sound's place), or null. */
+function onTimeline(range: TimelineClipRange, start: number, end: number): { start: number; end: number } | null {
+  const a = Math.max(start, range.sourceIn);
+  const b = Math.min(end, range.sourceOut);
+  if (!(b > a)) return null;
+  const at = (s: number) => Math.max(0, range.start + range.audioOffset + (s - range.sourceIn) / range.rate);
+  const mark = { start: at(a), end: at(b) };
+  return mark.end > mark.start ? mark : null;
+}
+
+/** Marks of source stretches on the clips that play them, merged per clip. */
+export function marksOf(
+  stretches: readonly { sourceId: string; start: number; end: number }[],
+  clips: readonly ProjectClip[],
+  headGapSec: number,
+): SilenceMark[] {
+  const marks: SilenceMark[] = [];
+  const bySource = new Map<string, TimelineClipRange[]>();
+  for (const stretch of stretches) {
+    let ranges = bySource.get(stretch.sourceId);
+    if (!ranges) bySource.set(stretch.sourceId, (ranges = audibleRanges(clips, headGapSec, stretch.sourceId)));
+    for (const range of ranges) {
+      const mark = onTimeline(range, stretch.start, stretch.end);
+      if (mark) marks.push({ ...mark, clipId: range.clipId });
+    }
+  }
+  marks.sort((x, y) => x.clipId.localeCompare(y.clipId) || x.start - y.start || x.end - y.end);
+  const merged: SilenceMark[] = [];
+  for (const mark of marks) {
+    const last = merged[merged.length - 1];
+    if (last && last.clipId === mark.clipId && mark.start <= last.end) last.end = Math.max(last.end, mark.end);
+    else merged.push({ ...mark });
+  }
+  return merged.sort((x, y) => x.start - y.start || x.end - y.end);
+}
+
+/** Timeline stretches for playback to skip: the marks joined across clips. */
+export function skipsOf(marks: readonly SilenceMark[]): { start: number; end: number }[] {
+  const sorted = [...marks].sort((x, y) => x.start - y.start);
+  const out: { start: number; end: number }[] = [];
+  for (const mark of sorted) {
+    const last = out[out.length - 1];
+    if (last && mark.start <= last.end + 1e-4) last.end = Math.max(last.end, mark.end);
+    else out.push({ start: mark.start, end: mark.end });
+  }
+  return out;
+}
+
+/** Where jumping to a silence puts the playhead: half a second before it is heard. */
+export function silenceSeekTime(silence: Silence, clips: readonly ProjectClip[], headGapSec: number): number {
+  const places = audibleRanges(clips, headGapSec, silence.sourceId)
+    .map((r) => onTimeline(r, silence.start, silence.end))
+    .filter((m): m is { start: number; end: number } => m !== null);
+  const at = places.length > 0 ? Math.min(...places.map((m) => m.start)) : silence.start;
+  return Math.max(0, at - 0.5);
+}
+
+const round3 = (x: number) => Math.round(x * 1000) / 1000;
+
+export interface SilenceStatusInput {
+  status: ScanStatus;
+  fraction: number;
+  error: string | null;
+  fileName: string | null;
+  settings: SilenceToolPrefs;
+  pending: readonly Silence[];
+  spared: ReadonlySet<string>;
+  clips: readonly ProjectClip[];
+  headGapSec: number;
+  summary: { removedSec: number; clipsAfter: number };
+}
+
+/** The tool's state as the assistant's status command reports it. */
+export function silenceStatusReport(input: SilenceStatusInput): Record<string, unknown> {
+  const report: Record<string, unknown> = { status: input.status, file: input.fileName, settings: input.settings };
+  if (input.status === 'analysing') report.fraction = round3(input.fraction);
+  if (input.status === 'error') report.error = input.error;
+  if (input.status !== 'ready') return report;
+  const ranges = timelineRanges(input.clips, [], input.headGapSec);
+  report.silences = input.pending.map((silence) => {
+    const clip = ranges.find((r) => r.sourceId === silence.sourceId && onTimeline(r, silence.start, silence.end));
+    const place = clip && onTimeline(clip, silence.start, silence.end);
+    return {
+      id: silence.id,
+      sourceStart: round3(silence.start),
+      sourceEnd: round3(silence.end),
+      durationSec: round3(silence.end - silence.start),
+      timeline: place ? { start: round3(place.start), end: round3(place.end) } : null,
+      ...(input.spared.has(silence.id) ? { spared: true } : {}),
+    };
+  });
+  report.removedSec = round3(input.summary.removedSec);
+  report.clipsAfter = input.summary.clipsAfter;
+  return report;
+}
+
+/** A silence's start as minutes, a colon and seconds with two decimals. */
+export function formatSilenceStart(seconds: number): string {
+  if (!(seconds >= 0)) return '0:00.00';
+  const minutes = Math.floor(seconds / 60);
+  const rest = seconds - minutes * 60;
+  return `${minutes}:${rest.toFixed(2).padStart(5, '0')}`;
+}
