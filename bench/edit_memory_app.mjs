@@ -53,15 +53,17 @@ try {
       const box = await waitFor('a word to cut', () => transcriptWordBox(page, index));
       await dragAcross(page, { x: box.left + 2, y: box.y }, { x: box.right - 2, y: box.y }, 2);
       await waitFor('the word selected', () => page.evaluate(`document.querySelectorAll('.docEditor .docSelection .docWord').length === 1`));
+      const before = await shownCuts();
       await pressKey(page, 'Delete', 'Delete', 46);
-      await waitFor('the cut shown', async () => (await shownCuts()) === 1, 120_000, 20);
+      await waitFor('the cut shown', async () => (await shownCuts()) > before, 120_000, 20);
     } else {
       // The pointer still rests on the word just cut, so its Restore offer stands: a press on it.
       const button = await waitFor('the Restore offer', restoreButton, 30_000, 20);
+      const before = await shownCuts();
       for (const type of ['mousePressed', 'mouseReleased']) {
         await page.client.Input.dispatchMouseEvent({ type, ...button, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
       }
-      await waitFor('the word restored', async () => (await shownCuts()) === 0, 120_000, 20);
+      await waitFor('the word restored', async () => (await shownCuts()) < before, 120_000, 20);
       // The pointer moves off the words, so that the offer goes before the next drag.
       await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', ...(await centreOf(page, '#left-panel .panelHeader__title')), button: 'none', buttons: 0 });
       await waitFor('the Restore offer gone', async () => (await restoreButton()) === null, 30_000, 20);
