@@ -23,6 +23,7 @@ const MB = 1024 * 1024;
 const desktop = await startDesktop();
 try {
   const wordCount = writeLongInterview(desktop, clipCount);
+  if (7 + Math.ceil(edits / 2) * WORDS_PER_CLIP >= wordCount) throw new Error(`${edits} edits need more than ${wordCount} words`);
   const app = await desktop.launch();
   const page = await desktop.connect(app.port);
   await openLongInterview(page, wordCount);
@@ -41,8 +42,9 @@ try {
     })()`);
   for (let edit = 1; edit <= edits; edit += 1) {
     if (edit % 2 === 1) {
-      // The second word of a clip, one clip further on each round, a hundred clips round.
-      const index = 7 + (((edit - 1) / 2) % 100) * WORDS_PER_CLIP;
+      // The second word of a clip, one clip further on each round: a word cut, restored by its
+      // offer and cut again did not show as cut (at the 101st round), which this does not measure.
+      const index = 7 + ((edit - 1) / 2) * WORDS_PER_CLIP;
       await page.evaluate(`(() => {
         const word = [...document.querySelectorAll('.docEditor .docPara')]
           .map((p) => p.querySelector('[data-word="' + (${index} - Number(p.getAttribute('data-first'))) + '"]'))
