@@ -27,9 +27,16 @@ export interface ParagraphTexts {
 
 interface Props {
   paragraph: ParagraphLayout;
+  /**
+   * The paragraph's own words and their kept flags, from its first word on. A kept paragraph holds
+   * on to the props it was last drawn with: given the whole transcript, each would keep a copy of
+   * the words of the edit it was last drawn in, thousands of transcripts after many edits.
+   */
   words: readonly EditorWord[];
   mask: readonly boolean[];
   selection: Range | null;
+  /** The selection's look: whether all or some of its words are cut (see `selectionClass`). */
+  selectionLook: string;
   /** Removed words picked for restoring, by run. */
   picks: readonly RemovedPickRange[];
   active: number;
@@ -45,11 +52,14 @@ interface Piece {
   lineStart?: boolean;
 }
 
-function Paragraph({ paragraph: p, words, mask, selection, picks, active, last, texts }: Props) {
+function Paragraph({ paragraph: p, words: own, mask: ownMask, selection, selectionLook, picks, active, last, texts }: Props) {
+  // Indices below are the document's, as the selection, the active word and the layout give them.
+  const wordAt = (i: number) => own[i - p.wordStart];
+  const cutAt = (i: number) => ownMask[i - p.wordStart] === false;
   const selected = (i: number) => selection !== null && i >= selection[0] && i < selection[1];
   const lineBreaks = new Set(p.lineBreaks);
   const chipStart = (i: number) =>
-    i === p.wordStart || !words[i - 1]?.hidden || lineBreaks.has(i) || (selected(i) && !selected(i - 1));
+    i === p.wordStart || !wordAt(i - 1)?.hidden || lineBreaks.has(i) || (selected(i) && !selected(i - 1));
   const pieces: Piece[] = [];
   const removedRun = (key: number, inside: boolean) => {
     const part = p.removedWords.get(key);
@@ -85,7 +95,7 @@ function Paragraph({ paragraph: p, words, mask, selection, picks, active, last, 
     pieces.push({ selected: false, node: <span key="speaker" className="docSpeaker">{p.speaker}</span> });
   }
   for (let i = p.wordStart; i < p.wordEnd; i += 1) {
-    const word = words[i];
+    const word = wordAt(i);
     const inside = selected(i) && selected(i - 1);
     const lineStart = lineBreaks.has(i) && i > p.wordStart;
     const chip = word.hidden === true && chipStart(i);
@@ -97,31 +107,31 @@ function Paragraph({ paragraph: p, words, mask, selection, picks, active, last, 
       removedRun(i, inside);
       pieces.push({ selected: inside, node: ' ' });
     }
-    const state = `${mask[i] === false ? 'cut' : 'kept'}${i === active ? ' active' : ''}`;
+    const state = `${cutAt(i) ? 'cut' : 'kept'}${i === active ? ' active' : ''}`;
     if (chip) {
       let end = i;
-      while (end + 1 < p.wordEnd && words[end + 1].hidden && !chipStart(end + 1)) end += 1;
+      while (end + 1 < p.wordEnd && wordAt(end + 1).hidden && !chipStart(end + 1)) end += 1;
       const runActive = active >= i && active <= end;
       pieces.push({
         selected: selected(i),
         node: (
           <span
             key={i - p.wordStart}
-            className={`docNoWords ${mask[i] === false ? 'cut' : 'kept'}${runActive ? ' active' : ''}`}
+            className={`docNoWords ${cutAt(i) ? 'cut' : 'kept'}${runActive ? ' active' : ''}`}
             data-word={i - p.wordStart}
             title={texts.noWordsTitle}
           >
             <span className="docNoWords__icon" aria-hidden="true">
               ◷
             </span>
-            {texts.noWords(words[end].end - word.start)}
+            {texts.noWords(wordAt(end).end - word.start)}
           </span>
         ),
       });
     } else if (rest) {
       pieces.push({ selected: selected(i), node: <span key={i - p.wordStart} className="docNoWordsRest" data-word={i - p.wordStart} aria-hidden="true" /> });
     } else {
-      const cut = mask[i] === false;
+      const cut = cutAt(i);
       pieces.push({
         selected: selected(i),
         node: (
@@ -138,7 +148,7 @@ function Paragraph({ paragraph: p, words, mask, selection, picks, active, last, 
   }
   return (
     <p className={`docPara${p.tallRows !== undefined ? ' docPara--tooTall' : ''}`} data-para={p.id} data-first={p.wordStart}>
-      {wrapSelection(pieces, mask, selection)}
+      {wrapSelection(pieces, selection, selectionLook)}
       {p.tallRows !== undefined && (
         <button type="button" className="docTooTallIcon" data-tall-rows={p.tallRows} aria-label={texts.tooTallLabel(p.tallRows)} title={texts.tooTall(p.tallRows)}>
           ⚠
@@ -149,14 +159,14 @@ function Paragraph({ paragraph: p, words, mask, selection, picks, active, last, 
 }
 
 /** Consecutive selected pieces in one wrapper per line, marked when all or some words are cut. */
-function wrapSelection(pieces: Piece[], mask: readonly boolean[], selection: Range | null): ReactNode[] {
+function wrapSelection(pieces: Piece[], selection: Range | null, look: string): ReactNode[] {
   if (selection === null) return pieces.map((piece) => piece.node);
   const out: ReactNode[] = [];
   let run: ReactNode[] = [];
   const flush = () => {
     if (run.length === 0) return;
     out.push(
-      <span key={`s${out.length}`} className={`docSelection${selectionClass(mask, selection)}`}>
+      <span key={`s${out.length}`} className={`docSelection${look}`}>
         {run}
       </span>,
     );
@@ -174,7 +184,10 @@ function wrapSelection(pieces: Piece[], mask: readonly boolean[], selection: Ran
   return out;
 }
 
-function selectionClass(mask: readonly boolean[], [start, end]: Range): string {
+/** The selection's look over the whole document's kept flags: all cut, some cut, or none. */
+export function selectionClass(mask: readonly boolean[], selection: Range | null): string {
+  if (selection === null) return '';
+  const [start, end] = selection;
   const slice = mask.slice(start, end);
   if (slice.every((keep) => !keep)) return ' docSelection--allCut';
   return slice.some((keep) => !keep) ? ' docSelection--mixed' : '';
@@ -231,18 +244,17 @@ function same(a: Props, b: Props): boolean {
   const pa = a.paragraph;
   const pb = b.paragraph;
   if (!sameShape(pa, pb) || a.last !== b.last || a.texts !== b.texts) return false;
-  if (relativePart(a.selection, pa) !== relativePart(b.selection, pb)) return false;
+  const part = relativePart(b.selection, pb);
+  if (relativePart(a.selection, pa) !== part || (part !== null && a.selectionLook !== b.selectionLook)) return false;
   if ((a.picks.length > 0 || b.picks.length > 0) && relativePicks(a.picks, pa) !== relativePicks(b.picks, pb)) return false;
   if (a.active - pa.wordStart !== b.active - pb.wordStart) {
     const inside = (i: number, p: ParagraphLayout) => i >= p.wordStart && i < p.wordEnd;
     if (inside(a.active, pa) || inside(b.active, pb)) return false;
   }
   for (let k = 0; k < pb.wordEnd - pb.wordStart; k += 1) {
-    const i = pa.wordStart + k;
-    const j = pb.wordStart + k;
-    if (a.mask[i] !== b.mask[j]) return false;
-    const x = a.words[i];
-    const y = b.words[j];
+    if (a.mask[k] !== b.mask[k]) return false;
+    const x = a.words[k];
+    const y = b.words[k];
     if (x.text !== y.text || (x.hidden === true) !== (y.hidden === true)) return false;
     if (y.hidden && x.end - x.start !== y.end - y.start) return false;
   }

@@ -103,6 +103,20 @@ describe('redrawing after a cut', () => {
     expect(paragraphs[0].textContent).toBe('First one.');
     expect(runBeforeWord(paragraphs[0].querySelector('.docRemoved')!)).toBe(0);
   });
+
+  it('marks a selection over two paragraphs as partly cut in both when a word of the first is cut', async () => {
+    const all = ['First', 'one.', 'Second', 'one.'].map((t, i) => word(i, t, i * 2, i * 2 + 0.5));
+    const props = await mount(all, { selection: [0, 4] });
+    const looks = () => [...document.querySelectorAll('.docSelection')].map((s) => s.className);
+    expect(looks()).toEqual(['docSelection', 'docSelection']);
+    // The second paragraph draws the same words as before, but the selection it shows changed.
+    await rendered!.rerender(
+      <I18nextProvider i18n={i18n}>
+        <DocumentEditor {...props} flatMask={[false, true, true, true]} />
+      </I18nextProvider>,
+    );
+    expect(looks()).toEqual(['docSelection docSelection--mixed', 'docSelection docSelection--mixed']);
+  });
 });
 
 describe('selection commands', () => {

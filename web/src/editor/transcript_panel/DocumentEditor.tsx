@@ -19,7 +19,7 @@ import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import type { RemovedWords } from '../transcript/removedRuns';
 import { displayWords, layoutTranscriptParagraphs, type CaptionBlocks, type LayoutTranscript, type PlacedWordRef } from '../transcript/paragraphs';
 import { scrollWhenLaidOut, transcriptReveals, type RevealRange } from '../transcript/transcriptReveal';
-import { DocParagraph, renumberParagraphs, type EditorWord, type ParagraphTexts } from './DocParagraph';
+import { DocParagraph, renumberParagraphs, selectionClass, type EditorWord, type ParagraphTexts } from './DocParagraph';
 import { nearestWord, measureWords, pointSlot, slotCaret, type Caret, type WordBox } from './wordGeometry';
 import {
   captionBreakEdit,
@@ -144,6 +144,11 @@ export function DocumentEditor(props: DocumentEditorProps) {
         ),
       ),
     [shown, transcript.segments, removedWords, showRemovedWords, documentWords],
+  );
+  // Each paragraph is handed only its own words (see DocParagraph's props).
+  const ownWords = useMemo(
+    () => paragraphs.map((p) => ({ words: shown.slice(p.wordStart, p.wordEnd), mask: mask.slice(p.wordStart, p.wordEnd) })),
+    [paragraphs, shown, mask],
   );
   const paragraphStarts = useMemo(() => paragraphs.filter((p) => p.wordEnd > p.wordStart).map((p) => p.wordStart), [paragraphs]);
   const lineStarts = useMemo(() => new Set(paragraphs.flatMap((p) => p.lineBreaks)), [paragraphs]);
@@ -713,6 +718,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     };
   }, [t, i18n.language]);
 
+  const selectionLook = useMemo(() => selectionClass(mask, selection), [mask, selection]);
   const showActive = props.isPlaying || (!selection && !caret);
   const active = showActive ? (props.activeWord ?? -1) : -1;
   const classes = ['docEditor'];
@@ -756,9 +762,10 @@ export function DocumentEditor(props: DocumentEditorProps) {
           <DocParagraph
             key={p.key}
             paragraph={p}
-            words={shown}
-            mask={mask}
+            words={ownWords[k].words}
+            mask={ownWords[k].mask}
             selection={selection}
+            selectionLook={selectionLook}
             picks={picks}
             active={active}
             last={k === paragraphs.length - 1}

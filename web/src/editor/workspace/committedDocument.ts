@@ -36,18 +36,21 @@ interface StoredView {
   trimmedGaps: readonly number[];
 }
 
-// The stored form of each history entry, made once: the page commits its document again whenever
-// anything else in it changes (a source, the output), and viewing a long transcript again took
-// longer than the edit; the same parts also let the store see at once what did not change.
-const storedViews = new WeakMap<AnchoredEntry, StoredView>();
+// The stored form of the latest history entries, made once: the page commits its document again
+// whenever anything else in it changes (a source, the output), and viewing a long transcript again
+// took longer than the edit; the same parts also let the store see at once what did not change.
+// Only the last two are kept (an undo and its redo find theirs): a view holds every word with its
+// time in the edit, and one per entry of a full undo stack held hundreds of megabytes.
+const KEPT_VIEWS = 2;
+let storedViews: { tip: AnchoredEntry; view: StoredView }[] = [];
 
 function storedView(tip: AnchoredEntry, words: NonNullable<AnchoredEntry['transcript']>, sourceId: string): StoredView {
-  const kept = storedViews.get(tip);
+  const kept = storedViews.find((k) => k.tip === tip)?.view;
   if (kept?.sourceId === sourceId) return kept;
   const view = buildAnchoredView(tip.clips, words, tip.cuts, tip.trims, tip.headGapSec);
   const transcript = view.transcript.words.length > 0 ? { ...view.transcript, sourceId } : null;
   const made = { sourceId, transcript, mask: maskText(transcript, view.mask), trimmedGaps: view.trimmedAfterWords };
-  storedViews.set(tip, made);
+  storedViews = [...storedViews.filter((k) => k.tip !== tip).slice(1 - KEPT_VIEWS), { tip, view: made }];
   return made;
 }
 

@@ -79,16 +79,31 @@ function capitalised(text: string): string | null {
   return text.slice(0, at) + letter.toLocaleUpperCase() + text.slice(at + letter.length);
 }
 
-// The capitalised copy of each word, kept: the panel lays its words out again after every edit, and
-// a long transcript has thousands of sentence starts that the edit did not touch. Words are never
-// changed in place (an edit makes new ones), so a kept copy stays true to its word.
+// The capitalised copy of each word, kept, so that a word is shown by the same copy at every call;
+// and the capitalised form of each text: the panel lays its words out again after every edit, and
+// a long transcript has thousands of sentence starts that the edit did not touch, but a cut makes
+// new words (every later word has a new time) while their texts stay. The texts of one language
+// repeat, so that table stays small; it is emptied should it grow past that.
 const capitalisedCopies = new WeakMap<object, object>();
+const KEPT_TEXTS = 20_000;
+const capitalisedTexts = new Map<string, string | null>();
+
+function capitalisedText(text: string): string | null {
+  let shown = capitalisedTexts.get(text);
+  if (shown === undefined) {
+    if (capitalisedTexts.size >= KEPT_TEXTS) capitalisedTexts.clear();
+    shown = capitalised(text);
+    capitalisedTexts.set(text, shown);
+  }
+  return shown;
+}
 
 function capitalisedWord<T extends { text: string }>(word: T): T {
   const kept = capitalisedCopies.get(word) as T | undefined;
   if (kept !== undefined) return kept;
-  const text = capitalised(word.text);
-  const shown = text === null ? word : (withFields(word, { text }) as T);
+  const text = capitalisedText(word.text);
+  if (text === null) return word;
+  const shown = withFields(word, { text }) as T;
   capitalisedCopies.set(word, shown);
   return shown;
 }
