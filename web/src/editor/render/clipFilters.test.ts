@@ -1,6 +1,9 @@
 // The clip filter builders as text, and every kind of filter they build running in the real ffmpeg
 // on generated pictures and sound.
 
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { REAL_RUN_LIMIT_MS, runProgram } from '../../testing/programs';
 import {
@@ -22,11 +25,13 @@ import {
   staticTransformFilter,
   staticVolumeFilter,
   fadeGainAt,
+  toBt709Filter,
   turnFilter,
   turnInputArgs,
   type Fade,
 } from './clipFilters';
 import { turnSourceInfo } from '../../media/mediaSources';
+import type { SourceInfo } from '../../project/model/sourceInfo';
 import { keyframedTransformFilter, opacityFilter } from './expressions';
 import { keyframedToneFilter, toneFilterChain } from './toneFilters';
 
@@ -107,6 +112,35 @@ describe('turned sources', () => {
     expect(turnInputArgs(info)).toEqual(args);
     expect(turnFilter(info)).toBe(filter);
   });
+});
+
+describe('pictures brought to BT.709 at their read', () => {
+  const still: SourceInfo = { duration: 5, hasAudio: false, hasVideo: true, isImage: true, width: 32, height: 32 };
+  const sdVideo: SourceInfo = { duration: 1, hasAudio: false, hasVideo: true, width: 640, height: 360 };
+
+  // Each read the way the export's graph takes it, then coded as the BT.709 it is tagged with and
+  // read back as BT.709.
+  it.each<[string, string, SourceInfo, string, [number, number, number]]>([
+    ['a green PNG still', 'png', still, '0x00ff00', [0, 255, 0]],
+    ['a red JPEG still', 'mjpeg', still, '0xff0000', [255, 0, 0]],
+    ['untagged SD video, coded BT.601', 'libx264', sdVideo, '0x00c001', [0, 192, 1]],
+  ])('%s keeps its colour', async (_name, codec, info, colour, expected) => {
+    const folder = mkdtempSync(path.join(tmpdir(), 'lq-bt709-'));
+    try {
+      const file = path.join(folder, codec === 'png' ? 'in.png' : codec === 'mjpeg' ? 'in.jpg' : 'in.mp4');
+      const coded = codec === 'libx264' ? ['-c:v', 'libx264', '-qp', '0', '-pix_fmt', 'yuv420p'] : ['-frames:v', '1', '-c:v', codec, ...(codec === 'mjpeg' ? ['-q:v', '1'] : [])];
+      const made = await runProgram('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `color=c=${colour}:s=32x32:r=30:d=0.1,format=rgb24`, ...coded, file]);
+      expect(made.code, made.stderr).toBe(0);
+      const run = await runProgram('ffmpeg', [
+        '-v', 'error', '-i', file, '-frames:v', '1',
+        '-vf', `${toBt709Filter(info)},format=yuva420p,scale=in_color_matrix=bt709:flags=accurate_rnd,format=gbrp,format=rgb24,crop=1:1:16:16`, '-f', 'rawvideo', '-',
+      ]);
+      expect(run.code, run.stderr).toBe(0);
+      [...run.stdout.subarray(0, 3)].forEach((v, i) => expect(Math.abs(v - expected[i]), `${[...run.stdout.subarray(0, 3)].join(',')}`).toBeLessThanOrEqual(3));
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  }, REAL_RUN_LIMIT_MS);
 });
 
 describe('keyframed crop and grade', () => {

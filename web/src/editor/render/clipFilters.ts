@@ -62,10 +62,15 @@ export function codedInBt601(info: SourceInfo): boolean {
 }
 
 /**
- * An export is tagged BT.709, so a BT.601 picture's values are converted to that matrix first;
- * exactly, so that the export shows the colours the preview shows.
+ * An export is tagged BT.709, so a picture comes to that matrix at its read, exactly, so that the
+ * export shows the colours the preview shows: a BT.601 video's values are converted, and a still
+ * (RGB, or a JPEG's full-range BT.601) is coded with it, alpha kept. Left to ffmpeg a still would be
+ * coded with BT.601 and read back duller (pure green as 213).
  */
-export const toBt709Filter = (info: SourceInfo): string => (codedInBt601(info) ? bt601ToBt709(info.hasAlpha === true) : '');
+export const toBt709Filter = (info: SourceInfo): string => {
+  if (info.isImage) return bt601ToBt709(true);
+  return codedInBt601(info) ? bt601ToBt709(info.hasAlpha === true) : '';
+};
 
 export function turnFilter(info: SourceInfo): string {
   if (!info.turn) return '';
@@ -484,7 +489,12 @@ function blurredBackgroundChain(
   ].join(';');
 }
 
-export const BLACK_PICTURE = 'format=gbrp,lutrgb=r=0:g=0:b=0';
+/**
+ * The picture of a clip whose picture is off: black in the YUV the export is coded in. An RGB piece
+ * would make the storyline's join settle on RGB, and ffmpeg's own way back to YUV is BT.601, which
+ * the BT.709 tag then misreads (a pure green still came out at 216).
+ */
+export const BLACK_PICTURE = 'format=yuv420p,lutyuv=y=16:u=128:v=128';
 
 // ---- fades ----------------------------------------------------------------------------------
 

@@ -190,6 +190,10 @@ describe('a picture motion exported', () => {
     expect(pictureMotionCss(storyline, { x: 0, y: 0 }, FULL, FRAME).transform).toBe('translate(-3.6%, 0%) scale(1)');
     const entering = await greenAt(4.2);
     const full = (await greenAt(5))(160, 90);
+    // The pure green still keeps its green beside the clip whose picture is off (joined through RGB
+    // and back by ffmpeg's own BT.601, it read 216).
+    expect(full).toBeGreaterThanOrEqual(248);
+    expect(settled).toBeGreaterThanOrEqual(248);
     let right = Number.NaN;
     for (let x = 250; x < FRAME.width; x += 1) if (entering(x, 90) > (0.4 * full) / 2) right = x + 1;
     expect(Math.abs(right - (320 - 11.52))).toBeLessThanOrEqual(1.5);

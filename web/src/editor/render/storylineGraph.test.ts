@@ -74,7 +74,7 @@ describe('reads of the sources', () => {
     const graph = graphOf(
       storylineCommand({ clips: [clip('a', 0, 1, { videoEnabled: false }), clip('a', 1, 2, { audioEnabled: false })], gaps: [], sources: [source('a', '/m/a.mp4')] }, options()).args,
     );
-    expect(graph).toContain('[r0v0]trim=start=0.000000:end=1.000000,setpts=PTS-STARTPTS,format=gbrp,lutrgb=r=0:g=0:b=0[v0]');
+    expect(graph).toContain('[r0v0]trim=start=0.000000:end=1.000000,setpts=PTS-STARTPTS,format=yuv420p,lutyuv=y=16:u=128:v=128[v0]');
     expect(graph).toContain('[r0a1]anullsink');
     expect(graph).toContain('aevalsrc=0:d=1.000000:s=48000:c=stereo,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=0.985000:d=0.015000[a1]');
   });
