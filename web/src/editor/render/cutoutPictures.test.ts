@@ -78,7 +78,8 @@ describe('the storyline of a clip with its background removed', () => {
   });
 
   // The sound of a cut-out piece is measured against the same storyline without the cut-out: the
-  // piece's own sound fades there (its fades and a transition's crossfade) are the truth.
+  // fades that piece's sound gets there (its sound fades, a transition's crossfade and, as every
+  // storyline clip's sound, its picture fades) are the truth.
   it.each([
     ['its own sound fades', { audioFadeInSec: 0.5, audioFadeOutSec: 0.25, fadeInSec: 1 }, {}],
     ['the crossfade of a transition into it', {}, { transition: { kind: 'dissolve', duration: 1, audioCrossfade: true, partnerClipId: 'c1' } }],
@@ -89,7 +90,8 @@ describe('the storyline of a clip with its background removed', () => {
     const cut = resolveStoryline(project('/m', { clips: clips(true) }));
     const own = plain.clips.find((c) => c.clipId === 'c1')!;
     const [sound] = cut.sounds;
-    expect(sound.soundFades).toEqual(own.soundFades);
+    // What the plain piece's sound applies: its sound fades and its picture's fades.
+    expect(sound.soundFades).toEqual([...own.soundFades, ...own.fades]);
     expect([sound.timelineIn, sound.timelineOut, sound.clip.in, sound.clip.out]).toEqual([own.timelineIn, own.timelineOut, own.sourceIn, own.sourceOut]);
     // The clip's own fade fields would be counted again by the mixer: they are gone.
     expect([sound.clip.fadeInSec, sound.clip.audioFadeInSec, sound.clip.fadeOutSec]).toEqual([undefined, undefined, undefined]);

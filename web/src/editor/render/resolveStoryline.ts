@@ -196,7 +196,9 @@ export function resolveStoryline(document: ProjectDocument): RenderStoryline {
     if (segment.edgeTransitions) clip.edgeTransitions = segment.edgeTransitions;
     const motion = segmentMotion(segment);
     if (motion) clip.motion = motion;
-    const sound = detachedSound({ ...clip, docIn: segment.docIn }, sourceMap);
+    // The sound plays apart from the cut-out picture with every fade the piece's own sound has:
+    // its sound fades and, as for any storyline clip, its picture's fades.
+    const sound = detachedSound({ ...clip, soundFades: [...clip.soundFades, ...clip.fades], docIn: segment.docIn }, sourceMap);
     if (sound) detached.push(sound);
     return cutoutPiece(clip, sourceMap);
   });

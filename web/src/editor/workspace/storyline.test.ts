@@ -56,12 +56,14 @@ describe('the preview storyline', () => {
       [standIn, false],
     ]);
     // The sound of each piece: its span of the source, where the piece lies in editor time (the
-    // playhead's) and on the closed-up timeline; the clip's fade-in only on the first.
+    // playhead's) and on the closed-up timeline; the clip's fade-in only on the first, carried as
+    // the piece's fades rather than the clip's fields (the mixer would count those again).
     const sounds = storyline.sounds.map((s) => [s.clip.sourceId, s.clip.in, s.clip.out, s.clip.connectStartSec, s.timelineIn, s.clip.fadeInSec]);
     expect(sounds.length).toBe(2);
-    [['s1', 0, 1.2, 0, 0, 0.5], ['s1', 3.08, 4, 3.08, 1.2, undefined]].forEach((want, i) =>
+    [['s1', 0, 1.2, 0, 0, undefined], ['s1', 3.08, 4, 3.08, 1.2, undefined]].forEach((want, i) =>
       want.forEach((x, k) => (typeof x === 'number' ? expect(sounds[i][k]).toBeCloseTo(x, 6) : expect(sounds[i][k]).toBe(x))),
     );
+    expect(storyline.sounds.map((s) => (s.soundFades ?? []).map((f) => [f.type, f.d]))).toEqual([[['in', 0.5]], []]);
   });
 
   it('without a transcript every clip plays whole', () => {

@@ -29,6 +29,9 @@ export function storylineOf(
   const upperEnd = lifted.reduce((end, clip) => Math.max(end, liftedEnd(clip)), 0);
   const { gaps, totalDuration } = timelineGaps(segments, view.spans, headGapSec, upperEnd);
   const byId = new Map(sources.map((source) => [source.id, source]));
-  const sounds = segments.flatMap((segment) => detachedSound({ ...segment, soundFades: segmentFades(segment).soundFades }, byId) ?? []);
+  const sounds = segments.flatMap((segment) => {
+    const { fades, soundFades } = segmentFades(segment);
+    return detachedSound({ ...segment, soundFades: [...soundFades, ...fades] }, byId) ?? [];
+  });
   return { segments: segments.map((segment) => cutoutPiece(segment, byId)), gaps, total: totalDuration, sounds };
 }
