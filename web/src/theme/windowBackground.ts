@@ -44,8 +44,13 @@ async function step(what: string, run: () => Promise<unknown>): Promise<boolean>
 export async function revealMainWindow(color: string | null): Promise<void> {
   if (revealed || !isDesktop()) return;
   revealed = true;
-  if (!(await step('could not reach the main window', () => appWindow.isVisible()))) return;
-  if (!(await applyWindowColor(color))) return;
+  // The probe and the colour go together: neither waits on the other, and the window is shown only
+  // once both answered.
+  const [reached, coloured] = await Promise.all([
+    step('could not reach the main window', () => appWindow.isVisible()),
+    applyWindowColor(color),
+  ]);
+  if (!reached || !coloured) return;
   if (!(await step('could not show the main window', appWindow.show))) return;
   await step('could not focus the main window', appWindow.setFocus);
 }
@@ -58,8 +63,7 @@ export async function applyWindowColor(color: string | null): Promise<boolean> {
     return true;
   }
   return step('could not set the background colour', async () => {
-    await appWindow.setBackgroundColor(hex);
-    await setWebviewBackgroundColor(hex);
+    await Promise.all([appWindow.setBackgroundColor(hex), setWebviewBackgroundColor(hex)]);
   });
 }
 
