@@ -89,7 +89,7 @@ describe('App', () => {
     expect(document.querySelector('#recording-host')).toBeNull();
     await setStore({ loading: false, projectIds: ['a'] });
     expect(text('#home')).toBe('home');
-    // Once the home's content has committed.
+    // The page's next idle moment: two animation frames, then a timer here.
     for (let wait = 0; wait < 50 && !document.querySelector('#recording-host'); wait += 1) await settle();
     expect(text('#recording-host')).toBe('recorder');
   });

@@ -75,12 +75,6 @@ export const settingsSectionFor = (updatePending: boolean) => (updatePending ? '
 export const shownView = (view: AppView, currentProjectId: string | null): AppView =>
   view === 'editor' && currentProjectId !== null ? 'editor' : 'projects';
 
-// Calls `onCommit` once its Suspense boundary has committed, that is once the content beside it has.
-function Committed({ onCommit }: { onCommit: () => void }) {
-  useEffect(onCommit, [onCommit]);
-  return null;
-}
-
 export function App() {
   const { t } = useTranslation(['projects', 'app']);
   const store = useProjectStore();
@@ -115,19 +109,27 @@ export function App() {
   useInputLock(installing);
 
   // What the home's first screen does not show (the assistant's and the recorder's hosts, the
-  // editor's module) comes once the home has committed its projects, so that their modules and calls
-  // do not stand between the start and the projects. No frame or idle moment is waited for: a page
-  // whose window starts hidden (in the tray) gets neither.
+  // editor's module) comes at the first idle moment after the home has its module and the project
+  // list, so that their modules and calls do not stand between the start and the projects.
   const loaded = !store.loading;
   const [homeDrawn, setHomeDrawn] = useState(false);
-  const homeFirst = shown === 'projects' && ProjectsHome !== null;
   useEffect(() => {
-    if (loaded && !homeFirst) setHomeDrawn(true);
-  }, [loaded, homeFirst]);
+    if (!loaded || homeDrawn) return;
+    let cancel: (() => void) | undefined;
+    let gone = false;
+    void Promise.resolve(appSlots.projectsHome?.())
+      .catch(() => undefined)
+      .then(() => {
+        if (!gone) cancel = scheduleIdle(() => setHomeDrawn(true));
+      });
+    return () => {
+      gone = true;
+      cancel?.();
+    };
+  }, [loaded, homeDrawn]);
   useEffect(() => {
     if (!homeDrawn || !isDesktop() || !appSlots.editor) return;
-    const preload = appSlots.editor;
-    return scheduleIdle(() => void preload().catch(() => undefined));
+    void appSlots.editor().catch(() => undefined);
   }, [homeDrawn]);
 
   const createProject = async () => {
@@ -184,7 +186,6 @@ export function App() {
         {shown === 'projects' && ProjectsHome && (
           <Suspense fallback={null}>
             <ProjectsHome showEditor={() => setView('editor')} createProject={createProject} />
-            {loaded && !homeDrawn && <Committed onCommit={() => setHomeDrawn(true)} />}
           </Suspense>
         )}
         {shown === 'editor' && Editor && store.currentProjectId !== null && (
