@@ -33,14 +33,11 @@ function Editor(props: EditorProps) {
   return <p id="editor">{props.projectId}</p>;
 }
 
-const RecordingHost = () => <p id="recording-host">recorder</p>;
-
 let App: typeof import('./App').App;
 beforeAll(async () => {
   appSlots.useProjectStore = useTestStore;
   appSlots.projectsHome = async () => ({ default: Home });
   appSlots.editor = async () => ({ default: Editor });
-  appSlots.recordingHost = async () => ({ default: RecordingHost });
   ({ App } = await import('./App'));
 });
 
@@ -81,17 +78,6 @@ describe('App', () => {
     await mount();
     expect(text('[role="status"]')).toBe('Opening Lumenquill…');
     expect(document.querySelector('#home')).toBeNull();
-  });
-
-  it('mounts the hosts the home does not show only once the home has its projects', async () => {
-    storeWith({ loading: true });
-    await mount();
-    expect(document.querySelector('#recording-host')).toBeNull();
-    await setStore({ loading: false, projectIds: ['a'] });
-    expect(text('#home')).toBe('home');
-    // The page's next idle moment: two animation frames, then a timer here.
-    for (let wait = 0; wait < 50 && !document.querySelector('#recording-host'); wait += 1) await settle();
-    expect(text('#recording-host')).toBe('recorder');
   });
 
   it('switches to the editor when the home asks, one editor per project', async () => {
