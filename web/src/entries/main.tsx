@@ -66,19 +66,10 @@ const pageLoaded = (): Promise<void> =>
     ? Promise.resolve()
     : new Promise((resolve) => window.addEventListener('load', () => resolve(), { once: true }));
 
-// The home is the frame's first screen: its module and the project list are fetched beside the
-// frame's module instead of after the frame has drawn and asked for them. A failure here is left to
-// the frame, which imports the same module and lists the same store and reports what went wrong.
-function startHome(): void {
-  import('../home/ProjectsHome').catch(() => undefined);
-  import('../shell/useProjectStore').then(({ projectStore }) => projectStore()).catch(() => undefined);
-}
-
 // The frame and its parts, once the page has loaded: the window is shown at the load, and the frame
 // comes while it is being shown.
 async function loadFrame(): Promise<ComponentType<Record<string, never>>> {
   await pageLoaded();
-  startHome();
   const { App, sweepCacheAfterFirstPaint } = await import('./mainFrame');
   if (isDesktop()) sweepCacheAfterFirstPaint();
   return function MainWindow() {

@@ -108,29 +108,13 @@ export function App() {
 
   useInputLock(installing);
 
-  // What the home's first screen does not show (the assistant's and the recorder's hosts, the
-  // editor's module) comes at the first idle moment after the home has its module and the project
-  // list, so that their modules and calls do not stand between the start and the projects.
+  // The editor module is fetched at the first idle moment after the project list loads.
   const loaded = !store.loading;
-  const [homeDrawn, setHomeDrawn] = useState(false);
   useEffect(() => {
-    if (!loaded || homeDrawn) return;
-    let cancel: (() => void) | undefined;
-    let gone = false;
-    void Promise.resolve(appSlots.projectsHome?.())
-      .catch(() => undefined)
-      .then(() => {
-        if (!gone) cancel = scheduleIdle(() => setHomeDrawn(true));
-      });
-    return () => {
-      gone = true;
-      cancel?.();
-    };
-  }, [loaded, homeDrawn]);
-  useEffect(() => {
-    if (!homeDrawn || !isDesktop() || !appSlots.editor) return;
-    void appSlots.editor().catch(() => undefined);
-  }, [homeDrawn]);
+    if (!loaded || !isDesktop() || !appSlots.editor) return;
+    const preload = appSlots.editor;
+    return scheduleIdle(() => void preload().catch(() => undefined));
+  }, [loaded]);
 
   const createProject = async () => {
     setMark((state) => beginCreate(state, store.projectIds));
@@ -216,12 +200,12 @@ export function App() {
           </div>
         )}
       </main>
-      {homeDrawn && AssistantHost && (
+      {AssistantHost && (
         <Suspense fallback={null}>
           <AssistantHost view={shown} showView={setView} />
         </Suspense>
       )}
-      {homeDrawn && RecordingHost && (
+      {RecordingHost && (
         <Suspense fallback={null}>
           <RecordingHost editorOpen={editorOpen} createProject={createProject} />
         </Suspense>

@@ -44,13 +44,8 @@ async function step(what: string, run: () => Promise<unknown>): Promise<boolean>
 export async function revealMainWindow(color: string | null): Promise<void> {
   if (revealed || !isDesktop()) return;
   revealed = true;
-  // The probe and the colour go together: neither waits on the other, and the window is shown only
-  // once both answered.
-  const [reached, coloured] = await Promise.all([
-    step('could not reach the main window', () => appWindow.isVisible()),
-    applyWindowColor(color),
-  ]);
-  if (!reached || !coloured) return;
+  if (!(await step('could not reach the main window', () => appWindow.isVisible()))) return;
+  if (!(await applyWindowColor(color))) return;
   if (!(await step('could not show the main window', appWindow.show))) return;
   await step('could not focus the main window', appWindow.setFocus);
 }
@@ -63,7 +58,8 @@ export async function applyWindowColor(color: string | null): Promise<boolean> {
     return true;
   }
   return step('could not set the background colour', async () => {
-    await Promise.all([appWindow.setBackgroundColor(hex), setWebviewBackgroundColor(hex)]);
+    await appWindow.setBackgroundColor(hex);
+    await setWebviewBackgroundColor(hex);
   });
 }
 
