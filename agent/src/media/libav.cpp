@@ -532,7 +532,8 @@ class Run {
     if (input_.seek) {
       std::int64_t parsed = 0;
       if (av_parse_time(&parsed, input_.seek->c_str(), 1) < 0) {
-        return Failure{"Invalid duration specification for ss: " + *input_.seek};
+        return Failure{"Cannot seek to \"" + *input_.seek +
+                       "\": it is not a time in seconds or hh:mm:ss."};
       }
       seek_us = parsed;
       timestamp = parsed;
