@@ -21,6 +21,8 @@ import pathlib
 import re
 import sys
 
+from graphs import find_circle, strongly_connected
+
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 POSIX_HEADER = re.compile(
@@ -177,54 +179,6 @@ class Checker:
         for path in sources(self.agent):
             self.check_agent(path)
         return self.problems
-
-
-def strongly_connected(edges):
-    """The groups of more than one node of `edges` (node -> successors) that reach each other, each
-    sorted, in order of their first node."""
-    index, low, stack, on_stack, groups = {}, {}, [], set(), []
-
-    def visit(node):
-        index[node] = low[node] = len(index)
-        stack.append(node)
-        on_stack.add(node)
-        for successor in sorted(edges.get(node, {})):
-            if successor not in index:
-                visit(successor)
-                low[node] = min(low[node], low[successor])
-            elif successor in on_stack:
-                low[node] = min(low[node], index[successor])
-        if low[node] == index[node]:
-            group = []
-            while True:
-                member = stack.pop()
-                on_stack.discard(member)
-                group.append(member)
-                if member == node:
-                    break
-            if len(group) > 1:
-                groups.append(sorted(group))
-
-    for node in sorted(edges):
-        if node not in index:
-            visit(node)
-    return sorted(groups)
-
-
-def find_circle(edges, group):
-    """The shortest way from the group's first node back to itself, inside the group."""
-    start = group[0]
-    paths = [[start]]
-    while paths:
-        longer = []
-        for path in paths:
-            for successor in sorted(edges.get(path[-1], {})):
-                if successor == start:
-                    return path + [start]
-                if successor in group and successor not in path:
-                    longer.append(path + [successor])
-        paths = longer
-    raise AssertionError("a strongly connected group has a circle through its first node")
 
 
 def includes(path):

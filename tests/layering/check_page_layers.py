@@ -22,6 +22,8 @@ import re
 import runpy
 import sys
 
+from graphs import strongly_connected
+
 SOURCE_SUFFIXES = {".ts", ".tsx", ".mts", ".js", ".mjs", ".jsx"}
 RESOLVE_SUFFIXES = [".ts", ".tsx", ".mts", ".js", ".mjs", ".jsx", ".d.ts"]
 TEST_NAME = re.compile(r"\.(test|bench)\.[cm]?[jt]sx?$")
@@ -165,8 +167,6 @@ class Checker:
         for own, other in edges:
             graph[own].add(other)
         for circle in strongly_connected(graph):
-            if len(circle) < 2:
-                continue
             members = set(circle)
             links = sorted((a, b) for (a, b) in edges if a in members and b in members)
             for own, other in links:
@@ -174,47 +174,6 @@ class Checker:
                 self.report(relative, number,
                             f"{own} imports {other}, and these folders import each other in a "
                             f"circle: {', '.join(sorted(members))}")
-
-
-def strongly_connected(graph):
-    """Tarjan's components of a folder graph, iteratively (the graph is small, the habit is not)."""
-    index, low, on_stack, stack, found = {}, {}, set(), [], []
-    counter = 0
-    nodes = sorted(set(graph) | {b for targets in graph.values() for b in targets})
-    for start in nodes:
-        if start in index:
-            continue
-        work = [(start, iter(sorted(graph.get(start, ()))))]
-        index[start] = low[start] = counter
-        counter += 1
-        stack.append(start)
-        on_stack.add(start)
-        while work:
-            node, children = work[-1]
-            child = next(children, None)
-            if child is not None:
-                if child not in index:
-                    index[child] = low[child] = counter
-                    counter += 1
-                    stack.append(child)
-                    on_stack.add(child)
-                    work.append((child, iter(sorted(graph.get(child, ())))))
-                elif child in on_stack:
-                    low[node] = min(low[node], index[child])
-                continue
-            work.pop()
-            if work:
-                low[work[-1][0]] = min(low[work[-1][0]], low[node])
-            if low[node] == index[node]:
-                component = []
-                while True:
-                    member = stack.pop()
-                    on_stack.discard(member)
-                    component.append(member)
-                    if member == node:
-                        break
-                found.append(component)
-    return found
 
 
 def main(argv):
