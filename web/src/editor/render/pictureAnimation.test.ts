@@ -11,6 +11,7 @@ import { normalizeDocument } from '../../project/model/document';
 import { REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import { buildExportCommand } from './exportCommand';
+import { resolveStoryline } from './resolveStoryline';
 import { fadesBesideAnimation, layoutBox, motionWindow, pictureMotion, pictureMotionAt, pictureMotionCss, type PictureMotion } from './pictureAnimation';
 
 const FRAME = { width: 320, height: 180 };
@@ -67,6 +68,34 @@ describe('picture motion at known times', () => {
 
   it('takes its window from the fades in the clip own seconds', () => {
     expect(motionWindow(3, 5, [{ type: 'in', st: 0, d: 0.4, ease: 'easeOut' }, { type: 'out', st: 1.5, d: 0.5 }])).toEqual({ start: 3, end: 5, fadeIn: 0.4, fadeOut: 0.5, inEase: 'easeOut' });
+  });
+});
+
+describe('a loop over the pieces the transcript cuts leave', () => {
+  // A six-second clip floating with no fades; the word cut from its middle leaves two pieces.
+  const word = (id: string, start: number) => ({ id, text: id, sourceId: 's1', sourceStart: start, sourceEnd: start + 0.8 });
+  const storyline = (cutIds: string[]) =>
+    resolveStoryline(
+      normalizeDocument({
+        sources: [{ id: 's1', sourcePath: '/m/s1.mp4', proxyPath: '/m/s1.mp4', info: { duration: 6, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 30 } }],
+        clips: [clip('c1', 0, 6, { animation: { loop: 'float' } })],
+        projectTranscript: { words: [word('a', 0.5), word('b', 2.5), word('c', 4.5)] },
+        cutIds,
+        output: { width: 320, height: 180, fps: 30 },
+      }),
+    ).clips;
+
+  it('keeps the phase of the clip played on, not of each piece', () => {
+    const pieces = storyline(['b']);
+    expect(pieces.length).toBe(2);
+    const [, second] = pieces;
+    // Half a second into the second piece the clip has played for its first piece and that half second.
+    const t = second.timelineIn + 0.5;
+    const phase = (1 - Math.cos((2 * Math.PI * t) / 4)) / 2;
+    expect(pictureMotionAt(second.motion!, t).translate.y).toBeCloseTo(-0.6 * phase, 9);
+    // The cut moves the later frames earlier, so the loop there is where the uncut clip has it at that played time.
+    const uncut = storyline([])[0];
+    expect(pictureMotionAt(second.motion!, t).translate.y).toBeCloseTo(pictureMotionAt(uncut.motion!, t).translate.y, 9);
   });
 });
 
