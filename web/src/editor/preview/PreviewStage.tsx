@@ -255,7 +255,7 @@ export function usePreviewStage(input: StageInput): Stage {
     if (!pieceMotion || !active) return {};
     const { content } = active;
     const fitted = { x: content.x / box.width, y: content.y / box.height, w: content.width / box.width, h: content.height / box.height };
-    return pictureMotionCss(pictureMotionAt(pieceMotion, timelineTime), own, fitted, box);
+    return pictureMotionCss(pictureMotionAt(pieceMotion, timelineTime), own, fitted, box, active.crop?.insets);
   };
   const videoMotion = motionCss(pose ?? { x: 0, y: 0 });
   const stillMotion = motionCss({ x: 0, y: 0 });
@@ -269,7 +269,7 @@ export function usePreviewStage(input: StageInput): Stage {
     style: {
       visibility: !picture.blank && !stillImage && picture.activeSide === side ? ('visible' as const) : ('hidden' as const),
       transform: `${groupMove(activeClip)} ${videoMotion.transform ?? ''} ${pose ? `${poseTransform(pose)} rotate(${active?.rotation ?? 0}deg) ` : ''}${active?.crop?.transform ?? ''} var(--clip-flip,)`,
-      // A wipe or a reveal running takes the picture's clip from its crop while it runs.
+      // A wipe or a reveal running clips the picture within its crop.
       clipPath: videoMotion.clipPath ?? active?.crop?.clipPath,
       objectPosition: videoMotion.objectPosition,
       // A cropped picture is laid out contained and enlarged by its crop view, as the export does.

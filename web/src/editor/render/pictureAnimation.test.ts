@@ -122,6 +122,14 @@ describe('the preview CSS of a picture motion', () => {
     expect(css).toEqual({ clipPath: 'inset(0% 0% 0% 0%)', objectPosition: 'calc(50% + 0px) calc(50% + 90px)' });
   });
 
+  it('keeps a crop while a wipe runs: only what both let through shows', () => {
+    // A crop of the left quarter and the top tenth; the wipe has hidden the top half and is yet to reach the left side.
+    const crop = { top: 0.1, right: 0, bottom: 0, left: 0.25 };
+    const state = { translate: { x: 0, y: 0 }, scale: 1, wipe: { top: 0.5, right: 0, bottom: 0, left: 0.1 }, reveal: { x: 0, y: 0 } };
+    expect(pictureMotionCss(state, { x: 0, y: 0 }, FULL, FRAME, crop).clipPath).toBe('inset(50% 0% 0% 25%)');
+    expect(pictureMotionCss({ ...state, wipe: { top: 0.05, right: 0.8, bottom: 0, left: 0 } }, { x: 0, y: 0 }, FULL, FRAME, crop).clipPath).toBe('inset(50%)');
+  });
+
   it('hides the picture once a wipe has covered it', () => {
     const state = { translate: { x: 0, y: 0 }, scale: 1, wipe: { top: 0, right: 1, bottom: 0, left: 0 }, reveal: { x: 0, y: 0 } };
     expect(pictureMotionCss(state, { x: 0, y: 0 }, FULL, FRAME).clipPath).toBe('inset(50%)');
