@@ -9,7 +9,11 @@
 // and stores its result while the user looks at the Video tab. The export dialog offers the subtitle
 // track for the project transcript. A green still on the track above, given a slide in and a wipe
 // out in its Animation tab, slides and wipes where the motion puts its edges, in the preview and in
-// the exported file alike.
+// the exported file alike. In a project of its own, three pictures move as the export moves them:
+// a keyed still on the track above, posed, keyframed and sliding in, keyed and placed alike in the
+// preview and the export; a cropped storyline clip wiping in keeps its crop while the wipe runs; and
+// a storyline clip that breathes in a loop goes on breathing across the cut a transcript word leaves
+// in it, at the phase of the time the clip has played.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -17,7 +21,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, openMenu, press, pressKey, pressShown, readPng, seekTo, stagePixel, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, openMenu, openProjectCard, press, pressKey, pressShown, readPng, seekTo, stagePixel, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let page;
@@ -65,6 +69,66 @@ function exportedRed(file, time) {
   return readPng(png).pixel.r;
 }
 
+const KEY = { enabled: true, target: 'green', color: '#00ff00', range: 30, softness: 10, spill: 0 };
+
+/**
+ * The motion project: red (0 to 6 s) under a keyed still from 2 s, then a blue picture with a yellow
+ * left quarter (6 to 10 s), then black with white posts 8 pixels wide at 16 and 296 (from 10 s) whose
+ * word "two" is cut. All of it at 320 x 180, the export's size.
+ */
+function writeMotionProject(mediaDir) {
+  const make = (name, args) => {
+    const file = path.join(mediaDir, name);
+    execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', ...args, file]);
+    return file;
+  };
+  const video = (name, boxes, d) =>
+    make(name, ['-f', 'lavfi', '-i', `color=c=black:s=320x180:r=30:d=${d},${boxes.map(([x, w, c]) => `drawbox=x=${x}:y=0:w=${w}:h=180:color=${c}:t=fill`).join(',')}`, '-c:v', 'libx264', '-pix_fmt', 'yuv420p']);
+  const red = video('moves-red.mp4', [[0, 320, 'red']], 6);
+  const split = video('split.mp4', [[0, 320, 'blue'], [0, 80, 'yellow']], 4);
+  const posts = video('posts.mp4', [[16, 8, 'white'], [296, 8, 'white']], 8);
+  // A blue box 40 x 30 in the middle of a green still.
+  const chip = make('chip.png', ['-f', 'lavfi', '-i', 'color=c=0x00ff00:s=160x90,drawbox=x=60:y=30:w=40:h=30:color=blue:t=fill', '-frames:v', '1']);
+  const info = (duration) => ({ duration, hasAudio: false, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264' });
+  const clip = (id, sourceId, end, more = {}) => ({ id, sourceId, in: 0, out: end, transcript: null, mask: null, trimmedGaps: [], ...more });
+  const word = (id, start, end) => ({ id, sourceId: 'posts', text: id, sourceStart: start, sourceEnd: end });
+  writeProjectFile(projectsDir, {
+    id: 'moves',
+    name: 'Moves',
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info: info(6) },
+        { id: 'split', sourcePath: split, proxyPath: split, info: info(4) },
+        { id: 'posts', sourcePath: posts, proxyPath: posts, info: info(8) },
+        { id: 'chip', sourcePath: chip, proxyPath: chip, info: { duration: 5, hasAudio: false, hasVideo: true, width: 160, height: 90, isImage: true } },
+      ],
+      clips: [
+        clip('m1', 'red', 6),
+        clip('m2', 'split', 4, { crop: { left: 25 }, animation: { wipeIn: 'down' }, fadeEffects: { fadeInSec: 1, fadeInEase: 'linear' } }),
+        clip('m3', 'posts', 8, { animation: { loop: 'breathe' } }),
+      ],
+      // At half size, 20 % of the frame up; its x runs from -25 % to 25 % over its first two seconds.
+      liftedClips: [
+        {
+          ...clip('k1', 'chip', 3),
+          connectStartSec: 2,
+          videoTrack: 1,
+          transform: { x: 0, y: -20, scale: 50, rotation: 0 },
+          keyframes: { x: [{ t: 0, v: -25 }, { t: 2, v: 25 }] },
+          animation: { slideIn: 'left' },
+          fadeEffects: { fadeInSec: 0.5 },
+          chromaKey: KEY,
+        },
+      ],
+      projectTranscript: { words: [word('one', 0.2, 1), word('two', 1.4, 3.4), word('three', 3.8, 7.8)] },
+      cutIds: ['two'],
+      trimmedGapIds: [],
+      output: { width: 320, height: 180, fps: 30 },
+    },
+  });
+}
+
 const stored = () => JSON.parse(readFileSync(path.join(projectsDir, 'settings.json'), 'utf8')).transcript;
 
 before(async () => {
@@ -107,7 +171,9 @@ before(async () => {
       output: { width: 320, height: 180, fps: 30 },
     },
   });
-  const app = await desktop.launch();
+  writeMotionProject(mediaDir);
+  // The key's preview draws with WebGL, which the page has here only from the software renderer.
+  const app = await desktop.launch({ env: { QTWEBENGINE_CHROMIUM_FLAGS: '--enable-unsafe-swiftshader --ignore-gpu-blocklist' } });
   page = await desktop.connect(app.port);
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
   await press(page, 'the project card', 'button.lq-project-name', 'Open Settings');
@@ -345,4 +411,117 @@ test('a slide in and a wipe out set on a still in its Animation tab play alike i
   });
   await pressKey(page, 'Escape', 'Escape', 27);
   await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
+});
+
+/** The colours of the preview's picture at the export's 320 x 180, once two reads a moment apart agree at `probes`. */
+async function settledPicture(probes) {
+  let last = null;
+  return waitFor('a settled preview', async () => {
+    const box = await page.evaluate(`(() => {
+      const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height };
+    })()`);
+    const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { ...box, scale: 320 / box.width } });
+    const png = readPng(Buffer.from(shot.data, 'base64'));
+    const colour = (x, y) => png.at((x + 0.5) / png.width, (y + 0.5) / png.height);
+    const same = last !== null && probes.every(([x, y]) => ['r', 'g', 'b'].every((c) => Math.abs(colour(x, y)[c] - last(x, y)[c]) <= 2));
+    last = colour;
+    return same && colour;
+  }, 20_000, 300);
+}
+
+/** The colours of the exported frame at a time. */
+function exportedPicture(file, time) {
+  const raw = execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-ss', String(time), '-i', file, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+  return (x, y) => ({ r: raw[(y * 320 + x) * 3], g: raw[(y * 320 + x) * 3 + 1], b: raw[(y * 320 + x) * 3 + 2] });
+}
+
+const every = (from, to, step = 1) => Array.from({ length: Math.floor((to - from) / step) + 1 }, (_, i) => from + i * step);
+const FRAME_POINTS = every(0, 319).flatMap((x) => every(0, 179).map((y) => [x, y]));
+
+/** The middle of the blue box, and whether green or yellow shows anywhere. */
+function look(colour) {
+  const blue = FRAME_POINTS.filter(([x, y]) => {
+    const p = colour(x, y);
+    return p.b > 150 && p.r < 100 && p.g < 100;
+  });
+  const mean = (i) => blue.reduce((sum, point) => sum + point[i], 0) / blue.length;
+  const shows = (test) => FRAME_POINTS.some(([x, y]) => test(colour(x, y)));
+  return {
+    blue: blue.length,
+    centre: { x: mean(0), y: mean(1) },
+    green: shows((p) => p.g > 120 && p.r < 100 && p.b < 100),
+    yellow: shows((p) => p.r > 150 && p.g > 150 && p.b < 100),
+  };
+}
+
+/** Where a channel crosses half strength along a row (or a column), between pixel centres, searched from `from` towards `to`. */
+function crossing(value, from, to) {
+  const step = Math.sign(to - from);
+  for (let i = from; i !== to; i += step) {
+    const [a, b] = [value(i), value(i + step)];
+    if ((a - 128) * (b - 128) <= 0 && a !== b) return i + (step * (128 - a)) / (b - a);
+  }
+  return Number.NaN;
+}
+
+test('a keyed still, a cropped wipe and a loop across a cut move alike in the preview and the export, where their motion puts them', async () => {
+  await page.evaluate('location.reload(), true');
+  await waitFor('the projects again', () => page.evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`));
+  await openProjectCard(page, 'Moves');
+  await waitFor('the edit on the seek bar', () => page.evaluate(`Number(document.querySelector('.lq-transport-seek')?.max ?? 0) > 17`), 30_000);
+  assert.equal(await page.evaluate(`!!document.createElement('canvas').getContext('webgl')`), true, 'the key draws in the preview');
+
+  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
+  await page.evaluate(`(() => { const f = document.querySelector('.lq-export-file-name'); Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(f, 'Moves'); f.dispatchEvent(new Event('input', { bubbles: true })); return true; })()`);
+  await press(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
+  await waitFor('the finished export', () => page.evaluate(`document.querySelector('.lq-export-done-name')?.textContent ?? null`), 180_000);
+  await pressKey(page, 'Escape', 'Escape', 27);
+  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
+  const file = path.join(exportsDir, 'Moves.mp4');
+
+  // The keyed still: only its blue box shows over the red, where the key, the pose, the keyframed x
+  // and the slide put it. Settled (2.5 s into the still, x at 25 %) the box's middle lies at 160 +
+  // 80 + 0.5 × 20 across and 90 - 36 down, the still's middle at half size moved by its pose.
+  for (const at of [2.4, 4.5]) {
+    await seek(at);
+    const shown = look(await settledPicture([[160, 90], [240, 54], [100, 54]]));
+    const exported = look(exportedPicture(file, at));
+    for (const [name, seen] of [['preview', shown], ['export', exported]]) {
+      assert.ok(seen.blue > 800 && !seen.green, `the ${name} at ${at} s shows the blue box keyed (${JSON.stringify(seen)})`);
+    }
+    assert.ok(Math.hypot(shown.centre.x - exported.centre.x, shown.centre.y - exported.centre.y) <= 1.5, `at ${at} s the preview's box (${JSON.stringify(shown.centre)}) is the export's (${JSON.stringify(exported.centre)})`);
+    if (at === 4.5) assert.ok(Math.hypot(shown.centre.x - 240, shown.centre.y - 54) <= 1.5, JSON.stringify(shown.centre));
+  }
+
+  // Half-way into the linear wipe downwards the cropped picture shows down to row 90, and only its
+  // cropped part (the three blue quarters, 240 pixels wide in the middle): never the yellow quarter
+  // cut away, and nothing beside it.
+  await seek(6.5);
+  const wiping = await settledPicture([[160, 45], [160, 135], [20, 45], [300, 45]]);
+  for (const [name, colour] of [['preview', wiping], ['export', exportedPicture(file, 6.5)]]) {
+    const seen = look(colour);
+    assert.ok(!seen.yellow, `the ${name} keeps the crop while the wipe runs`);
+    const left = crossing((x) => colour(x, 45).b, 0, 160) + 0.5;
+    const right = crossing((x) => colour(x, 45).b, 319, 160) + 0.5;
+    const bottom = crossing((y) => colour(160, y).b, 0, 179) + 0.5;
+    assert.ok(Math.abs(left - 40) <= 1.5 && Math.abs(right - 280) <= 1.5, `the ${name}'s cropped picture spans ${left} to ${right}`);
+    assert.ok(Math.abs(bottom - 90) <= 1.5, `the ${name}'s wipe edge is at row ${bottom}`);
+  }
+
+  // The cut leaves the posts' clip two pieces on the timeline, shorter than the document by the cut.
+  const [length] = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=duration', '-of', 'json', file], { encoding: 'utf8' })).streams.map((s) => Number(s.duration));
+  const removed = 18 - length;
+  assert.ok(removed > 1.5 && removed < 2.6, `the cut takes ${removed} s`);
+  // Two seconds after the clip starts playing (at 10 s) the breathe is at its widest, 2.5 % up, and the
+  // posts' outer sides lie 288 × 1.025 pixels apart; begun again at the cut, it would be barely open.
+  const at = Math.round((12 + removed) * 10) / 10;
+  const played = at - removed - 10;
+  const widest = 288 * (1 + (0.025 * (1 - Math.cos((2 * Math.PI * played) / 4))) / 2);
+  assert.ok(widest > 294, `the breathe is near its widest ${played} s in`);
+  await seek(at);
+  const breathing = await settledPicture([[14, 90], [20, 90], [300, 90], [306, 90]]);
+  const spans = [breathing, exportedPicture(file, at - removed)].map((colour) => crossing((x) => colour(x, 90).r, 319, 200) - crossing((x) => colour(x, 90).r, 0, 100));
+  spans.forEach((span, i) => assert.ok(Math.abs(span - widest) <= 1.5, `the ${i === 0 ? 'preview' : 'export'}'s posts span ${span}, the loop makes them ${widest}`));
 });
