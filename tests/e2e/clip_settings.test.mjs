@@ -24,6 +24,7 @@ import { after, before, test } from 'node:test';
 import { chooseMenuItem, openMenu, openProjectCard, press, pressKey, pressShown, readPng, seekTo, stagePixel, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
+let app;
 let page;
 let projectsDir;
 let exportsDir;
@@ -172,8 +173,7 @@ before(async () => {
     },
   });
   writeMotionProject(mediaDir);
-  // The key's preview draws with WebGL, which the page has here only from the software renderer.
-  const app = await desktop.launch({ env: { QTWEBENGINE_CHROMIUM_FLAGS: '--enable-unsafe-swiftshader --ignore-gpu-blocklist' } });
+  app = await desktop.launch();
   page = await desktop.connect(app.port);
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
   await press(page, 'the project card', 'button.lq-project-name', 'Open Settings');
@@ -413,8 +413,11 @@ test('a slide in and a wipe out set on a still in its Animation tab play alike i
   await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
 });
 
-/** The colours of the preview's picture at the export's 320 x 180, once two reads a moment apart agree at `probes`. */
-async function settledPicture(probes) {
+/**
+ * The colours of the preview's picture at the export's 320 x 180, once it shows what `expected` looks
+ * for and two reads a moment apart agree at `probes`.
+ */
+async function settledPicture(probes, expected) {
   let last = null;
   return waitFor('a settled preview', async () => {
     const box = await page.evaluate(`(() => {
@@ -426,7 +429,7 @@ async function settledPicture(probes) {
     const colour = (x, y) => png.at((x + 0.5) / png.width, (y + 0.5) / png.height);
     const same = last !== null && probes.every(([x, y]) => ['r', 'g', 'b'].every((c) => Math.abs(colour(x, y)[c] - last(x, y)[c]) <= 2));
     last = colour;
-    return same && colour;
+    return same && expected(colour) && colour;
   }, 20_000, 300);
 }
 
@@ -466,8 +469,13 @@ function crossing(value, from, to) {
 }
 
 test('a keyed still, a cropped wipe and a loop across a cut move alike in the preview and the export, where their motion puts them', async () => {
-  await page.evaluate('location.reload(), true');
-  await waitFor('the projects again', () => page.evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`));
+  // The key's preview draws with WebGL, which the page has here only from the software renderer; the
+  // application starts again with it allowed, for this project alone.
+  app.child.kill('SIGTERM');
+  await app.exited;
+  app = await desktop.launch({ env: { QTWEBENGINE_CHROMIUM_FLAGS: '--enable-unsafe-swiftshader --ignore-gpu-blocklist' } });
+  page = await desktop.connect(app.port);
+  await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
   await openProjectCard(page, 'Moves');
   await waitFor('the edit on the seek bar', () => page.evaluate(`Number(document.querySelector('.lq-transport-seek')?.max ?? 0) > 17`), 30_000);
   assert.equal(await page.evaluate(`!!document.createElement('canvas').getContext('webgl')`), true, 'the key draws in the preview');
@@ -486,7 +494,7 @@ test('a keyed still, a cropped wipe and a loop across a cut move alike in the pr
   // 80 + 0.5 × 20 across and 90 - 36 down, the still's middle at half size moved by its pose.
   for (const at of [2.4, 4.5]) {
     await seek(at);
-    const shown = look(await settledPicture([[160, 90], [240, 54], [100, 54]]));
+    const shown = look(await settledPicture([[160, 90], [240, 54], [100, 54]], (colour) => look(colour).blue > 800));
     const exported = look(exportedPicture(file, at));
     for (const [name, seen] of [['preview', shown], ['export', exported]]) {
       assert.ok(seen.blue > 800 && !seen.green, `the ${name} at ${at} s shows the blue box keyed (${JSON.stringify(seen)})`);
@@ -499,7 +507,7 @@ test('a keyed still, a cropped wipe and a loop across a cut move alike in the pr
   // cropped part (the three blue quarters, 240 pixels wide in the middle): never the yellow quarter
   // cut away, and nothing beside it.
   await seek(6.5);
-  const wiping = await settledPicture([[160, 45], [160, 135], [20, 45], [300, 45]]);
+  const wiping = await settledPicture([[160, 45], [160, 135], [20, 45], [300, 45]], (colour) => colour(160, 45).b > 200);
   for (const [name, colour] of [['preview', wiping], ['export', exportedPicture(file, 6.5)]]) {
     const seen = look(colour);
     assert.ok(!seen.yellow, `the ${name} keeps the crop while the wipe runs`);
@@ -521,7 +529,8 @@ test('a keyed still, a cropped wipe and a loop across a cut move alike in the pr
   const widest = 288 * (1 + (0.025 * (1 - Math.cos((2 * Math.PI * played) / 4))) / 2);
   assert.ok(widest > 294, `the breathe is near its widest ${played} s in`);
   await seek(at);
-  const breathing = await settledPicture([[14, 90], [20, 90], [300, 90], [306, 90]]);
+  const white = (colour, from, to) => every(from, to).some((x) => colour(x, 90).r > 200);
+  const breathing = await settledPicture([[14, 90], [20, 90], [300, 90], [306, 90]], (colour) => white(colour, 0, 60) && white(colour, 260, 319));
   const spans = [breathing, exportedPicture(file, at - removed)].map((colour) => crossing((x) => colour(x, 90).r, 319, 200) - crossing((x) => colour(x, 90).r, 0, 100));
   spans.forEach((span, i) => assert.ok(Math.abs(span - widest) <= 1.5, `the ${i === 0 ? 'preview' : 'export'}'s posts span ${span}, the loop makes them ${widest}`));
 });
