@@ -9,11 +9,11 @@
 // and stores its result while the user looks at the Video tab. The export dialog offers the subtitle
 // track for the project transcript. A green still on the track above, given a slide in and a wipe
 // out in its Animation tab, slides and wipes where the motion puts its edges, in the preview and in
-// the exported file alike. In a project of its own, three pictures move as the export moves them:
-// a keyed still on the track above, posed, keyframed and sliding in, keyed and placed alike in the
-// preview and the export; a cropped storyline clip wiping in keeps its crop while the wipe runs; and
-// a storyline clip that breathes in a loop goes on breathing across the cut a transcript word leaves
-// in it, at the phase of the time the clip has played.
+// the exported file alike. In a project of its own, pictures show as the export draws them: a
+// cropped picture on the track above shows only its crop; a keyed still there, posed, keyframed and
+// sliding in, is keyed and placed alike in the preview and the export; a cropped storyline clip
+// wiping in keeps its crop while the wipe runs; and a storyline clip that breathes in a loop goes on
+// breathing across the cut a transcript word leaves in it, at the phase of the time it has played.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -73,9 +73,10 @@ function exportedRed(file, time) {
 const KEY = { enabled: true, target: 'green', color: '#00ff00', range: 30, softness: 10, spill: 0 };
 
 /**
- * The motion project: red (0 to 6 s) under a keyed still from 2 s, then a blue picture with a yellow
- * left quarter (6 to 10 s), then black with white posts 8 pixels wide at 16 and 296 (from 10 s) whose
- * word "two" is cut. All of it at 320 x 180, the export's size.
+ * The motion project: red (0 to 6 s) under a cropped copy of the next picture until 1.9 s and a
+ * keyed still from 2 s, then a blue picture with a yellow left quarter (6 to 10 s), then black with
+ * white posts 8 pixels wide at 16 and 296 (from 10 s) whose word "two" is cut. All of it at 320 x
+ * 180, the export's size.
  */
 function writeMotionProject(mediaDir) {
   const make = (name, args) => {
@@ -111,6 +112,7 @@ function writeMotionProject(mediaDir) {
       ],
       // At half size, 20 % of the frame up; its x runs from -25 % to 25 % over its first two seconds.
       liftedClips: [
+        { ...clip('t1', 'split', 1.9), connectStartSec: 0, videoTrack: 1, crop: { left: 25 } },
         {
           ...clip('k1', 'chip', 3),
           connectStartSec: 2,
@@ -468,7 +470,7 @@ function crossing(value, from, to) {
   return Number.NaN;
 }
 
-test('a keyed still, a cropped wipe and a loop across a cut move alike in the preview and the export, where their motion puts them', async () => {
+test('a cropped picture, a keyed still, a cropped wipe and a loop across a cut show alike in the preview and the export, where their motion puts them', async () => {
   // The key's preview draws with WebGL, which the page has here only from the software renderer; the
   // application starts again with it allowed, for this project alone.
   app.child.kill('SIGTERM');
@@ -503,19 +505,26 @@ test('a keyed still, a cropped wipe and a loop across a cut move alike in the pr
     if (at === 4.5) assert.ok(Math.hypot(shown.centre.x - 240, shown.centre.y - 54) <= 1.5, JSON.stringify(shown.centre));
   }
 
-  // Half-way into the linear wipe downwards the cropped picture shows down to row 90, and only its
-  // cropped part (the three blue quarters, 240 pixels wide in the middle): never the yellow quarter
-  // cut away, and nothing beside it.
-  await seek(6.5);
-  const wiping = await settledPicture([[160, 45], [160, 135], [20, 45], [300, 45]], (colour) => colour(160, 45).b > 200);
-  for (const [name, colour] of [['preview', wiping], ['export', exportedPicture(file, 6.5)]]) {
-    const seen = look(colour);
-    assert.ok(!seen.yellow, `the ${name} keeps the crop while the wipe runs`);
-    const left = crossing((x) => colour(x, 45).b, 0, 160) + 0.5;
-    const right = crossing((x) => colour(x, 45).b, 319, 160) + 0.5;
-    const bottom = crossing((y) => colour(160, y).b, 0, 179) + 0.5;
-    assert.ok(Math.abs(left - 40) <= 1.5 && Math.abs(right - 280) <= 1.5, `the ${name}'s cropped picture spans ${left} to ${right}`);
-    assert.ok(Math.abs(bottom - 90) <= 1.5, `the ${name}'s wipe edge is at row ${bottom}`);
+  // The cropped picture shows only its cropped part, the three blue quarters, 240 pixels wide in the
+  // middle: never the yellow quarter cut away. On the track above the red shows beside it; on the
+  // storyline, half-way into its linear wipe downwards, it shows down to row 90 while the wipe runs.
+  const cases = [
+    { at: 1, what: 'the track above', wiped: false },
+    { at: 6.5, what: 'the storyline', wiped: true },
+  ];
+  for (const { at, what, wiped } of cases) {
+    await seek(at);
+    const shown = await settledPicture([[160, 45], [160, 135], [20, 45], [300, 45]], (colour) => colour(160, 45).b > 200);
+    for (const [name, colour] of [['preview', shown], ['export', exportedPicture(file, at)]]) {
+      assert.ok(!look(colour).yellow, `the ${name} keeps the crop on ${what}`);
+      const left = crossing((x) => colour(x, 45).b, 0, 160) + 0.5;
+      const right = crossing((x) => colour(x, 45).b, 319, 160) + 0.5;
+      assert.ok(Math.abs(left - 40) <= 1.5 && Math.abs(right - 280) <= 1.5, `the ${name}'s cropped picture on ${what} spans ${left} to ${right}`);
+      if (!wiped) assert.ok(colour(20, 45).r > 200 && colour(300, 45).r > 200, `the ${name} shows the red beside the cropped picture`);
+      const bottom = crossing((y) => colour(160, y).b, 0, 179) + 0.5;
+      if (wiped) assert.ok(Math.abs(bottom - 90) <= 1.5, `the ${name}'s wipe edge is at row ${bottom}`);
+      else assert.ok(Number.isNaN(bottom), `the ${name}'s cropped picture on ${what} is whole from top to bottom`);
+    }
   }
 
   // The cut leaves the posts' clip two pieces on the timeline, shorter than the document by the cut.

@@ -293,7 +293,10 @@ export function usePreviewStage(input: StageInput): Stage {
       moveFor={move}
       poseFor={posed}
       groupFor={(clip) => ({ move: groupMove(clip), opacity: groupFade(clip), gain: groupGain(clocks, clip, time) })}
-      layoutFor={(clip) => ({ box: layoutBox(byId.get(clip.sourceId)?.info ?? {}, { W: box.width, H: box.height }, clip.fit === 'fill'), frame: box })}
+      layoutFor={(clip) => {
+        const info: { width?: number; height?: number } = byId.get(clip.sourceId)?.info ?? {};
+        return { box: layoutBox(info, { W: box.width, H: box.height }, clip.fit === 'fill'), frame: box, ...(info.width && info.height ? { source: { width: info.width, height: info.height } } : {}) };
+      }}
     />
   );
   // A cut-out on a track makes no sound of its own: its clip's sound follows apart.
