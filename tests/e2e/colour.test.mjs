@@ -202,13 +202,10 @@ test('flat colours of BT.601 footage, SD untagged and HD tagged, export as the p
   assert.ok(bt601.every((row) => row.true && row.agree), table(rows));
 });
 
-// The export keeps BT.709 footage's colours, but the page engine's own drawing of the video shows
-// them up to 8 levels off (0,191,8 for 0,192,1; 255,1,3 for 254,0,0). Blue is off by
-// 0.112 × (128 - Cb) for each colour: the engine's software conversion (no graphics card under the
-// suite's X server) weighs BT.709's Cb by 2.0 where the matrix has 2.112, as its BT.601 conversion
-// weighs 2.018 by 2.0 (blue up to 2 levels high there). Nothing the page draws over the video can
-// undo it where the engine has already clipped.
-test('flat colours of BT.709 footage, SD tagged and HD untagged, export as the preview shows them', { todo: "the page engine's software video drawing weighs BT.709 Cb by 2.0 for 2.112" }, () => {
+// The page engine's software video drawing (no graphics card under the suite's X server) weighs
+// limited-range BT.709's Cb by 2.0 for 2.112, blue up to 12 levels off; the preview finds that out
+// and plays such footage from a full-range copy, which it draws true.
+test('flat colours of BT.709 footage, SD tagged and HD untagged, export as the preview shows them', () => {
   const bt709 = coded('bt709');
   assert.ok(bt709.every((row) => row.true), table(rows));
   assert.ok(bt709.every((row) => row.agree), table(rows));
