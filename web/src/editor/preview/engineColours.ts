@@ -82,9 +82,12 @@ let verdict: Promise<boolean> | undefined;
  */
 export function drawsLimitedBt709Off(): Promise<boolean> {
   verdict ??= (async () => {
+    let file: string | undefined;
+    const runner = await ffmpegRunner().catch(() => undefined);
     try {
-      const runner = await ffmpegRunner();
-      const file = await runner.tempPath('colour-probe.mp4');
+      if (!runner) throw new Error('no ffmpeg');
+      // Named for this page alone: another window may probe at the same time.
+      file = await runner.tempPath(`colour-probe-${Math.random().toString(36).slice(2)}.mp4`);
       await runner.run(probeFrameArgs(file));
       const drawn = await drawnMiddle(mediaAddress(file));
       const off = yellowDrawnOff(drawn);
@@ -94,6 +97,8 @@ export function drawsLimitedBt709Off(): Promise<boolean> {
     } catch (error) {
       console.warn('[preview] could not probe how the engine draws BT.709 footage; playing it as it is', error);
       return false;
+    } finally {
+      if (runner && file) await runner.removeFile(file).catch(() => undefined);
     }
   })();
   return verdict;
