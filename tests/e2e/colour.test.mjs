@@ -118,6 +118,13 @@ function exportedPixel(file, time, fx) {
   return readPng(png).pixel;
 }
 
+/** The file the stage's shown video plays: a source's own, a copy ("px-…"), or "blob:" sections. */
+const playing = () =>
+  page.evaluate(`(() => {
+    const shown = [...document.querySelectorAll('.lq-preview-video')].find((v) => getComputedStyle(v).visibility === 'visible');
+    return shown?.currentSrc.startsWith('blob:') ? 'blob:' : decodeURIComponent(shown?.currentSrc ?? '').split('/').pop();
+  })()`);
+
 const near = (a, b, within) => ['r', 'g', 'b'].every((k) => Math.abs(a[k] - b[k]) <= within);
 const text = (p) => `${p.r},${p.g},${p.b}`;
 
@@ -163,9 +170,11 @@ const coded = (matrix) => rows.filter((row) => SOURCES.find((s) => s.id === row.
 
 test('flat colours of BT.601 footage, SD untagged and HD tagged, export as the preview shows them', async () => {
   const preview = [];
+  const plays = [];
   for (const [n] of SOURCES.entries()) {
     await seek(n + 0.5);
     preview.push([await settledPixel(0.25, 0.5), await settledPixel(0.75, 0.5)]);
+    plays.push(await playing());
   }
   await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
@@ -176,6 +185,7 @@ test('flat colours of BT.601 footage, SD untagged and HD tagged, export as the p
     const [green, red] = [exportedPixel(file, n + 0.5, 0.25), exportedPixel(file, n + 0.5, 0.75)];
     return {
       id,
+      plays: plays[n],
       preview: preview[n].map(text),
       exported: [text(green), text(red)],
       // The footage's own colours, as coded.
@@ -200,6 +210,8 @@ test('flat colours of BT.601 footage, SD untagged and HD tagged, export as the p
   });
   const bt601 = coded('bt601');
   assert.ok(bt601.every((row) => row.true && row.agree), table(rows));
+  // Footage the engine draws true is not copied.
+  assert.ok(bt601.every((row) => row.plays === `${row.id}.mp4`), table(rows));
 });
 
 // The page engine's software video drawing (no graphics card under the suite's X server) weighs
