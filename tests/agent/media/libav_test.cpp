@@ -335,6 +335,13 @@ TEST_F(InProcessFrames, FailuresReadAsTheProgramsDo) {
   const auto piped = lq::agent::libav::encode_frames({fifo.string(), 0}, {kBox, 1, 4, false});
   ASSERT_FALSE(piped);
   EXPECT_EQ(piped.error(), fifo.string() + " is not a regular file");
+  const auto probed = lq::agent::libav::probe_report(fifo.string(), std::chrono::seconds(90));
+  ASSERT_FALSE(probed);
+  EXPECT_EQ(probed.error(), fifo.string() + " is not a regular file");
+  // A read that outlasts its bound is ended, not waited for.
+  const auto late = lq::agent::libav::probe_report(path("sparse.mp4"), std::chrono::seconds(0));
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error(), "ffprobe did not finish within 0 seconds and was stopped");
 }
 
 // The members of an ffprobe report that MediaInfo is condensed from, as probe_report keeps them:
