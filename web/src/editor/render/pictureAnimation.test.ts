@@ -292,6 +292,9 @@ describe('a picture blurring in or out, exported', () => {
       const [upper, lower] = [crossing(phi(1)), crossing(phi(-1))];
       expect(Math.abs(lower - upper - 2 * sigma), `${what}: from ${upper} to ${lower}`).toBeLessThanOrEqual(1);
       expect(Math.abs((upper + lower) / 2 - 320), `${what}: from ${upper} to ${lower}`).toBeLessThanOrEqual(0.75);
+      // At the frame's left side the white blurs into the transparency beyond it, as the page engine
+      // blurs an element, rather than into copies of its own edge.
+      for (const x of [0, 3, 7]) expect(Math.abs(share(x) - phi((x + 0.5) / sigma)), `${what} at x = ${x}: ${share(x)}`).toBeLessThanOrEqual(0.05);
     }
     // Sharp again once in, and the storyline picture sharp before its exit.
     for (const t of [0.5, 3.2]) {

@@ -271,7 +271,7 @@ export function motionBlurFilters(motion: PictureMotion, reading: MotionReading,
   const first = sigmas.get(frames[0]!)!;
   const margin = Math.ceil(3 * Math.max(...sigmas.values())) + 2;
   return [
-    'format=gbrap',
+    'format=yuva444p',
     `pad=${frame.W + 2 * margin}:${frame.H + 2 * margin}:${margin}:${margin}:color=black@0`,
     `premultiply=inplace=1:enable='${enable}'`,
     ...(commands.length > 0 ? [`sendcmd=c='${commands.join(';')}'`] : []),
