@@ -201,7 +201,7 @@ export function trackLayerStyles(clip: LiftedClip, t: number, { move, pose, grou
       // A cropped picture is laid out contained and enlarged by its crop view, as the export does.
       objectFit: clip.fit === 'fill' && !crop ? 'cover' : 'contain',
       opacity: fade < 1 ? Math.round(fade * 1000) / 1000 : undefined,
-      filter: colourFilterUrl(look.colour) || undefined,
+      filter: [motion.filter, colourFilterUrl(look.colour)].filter(Boolean).join(' ') || undefined,
     },
   };
 }
