@@ -10,7 +10,12 @@
 // track for the project transcript. A green still on the track above, given a slide in and a wipe
 // out in its Animation tab, slides and wipes where the motion puts its edges, in the preview and in
 // the exported file alike. A still with a sharp edge, given Blur / Focus for its entrance, spreads that
-// edge over the width its blur puts it, in the preview and the exported file alike.
+// edge over the width its blur puts it, in the preview and the exported file alike. In a project of
+// its own, pictures show as the export draws them: a cropped picture on the track above shows only
+// its crop; a keyed still there, posed, keyframed and sliding in, is keyed and placed alike in the
+// preview and the export; a cropped storyline clip wiping in keeps its crop while the wipe runs; and
+// a storyline clip that breathes in a loop goes on breathing across the cut a transcript word leaves
+// in it, at the phase of the time it has played.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -18,9 +23,10 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, openMenu, press, pressKey, pressShown, readPng, seekTo, stagePixel, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, openMenu, openProjectCard, press, pressKey, pressShown, readPng, seekTo, stagePixel, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
+let app;
 let page;
 let projectsDir;
 let exportsDir;
@@ -64,6 +70,68 @@ async function previewRed() {
 function exportedRed(file, time) {
   const png = execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-ss', String(time), '-i', file, '-frames:v', '1', '-vf', 'crop=2:2:iw/2:ih/2', '-f', 'image2pipe', '-vcodec', 'png', '-']);
   return readPng(png).pixel.r;
+}
+
+const KEY = { enabled: true, target: 'green', color: '#00ff00', range: 30, softness: 10, spill: 0 };
+
+/**
+ * The motion project: red (0 to 6 s) under a cropped copy of the next picture until 1.9 s and a
+ * keyed still from 2 s, then a blue picture with a yellow left quarter (6 to 10 s), then black with
+ * white posts 8 pixels wide at 16 and 296 (from 10 s) whose word "two" is cut. All of it at 320 x
+ * 180, the export's size.
+ */
+function writeMotionProject(mediaDir) {
+  const make = (name, args) => {
+    const file = path.join(mediaDir, name);
+    execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', ...args, file]);
+    return file;
+  };
+  const video = (name, boxes, d) =>
+    make(name, ['-f', 'lavfi', '-i', `color=c=black:s=320x180:r=30:d=${d},${boxes.map(([x, w, c]) => `drawbox=x=${x}:y=0:w=${w}:h=180:color=${c}:t=fill`).join(',')}`, '-c:v', 'libx264', '-pix_fmt', 'yuv420p']);
+  const red = video('moves-red.mp4', [[0, 320, 'red']], 6);
+  const split = video('split.mp4', [[0, 320, 'blue'], [0, 80, 'yellow']], 4);
+  const posts = video('posts.mp4', [[16, 8, 'white'], [296, 8, 'white']], 8);
+  // A blue box 40 x 30 in the middle of a green still.
+  const chip = make('chip.png', ['-f', 'lavfi', '-i', 'color=c=0x00ff00:s=160x90,drawbox=x=60:y=30:w=40:h=30:color=blue:t=fill', '-frames:v', '1']);
+  const info = (duration) => ({ duration, hasAudio: false, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264' });
+  const clip = (id, sourceId, end, more = {}) => ({ id, sourceId, in: 0, out: end, transcript: null, mask: null, trimmedGaps: [], ...more });
+  const word = (id, start, end) => ({ id, sourceId: 'posts', text: id, sourceStart: start, sourceEnd: end });
+  writeProjectFile(projectsDir, {
+    id: 'moves',
+    name: 'Moves',
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info: info(6) },
+        { id: 'split', sourcePath: split, proxyPath: split, info: info(4) },
+        { id: 'posts', sourcePath: posts, proxyPath: posts, info: info(8) },
+        { id: 'chip', sourcePath: chip, proxyPath: chip, info: { duration: 5, hasAudio: false, hasVideo: true, width: 160, height: 90, isImage: true } },
+      ],
+      clips: [
+        clip('m1', 'red', 6),
+        clip('m2', 'split', 4, { crop: { left: 25 }, animation: { wipeIn: 'down' }, fadeEffects: { fadeInSec: 1, fadeInEase: 'linear' } }),
+        clip('m3', 'posts', 8, { animation: { loop: 'breathe' } }),
+      ],
+      // At half size, 20 % of the frame up; its x runs from -25 % to 25 % over its first two seconds.
+      liftedClips: [
+        { ...clip('t1', 'split', 1.9), connectStartSec: 0, videoTrack: 1, crop: { left: 25 } },
+        {
+          ...clip('k1', 'chip', 3),
+          connectStartSec: 2,
+          videoTrack: 1,
+          transform: { x: 0, y: -20, scale: 50, rotation: 0 },
+          keyframes: { x: [{ t: 0, v: -25 }, { t: 2, v: 25 }] },
+          animation: { slideIn: 'left' },
+          fadeEffects: { fadeInSec: 0.5 },
+          chromaKey: KEY,
+        },
+      ],
+      projectTranscript: { words: [word('one', 0.2, 1), word('two', 1.4, 3.4), word('three', 3.8, 7.8)] },
+      cutIds: ['two'],
+      trimmedGapIds: [],
+      output: { width: 320, height: 180, fps: 30 },
+    },
+  });
 }
 
 const stored = () => JSON.parse(readFileSync(path.join(projectsDir, 'settings.json'), 'utf8')).transcript;
@@ -117,7 +185,8 @@ before(async () => {
       output: { width: 320, height: 180, fps: 30 },
     },
   });
-  const app = await desktop.launch();
+  writeMotionProject(mediaDir);
+  app = await desktop.launch();
   page = await desktop.connect(app.port);
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
   await press(page, 'the project card', 'button.lq-project-name', 'Open Settings');
@@ -413,4 +482,133 @@ test('Blur / Focus set on a still in its Animation tab spreads its sharp edge al
     assert.ok(Math.abs((upper + lower) / 2 - 160) <= 0.75, `the ${what}'s edge in its place: ${seen}`);
   }
   assert.ok(Math.abs(exported.upper - previewed.upper) <= 1 && Math.abs(exported.lower - previewed.lower) <= 1, `the export's edge is the preview's: ${seen}`);
+});
+
+/**
+ * The colours of the preview's picture at the export's 320 x 180, once it shows what `expected` looks
+ * for and two reads a moment apart agree at `probes`.
+ */
+async function settledPicture(probes, expected) {
+  let last = null;
+  return waitFor('a settled preview', async () => {
+    const box = await page.evaluate(`(() => {
+      const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height };
+    })()`);
+    const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { ...box, scale: 320 / box.width } });
+    const png = readPng(Buffer.from(shot.data, 'base64'));
+    const colour = (x, y) => png.at((x + 0.5) / png.width, (y + 0.5) / png.height);
+    const same = last !== null && probes.every(([x, y]) => ['r', 'g', 'b'].every((c) => Math.abs(colour(x, y)[c] - last(x, y)[c]) <= 2));
+    last = colour;
+    return same && expected(colour) && colour;
+  }, 20_000, 300);
+}
+
+/** The colours of the exported frame at a time. */
+function exportedPicture(file, time) {
+  const raw = execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-ss', String(time), '-i', file, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+  return (x, y) => ({ r: raw[(y * 320 + x) * 3], g: raw[(y * 320 + x) * 3 + 1], b: raw[(y * 320 + x) * 3 + 2] });
+}
+
+const every = (from, to, step = 1) => Array.from({ length: Math.floor((to - from) / step) + 1 }, (_, i) => from + i * step);
+const FRAME_POINTS = every(0, 319).flatMap((x) => every(0, 179).map((y) => [x, y]));
+
+/** The middle of the blue box, and whether green or yellow shows anywhere. */
+function look(colour) {
+  const blue = FRAME_POINTS.filter(([x, y]) => {
+    const p = colour(x, y);
+    return p.b > 150 && p.r < 100 && p.g < 100;
+  });
+  const mean = (i) => blue.reduce((sum, point) => sum + point[i], 0) / blue.length;
+  const shows = (test) => FRAME_POINTS.some(([x, y]) => test(colour(x, y)));
+  return {
+    blue: blue.length,
+    centre: { x: mean(0), y: mean(1) },
+    green: shows((p) => p.g > 120 && p.r < 100 && p.b < 100),
+    yellow: shows((p) => p.r > 150 && p.g > 150 && p.b < 100),
+  };
+}
+
+/** Where a channel crosses half strength along a row (or a column), between pixel centres, searched from `from` towards `to`. */
+function crossing(value, from, to) {
+  const step = Math.sign(to - from);
+  for (let i = from; i !== to; i += step) {
+    const [a, b] = [value(i), value(i + step)];
+    if ((a - 128) * (b - 128) <= 0 && a !== b) return i + (step * (128 - a)) / (b - a);
+  }
+  return Number.NaN;
+}
+
+test('a cropped picture, a keyed still, a cropped wipe and a loop across a cut show alike in the preview and the export, where their motion puts them', async () => {
+  // The key's preview draws with WebGL, which the page has here only from the software renderer; the
+  // application starts again with it allowed, for this project alone.
+  app.child.kill('SIGTERM');
+  await app.exited;
+  app = await desktop.launch({ env: { QTWEBENGINE_CHROMIUM_FLAGS: '--enable-unsafe-swiftshader --ignore-gpu-blocklist' } });
+  page = await desktop.connect(app.port);
+  await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
+  await openProjectCard(page, 'Moves');
+  await waitFor('the edit on the seek bar', () => page.evaluate(`Number(document.querySelector('.lq-transport-seek')?.max ?? 0) > 17`), 30_000);
+  assert.equal(await page.evaluate(`!!document.createElement('canvas').getContext('webgl')`), true, 'the key draws in the preview');
+
+  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
+  await page.evaluate(`(() => { const f = document.querySelector('.lq-export-file-name'); Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(f, 'Moves'); f.dispatchEvent(new Event('input', { bubbles: true })); return true; })()`);
+  await press(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
+  await waitFor('the finished export', () => page.evaluate(`document.querySelector('.lq-export-done-name')?.textContent ?? null`), 180_000);
+  await pressKey(page, 'Escape', 'Escape', 27);
+  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
+  const file = path.join(exportsDir, 'Moves.mp4');
+
+  // The keyed still: only its blue box shows over the red, where the key, the pose, the keyframed x
+  // and the slide put it. Settled (2.5 s into the still, x at 25 %) the box's middle lies at 160 +
+  // 80 + 0.5 × 20 across and 90 - 36 down, the still's middle at half size moved by its pose.
+  for (const at of [2.4, 4.5]) {
+    await seek(at);
+    const shown = look(await settledPicture([[160, 90], [240, 54], [100, 54]], (colour) => look(colour).blue > 800));
+    const exported = look(exportedPicture(file, at));
+    for (const [name, seen] of [['preview', shown], ['export', exported]]) {
+      assert.ok(seen.blue > 800 && !seen.green, `the ${name} at ${at} s shows the blue box keyed (${JSON.stringify(seen)})`);
+    }
+    assert.ok(Math.hypot(shown.centre.x - exported.centre.x, shown.centre.y - exported.centre.y) <= 1.5, `at ${at} s the preview's box (${JSON.stringify(shown.centre)}) is the export's (${JSON.stringify(exported.centre)})`);
+    if (at === 4.5) assert.ok(Math.hypot(shown.centre.x - 240, shown.centre.y - 54) <= 1.5, JSON.stringify(shown.centre));
+  }
+
+  // The cropped picture shows only its cropped part, the three blue quarters, 240 pixels wide in the
+  // middle: never the yellow quarter cut away. On the track above the red shows beside it; on the
+  // storyline, half-way into its linear wipe downwards, it shows down to row 90 while the wipe runs.
+  const cases = [
+    { at: 1, what: 'the track above', wiped: false },
+    { at: 6.5, what: 'the storyline', wiped: true },
+  ];
+  for (const { at, what, wiped } of cases) {
+    await seek(at);
+    const shown = await settledPicture([[160, 45], [160, 135], [20, 45], [300, 45]], (colour) => colour(160, 45).b > 200);
+    for (const [name, colour] of [['preview', shown], ['export', exportedPicture(file, at)]]) {
+      assert.ok(!look(colour).yellow, `the ${name} keeps the crop on ${what}`);
+      const left = crossing((x) => colour(x, 45).b, 0, 160) + 0.5;
+      const right = crossing((x) => colour(x, 45).b, 319, 160) + 0.5;
+      assert.ok(Math.abs(left - 40) <= 1.5 && Math.abs(right - 280) <= 1.5, `the ${name}'s cropped picture on ${what} spans ${left} to ${right}`);
+      if (!wiped) assert.ok(colour(20, 45).r > 200 && colour(300, 45).r > 200, `the ${name} shows the red beside the cropped picture`);
+      const bottom = crossing((y) => colour(160, y).b, 0, 179) + 0.5;
+      if (wiped) assert.ok(Math.abs(bottom - 90) <= 1.5, `the ${name}'s wipe edge is at row ${bottom}`);
+      else assert.ok(Number.isNaN(bottom), `the ${name}'s cropped picture on ${what} is whole from top to bottom`);
+    }
+  }
+
+  // The cut leaves the posts' clip two pieces on the timeline, shorter than the document by the cut.
+  const [length] = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=duration', '-of', 'json', file], { encoding: 'utf8' })).streams.map((s) => Number(s.duration));
+  const removed = 18 - length;
+  assert.ok(removed > 1.5 && removed < 2.6, `the cut takes ${removed} s`);
+  // Two seconds after the clip starts playing (at 10 s) the breathe is at its widest, 2.5 % up, and the
+  // posts' outer sides lie 288 × 1.025 pixels apart; begun again at the cut, it would be barely open.
+  const at = Math.round((12 + removed) * 10) / 10;
+  const played = at - removed - 10;
+  const widest = 288 * (1 + (0.025 * (1 - Math.cos((2 * Math.PI * played) / 4))) / 2);
+  assert.ok(widest > 294, `the breathe is near its widest ${played} s in`);
+  await seek(at);
+  const white = (colour, from, to) => every(from, to).some((x) => colour(x, 90).r > 200);
+  const breathing = await settledPicture([[14, 90], [20, 90], [300, 90], [306, 90]], (colour) => white(colour, 0, 60) && white(colour, 260, 319));
+  const spans = [breathing, exportedPicture(file, at - removed)].map((colour) => crossing((x) => colour(x, 90).r, 319, 200) - crossing((x) => colour(x, 90).r, 0, 100));
+  spans.forEach((span, i) => assert.ok(Math.abs(span - widest) <= 1.5, `the ${i === 0 ? 'preview' : 'export'}'s posts span ${span}, the loop makes them ${widest}`));
 });

@@ -255,7 +255,7 @@ export function usePreviewStage(input: StageInput): Stage {
     if (!pieceMotion || !active) return {};
     const { content } = active;
     const fitted = { x: content.x / box.width, y: content.y / box.height, w: content.width / box.width, h: content.height / box.height };
-    return pictureMotionCss(pictureMotionAt(pieceMotion, timelineTime), own, fitted, box);
+    return pictureMotionCss(pictureMotionAt(pieceMotion, timelineTime), own, fitted, box, active.crop?.insets);
   };
   // An entrance or exit blur goes before the piece's colour, which the stage's style gives otherwise.
   const blurred = (motion: { filter?: string }) => (motion.filter ? `${motion.filter} var(--clip-color,)` : undefined);
@@ -271,7 +271,7 @@ export function usePreviewStage(input: StageInput): Stage {
     style: {
       visibility: !picture.blank && !stillImage && picture.activeSide === side ? ('visible' as const) : ('hidden' as const),
       transform: `${groupMove(activeClip)} ${videoMotion.transform ?? ''} ${pose ? `${poseTransform(pose)} rotate(${active?.rotation ?? 0}deg) ` : ''}${active?.crop?.transform ?? ''} var(--clip-flip,)`,
-      // A wipe or a reveal running takes the picture's clip from its crop while it runs.
+      // A wipe or a reveal running clips the picture within its crop.
       clipPath: videoMotion.clipPath ?? active?.crop?.clipPath,
       objectPosition: videoMotion.objectPosition,
       filter: blurred(videoMotion),
@@ -296,7 +296,10 @@ export function usePreviewStage(input: StageInput): Stage {
       moveFor={move}
       poseFor={posed}
       groupFor={(clip) => ({ move: groupMove(clip), opacity: groupFade(clip), gain: groupGain(clocks, clip, time) })}
-      layoutFor={(clip) => ({ box: layoutBox(byId.get(clip.sourceId)?.info ?? {}, { W: box.width, H: box.height }, clip.fit === 'fill'), frame: box })}
+      layoutFor={(clip) => {
+        const info: { width?: number; height?: number } = byId.get(clip.sourceId)?.info ?? {};
+        return { box: layoutBox(info, { W: box.width, H: box.height }, clip.fit === 'fill'), frame: box, ...(info.width && info.height ? { source: { width: info.width, height: info.height } } : {}) };
+      }}
     />
   );
   // A cut-out on a track makes no sound of its own: its clip's sound follows apart.

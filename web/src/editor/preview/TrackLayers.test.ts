@@ -119,3 +119,22 @@ describe('a track layer’s own entrance and exit on a moved and halved picture'
     expect(picture.opacity).toBe(0.5);
   });
 });
+
+describe('a cropped picture on a track', () => {
+  // A 320 x 180 picture filling a frame of that size, its left quarter cropped away: what is left is
+  // clipped, then centred as the export fits the cropped picture.
+  const layout = { box: { x: 0, y: 0, w: 1, h: 1 }, frame: { width: 320, height: 180 }, source: { width: 320, height: 180 } };
+  const look: LayerLook = { move: '', pose: { x: 0, y: 0, scale: 100 }, group: { move: '', opacity: 1 }, layout };
+  const cropped = (extra: Partial<LiftedClip> = {}) => lifted('l', 'v', 1, 1, { in: 0, out: 4, crop: { left: 25 }, ...extra });
+
+  it.each([
+    ['at rest', cropped(), 3, 'inset(0% 0% 0% 25%)'],
+    // Half way into a linear wipe downwards the bottom half is hidden as well; the crop stays.
+    ['half way into a wipe', cropped({ animation: { wipeIn: 'down' }, fadeEffects: { fadeInSec: 1, fadeInEase: 'linear' } }), 1.5, 'inset(0% 0% 50% 25%)'],
+  ])('%s', (_name, clip, t, clipPath) => {
+    const { picture } = trackLayerStyles(clip, t, look);
+    expect(picture.clipPath).toBe(clipPath);
+    expect(picture.transform).toBe('translate(0%, 0%) scale(1) scale(1) translate(-12.5%, 0%)');
+    expect(picture.objectFit).toBe('contain');
+  });
+});

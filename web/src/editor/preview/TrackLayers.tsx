@@ -24,8 +24,8 @@ import type { BackdropPicture } from './blurBackdrop';
 import { BlurBackdropLayer } from './BlurBackdropLayer';
 import { colourFilterUrl, flipTransform } from './lookWriters';
 import { poseTransform } from './overlayModel';
-import { cropAt, withGain, type PieceSound } from './pieceLook';
-import { liftedEdgeAt, liftedMotionAt, liftedPictureAt, liftedSoundAt, type TrackTransition } from './trackLook';
+import { cropAt, cropView, withGain, type PieceSound } from './pieceLook';
+import { liftedEdgeAt, liftedMotionAt, liftedPictureAt, liftedSoundAt, liftedSourceTime, type TrackTransition } from './trackLook';
 import { TransitionLight } from './TransitionLight';
 
 export const DRIFT_PLAYING = 0.12;
@@ -170,6 +170,8 @@ export interface LayerLook {
 export interface PictureLayout {
   box: FractionBox;
   frame: { width: number; height: number };
+  /** The picture's own size, which places its crop. */
+  source?: { width: number; height: number };
 }
 
 const WHOLE_FRAME: PictureLayout = { box: { x: 0, y: 0, w: 1, h: 1 }, frame: { width: 0, height: 0 } };
@@ -179,7 +181,8 @@ export function trackLayerStyles(clip: LiftedClip, t: number, { move, pose, grou
   const look = liftedPictureAt(clip, t);
   const edge = liftedEdgeAt(clip, t);
   const motionState = liftedMotionAt(clip, t);
-  const motion = motionState ? pictureMotionCss(motionState, pose, layout.box, layout.frame) : {};
+  const crop = layout.source ? cropView(clip, liftedSourceTime(clip, t), layout.source, layout.frame) : null;
+  const motion = motionState ? pictureMotionCss(motionState, pose, layout.box, layout.frame, crop?.insets) : {};
   const fade = look.fade * group.opacity;
   const frameTransform = [move, transition?.transform, edge?.transform].filter(Boolean).join(' ');
   const opacity = (edge?.opacity ?? 1) * (transition?.opacity ?? 1);
@@ -192,10 +195,11 @@ export function trackLayerStyles(clip: LiftedClip, t: number, { move, pose, grou
       mixBlendMode: transition?.summed ? 'plus-lighter' : undefined,
     },
     picture: {
-      transform: [group.move, motion.transform, poseTransform(pose), flipTransform(look)].filter(Boolean).join(' '),
-      clipPath: motion.clipPath,
+      transform: [group.move, motion.transform, poseTransform(pose), crop?.transform, flipTransform(look)].filter(Boolean).join(' '),
+      clipPath: motion.clipPath ?? crop?.clipPath,
       objectPosition: motion.objectPosition,
-      objectFit: clip.fit === 'fill' ? 'cover' : 'contain',
+      // A cropped picture is laid out contained and enlarged by its crop view, as the export does.
+      objectFit: clip.fit === 'fill' && !crop ? 'cover' : 'contain',
       opacity: fade < 1 ? Math.round(fade * 1000) / 1000 : undefined,
       filter: [motion.filter, colourFilterUrl(look.colour)].filter(Boolean).join(' ') || undefined,
     },

@@ -66,7 +66,7 @@ describe('the crop of the picture on the canvas', () => {
     ['a letterboxed picture cut top and bottom', { crop: { top: 25, bottom: 25 } }, { width: 640, height: 480 }, 'inset(25% 12.5% 25% 12.5%)', 'scale(1.333333) translate(0%, 0%)'],
     ['a corner kept', { crop: { left: 50, top: 50 } }, { width: 320, height: 180 }, 'inset(50% 0% 0% 50%)', 'scale(2) translate(-25%, -25%)'],
   ])('%s', (_, extra, source, clipPath, transform) => {
-    expect(cropView(clip('c1', 0, 4, extra), 1, source, frame)).toEqual({ clipPath, transform });
+    expect(cropView(clip('c1', 0, 4, extra), 1, source, frame)).toMatchObject({ clipPath, transform });
   });
 
   it('gives nothing without a crop', () => {

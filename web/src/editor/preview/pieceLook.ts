@@ -10,7 +10,9 @@ import { segmentRate, type TimelineSegment } from '../../project/model/timeline'
 import { propertyValueAt } from '../clip_ops/appearance';
 import { fadeGainAt, fillFactor, frameGeometry } from '../render/clipFilters';
 import { colorCorrectionMatrix } from '../render/colorLook';
+import { insetClipPath } from '../render/pictureAnimation';
 import { segmentFades } from '../render/resolveStoryline';
+import type { Insets } from '../render/textAnimation';
 
 /** Channel choice, pan (percent) and equaliser (Hz for the low cut, dB for the rest) at one moment. */
 export interface Tone {
@@ -112,6 +114,8 @@ export function pieceLookAt(segment: TimelineSegment, t: number, gain = 1): Piec
 
 /** How the element of a cropped picture is clipped and enlarged, in the frame's box. */
 export interface CropView {
+  /** Fractions of the element hidden from each side. */
+  insets: Insets;
   clipPath: string;
   /** Goes between the clip's own transform and its flips. */
   transform: string;
@@ -143,12 +147,12 @@ export function cropView(clip: ProjectClip, s: number, source: { width: number; 
   const [t, b] = clip.flipV === true ? [bottom, top] : [top, bottom];
   const barX = (1 - cw) / 2;
   const barY = (1 - ch) / 2;
-  const clipPath = `inset(${pct(barY + (ch * t) / 100)} ${pct(barX + (cw * r) / 100)} ${pct(barY + (ch * b) / 100)} ${pct(barX + (cw * l) / 100)})`;
+  const insets = { top: barY + (ch * t) / 100, right: barX + (cw * r) / 100, bottom: barY + (ch * b) / 100, left: barX + (cw * l) / 100 };
   const rw = (cw * (100 - left - right)) / 100;
   const rh = (ch * (100 - top - bottom)) / 100;
   const cropped = frameGeometry(rw * geometry.width, rh * geometry.height, frame);
   const k = Math.min(1 / rw, 1 / rh) * fillFactor({ fit: clip.fit === 'fill' ? 'fill' : 'fit' }, cropped);
   const dx = ((left - right) / 200) * cw;
   const dy = ((top - bottom) / 200) * ch;
-  return { clipPath, transform: `scale(${Math.round(k * 1e6) / 1e6}) translate(${pct(-dx)}, ${pct(-dy)})` };
+  return { insets, clipPath: insetClipPath(insets), transform: `scale(${Math.round(k * 1e6) / 1e6}) translate(${pct(-dx)}, ${pct(-dy)})` };
 }

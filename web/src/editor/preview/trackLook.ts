@@ -16,11 +16,14 @@ import { placedLayers, readsPicture, type RenderLayer } from '../render/resolveS
 import { dynamicsAt, levelAt, pictureLookAt, soundOff, toneAt, type PieceSound } from './pieceLook';
 import { edgeLookAt, transitionOverlayAt, type EdgeLook, type TransitionOverlay, type TransitionSpan } from './transitionState';
 
+/** The source time a lifted clip shows at editor time t. */
+export const liftedSourceTime = (clip: LiftedClip, t: number) => clip.in + Math.max(0, t - liftedStart(clip)) * clipRate(clip);
+
 /** A lifted clip's picture look at editor time t. */
 export function liftedPictureAt(clip: LiftedClip, t: number) {
   const local = Math.max(0, t - liftedStart(clip));
   const fades = fadesBesideAnimation(clip.animation, layerFades(clip, timelineLength(clip)));
-  return pictureLookAt(clip, clip.in + local * clipRate(clip), fadeGainAt(fades, 'video', local));
+  return pictureLookAt(clip, liftedSourceTime(clip, t), fadeGainAt(fades, 'video', local));
 }
 
 /** What a lifted clip's entrance, exit or loop does to its picture at editor time t, or null. */

@@ -3,7 +3,7 @@
 // as alpha, and overlaid inside its window, lower tracks first. Pictures below the storyline show
 // where the storyline is blacked out for them; its pieces are drawn again over them.
 
-import { DEFAULT_TRANSFORM, playedFades, type ColorCorrection, type Crop, type Transform } from '../../project/model/clipLook';
+import { DEFAULT_TRANSFORM, normalizeChromaKey, playedFades, type ColorCorrection, type Crop, type Transform } from '../../project/model/clipLook';
 import { DEFAULT_SPOTLIGHT, type ColorGrade, type Spotlight } from '../../project/model/clips';
 import { DEFAULT_BLUR, moveFramingAt, zoomMoves, type Blur, type EffectPlacement, type Zoom } from '../../project/model/effectMoves';
 import { playbackRate } from '../clip_ops/clipFields';
@@ -250,15 +250,18 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
   if (typeof clip.opacity === 'number') look.opacity = clip.opacity;
   const [first, zero, ...hold] = heldPicture(length, target.fps);
   const motion = motionSteps(picture, info, target, rate);
-  const head = [
-    turnFilter(info),
-    toBt709Filter(info),
-    ...(held ? [first, zero] : []),
+  const read = [turnFilter(info), toBt709Filter(info), ...(held ? [first, zero] : [])].filter(Boolean);
+  const placing = [
     'format=yuva420p',
     fitToFrameFilter(target, !held, { transparent: true, sampleAspectRatio: info.sampleAspectRatio }),
     ...(held ? hold : []),
     motion.mask,
   ].filter(Boolean);
+  // The key works on the picture as read, as the preview keys its source before laying it out; its
+  // matte keeps the alpha of the bars and the wipe that the placing adds after it.
+  const key = normalizeChromaKey(clip.chromaKey);
+  const chromaKey = key?.enabled ? key : undefined;
+  const head = chromaKey ? read : [...read, ...placing];
   const timing = held || Math.abs(rate - 1) <= 1e-9
     ? `setpts=PTS-STARTPTS+${seconds(picture.timelineIn)}/TB`
     : `setpts=(PTS-STARTPTS)/${rate}+${seconds(picture.timelineIn)}/TB`;
@@ -275,8 +278,9 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
         target,
         out,
         key: picture.key,
-        head: `[${input}:${info.videoStreamIndex ?? 'V:0'}]${head.join(',')},`,
+        head: `[${input}:${info.videoStreamIndex ?? 'V:0'}]${head.map((filter) => `${filter},`).join('')}`,
         look,
+        ...(chromaKey ? { chromaKey, inputFit: placing.join(',') } : {}),
         transparent: true,
         tail,
         sourceStart: picture.sourceIn,

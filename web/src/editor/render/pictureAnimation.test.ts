@@ -11,6 +11,7 @@ import { normalizeDocument } from '../../project/model/document';
 import { REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import { buildExportCommand } from './exportCommand';
+import { resolveStoryline } from './resolveStoryline';
 import { fadesBesideAnimation, layoutBox, motionWindow, pictureMotion, pictureMotionAt, pictureMotionCss, type PictureMotion } from './pictureAnimation';
 
 const FRAME = { width: 320, height: 180 };
@@ -79,6 +80,34 @@ describe('picture motion at known times', () => {
   });
 });
 
+describe('a loop over the pieces the transcript cuts leave', () => {
+  // A six-second clip floating with no fades; the word cut from its middle leaves two pieces.
+  const word = (id: string, start: number) => ({ id, text: id, sourceId: 's1', sourceStart: start, sourceEnd: start + 0.8 });
+  const storyline = (cutIds: string[]) =>
+    resolveStoryline(
+      normalizeDocument({
+        sources: [{ id: 's1', sourcePath: '/m/s1.mp4', proxyPath: '/m/s1.mp4', info: { duration: 6, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 30 } }],
+        clips: [clip('c1', 0, 6, { animation: { loop: 'float' } })],
+        projectTranscript: { words: [word('a', 0.5), word('b', 2.5), word('c', 4.5)] },
+        cutIds,
+        output: { width: 320, height: 180, fps: 30 },
+      }),
+    ).clips;
+
+  it('keeps the phase of the clip played on, not of each piece', () => {
+    const pieces = storyline(['b']);
+    expect(pieces.length).toBe(2);
+    const [, second] = pieces;
+    // Half a second into the second piece the clip has played for its first piece and that half second.
+    const t = second.timelineIn + 0.5;
+    const phase = (1 - Math.cos((2 * Math.PI * t) / 4)) / 2;
+    expect(pictureMotionAt(second.motion!, t).translate.y).toBeCloseTo(-0.6 * phase, 9);
+    // The cut moves the later frames earlier, so the loop there is where the uncut clip has it at that played time.
+    const uncut = storyline([])[0];
+    expect(pictureMotionAt(second.motion!, t).translate.y).toBeCloseTo(pictureMotionAt(uncut.motion!, t).translate.y, 9);
+  });
+});
+
 describe('the preview CSS of a picture motion', () => {
   it('scales about the posed centre: the pose offset is scaled with the picture', () => {
     const state = { translate: { x: 2, y: 0 }, scale: 1.06, wipe: { top: 0, right: 0, bottom: 0, left: 0 }, reveal: { x: 0, y: 0 }, blur: 0 };
@@ -100,6 +129,14 @@ describe('the preview CSS of a picture motion', () => {
     const state = { translate: { x: 0, y: 0 }, scale: 1, wipe: { top: 0, right: 0, bottom: 0, left: 0 }, reveal: { x: 0, y: 0.25 }, blur: 0 };
     const css = pictureMotionCss(state, { x: 0, y: 0 }, FULL, { width: 640, height: 360 });
     expect(css).toEqual({ clipPath: 'inset(0% 0% 0% 0%)', objectPosition: 'calc(50% + 0px) calc(50% + 90px)' });
+  });
+
+  it('keeps a crop while a wipe runs: only what both let through shows', () => {
+    // A crop of the left quarter and the top tenth; the wipe has hidden the top half and is yet to reach the left side.
+    const crop = { top: 0.1, right: 0, bottom: 0, left: 0.25 };
+    const state = { translate: { x: 0, y: 0 }, scale: 1, wipe: { top: 0.5, right: 0, bottom: 0, left: 0.1 }, reveal: { x: 0, y: 0 }, blur: 0 };
+    expect(pictureMotionCss(state, { x: 0, y: 0 }, FULL, FRAME, crop).clipPath).toBe('inset(50% 0% 0% 25%)');
+    expect(pictureMotionCss({ ...state, wipe: { top: 0.05, right: 0.8, bottom: 0, left: 0 } }, { x: 0, y: 0 }, FULL, FRAME, crop).clipPath).toBe('inset(50%)');
   });
 
   it('blurs by 4 % of the shorter side of the picture as it lies in the frame at its softest', () => {

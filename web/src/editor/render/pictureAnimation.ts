@@ -143,6 +143,12 @@ function boxInsets(box: FractionBox, wipe: Insets): Insets {
 const round4 = (v: number) => Math.round(v * 1e4) / 1e4;
 const percent = (v: number) => `${round4(v * 100)}%`;
 
+/** The clip path that hides these fractions of an element from each side; all of it once two sides meet. */
+export function insetClipPath(insets: Insets): string {
+  if (insets.left + insets.right >= 1 || insets.top + insets.bottom >= 1) return 'inset(50%)';
+  return `inset(${SIDES.map((side) => percent(insets[side])).join(' ')})`;
+}
+
 export interface MotionCss {
   /** Goes before the picture's own pose: it moves and scales the posed picture. */
   transform?: string;
@@ -157,8 +163,9 @@ export interface MotionCss {
  * translate(pose) scale(...) about the frame's centre, so the animation's scale about the posed
  * centre needs the pose's offset scaled with it; the wipe and the reveal work in the element's own
  * coordinates, which the pose moves, as the export masks the fitted picture before placing it.
+ * `within` is the mask the element already has (a crop's, in fractions of the element from each side).
  */
-export function pictureMotionCss(state: PictureMotionState, pose: { x: number; y: number }, box: FractionBox, frame: { width: number; height: number }): MotionCss {
+export function pictureMotionCss(state: PictureMotionState, pose: { x: number; y: number }, box: FractionBox, frame: { width: number; height: number }, within?: Insets): MotionCss {
   const css: MotionCss = {};
   const s = state.scale;
   const x = state.translate.x + (1 - s) * pose.x;
@@ -170,8 +177,8 @@ export function pictureMotionCss(state: PictureMotionState, pose: { x: number; y
   const wiped = SIDES.some((side) => state.wipe[side] !== 0);
   if (!revealed && !wiped) return css;
   const insets = boxInsets(box, state.wipe);
-  if (insets.left + insets.right >= 1 || insets.top + insets.bottom >= 1) css.clipPath = 'inset(50%)';
-  else css.clipPath = `inset(${SIDES.map((side) => percent(insets[side])).join(' ')})`;
+  // An element takes one clip path: the crop's stays within the wipe's, as the export masks the picture before cropping it.
+  css.clipPath = insetClipPath(within ? { top: Math.max(insets.top, within.top), right: Math.max(insets.right, within.right), bottom: Math.max(insets.bottom, within.bottom), left: Math.max(insets.left, within.left) } : insets);
   if (revealed) {
     const dx = round4(state.reveal.x * box.w * frame.width);
     const dy = round4(state.reveal.y * box.h * frame.height);

@@ -97,9 +97,11 @@ export function segmentFades(segment: TimelineSegment): { fades: Fade[]; soundFa
 /** The entrance, exit and loop of a piece's clip, over the clip's run of pieces. */
 export function segmentMotion(segment: TimelineSegment): PictureMotion | undefined {
   const fade = segment.fade;
+  // A loop runs on over the cuts between the pieces, as the clip plays on: its window is the run's.
+  const run = segment.run ?? { start: segment.timelineIn, end: segment.timelineOut };
   const window = fade
     ? { start: fade.start, end: fade.end, fadeIn: fade.fadeIn, fadeOut: fade.fadeOut, ...(fade.fadeInEase ? { inEase: fade.fadeInEase } : {}), ...(fade.fadeOutEase ? { outEase: fade.fadeOutEase } : {}) }
-    : { start: segment.timelineIn, end: segment.timelineOut, fadeIn: 0, fadeOut: 0 };
+    : { start: run.start, end: run.end, fadeIn: 0, fadeOut: 0 };
   return pictureMotion(segment.look.animation, window);
 }
 

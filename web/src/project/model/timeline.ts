@@ -134,6 +134,8 @@ export interface TimelineSegment extends StorylinePiece {
   wordEnd: number;
   /** The clip's look fields. */
   look: JsonRecord;
+  /** Where the clip's run of segments starts and ends on the timeline, fades or none. */
+  run?: { start: number; end: number };
   fade?: SegmentFade;
   audioFade?: SegmentFade;
   transitionOut?: FittedTransition;
@@ -417,6 +419,7 @@ function layFades(segments: TimelineSegment[]): void {
       fadeOut: limit(look.audioFadeOutSec, last),
     };
     for (const segment of run) {
+      segment.run = { start: first.timelineIn, end: last.timelineOut };
       if (picture.fadeIn > 0 || picture.fadeOut > 0) segment.fade = picture;
       if (sound.fadeIn > 0 || sound.fadeOut > 0) segment.audioFade = sound;
     }
