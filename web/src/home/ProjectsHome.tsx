@@ -206,6 +206,11 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
     onSelectedByDrag: () => setSelecting(true),
   });
 
+  // One card's live preview at a time, and none while something else has the pointer's attention.
+  const [pointedId, setPointedId] = useState<string | null>(null);
+  const previewBlocked =
+    selecting || renaming !== null || renamingFolder !== null || confirm !== null || menu !== null || drag.ghost !== null || marquee.rect !== null;
+
   const toggle = (id: string) =>
     setSelected((list) => (list.includes(id) ? list.filter((x) => x !== id) : [...list, id]));
 
@@ -470,6 +475,9 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
               onPreload={() => store.preload(project.id)}
               onVisible={() => void store.loadSummary(project.id)}
               onDragStart={(event: ReactPointerEvent<HTMLElement>) => drag.start(event, project.id, project.name)}
+              previewBlocked={previewBlocked}
+              previewing={pointedId === project.id}
+              onPoint={(pointed) => setPointedId((now) => (pointed ? project.id : now === project.id ? null : now))}
             />
           ))}
         </ul>
