@@ -819,6 +819,12 @@ test("the assistant adds and styles titles from saved styles, and sets a clip's 
   await done('set_chroma_key', { clipId: second, settings: { target: 'blue' } });
   await waitFor('the settings saved', () => savedClip(first).audioSettings?.compressor === true && savedClip(first).flipH === true && savedClip(second).chromaKey?.target === 'blue');
   assert.deepEqual([savedClip(first).audioSettings.pan, savedClip(first).crop?.left], [-40, 10]);
+  // A picture's entrance of a kind it shares with titles, as its Animation tab sets it; the kinds that
+  // animate letters stay the titles' own.
+  await done('set_text_animation', { clipId: first, edge: 'in', durationSec: 0.5, animation: { kind: 'blur' } });
+  await waitFor('the picture\'s blur saved', () => savedClip(first).animation?.blurIn === true && savedClip(first).fadeEffects?.fadeInSec === 0.5);
+  const typed = await call('set_text_animation', { clipId: first, edge: 'out', durationSec: 0.5, animation: { kind: 'typewriter' } });
+  assert.deepEqual([typed.isError, text(typed)], [true, 'typewriter animates text only. A picture plays fade, slide, slideReveal, wipe, pop, blur, zoom.']);
   const textSound = await call('set_clip_audio', { clipId: titleId, settings: { muted: true } });
   assert.deepEqual([textSound.isError, text(textSound)], [true, `${titleId} has no direct audio clip settings.`]);
 
@@ -863,9 +869,9 @@ test("the assistant adds and styles titles from saved styles, and sets a clip's 
   assert.equal((await done('set_editor_panels', { captionLane: true })).captionLane, true);
   const restored = await done('set_editor_panels', { view: shownBefore.left.view, leftCollapsed: shownBefore.left.collapsed, inspectorCollapsed: shownBefore.inspectorCollapsed });
   assert.deepEqual(restored.left, shownBefore.left);
-  const labels = readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.map((c) => c.label).slice(-10);
-  assert.deepEqual(labels, ['Add text', 'Edit text', 'Set text animation', 'Change clip audio settings', 'Crop or flip a clip', 'Change chroma key', 'Group clips', 'Change a group’s look', 'Reset a group’s look', 'clipboard paste']);
-  for (let i = 0; i < 10; i += 1) await done('undo', {});
+  const labels = readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.map((c) => c.label).slice(-11);
+  assert.deepEqual(labels, ['Add text', 'Edit text', 'Set text animation', 'Change clip audio settings', 'Crop or flip a clip', 'Change chroma key', 'Set text animation', 'Group clips', 'Change a group’s look', 'Reset a group’s look', 'clipboard paste']);
+  for (let i = 0; i < 11; i += 1) await done('undo', {});
   await waitFor('the title undone', () => savedClip(titleId) === undefined);
 
   // Two takes of one sound, the second heard half a second earlier in its file: laid on a track, it

@@ -9,7 +9,8 @@
 // and stores its result while the user looks at the Video tab. The export dialog offers the subtitle
 // track for the project transcript. A green still on the track above, given a slide in and a wipe
 // out in its Animation tab, slides and wipes where the motion puts its edges, in the preview and in
-// the exported file alike.
+// the exported file alike. A still with a sharp edge, given Blur / Focus for its entrance, spreads that
+// edge over the width its blur puts it, in the preview and the exported file alike.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -85,6 +86,10 @@ before(async () => {
   const green = path.join(mediaDir, 'green.png');
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=0x00ff00:s=160x90', '-frames:v', '1', green]);
   const greenInfo = { duration: 5, hasAudio: false, hasVideo: true, width: 160, height: 90, isImage: true };
+  // White left of x = 160, black right of it, filling the frame: a sharp edge of known place.
+  const edge = path.join(mediaDir, 'edge.png');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=white:s=320x180,drawbox=x=160:y=0:w=160:h=180:color=black:t=fill', '-frames:v', '1', edge]);
+  const edgeInfo = { ...greenInfo, width: 320, height: 180 };
   const clip = (id, sourceId, end) => ({ id, sourceId, in: 0, out: end, transcript: null, mask: null, trimmedGaps: [] });
   const word = (n, text, start) => ({ id: `w${n}`, sourceId: 'red', text, sourceStart: start, sourceEnd: start + 0.4 });
   writeProjectFile(projectsDir, {
@@ -96,10 +101,15 @@ before(async () => {
         { id: 'red', sourcePath: red, proxyPath: red, info: redInfo },
         { id: 'tone', sourcePath: tone, proxyPath: tone, info: toneInfo },
         { id: 'green', sourcePath: green, proxyPath: green, info: greenInfo },
+        { id: 'edge', sourcePath: edge, proxyPath: edge, info: edgeInfo },
       ],
       clips: [{ ...clip('f1', 'red', 2), fadeInSec: 1 }, { ...clip('f2', 'red', 4), in: 2 }, clip('c1', 'red', 4), clip('c2', 'tone', 3)],
       // At half size in the middle of the frame (80 to 240 across, 45 to 135 down), over the tone's black.
-      liftedClips: [{ ...clip('p1', 'green', 2), connectStartSec: STILL_AT, videoTrack: 1, transform: { x: 0, y: 0, scale: 50, rotation: 0 } }],
+      // The edge still before it on the same track, over the end of the red clip and the tone's black.
+      liftedClips: [
+        { ...clip('e1', 'edge', 1.5), connectStartSec: STILL_AT - 1.7, videoTrack: 1 },
+        { ...clip('p1', 'green', 2), connectStartSec: STILL_AT, videoTrack: 1, transform: { x: 0, y: 0, scale: 50, rotation: 0 } },
+      ],
       // Words of the application's own transcription: one transcript for the whole project.
       projectTranscript: { words: [word(1, 'hello', 0.2), word(2, 'there', 0.8), word(3, 'friends', 1.4)] },
       cutIds: [],
@@ -345,4 +355,62 @@ test('a slide in and a wipe out set on a still in its Animation tab play alike i
   });
   await pressKey(page, 'Escape', 'Escape', 27);
   await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
+});
+
+test('Blur / Focus set on a still in its Animation tab spreads its sharp edge alike in the preview and the export, over the width the blur puts it', async () => {
+  await clickCard('e1');
+  await pressShown(page, 'the Animation tab', '#right-panel [role="tab"]', 'Animation');
+  await pressShown(page, 'the Animate in switch', '[data-inspector-section="animate_in"] input[role="switch"]');
+  await pressShown(page, 'the Blur / Focus tile', '[data-inspector-section="animate_in"] button[aria-label="Blur / Focus"]');
+  const still = await waitFor('the blur in the project file', () => {
+    const e1 = (stored().liftedClips ?? []).find((c) => c.id === 'e1');
+    return e1?.animation?.blurIn === true && e1;
+  });
+  assert.equal(still.fadeEffects.fadeInSec, 0.5);
+  assert.equal(still.fadeEffects.fadeInEase, 'easeOut');
+  const playLabel = () => page.evaluate(`document.querySelector('.lq-transport-play')?.textContent ?? null`);
+  await waitFor('the audition playing', async () => (await playLabel()) === 'Pause', 3_000).catch(() => {});
+  await waitFor('the audition over', async () => (await playLabel()) === 'Play', 20_000);
+
+  // The truth, by hand. A fifth into the entrance (eased out: 1 - 0.8³ = 0.488) the still shows at
+  // 48.8 % strength, blurred at 51.2 % of its softest: a sigma of 0.512 × 4 % of its 180 rows, 3.69
+  // pixels. Across the edge the share of white it shows at a pixel's centre is the share a Gaussian of
+  // that sigma spreads there: 84 % one sigma left of x = 160, 16 % one sigma right of it. The red
+  // below has no green, so the green alone reads the still.
+  const start = still.connectStartSec;
+  const at = start + 0.1;
+  const sigma = 0.512 * 0.04 * 180;
+  const crossings = (greens) => {
+    const white = greens(100, 90);
+    const share = (x) => greens(x, 90) / white;
+    const crossing = (level) => {
+      for (let x = 120; x < 200; x += 1) if (share(x) >= level && share(x + 1) < level) return x + 0.5 + (share(x) - level) / (share(x) - share(x + 1));
+      return Number.NaN;
+    };
+    return { white, upper: crossing(0.8413), lower: crossing(0.1587) };
+  };
+  await seek(start + 0.7);
+  const previewSettled = (await settledPreview())(100, 90);
+  assert.ok(previewSettled > 230, `the still shows white in the preview (g ${previewSettled})`);
+  assert.ok(Math.abs((await seek(at)) - at) < 1e-3);
+  const previewed = crossings(await settledPreview());
+
+  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
+  await page.evaluate(`(() => { const f = document.querySelector('.lq-export-file-name'); Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(f, 'Focus'); f.dispatchEvent(new Event('input', { bubbles: true })); return true; })()`);
+  await press(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
+  await waitFor('the finished export', () => page.evaluate(`document.querySelector('.lq-export-done-name')?.textContent ?? null`), 180_000);
+  const file = path.join(exportsDir, 'Focus.mp4');
+  const exportSettled = exportedGreens(file, start + 0.7)(100, 90);
+  const exported = crossings(exportedGreens(file, at));
+  await pressKey(page, 'Escape', 'Escape', 27);
+  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
+
+  const seen = JSON.stringify({ sigma, previewed, previewSettled, exported, exportSettled });
+  for (const [what, { white, upper, lower }, settled] of [['preview', previewed, previewSettled], ['export', exported, exportSettled]]) {
+    assert.ok(Math.abs(white / settled - 0.488) <= 0.05, `the ${what}'s strength: ${seen}`);
+    assert.ok(Math.abs(lower - upper - 2 * sigma) <= 1, `the ${what}'s edge spread over ${lower - upper} pixels, the blur puts it over ${2 * sigma}: ${seen}`);
+    assert.ok(Math.abs((upper + lower) / 2 - 160) <= 0.75, `the ${what}'s edge in its place: ${seen}`);
+  }
+  assert.ok(Math.abs(exported.upper - previewed.upper) <= 1 && Math.abs(exported.lower - previewed.lower) <= 1, `the export's edge is the preview's: ${seen}`);
 });

@@ -118,6 +118,13 @@ function exportedPixel(file, time, fx) {
   return readPng(png).pixel;
 }
 
+/** The file the stage's shown video plays: a source's own, a copy ("px-…"), or "blob:" sections. */
+const playing = () =>
+  page.evaluate(`(() => {
+    const shown = [...document.querySelectorAll('.lq-preview-video')].find((v) => getComputedStyle(v).visibility === 'visible');
+    return shown?.currentSrc.startsWith('blob:') ? 'blob:' : decodeURIComponent(shown?.currentSrc ?? '').split('/').pop();
+  })()`);
+
 const near = (a, b, within) => ['r', 'g', 'b'].every((k) => Math.abs(a[k] - b[k]) <= within);
 const text = (p) => `${p.r},${p.g},${p.b}`;
 
@@ -163,9 +170,11 @@ const coded = (matrix) => rows.filter((row) => SOURCES.find((s) => s.id === row.
 
 test('flat colours of BT.601 footage, SD untagged and HD tagged, export as the preview shows them', async () => {
   const preview = [];
+  const plays = [];
   for (const [n] of SOURCES.entries()) {
     await seek(n + 0.5);
     preview.push([await settledPixel(0.25, 0.5), await settledPixel(0.75, 0.5)]);
+    plays.push(await playing());
   }
   await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
@@ -176,6 +185,7 @@ test('flat colours of BT.601 footage, SD untagged and HD tagged, export as the p
     const [green, red] = [exportedPixel(file, n + 0.5, 0.25), exportedPixel(file, n + 0.5, 0.75)];
     return {
       id,
+      plays: plays[n],
       preview: preview[n].map(text),
       exported: [text(green), text(red)],
       // The footage's own colours, as coded.
@@ -200,15 +210,14 @@ test('flat colours of BT.601 footage, SD untagged and HD tagged, export as the p
   });
   const bt601 = coded('bt601');
   assert.ok(bt601.every((row) => row.true && row.agree), table(rows));
+  // Footage the engine draws true is not copied.
+  assert.ok(bt601.every((row) => row.plays === `${row.id}.mp4`), table(rows));
 });
 
-// The export keeps BT.709 footage's colours, but the page engine's own drawing of the video shows
-// them up to 8 levels off (0,191,8 for 0,192,1; 255,1,3 for 254,0,0). Blue is off by
-// 0.112 × (128 - Cb) for each colour: the engine's software conversion (no graphics card under the
-// suite's X server) weighs BT.709's Cb by 2.0 where the matrix has 2.112, as its BT.601 conversion
-// weighs 2.018 by 2.0 (blue up to 2 levels high there). Nothing the page draws over the video can
-// undo it where the engine has already clipped.
-test('flat colours of BT.709 footage, SD tagged and HD untagged, export as the preview shows them', { todo: "the page engine's software video drawing weighs BT.709 Cb by 2.0 for 2.112" }, () => {
+// The page engine's software video drawing (no graphics card under the suite's X server) weighs
+// limited-range BT.709's Cb by 2.0 for 2.112, blue up to 12 levels off; the preview finds that out
+// and plays such footage from a full-range copy, which it draws true.
+test('flat colours of BT.709 footage, SD tagged and HD untagged, export as the preview shows them', () => {
   const bt709 = coded('bt709');
   assert.ok(bt709.every((row) => row.true), table(rows));
   assert.ok(bt709.every((row) => row.agree), table(rows));

@@ -449,6 +449,20 @@ async function settledStagePixel(fx, fy) {
   }, 20_000, 300);
 }
 
+/**
+ * The on-screen colour at a point of the preview picture, read from a shot of the whole window. A
+ * shot of a clipped region makes the page engine drop a pointer capture that is held, so a drag in
+ * progress would lose its release.
+ */
+async function heldStagePixel(fx, fy) {
+  const at = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    return { x: (r.left + r.width * ${fx}) / innerWidth, y: (r.top + r.height * ${fy}) / innerHeight };
+  })()`);
+  const shot = await page.client.Page.captureScreenshot({ format: 'png' });
+  return readPng(Buffer.from(shot.data, 'base64')).at(at.x, at.y);
+}
+
 /** Moves the playhead through the transport's seek bar. */
 const seek = (time) => seekPlayhead(page, time, 0.01);
 
@@ -1115,7 +1129,7 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
   assert.deepEqual(shownAt, expected, seen);
 });
 
-test('Draw to select keys a green field away and keeps the box on it, in the preview and the export; View matte shows the box white on black; a held strength shows before it is stored and its reset brings the box back', async () => {
+test('Draw to select keys a green field away and keeps the box on it, in the preview and the export; View matte shows the box white on black; a strength dragged by the pointer shows while held, is stored on its release and keys the box away in the preview and the export, and its reset brings the box back', async () => {
   // The key is drawn by WebGL, which the page engine refuses where the only GL is Mesa's software
   // renderer (as on CI) unless its GPU blocklist is set aside. That moves all of the page's drawing
   // onto the software GL and slows the timed cases above, so only these last cases run so.
@@ -1176,19 +1190,34 @@ test('Draw to select keys a green field away and keeps the box on it, in the pre
     assert.ok(near(pixel, shown[where], 16), `${where}: exported ${JSON.stringify(pixel)}, previewed ${JSON.stringify(shown[where])}`);
   }
 
-  // Strength held near its top keys the box away too while the button is down, before anything is
-  // stored; its reset stores the preset's strength and brings the box back.
+  // Strength dragged from the middle of its track to near its top keys the box away too while the
+  // button is still down, before anything is stored; the release stores what the slider shows, and the
+  // preview and the export key the box away with it. Its reset stores the preset's strength and brings
+  // the box back.
   const range = cutoutClip('g1').chromaKey.range;
   const track = await page.evaluate(`(() => {
     const r = document.querySelector('#inspector-green-g1-range .inspectorSlider__track').getBoundingClientRect();
-    return { x: r.left + r.width * 0.98, y: r.top + r.height / 2 };
+    return { from: { x: r.left + r.width * 0.5, y: r.top + r.height / 2 }, to: { x: r.left + r.width * 0.98, y: r.top + r.height / 2 } };
   })()`);
   const input = page.client.Input;
-  await input.dispatchMouseEvent({ type: 'mouseMoved', x: track.x, y: track.y, buttons: 0 });
-  await input.dispatchMouseEvent({ type: 'mousePressed', x: track.x, y: track.y, button: 'left', buttons: 1, clickCount: 1 });
-  await waitFor('the box keyed away while the strength is held', async () => isBlack(await stagePixel(...inBox)), 20_000, 200);
+  await input.dispatchMouseEvent({ type: 'mouseMoved', ...track.from, button: 'none', buttons: 0 });
+  await input.dispatchMouseEvent({ type: 'mousePressed', ...track.from, button: 'left', buttons: 1, clickCount: 1 });
+  for (let k = 1; k <= 8; k += 1) {
+    await input.dispatchMouseEvent({ type: 'mouseMoved', x: track.from.x + ((track.to.x - track.from.x) * k) / 8, y: track.to.y, button: 'left', buttons: 1 });
+    await sleep(20);
+  }
+  await waitFor('the box keyed away while the strength is held', async () => isBlack(await heldStagePixel(...inBox)), 20_000, 200);
   assert.equal(cutoutClip('g1').chromaKey.range, range);
-  await input.dispatchMouseEvent({ type: 'mouseReleased', x: track.x, y: track.y, button: 'left', buttons: 0, clickCount: 1 });
+  const dragged = Number(await page.evaluate(`document.querySelector('#inspector-green-g1-range [role="slider"]').getAttribute('aria-valuenow')`));
+  assert.ok(dragged > 90, `the strength near its top: ${dragged}`);
+  await input.dispatchMouseEvent({ type: 'mouseReleased', ...track.to, button: 'left', buttons: 0, clickCount: 1 });
+  // Stored by the release itself: the focus stays on the slider, so nothing else commits it.
+  await waitFor('the dragged strength stored on release', () => cutoutClip('g1').chromaKey.range === dragged);
+  assert.equal(await page.evaluate(`document.activeElement?.closest('#inspector-green-g1-range') !== null`), true);
+  assert.ok(isBlack(await settledStagePixel(...inBox)), 'the box keyed away on the preview after the release');
+  const strong = await exportProject();
+  assert.equal(strong.error, undefined);
+  assert.ok(isBlack(exportedPixel(strong.file, start + 0.5, ...inBox)), 'the box keyed away in the export');
   await pressShown('Reset Strength', '[data-inspector-section="green_screen"] button[aria-label="Reset Strength"]');
   await waitFor('the preset strength stored', () => cutoutClip('g1').chromaKey.range === 3);
   await waitFor('the box back on the preview', async () => near(await stagePixel(...inBox), shape, 30), 20_000, 200);

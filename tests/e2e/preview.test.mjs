@@ -416,11 +416,13 @@ before(async () => {
       output: { width: 1280, height: 720 },
     },
   });
-  // Full HD footage at 60 fps with a keyframe every 10 s: a seek decodes up to 600 pictures.
+  // Full HD footage at 60 fps with a keyframe every 10 s: a seek decodes up to 600 pictures. Tagged
+  // with the BT.601 matrix it is coded with, so that it plays from its file: untagged, the page
+  // engine's software drawing would read it as BT.709, which it draws off, and play it from a copy.
   const sparse = path.join(mediaDir, 'sparse.mp4');
   execFileSync('ffmpeg', [
     '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc2=s=1920x1080:r=60:d=12', '-c:v', 'libx264', '-preset', 'ultrafast',
-    '-g', '600', '-keyint_min', '600', '-sc_threshold', '0', '-pix_fmt', 'yuv420p', sparse,
+    '-g', '600', '-keyint_min', '600', '-sc_threshold', '0', '-pix_fmt', 'yuv420p', '-colorspace', 'smpte170m', sparse,
   ]);
   writeProjectFile(projectsDir, {
     id: 'sparse',
@@ -428,7 +430,7 @@ before(async () => {
     updatedAt: 1_010_000_000_000,
     transcript: {
       kind: 'video',
-      sources: [{ id: 'sparse', sourcePath: sparse, proxyPath: sparse, info: { duration: 12, hasAudio: false, hasVideo: true, width: 1920, height: 1080, frameRate: 60, videoCodec: 'h264' } }],
+      sources: [{ id: 'sparse', sourcePath: sparse, proxyPath: sparse, info: { duration: 12, hasAudio: false, hasVideo: true, width: 1920, height: 1080, frameRate: 60, videoCodec: 'h264', colorSpace: 'smpte170m' } }],
       clips: [clip('k1', 'sparse', { out: 12 })],
       output: { width: 1920, height: 1080 },
     },

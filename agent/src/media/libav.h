@@ -1,9 +1,10 @@
-// Frames decoded in this process with FFmpeg's libraries (libavformat, libavcodec, libavfilter),
-// taken exactly as the ffmpeg program takes them for the frame commands of the look tools: the same
-// seek, the same timestamps, the same filter graph (with the rotation ffmpeg applies on its own and
-// its output format), the same choice of frames by its frame-rate rule, and the same JPEG encoder
-// with the same settings, so the pictures are byte for byte those of the program's runs, without a
-// program start per run. No FFmpeg type leaves this header's implementation.
+// Media facts and frames read in this process with FFmpeg's libraries (libavformat, libavcodec,
+// libavfilter), taken exactly as the ffmpeg program takes them for the frame commands of the look
+// tools: the same seek, the same timestamps, the same filter graph (with the rotation ffmpeg
+// applies on its own and its output format), the same choice of frames by its frame-rate rule, and
+// the same JPEG encoder with the same settings, so the pictures are byte for byte those of the
+// program's runs, without a program start per run. No FFmpeg type leaves this header's
+// implementation.
 #pragma once
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/json_text.h"
 #include "result.h"
 
 namespace lq::agent::libav {
@@ -53,5 +55,15 @@ Result<std::vector<std::string>> encode_frames(const FrameInput& input, const Fr
 // A read past `limit` fails with the runner's sentence for ffprobe.
 Result<std::vector<double>> keyframe_packet_times(const std::string& path, std::uint64_t stream,
                                                   std::chrono::seconds limit);
+
+// What "ffprobe -v error -print_format json -show_format -show_streams" reports of a file, read
+// in this process: the libraries open it as the program does, so the numbers are the program's,
+// written as its JSON writer writes them (times with six decimals, rates as "num/den", sizes and
+// sample rates as text), limited to the members that MediaInfo is condensed from: of "format" its
+// duration, size and tags; of each stream its index, type, codec name, disposition, tags, frame
+// rates, duration, the display matrix's rotation, and picture size, aspect ratio and colours or
+// sample rate and channels. A failure reads as the program's would (its last error lines, then
+// "<input>: <reason>"), and a read past `limit` fails with the runner's sentence for ffprobe.
+Result<Json> probe_report(const std::string& path, std::chrono::seconds limit);
 
 }  // namespace lq::agent::libav

@@ -14,6 +14,7 @@
 
 #include "common/helpers.h"
 #include "contract/data_folder.h"
+#include "media/libav.h"
 #include "os/files.h"
 #include "os/process.h"
 #include "os_error.h"
@@ -361,7 +362,7 @@ MediaCache& media_cache() {
   return cache;
 }
 
-std::atomic<std::uint64_t> ffprobe_runs{0};
+std::atomic<std::uint64_t> probe_runs{0};
 
 }  // namespace
 
@@ -421,7 +422,6 @@ Result<fs::path> sidecar_program(std::string_view tool, const std::vector<std::s
     const os::FileFacts facts = os::file_facts(fs::path(input));
     if (facts.ok() && !facts.regular) return Failure{echoed(input) + " is not a regular file"};
   }
-  if (tool == "ffprobe") ++ffprobe_runs;
   return *program;
 }
 
@@ -620,11 +620,8 @@ Result<ProbeResult> media_info_from_report(const Json& report) {
 
 Result<ProbeResult> probe_media(const std::string& path) {
   if (!is_valid_utf8(path)) return Failure{"Media path is not Unicode"};
-  const auto output =
-      sidecar_tool("ffprobe", {"-v", "error", "-print_format", "json", "-show_format",
-                               "-show_streams", ffmpeg_file_input(path)});
-  if (!output) return Failure{output.error()};
-  const auto report = parse_json_text(output.value());
+  ++probe_runs;
+  const auto report = libav::probe_report(path, kDefaultRunLimit);
   if (!report) return Failure{report.error()};
   auto result = media_info_from_report(report.value());
   if (!result) return result;
@@ -656,7 +653,7 @@ Result<ProbeResult> probe_media_cached(const std::string& path) {
     const auto it = cache.entries.find(*identity);
     if (it != cache.entries.end() && it->second.probe) return *it->second.probe;
   }
-  // ffprobe never runs under the lock.
+  // The file is never read under the lock.
   auto result = probe_media(path);
   if (!result) return result;
   const auto identity = media_file_identity(path);
@@ -674,8 +671,8 @@ Result<VideoStream> probe_video_stream_index(const std::string& path) {
   return VideoStream{index.get<std::uint64_t>(), std::move(probe).value().info};
 }
 
-std::uint64_t ffprobe_run_count() {
-  return ffprobe_runs.load();
+std::uint64_t probe_run_count() {
+  return probe_runs.load();
 }
 
 KeyframeTimes cached_keyframe_times(const MediaFileIdentity& identity) {

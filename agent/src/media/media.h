@@ -1,7 +1,8 @@
-// The outside programs of the tool server and what it learns from them: finding and running ffmpeg
+// The outside programs of the tool server and what it learns of media: finding and running ffmpeg
 // and ffprobe (each run bounded in time, its whole process group killed when it overruns), the
-// media probe that condenses one ffprobe report into MediaInfo, and capture order keys, the
-// 14-digit YYYYMMDDhhmmss texts that order footage by when it was filmed. Safe from any thread.
+// media probe that condenses the report ffprobe would give (read in this process) into
+// MediaInfo, and capture order keys, the 14-digit YYYYMMDDhhmmss texts that order footage by when
+// it was filmed. Safe from any thread.
 #pragma once
 
 #include <chrono>
@@ -96,7 +97,7 @@ struct ProbeResult {
 // the sentence when the report has no usable video stream or duration. "sourceVersion" is not set
 // here.
 Result<ProbeResult> media_info_from_report(const Json& report);
-// Runs ffprobe over the file.
+// Reads the file's report in this process (libav::probe_report) and condenses it.
 Result<ProbeResult> probe_media(const std::string& path);
 // The same from the process-wide cache, keyed by canonical path, size and last-write time.
 Result<ProbeResult> probe_media_cached(const std::string& path);
@@ -107,8 +108,8 @@ struct VideoStream {
 };
 Result<VideoStream> probe_video_stream_index(const std::string& path);
 
-// How many times ffprobe has run in this process (for the cache's tests and benchmarks).
-std::uint64_t ffprobe_run_count();
+// How many times a file has been probed in this process (for the cache's tests).
+std::uint64_t probe_run_count();
 
 // The file's canonical path, size and last-write time; none when they cannot be read.
 struct MediaFileIdentity {

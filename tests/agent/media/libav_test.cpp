@@ -335,6 +335,143 @@ TEST_F(InProcessFrames, FailuresReadAsTheProgramsDo) {
   const auto piped = lq::agent::libav::encode_frames({fifo.string(), 0}, {kBox, 1, 4, false});
   ASSERT_FALSE(piped);
   EXPECT_EQ(piped.error(), fifo.string() + " is not a regular file");
+  const auto probed = lq::agent::libav::probe_report(fifo.string(), std::chrono::seconds(90));
+  ASSERT_FALSE(probed);
+  EXPECT_EQ(probed.error(), fifo.string() + " is not a regular file");
+  // A read that outlasts its bound is ended, not waited for.
+  const auto late = lq::agent::libav::probe_report(path("sparse.mp4"), std::chrono::seconds(0));
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error(), "ffprobe did not finish within 0 seconds and was stopped");
+}
+
+// The members of an ffprobe report that MediaInfo is condensed from, as probe_report keeps them:
+// of the side data, only the elements that carry a rotation, and only that.
+agent::Json probe_members(const agent::Json& report) {
+  const auto pick = [](const agent::Json& from, std::initializer_list<const char*> keys) {
+    agent::Json out = agent::Json::object();
+    for (const char* key : keys) {
+      if (from.contains(key)) out[key] = from[key];
+    }
+    return out;
+  };
+  agent::Json streams = agent::Json::array();
+  for (const agent::Json& stream : report.value("streams", agent::Json::array())) {
+    agent::Json kept = pick(
+        stream, {"index", "codec_type", "codec_name", "width", "height", "sample_aspect_ratio",
+                 "color_range", "color_space", "color_transfer", "color_primaries", "sample_rate",
+                 "channels", "r_frame_rate", "avg_frame_rate", "duration", "tags"});
+    kept["disposition"] =
+        pick(stream.value("disposition", agent::Json::object()), {"default", "attached_pic"});
+    agent::Json rotations = agent::Json::array();
+    for (const agent::Json& side : stream.value("side_data_list", agent::Json::array())) {
+      if (side.contains("rotation")) rotations.push_back({{"rotation", side["rotation"]}});
+    }
+    if (!rotations.empty()) kept["side_data_list"] = rotations;
+    streams.push_back(std::move(kept));
+  }
+  return {
+      {"format", pick(report.value("format", agent::Json::object()), {"duration", "size", "tags"})},
+      {"streams", streams}};
+}
+
+// Every fact the footage tools take from a probe, read in this process, against what the ffprobe
+// program reports of the same file, and the MediaInfo both condense to; a file ffprobe cannot
+// read fails in the program's words.
+TEST_F(InProcessFrames, ProbeReportsAreFfprobesReports) {
+  const fs::path extra = work_.path() / "extra";
+  fs::create_directories(extra);
+  const std::vector<Clip> more{
+      // Sound alone.
+      {"song.m4a", "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 -c:a aac"},
+      // Anamorphic pixels, named colours, a filming time with its zone, a second sound stream
+      // marked as the default, and sound in a camera's uncompressed form.
+      {"tagged.mov",
+       "-f lavfi -i testsrc=size=144x108:rate=10:duration=1,setsar=4/3 -f lavfi -i "
+       "sine=duration=1 -f lavfi -i anoisesrc=duration=1:sample_rate=32000 -map 0 -map 1 -map 2 "
+       "-c:v libx264 -preset ultrafast -color_primaries bt709 -color_trc arib-std-b67 -colorspace "
+       "bt709 -c:a pcm_s16le -disposition:a:0 0 -disposition:a:1 default "
+       "-metadata creation_time=2024-04-30T22:00:00-02:00"},
+      // A transport stream: no duration in any header, so it is taken from the packets' times.
+      {"camera.mts",
+       "-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -f lavfi -i sine=duration=2 -c:v "
+       "libx264 -preset ultrafast -c:a mp2 -f mpegts"},
+  };
+  for (const Clip& clip : more) make_clip(extra / clip.name, clip.make);
+  // A phone's portrait clip: stored 320x240, its display matrix turning it a quarter.
+  make_clip(extra / "turned.mp4",
+            "-i '" + path("talk.mp4") + "' -c copy -metadata:s:v:0 rotate=270");
+  // Written to a pipe, a Matroska file has no duration at all.
+  ASSERT_EQ(std::system(("ffmpeg -hide_banner -loglevel error -f lavfi -i "
+                         "testsrc2=size=160x90:rate=10:duration=1 -c:v libx264 -preset ultrafast "
+                         "-f matroska - > '" +
+                         (extra / "streamed.mkv").string() + "'")
+                            .c_str()),
+            0);
+  // A clip cut short before its index, and a text named like a video.
+  const std::string talk = read_bytes(folder_->path() / "talk.mp4");
+  std::ofstream(extra / "cut.mp4", std::ios::binary) << talk.substr(0, talk.size() / 2);
+  std::ofstream(extra / "notes.mp4") << "not a video";
+
+  std::vector<std::string> files;
+  for (const Clip& clip : clips()) files.push_back(path(clip.name));
+  for (const char* name :
+       {"song.m4a", "tagged.mov", "camera.mts", "streamed.mkv", "cut.mp4", "notes.mp4"}) {
+    files.push_back((extra / name).string());
+  }
+  std::size_t failures = 0;
+  for (const std::string& file : files) {
+    const auto program =
+        agent::sidecar_tool("ffprobe", {"-v", "error", "-print_format", "json", "-show_format",
+                                        "-show_streams", agent::ffmpeg_file_input(file)});
+    const auto ours = lq::agent::libav::probe_report(file, std::chrono::seconds(90));
+    if (!program) {
+      ++failures;
+      ASSERT_FALSE(ours) << file;
+      EXPECT_EQ(ours.error(), program.error()) << file;
+      continue;
+    }
+    ASSERT_TRUE(ours) << file << ": " << ours.error();
+    const agent::Json expected = probe_members(agent::Json::parse(program.value()));
+    EXPECT_EQ(ours.value(), expected) << file;
+    const auto from_program = agent::media_info_from_report(expected);
+    const auto from_ours = agent::media_info_from_report(ours.value());
+    ASSERT_EQ(bool(from_ours), bool(from_program)) << file;
+    if (!from_program) {
+      EXPECT_EQ(from_ours.error(), from_program.error()) << file;
+      continue;
+    }
+    EXPECT_EQ(from_ours.value().info, from_program.value().info) << file;
+    EXPECT_EQ(from_ours.value().capture_key, from_program.value().capture_key) << file;
+  }
+  EXPECT_EQ(failures, 2u) << "the cut clip and the text are the files ffprobe refuses";
+
+  // What the tools rely on, beside the program's agreement.
+  const auto turned = agent::probe_media((extra / "turned.mp4").string());
+  ASSERT_TRUE(turned) << turned.error();
+  EXPECT_EQ(turned.value().info["rotation"], 270);
+  EXPECT_EQ(turned.value().info["width"], 240);
+  EXPECT_EQ(turned.value().info["height"], 320);
+  EXPECT_EQ(turned.value().info["codedWidth"], 320);
+  EXPECT_EQ(turned.value().info["hasAudio"], true);
+  const auto phone = agent::probe_media(path("phone.mp4"));
+  ASSERT_TRUE(phone) << phone.error();
+  EXPECT_EQ(phone.value().info["colorRange"], "pc");
+  const auto tagged = agent::probe_media((extra / "tagged.mov").string());
+  ASSERT_TRUE(tagged) << tagged.error();
+  EXPECT_EQ(tagged.value().info["width"], 192);
+  EXPECT_EQ(tagged.value().info["audioStreamIndex"], 2);
+  EXPECT_EQ(tagged.value().info["audioSampleRate"], 32000);
+  EXPECT_EQ(tagged.value().info["colorTransfer"], "arib-std-b67");
+  EXPECT_EQ(tagged.value().capture_key, "20240501000000");
+  const auto camera = agent::probe_media((extra / "camera.mts").string());
+  ASSERT_TRUE(camera) << camera.error();
+  EXPECT_NEAR(camera.value().info["duration"].get<double>(), 2.0, 0.1);
+  EXPECT_EQ(agent::probe_media((extra / "song.m4a").string()).error(), "No video stream");
+  EXPECT_EQ(agent::probe_media((extra / "streamed.mkv").string()).error(), "No duration");
+  EXPECT_EQ(agent::probe_media((extra / "cut.mp4").string()).error(),
+            "[mov,mp4,m4a,3gp,3g2,mj2] moov atom not found\n" +
+                agent::ffmpeg_file_input((extra / "cut.mp4").string()) +
+                ": Invalid data found when processing input");
 }
 
 }  // namespace lq::test::in_process_frames

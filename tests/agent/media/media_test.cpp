@@ -224,13 +224,13 @@ TEST_F(RealClips, ProbeReadsWhatFfmpegWrote) {
 TEST_F(RealClips, CacheProbesAgainOnlyWhenTheFileChanges) {
   const fs::path clip = dir_.path() / "clip.mkv";
   make_test_clip(clip, 0.5);
-  const auto before = agent::ffprobe_run_count();
+  const auto before = agent::probe_run_count();
   ASSERT_TRUE(agent::probe_media_cached(clip.string()));
   ASSERT_TRUE(agent::probe_media_cached(clip.string()));
-  EXPECT_EQ(agent::ffprobe_run_count() - before, 1u);
+  EXPECT_EQ(agent::probe_run_count() - before, 1u);
   std::ofstream(clip, std::ios::app | std::ios::binary) << "appended";
   ASSERT_TRUE(agent::probe_media_cached(clip.string()));
-  EXPECT_EQ(agent::ffprobe_run_count() - before, 2u);
+  EXPECT_EQ(agent::probe_run_count() - before, 2u);
 }
 
 TEST_F(RealClips, ASeekPastTheLastKeyframeIsAFailureNotAMissingPicture) {

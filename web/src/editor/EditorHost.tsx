@@ -40,10 +40,10 @@ export default function EditorHost({ projectId, isNewProject, onExitToProjects }
   // The page's first document is its reading of the file as opened, not an edit.
   const readingHanded = useRef<string | null>(null);
   const onChange = useCallback(
-    (document: ProjectDocument) => {
-      if (readingHanded.current === projectId) return projectStore().update(projectId, document);
+    (document: () => ProjectDocument) => {
+      if (readingHanded.current === projectId) return projectStore().updateLater(projectId, document);
       readingHanded.current = projectId;
-      projectStore().adoptReading(projectId, document);
+      projectStore().adoptReading(projectId, document());
     },
     [projectId],
   );

@@ -69,7 +69,7 @@ async function mount(initial: ProjectDocument, change: Partial<TranscriptWorkspa
     initial,
     projectId: 'p1',
     projectName: 'Talk',
-    onChange: (document) => committed.push(document),
+    onChange: (document) => committed.push(document()),
     restoredHistory: null,
     onHistoryChange: () => undefined,
     onOpenAppSettings: () => undefined,

@@ -75,7 +75,11 @@ export interface TranscriptWorkspaceProps {
   initial: ProjectDocument;
   projectId: string;
   projectName: string;
-  onChange(document: ProjectDocument): void;
+  /**
+   * Every change of the document, handed as the function that makes it: making it walks every word,
+   * so the host makes it only when it needs it (a save, after the edits pause).
+   */
+  onChange(document: () => ProjectDocument): void;
   /** Undefined while the store still reads the stored history; null when there is none. */
   restoredHistory?: UndoHistory | null;
   onHistoryChange(history: UndoHistory): void;
@@ -198,9 +202,11 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
 
   // ---- commitment to the host ----
 
-  const document = useMemo(
-    () =>
-      committedDocument({
+  // Made on the first ask only, and once: a cut's frame has no need of it.
+  const document = useMemo(() => {
+    let made: ProjectDocument | undefined;
+    return () =>
+      (made ??= committedDocument({
         opened,
         anchoredMode: edit.anchoredMode,
         anchoredTip: edit.anchoredTip,
@@ -209,8 +215,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
         sources,
         mediaLabel,
         output,
-      }),
-    [opened, edit.anchoredMode, edit.anchoredTip, edit.legacyTip, media, sources, mediaLabel, output],
+      }));
+  }, [opened, edit.anchoredMode, edit.anchoredTip, edit.legacyTip, media, sources, mediaLabel, output],
   );
   useEffect(() => {
     latest.current.onChange(document);

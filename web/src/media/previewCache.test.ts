@@ -54,7 +54,7 @@ describe('cache keys', () => {
 
   it('writes the policy text field by field', () => {
     expect(policyText(facts, RECIPES.videoProxy)).toBe(
-      'media-policy-v3 /clips/a.mp4 1234 12.346 1234:1700000000000 0:1 bt709:-:-:- proxy:480:30:30:ultrafast:stereo160k:matrix-tagged',
+      'media-policy-v3 /clips/a.mp4 1234 12.346 1234:1700000000000 0:1 bt709:-:-:- proxy:480:30:30:ultrafast:stereo160k:matrix-tagged:bt709-full',
     );
     expect(policyText({ sourcePath: '/x.wav', duration: NaN }, RECIPES.audioProxy)).toBe(
       'media-policy-v3 /x.wav nosize nodur legacy-version-unknown nov:noa -:-:-:- audioproxy:128k:2',

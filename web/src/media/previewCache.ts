@@ -17,9 +17,9 @@ import { joinCachePath } from './paths';
 // ---- keys -----------------------------------------------------------------------------------
 
 export const RECIPES = {
-  // Copies made before they carried their matrix are not read again.
-  videoProxy: 'proxy:480:30:30:ultrafast:stereo160k:matrix-tagged',
-  videoProxyHdr: 'proxy:480:30:30:ultrafast:stereo160k:sdr:linear-resize-v2',
+  // Copies made before they carried their matrix, or before BT.709 copies were full range, are not read again.
+  videoProxy: 'proxy:480:30:30:ultrafast:stereo160k:matrix-tagged:bt709-full',
+  videoProxyHdr: 'proxy:480:30:30:ultrafast:stereo160k:sdr:linear-resize-v2:bt709-full',
   audioProxy: 'audioproxy:128k:2',
   wavProxy: 'wavproxy:flac:24bit:stereo-max:v1',
   poster: 'poster:key:320:0.1:3:90:30:3',

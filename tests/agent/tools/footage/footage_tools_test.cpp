@@ -363,9 +363,10 @@ class SidecarLookup : public ::testing::Test {
     write_text(path, "#!/bin/sh\necho '" + message + "' >&2\nexit 1\n");
     ::chmod(path.c_str(), 0755);
   }
-  Json sample() {
+  // The orientation sheet turns its pictures with the ffmpeg program.
+  Json sheet() {
     FootageAgent agent(bin_.path() / "lumenquill_agent", data_.path());
-    return agent.call("sample_frame", {{"folder", bin_.path().string()}, {"file", "clip.mp4"}});
+    return agent.call("orientation_sheet", {{"folder", bin_.path().string()}});
   }
 
   TempDir tmp_{"lq-tmp-"};
@@ -377,27 +378,24 @@ class SidecarLookup : public ::testing::Test {
 
 TEST_F(SidecarLookup, TheProgramBesideTheServerWinsAndAFailedSheetLeavesNothing) {
   fake(bin_.path() / "ffmpeg-x86_64-linux", "ffmpeg beside the server");
-  FootageAgent agent(bin_.path() / "lumenquill_agent", data_.path());
-  // The orientation sheet still turns its pictures with the ffmpeg program (the contact sheet
-  // decodes in the server's own process).
-  const Json sheet = agent.call("orientation_sheet", {{"folder", bin_.path().string()}});
-  EXPECT_EQ(sheet["isError"], true);
-  EXPECT_EQ(first_text(sheet), "ffmpeg beside the server");
+  const Json failed = sheet();
+  EXPECT_EQ(failed["isError"], true);
+  EXPECT_EQ(first_text(failed), "ffmpeg beside the server");
 }
 
 TEST_F(SidecarLookup, OnlyAnAbsoluteSidecarFolderIsSearched) {
   TempDir sidecar;
-  fake(sidecar.path() / "ffprobe", "ffprobe of the install record");
+  fake(sidecar.path() / "ffmpeg", "ffmpeg of the install record");
   write_text(bin_.path() / "install.json", Json{{"sidecarDir", sidecar.path().string()}}.dump());
-  EXPECT_EQ(first_text(sample()), "ffprobe of the install record");
+  EXPECT_EQ(first_text(sheet()), "ffmpeg of the install record");
 
   const fs::path relative = "lq-sidecar-" + std::to_string(::getpid());
   fs::create_directories(relative);
-  fake(relative / "ffprobe", "relative ffprobe");
+  fake(relative / "ffmpeg", "relative ffmpeg");
   write_text(bin_.path() / "install.json", Json{{"sidecarDir", relative.string()}}.dump());
-  const Json result = sample();
+  const Json result = sheet();
   fs::remove_all(relative);
-  EXPECT_EQ(first_text(result), "clip.mp4 at 1.00s") << "the system's ffprobe ran";
+  EXPECT_EQ(result.value("isError", false), false) << "the system's ffmpeg ran: " << result;
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ describe('clip settings and group looks an assistant edits', () => {
     [{ action: 'chroma_key', clipId: 't1', settings: { target: 'blue' } }, 't1 has no picture to key.'],
     [{ action: 'clip_crop', clipId: 'c3', crop: { left: 5 } }, 'cropLeft is animated on c3. Pass at (a time over the clip) to set its keyframe there, or rewrite them with set_keyframes.'],
     [{ action: 'clip_crop', clipId: 'c3', at: 20, crop: { left: 5 } }, 'at 20s is not over c3. Pick a time between its start and end from get_timeline.'],
-    [{ action: 'text_animation', clipId: 'c1', edge: 'in', durationSec: 1, animation: { kind: 'typewriter' } }, 'typewriter animates text only. A picture plays fade, slide, slideReveal, wipe, pop.'],
+    [{ action: 'text_animation', clipId: 'c1', edge: 'in', durationSec: 1, animation: { kind: 'typewriter' } }, 'typewriter animates text only. A picture plays fade, slide, slideReveal, wipe, pop, blur, zoom.'],
     [{ action: 'set_text', clipId: 'c1', text: 'Hi' }, 'c1 is not a text clip.'],
     [{ action: 'set_text', clipId: 't1', presetId: 'gone' }, 'No text preset gone. Read available presets with list_text_presets.'],
     [{ action: 'group_look', groupId: 'g9', opacity: 50 }, 'No group g9. Read the groups with get_timeline.'],
@@ -104,6 +104,15 @@ describe('clip settings and group looks an assistant edits', () => {
     expect((cropped.keyframes as Record<string, { t: number; v: number }[]>).cropLeft).toContainEqual(expect.objectContaining({ t: 2, v: 10 }));
     const reset = clipAfter({ action: 'clip_crop', clipId: 'c3', reset: true }, 'c3');
     expect(reset.keyframes).toBeUndefined();
+  });
+
+  it.each([
+    ['blur', { blurIn: true }],
+    ['zoom', { zoomIn: true }],
+  ])('gives a picture a %s entrance', (kind, flags) => {
+    const animated = clipAfter({ action: 'text_animation', clipId: 'c1', edge: 'in', durationSec: 0.8, animation: { kind } }, 'c1');
+    expect(animated.animation).toMatchObject(flags);
+    expect(animated.fadeEffects).toMatchObject({ fadeInSec: 0.8 });
   });
 
   it('keys a clip to blue and takes the key off again', () => {

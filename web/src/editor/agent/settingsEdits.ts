@@ -7,7 +7,7 @@ import { storylineLength } from '../../project/model/document';
 import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { makeTextClip, type TextStyleWithSettings } from '../../project/model/textClips';
-import { setTextAnimation, type AnimationChoice, type AnimationPart } from '../../project/model/textAnimationModel';
+import { PICTURE_KINDS, setTextAnimation, type AnimationChoice, type AnimationPart } from '../../project/model/textAnimationModel';
 import type { TrackState } from '../../project/model/tracks';
 import { LOOK_VALUES } from '../../project/model/lookValues';
 import { setClipChromaKey, setClipCrop, setClipProperties, setClipSound, type CropChange } from '../clip_ops/appearance';
@@ -22,8 +22,6 @@ import type { TimelineEdit } from './editorRequestCheck';
 import { placeOf, timedRefusal, withList, type Place } from './lookEdits';
 import { GROUP_SETTINGS, type KeyframeAsk } from './settingsEditCheck';
 
-/** The kinds of animation a picture plays; the others animate letters. */
-const PICTURE_PLAYS = ['fade', 'slide', 'slideReveal', 'wipe', 'pop'];
 const CROP_KEYS: Record<string, string> = { left: 'cropLeft', right: 'cropRight', top: 'cropTop', bottom: 'cropBottom' };
 
 const refused = (reason: string): CommandOutcome => ({ refused: { reason } });
@@ -88,8 +86,8 @@ function textAnimationOutcome(edit: TimelineEdit, ctx: CommandContext): CommandO
   if (isEffectClip(place.clip)) return refused(`${place.clip.id} is an effect and has no animation.`);
   const seconds = edit.durationSec as number;
   const choice = edit.animation as AnimationChoice | undefined;
-  if (!isTextClip(place.clip) && seconds > 0 && choice && !PICTURE_PLAYS.includes(choice.kind))
-    return refused(`${choice.kind} animates text only. A picture plays ${PICTURE_PLAYS.join(', ')}.`);
+  if (!isTextClip(place.clip) && seconds > 0 && choice && !PICTURE_KINDS.includes(choice.kind))
+    return refused(`${choice.kind} animates text only. A picture plays ${PICTURE_KINDS.join(', ')}.`);
   const part = edit.edge as AnimationPart;
   const edited = withList(ctx.state, place, (clips) => setTextAnimation(clips as LiftedClip[], place.clip.id, part, seconds, choice));
   return edited ? { edit: edited, notice: { reason: `Set the ${part === 'in' ? 'entrance' : 'exit'} of ${place.clip.id}` } } : null;

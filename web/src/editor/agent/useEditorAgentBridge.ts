@@ -93,8 +93,8 @@ export interface EditorAgentInputs extends TranscriptInputs, Pick<SilenceInputs,
   setOpenGroup(groupId: string | null): void;
   /** Relinks a source to the file at a path: null when done, else the reason it was refused. */
   relinkSource(sourceId: string, path: string): Promise<string | null>;
-  /** The project as it is saved and exported now. */
-  document: ProjectDocument;
+  /** The project as it is saved and exported now, made when asked. */
+  document(): ProjectDocument;
   /** Changes the caption record as the Captions panel does, as one step. */
   changeCaptions(patch: CaptionPatch): void;
   /** The Elements panel's commands that add and change fills and graphics. */
@@ -272,7 +272,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
         state: { clips: tip.clips, lifted: tip.liftedClips, headGapSec: tip.headGapSec },
         magnet: now.magneticTimeline,
         selection: [],
-        aspect: frameAspect(now.document.output),
+        aspect: frameAspect(now.document().output),
       };
       const spoken = now.transcript.speechDocument;
       if (spoken) ctx.spokenWords = spokenWordsOf(spoken.words, spoken.owners);
@@ -392,7 +392,8 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
 
     /** The export as the assistant's settings make it, or why it cannot be made. */
     const exportOutput = (args: Record<string, unknown>) => {
-      const { document, projectName } = latest.current.inputs;
+      const { projectName } = latest.current.inputs;
+      const document = latest.current.inputs.document();
       const blockedReason = document.clips.length === 0 && (document.liftedClips ?? []).length === 0 ? latest.current.t('exportGating.noClips') : null;
       const ask = (args.settings ?? {}) as AgentExportAsk;
       return { document, blockedReason, ask, output: agentExportOutput(document, ask, projectName) };
@@ -509,7 +510,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
               return captureOperation(rest.format as FrameFormat, frames());
             case 'preview.saveFrame': {
               // A saved frame has the project's frame size, as the editor's own Export frame saves it.
-              const { output } = latest.current.inputs.document;
+              const { output } = latest.current.inputs.document();
               return saveFrameOperation(rest as { path: string; format: FrameFormat; overwrite: boolean }, frames({ width: output.width, height: output.height }));
             }
             case 'source.relink': {

@@ -32,7 +32,7 @@ export function visualPlanChannel(projectId: string, deps: PlanDeps): BridgeChan
     if (now.busy) return { ok: false, message: PLAN_BUSY };
     const { tip } = now.edit;
     if (tip.clips.some((clip) => clip.transcript !== undefined && clip.transcript !== null)) return { ok: false, message: PLAN_LEGACY };
-    const checked = checkVisualPlan(raw, { projectId, tip, sources: now.sources, output: now.document.output });
+    const checked = checkVisualPlan(raw, { projectId, tip, sources: now.sources, output: now.document().output });
     if (!checked.ok) return { ok: false, message: checked.message };
     const { plan } = checked;
     const edit = plannedEdit(tip, plan);
@@ -42,7 +42,7 @@ export function visualPlanChannel(projectId: string, deps: PlanDeps): BridgeChan
     now.edit.applyClips({ clips: edit.clips, headGapSec: edit.headGapSec, lifted: edit.lifted });
     now.setClipSelection(plan.append ? plan.clips.map((clip) => ({ clipId: clip.id, lane: 'video' })) : []);
     const ids = edit.clips.map((clip) => clip.id);
-    const onDocument = () => sameIds(deps.inputs().document.clips, ids);
+    const onDocument = () => sameIds(deps.inputs().document().clips, ids);
     if (!(await deps.committed(before)) || !(await deps.until(onDocument))) return { ok: false, message: PLAN_MOVED_ON };
     await projectStore().flushWithHistory(projectId);
     if (!onDocument()) return { ok: false, message: PLAN_MOVED_ON };

@@ -257,6 +257,8 @@ export function usePreviewStage(input: StageInput): Stage {
     const fitted = { x: content.x / box.width, y: content.y / box.height, w: content.width / box.width, h: content.height / box.height };
     return pictureMotionCss(pictureMotionAt(pieceMotion, timelineTime), own, fitted, box);
   };
+  // An entrance or exit blur goes before the piece's colour, which the stage's style gives otherwise.
+  const blurred = (motion: { filter?: string }) => (motion.filter ? `${motion.filter} var(--clip-color,)` : undefined);
   const videoMotion = motionCss(pose ?? { x: 0, y: 0 });
   const stillMotion = motionCss({ x: 0, y: 0 });
 
@@ -272,6 +274,7 @@ export function usePreviewStage(input: StageInput): Stage {
       // A wipe or a reveal running takes the picture's clip from its crop while it runs.
       clipPath: videoMotion.clipPath ?? active?.crop?.clipPath,
       objectPosition: videoMotion.objectPosition,
+      filter: blurred(videoMotion),
       // A cropped picture is laid out contained and enlarged by its crop view, as the export does.
       objectFit: active?.fill && !active.crop ? ('cover' as const) : ('contain' as const),
     },
@@ -311,7 +314,7 @@ export function usePreviewStage(input: StageInput): Stage {
             src={stillImage}
             alt=""
             crossOrigin="anonymous"
-            style={{ transform: stillMotion.transform ? `${stillMotion.transform} var(--clip-flip,)` : undefined, clipPath: stillMotion.clipPath, objectPosition: stillMotion.objectPosition }}
+            style={{ transform: stillMotion.transform ? `${stillMotion.transform} var(--clip-flip,)` : undefined, clipPath: stillMotion.clipPath, objectPosition: stillMotion.objectPosition, filter: blurred(stillMotion) }}
           />
         )}
         <ChromaKeyLayer settings={picture.blank ? undefined : storyline.segments[picture.clipIndex]?.look.chromaKey} source={(canvas) => (canvas.parentElement ? storylineSource(canvas.parentElement) : null)} className="lq-preview-keyed" />

@@ -197,7 +197,7 @@ export function trackLayerStyles(clip: LiftedClip, t: number, { move, pose, grou
       objectPosition: motion.objectPosition,
       objectFit: clip.fit === 'fill' ? 'cover' : 'contain',
       opacity: fade < 1 ? Math.round(fade * 1000) / 1000 : undefined,
-      filter: colourFilterUrl(look.colour) || undefined,
+      filter: [motion.filter, colourFilterUrl(look.colour)].filter(Boolean).join(' ') || undefined,
     },
   };
 }

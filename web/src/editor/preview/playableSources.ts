@@ -1,10 +1,11 @@
 // Which address each source plays from: a whole playable copy made since the page loaded, a stored
 // copy that matches the source's current identity, the original file when the browser engine can
 // show it, or on-demand sections for a video file it cannot show. A source whose sections fail, or
-// whose playback fails in a way a copy cures, gets a whole copy. Registrations and builds live while
-// the preview is mounted.
+// whose playback fails in a way a copy cures, gets a whole copy; so does limited-range BT.709 video
+// where the engine draws it in wrong colours. Registrations and builds live while the preview is
+// mounted.
 
-import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 import { isDesktop } from '../../core';
 import * as fs from '../../core/fs';
 import { ffmpegRunner } from '../../media/ffmpegRunner';
@@ -12,6 +13,7 @@ import { averageKeyframeInterval, keyframeProbeArgs } from '../../media/probe';
 import { hasStoredCopy, needsConversion, needsPlayableCopy, previewKind } from '../../media/mediaSources';
 import { mediaAddress } from '../../project/store/files';
 import type { ProjectSource } from '../../project/model/sources';
+import { drawsLimitedBt709Off, limitedBt709 } from './engineColours';
 import { cachedCopy, fullProxyQueue } from './fullProxies';
 import { onDemandSupported, registerOnDemand } from './onDemandPlayback';
 import { ProxyGate } from './proxyGate';
@@ -40,11 +42,15 @@ export function directUrl(source: ProjectSource): string | null {
   return addressOf(source.sourcePath);
 }
 
-/** Whether a source needs a playable copy that it does not have stored. */
-const wantsCopy = (source: ProjectSource) => needsPlayableCopy(source) && !hasStoredCopy(source);
+/**
+ * Whether a source needs a playable copy that it does not have stored; `offColours`: the engine
+ * draws limited-range BT.709 video in wrong colours.
+ */
+const wantsCopy = (source: ProjectSource, offColours = false) =>
+  (needsPlayableCopy(source) || (offColours && limitedBt709(source.info))) && !hasStoredCopy(source);
 
 /** Whether a source plays through on-demand sections. */
-export const servedOnDemand = (source: ProjectSource) => previewKind(source) === 'video' && wantsCopy(source);
+export const servedOnDemand = (source: ProjectSource, offColours = false) => previewKind(source) === 'video' && wantsCopy(source, offColours);
 
 export interface PlayableProgress {
   /** Copies being made and sections being waited for. */
@@ -78,6 +84,21 @@ function preparing(manager: ProxyManager, gate: ProxyGate, slow: SlowSeeking, pe
   return { count: count + waiting, fraction: waiting > 0 || count === 0 ? 0 : done / count };
 }
 
+/** Whether the engine draws the sources' limited-range BT.709 video off; asked once such a source is there. */
+function useOffColours(desktop: boolean, sources: readonly ProjectSource[]): boolean {
+  const [off, setOff] = useState(false);
+  const asked = desktop && sources.some((s) => previewKind(s) === 'video' && limitedBt709(s.info));
+  useEffect(() => {
+    if (!asked) return;
+    let live = true;
+    void drawsLimitedBt709Off().then((answer) => live && setOff(answer));
+    return () => {
+      live = false;
+    };
+  }, [asked]);
+  return off;
+}
+
 export function usePlayableSources({ sources, timelineRanges, onNotice, gate }: PlayableInput) {
   const byId = useMemo(() => new Map(sources.map((s) => [s.id, s])), [sources]);
   const jobs = useMemo(() => new SectionJobs(ffmpegRunner), []);
@@ -92,6 +113,7 @@ export function usePlayableSources({ sources, timelineRanges, onNotice, gate }: 
   const notice = useRef(onNotice);
   notice.current = onNotice;
   const desktop = useMemo(() => isDesktop(), []);
+  const offColours = useOffColours(desktop, sources);
   const manager = useMemo(
     () =>
       new ProxyManager({
@@ -146,8 +168,8 @@ export function usePlayableSources({ sources, timelineRanges, onNotice, gate }: 
       desktop &&
       onDemandSupported() &&
       !sectionsFailed.current.has(source.id) &&
-      (servedOnDemand(source) || playbackFailed.current.has(source.id) || slow.servable(source.id)),
-    [desktop, slow],
+      (servedOnDemand(source, offColours) || playbackFailed.current.has(source.id) || slow.servable(source.id)),
+    [desktop, slow, offColours],
   );
 
   // The timeline's sources that want a whole copy, or a finished one in place of their sections.
@@ -156,7 +178,7 @@ export function usePlayableSources({ sources, timelineRanges, onNotice, gate }: 
     const source = byId.get(id);
     if (!source) continue;
     if (sections(source)) wanted.push({ source, lookupOnly: true });
-    else if (wantsCopy(source) || manager.failedPlayback.has(id) || sectionsFailed.current.has(id)) wanted.push({ source, lookupOnly: false });
+    else if (wantsCopy(source, offColours) || manager.failedPlayback.has(id) || sectionsFailed.current.has(id)) wanted.push({ source, lookupOnly: false });
   }
   const wantedKey = wanted.map((w) => `${w.source.id}:${w.lookupOnly ? 's' : 'c'}`).join('|');
   const latestWanted = useRef(wanted);

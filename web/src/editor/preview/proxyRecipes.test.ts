@@ -18,21 +18,23 @@ describe('whole video copies', () => {
     const args = videoProxyArgs(source({ videoStreamIndex: 1, audioStreamIndex: 3 }), '/c/out.mp4', { toneMap: false });
     expect(args.slice(0, 4)).toEqual(['-hide_banner', '-y', '-i', '/m/in.mov']);
     expect(args).toEqual(expect.arrayContaining(['-map', '0:1', '-map', '0:3?']));
-    expect(filterOf(args)).toBe('scale=trunc(iw*sar/2)*2:ih,setsar=1,scale=-2:480,setsar=1');
+    expect(filterOf(args)).toBe('scale=trunc(iw*sar/2)*2:ih,setsar=1,scale=-2:480,setsar=1,scale=out_range=pc');
     expect(args.slice(-6)).toEqual(['-movflags', '+faststart', '-progress', 'pipe:1', '-nostats', '/c/out.mp4']);
     expect(videoProxyArgs(source({}), '/c/o.mp4', { toneMap: false })).toEqual(expect.arrayContaining(['-map', '0:v:0', '-map', '0:a:0?']));
   });
 
-  it('writes the matrix the copy keeps from its source, untagged footage as players read it', () => {
-    const tag = (info: Record<string, unknown>) => {
-      const args = videoProxyArgs(source(info), '/c/o.mp4', { toneMap: true });
-      return args[args.indexOf('-colorspace') + 1];
-    };
-    expect(tag({})).toBe('bt709');
-    expect(tag({ width: 640, height: 360 })).toBe('smpte170m');
-    expect(tag({ colorSpace: 'bt470bg' })).toBe('smpte170m');
-    expect(tag({ width: 640, height: 360, colorSpace: 'bt709' })).toBe('bt709');
-    expect(tag({ colorTransfer: 'smpte2084', colorPrimaries: 'bt2020', colorSpace: 'bt2020nc' })).toBe('bt709');
+  // BT.601 copies keep their limited range; BT.709 ones are stretched to full range and say so.
+  it.each([
+    ['untagged HD', {}, 'bt709', 'pc'],
+    ['untagged SD', { width: 640, height: 360 }, 'smpte170m', undefined],
+    ['tagged BT.601', { colorSpace: 'bt470bg' }, 'smpte170m', undefined],
+    ['SD tagged BT.709', { width: 640, height: 360, colorSpace: 'bt709' }, 'bt709', 'pc'],
+    ['tone-mapped HDR', { colorTransfer: 'smpte2084', colorPrimaries: 'bt2020', colorSpace: 'bt2020nc' }, 'bt709', 'pc'],
+  ])('writes the matrix and range of a copy of %s footage', (_, info, matrix, range) => {
+    const args = videoProxyArgs(source(info), '/c/o.mp4', { toneMap: true });
+    expect(args[args.indexOf('-colorspace') + 1]).toBe(matrix);
+    expect(args.includes('-color_range') ? args[args.indexOf('-color_range') + 1] : undefined).toBe(range);
+    expect(filterOf(args).endsWith(',scale=out_range=pc')).toBe(range === 'pc');
   });
 
   it('turns a turned source upright, reading it as stored', () => {
@@ -52,7 +54,7 @@ describe('whole video copies', () => {
   it('decodes on a card with its scaler sized from the displayed picture, turned frames coming back upright', () => {
     const args = videoProxyArgs(source({ width: 2160, height: 3840, rotation: 90 }), '/c/o.mp4', { hw: 'cuda', toneMap: false });
     expect(args.slice(2, 7)).toEqual(['-noautorotate', '-hwaccel', 'cuda', '-hwaccel_output_format', 'cuda']);
-    expect(filterOf(args)).toBe('scale_cuda=w=480:h=270:format=nv12,hwdownload,format=nv12,transpose=cclock,sidedata=mode=delete:type=DISPLAYMATRIX,setsar=1');
+    expect(filterOf(args)).toBe('scale_cuda=w=480:h=270:format=nv12,hwdownload,format=nv12,transpose=cclock,sidedata=mode=delete:type=DISPLAYMATRIX,setsar=1,scale=out_range=pc');
     expect(hardwareTarget(source({ width: 3840, height: 2160 }))).toEqual({ width: 854, height: 480 });
     const hdr = filterOf(videoProxyArgs(source({ colorTransfer: 'arib-std-b67' }), '/c/o.mp4', { hw: 'qsv', toneMap: true }));
     expect(hdr.startsWith('scale_qsv=w=854:h=480:format=p010le,hwdownload,format=p010le,')).toBe(true);

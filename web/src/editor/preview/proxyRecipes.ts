@@ -61,21 +61,27 @@ function videoChain(source: ProjectSource, options: VideoRecipeOptions): string 
     const format = isHdr(source.info) ? 'p010le' : 'nv12';
     const { width, height } = hardwareTarget(source);
     const rotation = (ROTATION_STEPS[source.info.rotation ?? 0] ?? []).flatMap((step) => [step, 'sidedata=mode=delete:type=DISPLAYMATRIX']);
-    return [`scale_${options.hw}=w=${width}:h=${height}:format=${format}`, 'hwdownload', `format=${format}`, ...rotation, toneMapStep(source, undefined, options), 'setsar=1']
+    return [`scale_${options.hw}=w=${width}:h=${height}:format=${format}`, 'hwdownload', `format=${format}`, ...rotation, toneMapStep(source, undefined, options), 'setsar=1', fullRange(source)]
       .filter(Boolean)
       .join(',');
   }
-  return [turnFilter(source.info), toneMapStep(source, PROXY_HEIGHT, options), 'scale=trunc(iw*sar/2)*2:ih,setsar=1', `scale=-2:${PROXY_HEIGHT}`, 'setsar=1']
+  return [turnFilter(source.info), toneMapStep(source, PROXY_HEIGHT, options), 'scale=trunc(iw*sar/2)*2:ih,setsar=1', `scale=-2:${PROXY_HEIGHT}`, 'setsar=1', fullRange(source)]
     .filter(Boolean)
     .join(',');
 }
 
 /**
- * The matrix a copy's values are coded with, written into it: the copy keeps the source's values,
+ * The matrix a copy's values are coded with, written into it: the copy keeps the source's matrix,
  * and a copy at 480 lines of untagged HD footage would otherwise be read as BT.601, as players read
- * untagged SD. A tone-mapped copy is BT.709.
+ * untagged SD. A tone-mapped copy is BT.709. A BT.709 copy is full range: the page engine's software
+ * video drawing weighs limited-range BT.709's blue wrongly (up to 12 levels off) and full range
+ * right, and a graphics card draws both right.
  */
-const matrixTag = (source: ProjectSource) => ['-colorspace', codedInBt601(source.info) ? 'smpte170m' : 'bt709'];
+const matrixTag = (source: ProjectSource) =>
+  codedInBt601(source.info) ? ['-colorspace', 'smpte170m'] : ['-colorspace', 'bt709', '-color_range', 'pc'];
+
+/** The range step of a BT.709 copy: its values stretched to full range, the matrix kept. */
+const fullRange = (source: ProjectSource) => (codedInBt601(source.info) ? '' : 'scale=out_range=pc');
 
 /** The whole video copy's arguments, ending in the output path. */
 export function videoProxyArgs(source: ProjectSource, output: string, options: VideoRecipeOptions): string[] {

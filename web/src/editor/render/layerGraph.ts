@@ -16,7 +16,7 @@ import { transitionBlocks } from './transitionBlend';
 import { clipVideoChain, fadeFilters, fillFactor, fitToFrameFilter, frameGeometry, frameSize, staticTransformFilter, toBt709Filter, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
 import { rateText, seconds } from './filterNumbers';
 import { expressionFps, keyframedTransformFilter, opacityFilter } from './expressions';
-import { edgeFramesEnable, fadesBesideAnimation, motionMasks, motionMaskFilter, motionMoves, motionWindow, pictureMotion, pictureMotionExpressions, layoutBox, type PictureMotion } from './pictureAnimation';
+import { edgeFramesEnable, fadesBesideAnimation, motionBlurFilters, motionMasks, motionMaskFilter, motionMoves, motionWindow, pictureMotion, pictureMotionExpressions, layoutBox, type PictureMotion } from './pictureAnimation';
 import type { RenderClip, RenderLayer } from './resolveStoryline';
 
 export const layerSourceMissing = (sourceId: string) =>
@@ -211,9 +211,14 @@ function motionSteps(picture: PlacedPicture, info: ProjectSource['info'], target
   const framesPerSecond = expressionFps(target.fps) * rate;
   const start = picture.timelineIn;
   const clip = picture.look;
-  const mask = motionMasks(motion)
+  const masking = motionMasks(motion)
     ? motionMaskFilter(motion, `(${seconds(start)}+N/${n(framesPerSecond)})`, layoutBox(info, size, clip.fit === 'fill'), fillFactor({ fit: clip.fit === 'fill' ? 'fill' : 'fit' }, frameGeometry(info.width, info.height, target)), edgeFramesEnable(motion, start, framesPerSecond))
     : '';
+  // Blurred on the fitted picture, before a fill enlarges it: the enlarging widens the blur with it.
+  const fitted = layoutBox(info, size, false);
+  const reading = { start, end: picture.timelineOut, framesPerSecond, readFps: expressionFps(target.fps) };
+  const blur = motionBlurFilters(motion, reading, { width: fitted.w * size.W, height: fitted.h * size.H }, size, `mb${picture.key}`);
+  const mask = [blur, masking].filter(Boolean).join(',');
   if (!motionMoves(motion)) return { mask };
   const { offset, scale } = pictureMotionExpressions(motion, `(${seconds(start)}+(in-1)/${n(framesPerSecond)})`);
   // A picture placed as it stands needs the placing only while an edge moves it.

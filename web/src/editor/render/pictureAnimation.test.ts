@@ -51,6 +51,15 @@ describe('picture motion at known times', () => {
     expect(pictureMotionAt(motionOf({ slideRevealOut: 'right' }), 1.75).reveal).toEqual({ x: 0.5, y: 0 });
   });
 
+  it.each([
+    // easeOut(0.4) = 0.784 of the way into focus; easeIn(0.5) = 0.125 of the way out of it.
+    ['a blur in is at its softest as it starts and sharp once in', { blurIn: true }, window(0, 2, 'easeOut'), [[0, 1], [0.2, 0.216], [0.5, 0], [1, 0]]],
+    ['a blur out softens as it leaves', { blurOut: true }, window(0, 2, undefined, 'easeIn'), [[1, 0], [1.75, 0.125], [2, 1]]],
+    ['an edge of another kind does not blur', { blurIn: true, slideOut: 'up' }, window(0, 2), [[1.75, 0]]],
+  ])('%s', (_name, animation, w, times) => {
+    for (const [t, blur] of times as [number, number][]) expect(pictureMotionAt(motionOf(animation, w), t).blur).toBeCloseTo(blur, 9);
+  });
+
   it('nothing moves without an edge of a moving kind, and a fade alone is no motion', () => {
     expect(pictureMotion({ slideIn: 'left' }, { start: 0, end: 2, fadeIn: 0, fadeOut: 0.5 })).toBeUndefined();
     expect(pictureMotion({}, window(0, 2))).toBeUndefined();
@@ -72,7 +81,7 @@ describe('picture motion at known times', () => {
 
 describe('the preview CSS of a picture motion', () => {
   it('scales about the posed centre: the pose offset is scaled with the picture', () => {
-    const state = { translate: { x: 2, y: 0 }, scale: 1.06, wipe: { top: 0, right: 0, bottom: 0, left: 0 }, reveal: { x: 0, y: 0 } };
+    const state = { translate: { x: 2, y: 0 }, scale: 1.06, wipe: { top: 0, right: 0, bottom: 0, left: 0 }, reveal: { x: 0, y: 0 }, blur: 0 };
     // A picture posed 10 % right: the pop keeps its centre there, so the outer shift is 2 - 0.06 × 10.
     expect(pictureMotionCss(state, { x: 10, y: -5 }, FULL, FRAME)).toEqual({ transform: 'translate(1.4%, 0.3%) scale(1.06)' });
   });
@@ -81,20 +90,31 @@ describe('the preview CSS of a picture motion', () => {
     // A 2:1 picture in a 16:9 frame: bars of 1/18 above and below.
     const box = layoutBox({ width: 200, height: 100 }, { W: 320, H: 180 }, false);
     expect(box.h).toBeCloseTo(160 / 180, 9);
-    const state = { translate: { x: 0, y: 0 }, scale: 1, wipe: { top: 0.5, right: 0, bottom: 0, left: 0 }, reveal: { x: 0, y: 0 } };
+    const state = { translate: { x: 0, y: 0 }, scale: 1, wipe: { top: 0.5, right: 0, bottom: 0, left: 0 }, reveal: { x: 0, y: 0 }, blur: 0 };
     const css = pictureMotionCss(state, { x: 0, y: 0 }, box, FRAME);
     // 10 bar pixels and half of the 160-pixel picture: 90 of 180.
     expect(css.clipPath).toBe('inset(50% 0% 5.5556% 0%)');
   });
 
   it('moves a revealed picture inside its box by its own size, in screen pixels', () => {
-    const state = { translate: { x: 0, y: 0 }, scale: 1, wipe: { top: 0, right: 0, bottom: 0, left: 0 }, reveal: { x: 0, y: 0.25 } };
+    const state = { translate: { x: 0, y: 0 }, scale: 1, wipe: { top: 0, right: 0, bottom: 0, left: 0 }, reveal: { x: 0, y: 0.25 }, blur: 0 };
     const css = pictureMotionCss(state, { x: 0, y: 0 }, FULL, { width: 640, height: 360 });
     expect(css).toEqual({ clipPath: 'inset(0% 0% 0% 0%)', objectPosition: 'calc(50% + 0px) calc(50% + 90px)' });
   });
 
+  it('blurs by 4 % of the shorter side of the picture as it lies in the frame at its softest', () => {
+    const state = { translate: { x: 0, y: 0 }, scale: 1, wipe: { top: 0, right: 0, bottom: 0, left: 0 }, reveal: { x: 0, y: 0 }, blur: 0.5 };
+    // A 2:1 picture fitted into a 640 x 360 frame is 320 high: 0.5 × 0.04 × 320.
+    const box = layoutBox({ width: 200, height: 100 }, { W: 640, H: 360 }, false);
+    expect(pictureMotionCss(state, { x: 0, y: 0 }, box, { width: 640, height: 360 })).toEqual({ filter: 'blur(6.4px)' });
+    // Filling the frame, it is cut to the frame's width and 640 high: its shorter side is 640.
+    const filled = layoutBox({ width: 200, height: 100 }, { W: 360, H: 360 }, true);
+    expect(pictureMotionCss(state, { x: 0, y: 0 }, filled, { width: 360, height: 360 })).toEqual({ filter: 'blur(7.2px)' });
+    expect(pictureMotionCss({ ...state, blur: 0 }, { x: 0, y: 0 }, FULL, FRAME)).toEqual({});
+  });
+
   it('hides the picture once a wipe has covered it', () => {
-    const state = { translate: { x: 0, y: 0 }, scale: 1, wipe: { top: 0, right: 1, bottom: 0, left: 0 }, reveal: { x: 0, y: 0 } };
+    const state = { translate: { x: 0, y: 0 }, scale: 1, wipe: { top: 0, right: 1, bottom: 0, left: 0 }, reveal: { x: 0, y: 0 }, blur: 0 };
     expect(pictureMotionCss(state, { x: 0, y: 0 }, FULL, FRAME).clipPath).toBe('inset(50%)');
   });
 });
@@ -199,5 +219,87 @@ describe('a picture motion exported', () => {
     expect(Math.abs(right - (320 - 11.52))).toBeLessThanOrEqual(1.5);
     expect(Math.abs(entering(160, 90) - 0.4 * full)).toBeLessThanOrEqual(6);
     expect(entering(315, 90)).toBeLessThan(30);
+  }, REAL_RUN_LIMIT_MS);
+});
+
+describe('a picture blurring in or out, exported', () => {
+  let dir: string;
+  beforeAll(async () => {
+    dir = mkdtempSync(join(tmpdir(), 'lq-motion-blur-'));
+    // White left of x = 320, black right of it: a sharp edge of known place.
+    const edge = (source: string) => `${source},drawbox=x=320:y=0:w=320:h=360:color=black:t=fill`;
+    await Promise.all([
+      runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', edge('color=c=white:s=640x360'), '-frames:v', '1', join(dir, 'edge.png')]),
+      runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', edge('color=c=white:s=640x360:r=30:d=2'), '-c:v', 'libx264', '-preset', 'ultrafast', '-crf', '8', '-pix_fmt', 'yuv420p', join(dir, 'edge.mp4')]),
+    ]);
+  }, REAL_RUN_LIMIT_MS);
+  afterAll(() => rmSync(dir, { recursive: true, force: true }));
+
+  it('spreads the edge over the width the preview blurs it by, on the storyline and on a track', async () => {
+    const info = { duration: 2, hasVideo: true, hasAudio: false, width: 640, height: 360, frameRate: 30, videoCodec: 'h264' };
+    const document = normalizeDocument({
+      sources: [
+        { id: 'video', sourcePath: join(dir, 'edge.mp4'), proxyPath: join(dir, 'edge.mp4'), info },
+        { id: 'still', sourcePath: join(dir, 'edge.png'), proxyPath: join(dir, 'edge.png'), info: { duration: 5, hasVideo: true, hasAudio: false, width: 640, height: 360, isImage: true } },
+      ],
+      output: { width: 640, height: 360, fps: 30, quality: 'small' },
+      // The video blurs out over its last second; then the still blurs in over its first, above a clip whose picture is off.
+      clips: [clip('c1', 0, 2, { animation: { blurOut: true }, fadeEffects: { fadeOutSec: 1 } }, 'video'), clip('c2', 0, 2, { videoEnabled: false }, 'video')],
+      liftedClips: [clip('l1', 0, 1.5, { connectStartSec: 2, videoTrack: 1, animation: { blurIn: true }, fadeEffects: { fadeInSec: 1 } }, 'still')],
+    });
+    const output = join(dir, 'blur.mp4');
+    const built = buildExportCommand(document, { outputPath: output, tempDir: dir, availableEncoders: ['libx264'] });
+    const [command] = built.plan.commands;
+    for (const file of command.files) writeFileSync(file.path, file.text);
+    const forms = formsOfVersion(await runTool('ffmpeg', ['-hide_banner', '-version']));
+    const run = await runProgram('ffmpeg', adaptArguments(command.args, forms));
+    expect(run.code, run.stderr.split('\n').slice(-15).join('\n')).toBe(0);
+
+    /** The grey of the exported frame at time t along the middle row. */
+    async function rowAt(t: number) {
+      const frame = await runProgram('ffmpeg', ['-v', 'error', '-ss', String(t), '-i', output, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'gray', '-']);
+      return (x: number) => frame.stdout[180 * 640 + x];
+    }
+    // The normal distribution's share below z (Abramowitz and Stegun 7.1.26, within 1.5e-7).
+    const phi = (z: number) => {
+      const x = Math.abs(z) / Math.SQRT2;
+      const k = 1 / (1 + 0.3275911 * x);
+      const erf = 1 - ((((1.061405429 * k - 1.453152027) * k + 1.421413741) * k - 0.284496735) * k + 0.254829592) * k * Math.exp(-x * x);
+      return z >= 0 ? (1 + erf) / 2 : (1 - erf) / 2;
+    };
+    const half = { video: motionOf({ blurOut: true }, { start: 0, end: 2, fadeIn: 0, fadeOut: 1 }), still: motionOf({ blurIn: true }, { start: 2, end: 3.5, fadeIn: 1, fadeOut: 0 }) };
+    for (const [what, t, motion] of [['the video', 1.5, half.video], ['the still', 2.5, half.still]] as const) {
+      // Half-way through its edge: half as strong as at its softest, so 0.5 × 0.04 × 360 = 7.2 pixels.
+      const css = pictureMotionCss(pictureMotionAt(motion, t), { x: 0, y: 0 }, FULL, { width: 640, height: 360 });
+      expect(css.filter).toBe('blur(7.2px)');
+      const sigma = 7.2;
+      const row = await rowAt(t);
+      // Far from the edge the picture shows at its fade's strength; across it, that strength times the
+      // share of white a Gaussian of this sigma spreads over each pixel's centre.
+      const white = row(Math.round(320 - 6 * sigma));
+      expect(Math.abs(white - 255 * 0.5), `${what} half faded: ${white}`).toBeLessThanOrEqual(8);
+      expect(row(Math.round(320 + 6 * sigma))).toBeLessThanOrEqual(20);
+      // Where the share of white falls through 84 % and 16 % (one sigma either side of the edge),
+      // between pixel centres: 2 sigma apart, about x = 320.
+      const share = (x: number) => row(x) / white;
+      const crossing = (level: number) => {
+        for (let x = 250; x < 390; x += 1) {
+          const [a, b] = [share(x), share(x + 1)];
+          if (a >= level && b < level) return x + 0.5 + (a - level) / (a - b);
+        }
+        return Number.NaN;
+      };
+      const [upper, lower] = [crossing(phi(1)), crossing(phi(-1))];
+      expect(Math.abs(lower - upper - 2 * sigma), `${what}: from ${upper} to ${lower}`).toBeLessThanOrEqual(1);
+      expect(Math.abs((upper + lower) / 2 - 320), `${what}: from ${upper} to ${lower}`).toBeLessThanOrEqual(0.75);
+      // At the frame's left side the white blurs into the transparency beyond it, as the page engine
+      // blurs an element, rather than into copies of its own edge.
+      for (const x of [0, 3, 7]) expect(Math.abs(share(x) - phi((x + 0.5) / sigma)), `${what} at x = ${x}: ${share(x)}`).toBeLessThanOrEqual(0.05);
+    }
+    // Sharp again once in, and the storyline picture sharp before its exit.
+    for (const t of [0.5, 3.2]) {
+      const row = await rowAt(t);
+      expect([row(318), row(322)], `at ${t}`).toEqual([expect.toSatisfy((v: number) => v > 235), expect.toSatisfy((v: number) => v < 20)]);
+    }
   }, REAL_RUN_LIMIT_MS);
 });

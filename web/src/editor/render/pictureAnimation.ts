@@ -3,15 +3,15 @@
 // encoder expressions evaluated per frame. Both read the same flags and the same window, and the
 // numeric values and the expressions share their curves and constants, so the two agree frame for
 // frame: a slide moves the picture by 6 % of the frame, a pop and a zoom scale it about its own
-// centre, a wipe hides part of its fitted box from one side, and a slide reveal moves the picture
-// out of that box, which stays where the picture lies.
+// centre, a wipe hides part of its fitted box from one side, a slide reveal moves the picture out of
+// that box, which stays where the picture lies, and a blur softens it by up to 4 % of its shorter side.
 
 import { normalizePictureAnimation, type AnimationFlags } from '../../project/model/animationFlags';
 import type { Ease } from '../../project/model/clipLook';
 import { expressionNumber as n } from '../../project/model/keyframes';
 import type { Fade } from './clipFilters';
 import { animationScaleExpression, positionOffsetExpressions, slideRevealOffsetExpressions, wipeInsetExpressions, type AnimationFade } from './expressions';
-import { textAnimationAt, type Insets } from './textAnimation';
+import { blurStrengthAt, textAnimationAt, type Insets } from './textAnimation';
 
 /** A picture's animation flags over its window on the timeline (seconds there). */
 export interface PictureMotion {
@@ -37,9 +37,17 @@ export interface PictureMotionState {
   wipe: Insets;
   /** The picture's shift out of its box, in units of the box. */
   reveal: { x: number; y: number };
+  /** How far out of focus it is: 1 at its softest, 0 sharp. */
+  blur: number;
 }
 
 const SIDES = ['top', 'right', 'bottom', 'left'] as const;
+
+/** The blur's standard deviation at its softest, as a share of the picture's shorter side. */
+const BLUR_SHARE = 0.04;
+
+/** The blur's standard deviation in pixels, for a picture of that size on screen or in the export. */
+const blurSigma = (strength: number, content: { width: number; height: number }) => strength * BLUR_SHARE * Math.min(content.width, content.height);
 
 /** The window of a clip played from `start` to `end` with its fades (in the clip's own seconds). */
 export function motionWindow(start: number, end: number, fades: readonly Fade[]): AnimationFade {
@@ -57,7 +65,7 @@ export function motionWindow(start: number, end: number, fades: readonly Fade[])
 }
 
 const hasKind = (flags: AnimationFlags, side: 'In' | 'Out') =>
-  ['slide', 'slideReveal', 'wipe'].some((kind) => typeof flags[`${kind}${side}`] === 'string') || flags[`pop${side}`] === true || flags[`zoom${side}`] === true;
+  ['slide', 'slideReveal', 'wipe'].some((kind) => typeof flags[`${kind}${side}`] === 'string') || ['pop', 'zoom', 'blur'].some((kind) => flags[`${kind}${side}`] === true);
 
 /**
  * The motion of a clip's stored `animation` over its window; undefined when nothing moves: no edge
@@ -84,7 +92,7 @@ export function fadesBesideAnimation(animation: unknown, fades: readonly Fade[])
 /** The motion's values at timeline time t. */
 export function pictureMotionAt(motion: PictureMotion, t: number): PictureMotionState {
   const state = textAnimationAt(motion.flags, motion.window, '', 0, t);
-  return { translate: state.translate, scale: state.scale, wipe: state.wipeInsets, reveal: state.slideReveal };
+  return { translate: state.translate, scale: state.scale, wipe: state.wipeInsets, reveal: state.slideReveal, blur: blurStrengthAt(motion.flags, motion.window, t) };
 }
 
 /** The same values as encoder expressions of the timeline time expression `t`. */
@@ -140,6 +148,8 @@ export interface MotionCss {
   transform?: string;
   clipPath?: string;
   objectPosition?: string;
+  /** Goes before the picture's own filters, as the export blurs the picture before its look. */
+  filter?: string;
 }
 
 /**
@@ -154,6 +164,8 @@ export function pictureMotionCss(state: PictureMotionState, pose: { x: number; y
   const x = state.translate.x + (1 - s) * pose.x;
   const y = state.translate.y + (1 - s) * pose.y;
   if (x !== 0 || y !== 0 || s !== 1) css.transform = `translate(${round4(x)}%, ${round4(y)}%) scale(${round4(s)})`;
+  const sigma = round4(blurSigma(state.blur, { width: box.w * frame.width, height: box.h * frame.height }));
+  if (sigma > 0) css.filter = `blur(${sigma}px)`;
   const revealed = state.reveal.x !== 0 || state.reveal.y !== 0;
   const wiped = SIDES.some((side) => state.wipe[side] !== 0);
   if (!revealed && !wiped) return css;
@@ -198,6 +210,76 @@ export function motionMaskFilter(motion: PictureMotion, time: string, box: Fract
   // The picture moved out of its box leaves it empty, with nothing smeared in from the frame's edge.
   const source = shifted ? `*${inside(edges({ top: '0', right: '0', bottom: '0', left: '0' }), X, Y)}` : '';
   return `geq=lum='lum(${X},${Y})':cb='cb(${X},${Y})':cr='cr(${X},${Y})':a='alpha(${X},${Y})*${mask}${source}':enable='${enable}'`;
+}
+
+/** How a picture's frames are read for the export: from timeline time `start`, `framesPerSecond` of them to a timeline second, `readFps` to a second of the reading's own clock. */
+export interface MotionReading {
+  start: number;
+  end: number;
+  framesPerSecond: number;
+  readFps: number;
+}
+
+const round2 = (v: number) => Math.round(v * 100) / 100;
+
+/**
+ * The encoder's Gaussian is recursive: with three passes it spreads an edge over 0.925 of the sigma it
+ * is given (measured from 2 to 28 pixels, where a sharp edge falls from 84 % to 16 %), so it is given
+ * that much more to match the page engine's blur.
+ */
+const RECURSIVE_SPREAD = 0.925;
+
+/**
+ * The encoder filters that blur a frame-sized picture with alpha as its entrance or exit does: each
+ * frame gets the standard deviation of its timeline time (`content` is the fitted picture's size in
+ * pixels), sent to the blur only when it changes, and the blur runs only on the frames it softens.
+ * The picture is blurred premultiplied, on a transparent margin around the frame, as the page engine
+ * blurs an element into the transparency around it. Empty when the motion never blurs.
+ */
+export function motionBlurFilters(motion: PictureMotion, reading: MotionReading, content: { width: number; height: number }, frame: { W: number; H: number }, name: string): string {
+  const { flags, window } = motion;
+  const { start, end, framesPerSecond, readFps } = reading;
+  const frameAt = (t: number) => (t - start) * framesPerSecond;
+  const last = Math.max(0, Math.ceil(frameAt(end)) - 1);
+  const spans: [number, number][] = [];
+  if (flags.blurIn === true && window.fadeIn > 0) spans.push([frameAt(window.start), frameAt(window.start + window.fadeIn)]);
+  if (flags.blurOut === true && window.fadeOut > 0) spans.push([frameAt(window.end - window.fadeOut), frameAt(window.end)]);
+  const sigmas = new Map<number, number>();
+  for (const [from, to] of spans) {
+    for (let k = Math.max(0, Math.floor(from)); k <= Math.min(last, Math.ceil(to)); k += 1) {
+      const sigma = round2(blurSigma(blurStrengthAt(flags, window, start + k / framesPerSecond), content) / RECURSIVE_SPREAD);
+      if (sigma > 0) sigmas.set(k, sigma);
+    }
+  }
+  const frames = [...sigmas.keys()].sort((a, b) => a - b);
+  if (frames.length === 0) return '';
+  const runs: [number, number][] = [];
+  for (const k of frames) {
+    const run = runs[runs.length - 1];
+    if (run && k === run[1] + 1) run[1] = k;
+    else runs.push([k, k]);
+  }
+  const enable = runs.map(([a, b]) => `between(n,${a},${b})`).join('+');
+  const commands: string[] = [];
+  frames.forEach((k, i) => {
+    const sigma = sigmas.get(k)!;
+    if (i > 0 && sigma !== sigmas.get(frames[i - 1]!)) {
+      const time = (Math.round(((k - 0.5) / readFps) * 1e4) / 1e4).toFixed(4);
+      commands.push(`${time} gblur@${name} sigma ${sigma},gblur@${name} sigmaV ${sigma}`);
+    }
+  });
+  const first = sigmas.get(frames[0]!)!;
+  const margin = Math.ceil(3 * Math.max(...sigmas.values())) + 2;
+  return [
+    'format=yuva444p',
+    `pad=${frame.W + 2 * margin}:${frame.H + 2 * margin}:${margin}:${margin}:color=black@0`,
+    `premultiply=inplace=1:enable='${enable}'`,
+    ...(commands.length > 0 ? [`sendcmd=c='${commands.join(';')}'`] : []),
+    `gblur@${name}=sigma=${first}:sigmaV=${first}:steps=3:enable='${enable}'`,
+    `unpremultiply=inplace=1:enable='${enable}'`,
+    `crop=${frame.W}:${frame.H}:${margin}:${margin}`,
+    'format=yuva420p',
+  ].join(',');
 }
 
 /** Whether frame n of a clip read from `start` at `fps` frames a second lies inside an edge. */

@@ -125,6 +125,15 @@ function typewriterUnits(content: string, unit: unknown): number[] {
   return ends;
 }
 
+/** How far an entrance or exit blur takes the clip out of focus at `t`: 1 at its softest, 0 sharp. */
+export function blurStrengthAt(flags: AnimationFlags, window: FadeWindow, t: number): number {
+  const { inEdge, outEdge } = edges(window, t);
+  let blur = 0;
+  if (flags.blurIn === true && inEdge.active) blur = Math.max(blur, 1 - inEdge.eased);
+  if (flags.blurOut === true && outEdge.active) blur = Math.max(blur, outEdge.eased);
+  return blur;
+}
+
 /** The text's animation values at timeline time `t`. */
 export function textAnimationAt(flags: AnimationFlags, window: FadeWindow, content: string, fontSize: number, t: number): TextAnimationState {
   const { inEdge, outEdge } = edges(window, t);
@@ -156,10 +165,7 @@ export function textAnimationAt(flags: AnimationFlags, window: FadeWindow, conte
   if (inEdge.active) reveal(flags.slideRevealIn, 1 - eIn, true);
   if (outEdge.active) reveal(flags.slideRevealOut, eOut, false);
 
-  let blur = 0;
-  if (flags.blurIn === true && inEdge.active) blur = Math.max(blur, 1 - eIn);
-  if (flags.blurOut === true && outEdge.active) blur = Math.max(blur, eOut);
-  state.blurRadius = fontSize * 0.12 * blur;
+  state.blurRadius = fontSize * 0.12 * blurStrengthAt(flags, window, t);
 
   if (flags.popIn === true && inEdge.active) state.scale *= popScale(eIn);
   if (flags.popOut === true && outEdge.active) state.scale *= popScale(1 - eOut);

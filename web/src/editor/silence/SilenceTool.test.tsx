@@ -55,7 +55,7 @@ async function mount(initial: ProjectDocument) {
           initial={initial}
           projectId="p1"
           projectName="Talk"
-          onChange={(document) => committed.push(document)}
+          onChange={(document) => committed.push(document())}
           restoredHistory={null}
           onHistoryChange={() => undefined}
           onOpenAppSettings={() => undefined}

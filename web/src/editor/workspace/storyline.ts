@@ -29,9 +29,13 @@ export function storylineOf(
   const upperEnd = lifted.reduce((end, clip) => Math.max(end, liftedEnd(clip)), 0);
   const { gaps, totalDuration } = timelineGaps(segments, view.spans, headGapSec, upperEnd);
   const byId = new Map(sources.map((source) => [source.id, source]));
-  const sounds = segments.flatMap((segment) => {
+  const pieces = segments.map((segment) => cutoutPiece(segment, byId));
+  // Only a piece that shows its cut-out plays its sound apart: the fades of the others, a copy of
+  // every piece of a long edit at each change, are not worked out.
+  const sounds = segments.flatMap((segment, i) => {
+    if (pieces[i] === segment) return [];
     const { fades, soundFades } = segmentFades(segment);
     return detachedSound({ ...segment, soundFades: [...soundFades, ...fades] }, byId) ?? [];
   });
-  return { segments: segments.map((segment) => cutoutPiece(segment, byId)), gaps, total: totalDuration, sounds };
+  return { segments: pieces, gaps, total: totalDuration, sounds };
 }

@@ -247,6 +247,90 @@ describe('the save coordinator', () => {
     expect(writes.indexOf(`${FOLDER}/${id}.history.part`)).toBeGreaterThan(writes.lastIndexOf(`${FOLDER}/${id}.json.part`));
   });
 
+  it('makes an edit handed as a maker once, for the save after the last edit, never at the edit', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const store = await startedStore();
+    const { id } = await store.create();
+    const made: string[] = [];
+    const maker = (label: string) => () => {
+      made.push(label);
+      return edited(label);
+    };
+    store.updateLater(id, maker('first'));
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS - 100);
+    store.updateLater(id, maker('second'));
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS - 1);
+    expect(made).toEqual([]);
+    expect(projectWrites(id)).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    await store.flush();
+    expect(made).toEqual(['second']);
+    expect(projectWrites(id)).toHaveLength(2);
+    expect(stored(id)?.transcript.mediaLabel).toBe('second');
+    expect(store.getState().current?.updatedAt).toBe(T0);
+
+    // A maker of the document as saved is no edit.
+    store.updateLater(id, maker('second'));
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS * 2);
+    expect(projectWrites(id)).toHaveLength(2);
+    expect(store.getState().saveState.kind).toBe('saved');
+  });
+
+  it('shows a reader of the state the edit not yet made, and tells the listeners after the read', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const store = await startedStore();
+    const { id } = await store.create();
+    let told = 0;
+    store.subscribe(() => (told += 1));
+    store.updateLater(id, () => edited('read early'));
+    expect(told).toBe(0);
+    expect(store.getState().current?.transcript.mediaLabel).toBe('read early');
+    expect(store.getState().saveState.kind).toBe('dirty');
+    // Told after the read, not within it (a read while rendering must not set off other renders).
+    expect(told).toBe(0);
+    await Promise.resolve();
+    expect(told).toBe(1);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
+    await store.flush();
+    expect(stored(id)?.transcript.mediaLabel).toBe('read early');
+  });
+
+  it('writes an edit not yet made before another project opens, and drops it with a deleted project', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    storeProject('other', 'Other', 1);
+    const store = await startedStore();
+    const { id } = await store.create();
+    store.updateLater(id, () => edited('kept'));
+    await store.open('other');
+    expect(stored(id)?.transcript.mediaLabel).toBe('kept');
+
+    await store.open(id);
+    const writes = projectWrites(id).length;
+    let made = false;
+    store.updateLater(id, () => {
+      made = true;
+      return edited('gone');
+    });
+    await store.remove(id);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS * 2);
+    await store.flush();
+    expect(made).toBe(false);
+    expect(projectWrites(id)).toHaveLength(writes);
+    expect(memory.files.has(`${FOLDER}/${id}.json`)).toBe(false);
+  });
+
+  it('saves the undo history with the edit not yet made, so that the history names the file on disk', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const store = await startedStore();
+    const { id } = await store.create();
+    const history = historyOf([], ['c1']);
+    store.updateLater(id, () => edited('with history'));
+    store.updateHistory(id, history);
+    await store.flushWithHistory(id);
+    expect(stored(id)?.transcript.mediaLabel).toBe('with history');
+    expect(storedHistory(id)).toEqual(history);
+  });
+
   it('keeps the undo history readable against the file on disk through edits that leave it alone', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     const store = await startedStore();

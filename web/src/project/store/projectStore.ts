@@ -3,6 +3,10 @@
 // after the last edit, then its undo history, all through one write queue. Plain TypeScript: the
 // React binding (useProjectStore.ts) only subscribes to it.
 //
+// The editor hands its latest document as a function that makes it: making it walks every word of
+// a long transcript, and a save needs it only once the edits have paused, so it is made when the
+// save runs or when something reads the store's state, never in the frame of the edit itself.
+//
 // The undo history is only valid for the exact document text on disk, so the store keeps the
 // history itself and encodes it against the document it has just written (or read), never against
 // its own copy: the open project is normalised and may order its keys differently from the file.
@@ -146,6 +150,8 @@ export class ProjectStore {
   private inFlight: Promise<void> = Promise.resolve();
   private savedText: string | null = null;
   private lastError: Error | null = null;
+  /** The editor's latest document, not made yet, with the time of the edit. */
+  private pending: { id: string; make: () => ProjectDocument; at: number } | null = null;
   /** The open project's undo history as the page last gave it. */
   private keptHistory: { id: string; history: UndoHistory } | null = null;
   /** The history text on disk for the open project, as this store last wrote it. */
@@ -167,15 +173,23 @@ export class ProjectStore {
 
   // ---- observation ----
 
-  getState = (): ProjectStoreState => this.state;
+  /** The state with the editor's latest document made; a read while rendering tells the listeners after it. */
+  getState = (): ProjectStoreState => {
+    if (this.pending && this.settle(true)) queueMicrotask(() => this.notify());
+    return this.state;
+  };
 
   subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
   };
 
-  private set(change: Partial<ProjectStoreState>): void {
+  private set(change: Partial<ProjectStoreState>, quiet = false): void {
     this.state = { ...this.state, ...change };
+    if (!quiet) this.notify();
+  }
+
+  private notify(): void {
     for (const listener of this.listeners) listener();
   }
 
@@ -335,6 +349,7 @@ export class ProjectStore {
   }
 
   private forgetHistory(): void {
+    this.pending = null;
     this.keptHistory = null;
     this.writtenHistory = null;
     this.savedFingerprint = null;
@@ -383,21 +398,53 @@ export class ProjectStore {
   // ---- edits ----
 
   update(id: string, document: ProjectDocument): void {
+    if (this.pending?.id === id) this.pending = null;
+    if (this.take(id, document, this.now(), false)) this.scheduleSave();
+  }
+
+  /**
+   * The editor's edit as a function that makes its document: it is made once, when the save runs
+   * or the state is read, so that edits in quick succession make only the last one.
+   */
+  updateLater(id: string, make: () => ProjectDocument): void {
     const current = this.state.current;
     if (!current || current.id !== id || this.deleted.has(id)) return;
-    if (documentsEqual(current.transcript, document)) return;
+    // The notice of an outside change goes as soon as the user edits on.
+    if (this.state.changedOutside) {
+      this.update(id, make());
+      return;
+    }
+    this.pending = { id, make, at: this.now() };
+    this.scheduleSave();
+  }
+
+  /** Makes the editor's latest document and takes it; whether the state changed. */
+  private settle(quiet = false): boolean {
+    const pending = this.pending;
+    if (!pending) return false;
+    this.pending = null;
+    const before = this.state;
+    this.take(pending.id, pending.make(), pending.at, quiet);
+    return this.state !== before;
+  }
+
+  /** Takes the editor's document as the open project's; whether it is an edit to be saved. */
+  private take(id: string, document: ProjectDocument, at: number, quiet: boolean): boolean {
+    const current = this.state.current;
+    if (!current || current.id !== id || this.deleted.has(id)) return false;
+    if (documentsEqual(current.transcript, document)) return false;
     // A probe's facts are found again at every open: no change of the user's.
     if (sameButProbeFacts(current.transcript, document)) {
-      this.adoptReading(id, document);
-      return;
+      this.adopt(current, document, quiet);
+      return false;
     }
     // A change made after the user was told of the outside change keeps theirs, as the notice says.
     if (this.state.changedOutside) {
       this.diskRevision = null;
       this.lastError = null;
     }
-    this.set({ current: updatedProjectFile(current, document, this.now()), saveState: { kind: 'dirty' }, changedOutside: false });
-    this.scheduleSave();
+    this.set({ current: updatedProjectFile(current, document, at), saveState: { kind: 'dirty' }, changedOutside: false }, quiet);
+    return true;
   }
 
   /**
@@ -406,12 +453,17 @@ export class ProjectStore {
    * list; it is written with the next edit.
    */
   adoptReading(id: string, document: ProjectDocument): void {
+    this.settle();
     const current = this.state.current;
     if (!current || current.id !== id || this.deleted.has(id)) return;
     if (documentsEqual(current.transcript, document)) return;
+    this.adopt(current, document, false);
+  }
+
+  private adopt(current: ProjectFile, document: ProjectDocument, quiet: boolean): void {
     const adopted = { ...current, transcript: document };
     if (serializeProject(current) === this.savedText) this.savedText = serializeProject(adopted);
-    this.set({ current: adopted });
+    this.set({ current: adopted }, quiet);
   }
 
   /** Drops the open project's unsaved edits and opens it again as another program left it. */
@@ -437,6 +489,7 @@ export class ProjectStore {
 
   async rename(id: string, name: string): Promise<void> {
     if (this.deleted.has(id)) return;
+    this.settle();
     const base = this.state.current?.id === id ? this.state.current : ((await this.readFull(id)) ?? this.fullEntry(id));
     if (!base) throw new Error(OPEN_FAILED);
     if (this.deleted.has(id)) return;
@@ -455,6 +508,7 @@ export class ProjectStore {
 
   /** The whole project: the open one as edited, else as stored; undefined when it is gone. */
   async find(id: string): Promise<ProjectFile | undefined> {
+    this.settle();
     if (this.state.current?.id === id) return this.state.current;
     if (this.deleted.has(id)) return undefined;
     return (await this.readFull(id)) ?? this.fullEntry(id);
@@ -549,6 +603,7 @@ export class ProjectStore {
   private saveNow(): Promise<void> {
     const run = async () => {
       await this.inFlight.catch(() => undefined);
+      this.settle();
       const project = this.state.current;
       if (!project || this.deleted.has(project.id)) return;
       const history = this.keptHistory?.id === project.id ? this.keptHistory.history : null;
@@ -626,6 +681,7 @@ export class ProjectStore {
   }
 
   private unsaved(): boolean {
+    this.settle();
     const current = this.state.current;
     return current !== null && !this.deleted.has(current.id) && serializeProject(current) !== this.savedText;
   }
@@ -633,11 +689,14 @@ export class ProjectStore {
   /** Writes every pending edit; throws the last save error when the open project is still unsaved. */
   async flush(): Promise<void> {
     for (;;) {
+      this.settle();
       const before = this.state.current;
       this.cancelTimer();
       await this.inFlight.catch(() => undefined);
       await this.saveNow();
       await this.queue;
+      // An edit made while writing is written too.
+      this.settle();
       if (this.state.current === before) break;
     }
     if (this.unsaved() && this.lastError) throw this.lastError;
@@ -646,23 +705,27 @@ export class ProjectStore {
   /** Before the main window closes: the open project and its undo history are on disk. */
   async flushBeforeClose(): Promise<void> {
     for (;;) {
+      this.settle();
       const project = this.state.current;
       const kept = this.keptHistory;
       await this.flush();
       if (this.unsaved()) throw this.lastError ?? new Error(NOT_SAVED);
       if (kept && this.state.current?.id === kept.id) await this.writeHistory(kept.id, kept.history);
+      this.settle();
       if (this.state.current === project && this.keptHistory === kept) return;
     }
   }
 
   /** For an assistant's visual edit: the project and its undo history are both on disk. */
   async flushWithHistory(id: string): Promise<void> {
+    this.settle();
     const project = this.state.current;
     if (!project || project.id !== id) throw new Error('The project closed before the visual edit was saved.');
     const kept = this.keptHistory;
     if (kept?.id !== id) throw new Error('The visual edit has no undo history to save.');
     await this.flush();
     if (this.deleted.has(id)) throw new Error('The project was deleted before the visual edit was saved.');
+    this.settle();
     if (this.state.current !== project || this.keptHistory !== kept) {
       throw new Error('The timeline changed while saving its undo history.');
     }
