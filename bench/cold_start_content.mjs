@@ -20,6 +20,7 @@ const barePage = process.env.LQ_BARE_PAGE;
 if (!barePage) throw new Error('LQ_BARE_PAGE names the bare_webengine_page program');
 
 const CARD = '.lq-project-card';
+const HOME_MARK = 'lq-home-content';
 
 // Reads `expression` in the first page target of `port` until it gives a value.
 async function readPage(port, expression) {
@@ -54,25 +55,15 @@ async function application() {
     });
     const started = Date.now();
     const app = await desktop.launch();
-    // An observer catches the card's first moment; one already there when the page is first reached
-    // could not be timed and fails the round rather than giving a late figure.
+    // The home marks the moment it first holds its projects (a user-timing mark, so it is timed even
+    // when it comes before the page can be reached); the card must be there with it.
     const page = await desktop.connect(app.port);
-    await page.evaluate(`(() => {
-      if (document.querySelector(${JSON.stringify(CARD)})) throw new Error('the card came before the observer');
-      window.__lqCardAt = new Promise((resolve) => {
-        new MutationObserver((_, observer) => {
-          if (!document.querySelector(${JSON.stringify(CARD)})) return;
-          observer.disconnect();
-          resolve(performance.now());
-        }).observe(document, { subtree: true, childList: true });
-      });
-      return true;
-    })()`);
-    const seen = await page.evaluate(`(async () => {
-      const card = await window.__lqCardAt;
+    const seen = await waitFor('the home with its first card', () => page.evaluate(`(() => {
+      const mark = performance.getEntriesByName(${JSON.stringify(HOME_MARK)})[0];
       const paint = performance.getEntriesByName('first-contentful-paint')[0]?.startTime;
-      return { origin: performance.timeOrigin, card, paint };
-    })()`);
+      if (!mark || paint === undefined || !document.querySelector(${JSON.stringify(CARD)})) return undefined;
+      return { origin: performance.timeOrigin, card: mark.startTime, paint };
+    })()`), 30_000, 10);
     return { content: seen.origin + seen.card - started, paint: seen.origin + seen.paint - started };
   } finally {
     await desktop.stop();

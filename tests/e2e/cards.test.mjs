@@ -1,5 +1,6 @@
 // Cards, dialogs and saved frames as a user meets them in the real application: a project card on
-// the home screen shows its project's still and opens on a click on that still; the media pool
+// the home screen plays its project's edit while the pointer rests on it, shows its project's still
+// and opens on a click on that still; the media pool
 // names each file on its card; keys still being typed when a dialog closes under a click outside
 // it do not reach the editor's shortcuts (and reach them again after a pause); and Export frame
 // saves a picture of the project's frame size, not of the preview's, as ffprobe reads it.
@@ -10,7 +11,7 @@ import { existsSync, mkdirSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { centreOf, makeTestVideo, pressKey, press, projectFolders, sleep, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { centreOf, makeTestVideo, pressKey, press, projectFolders, readPng, sleep, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -50,12 +51,71 @@ before(async () => {
       output: {},
     },
   });
+  // A picture red for a second, green for two, then blue for one; the edit plays its green and blue,
+  // then its red.
+  const coloursPath = path.join(mediaDir, 'colours.mp4');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error',
+    '-f', 'lavfi', '-i', 'color=c=0xff0000:s=320x180:r=25:d=1', '-f', 'lavfi', '-i', 'color=c=0x00ff00:s=320x180:r=25:d=2',
+    '-f', 'lavfi', '-i', 'color=c=0x0000ff:s=320x180:r=25:d=1', '-filter_complex', '[0][1][2]concat=n=3:v=1:a=0',
+    '-c:v', 'libx264', '-pix_fmt', 'yuv420p', coloursPath]);
+  writeProjectFile(projectsDir, {
+    id: 'colours',
+    name: 'Colour cuts',
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: coloursPath, proxyPath: coloursPath,
+        info: { duration: 4, hasVideo: true, hasAudio: false, width: 320, height: 180, frameRate: 25, sourceVersion: 'unverified:colours' } }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 1, out: 4 }, { id: 'c2', sourceId: 's1', in: 0, out: 1 }],
+      output: {},
+    },
+  });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
 
 after(async () => {
   await desktop?.stop();
+});
+
+/** The colour on screen at a point, by its strongest channel; null for anything else. */
+async function colourAt({ x, y }) {
+  const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { x, y, width: 2, height: 2, scale: 1 } });
+  const { r, g, b } = readPng(Buffer.from(shot.data, 'base64')).pixel;
+  if (r > 180 && g < 80 && b < 80) return 'red';
+  if (g > 180 && r < 80 && b < 80) return 'green';
+  if (b > 180 && r < 80 && g < 80) return 'blue';
+  return null;
+}
+
+test('pointing at a project card plays its edit there, muted and round again, and leaving stops it', async () => {
+  const card = '.lq-project-card[data-project-id="colours"]';
+  const middle = await waitFor('the card of the colour edit', () =>
+    page.evaluate(`(() => {
+      const r = document.querySelector('${card} .lq-project-still')?.getBoundingClientRect();
+      return r && r.width > 40 ? { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) } : null;
+    })()`));
+  // A point of the header, away from every card.
+  const away = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-home-header').getBoundingClientRect();
+    return { x: Math.round(r.left + 4), y: Math.round(r.top + r.height / 2) };
+  })()`);
+  await mouse('mouseMoved', middle.x, middle.y);
+  await waitFor('the edit playing on the card', () =>
+    page.evaluate(`[...document.querySelectorAll('${card} .lq-card-preview-layer[data-ready] video')].some((v) => !v.paused) || undefined`), 30_000);
+  assert.equal(await page.evaluate(`[...document.querySelectorAll('${card} video')].every((v) => v.muted)`), true);
+  // The picture goes through the edit in its order, green and blue and then red, and starts again.
+  const seen = [];
+  const until = Date.now() + 12_000;
+  while (Date.now() < until && seen.join(' ') !== 'green blue red green') {
+    const colour = await colourAt(middle);
+    if (colour && colour !== seen.at(-1)) seen.push(colour);
+  }
+  assert.deepEqual(seen, ['green', 'blue', 'red', 'green']);
+
+  // Away from the card, its own picture again and nothing playing.
+  await mouse('mouseMoved', away.x, away.y);
+  await waitFor('the preview gone', () => page.evaluate(`document.querySelector('${card} .lq-card-preview-layer') === null || undefined`));
+  assert.equal(await page.evaluate(`[...document.querySelectorAll('video')].some((v) => !v.paused)`), false);
 });
 
 test('a project card shows its still and opens on a click on it, and the media pool names its file', async () => {

@@ -12,6 +12,7 @@ import { createRoot, type Root } from 'react-dom/client';
 import { I18nextProvider } from 'react-i18next';
 import { isDesktop } from '../core';
 import { i18n, initializeLocalization, whenLocalizationReady } from '../i18n/localization';
+import { askProjectListEarly } from '../project/store/earlyList';
 import { AppLoading } from '../shell/AppLoading';
 import { loadPageSlot } from '../shell/slots';
 import { installWarningThrottle } from '../shell/warningThrottle';
@@ -66,10 +67,20 @@ const pageLoaded = (): Promise<void> =>
     ? Promise.resolve()
     : new Promise((resolve) => window.addEventListener('load', () => resolve(), { once: true }));
 
+// The projects home is the frame's first screen: its module and the project store's are fetched
+// beside the frame's module, not once the frame has come and asked for them (the list itself was
+// asked for as the page started). A failure here is the frame's to report, as it imports the same
+// modules and lists the same store.
+function startHome(): void {
+  import('../home/ProjectsHome').catch(() => undefined);
+  import('../shell/useProjectStore').then(({ projectStore }) => projectStore()).catch(() => undefined);
+}
+
 // The frame and its parts, once the page has loaded: the window is shown at the load, and the frame
 // comes while it is being shown.
 async function loadFrame(): Promise<ComponentType<Record<string, never>>> {
   await pageLoaded();
+  startHome();
   const { App, sweepCacheAfterFirstPaint } = await import('./mainFrame');
   if (isDesktop()) sweepCacheAfterFirstPaint();
   return function MainWindow() {
@@ -92,6 +103,7 @@ function KeysReleased() {
 
 async function mountMain(): Promise<void> {
   try {
+    if (isDesktop()) askProjectListEarly();
     const color = pageBackground();
     void revealMainWindow(color);
     void saveWindowBackground(color);

@@ -1,7 +1,7 @@
 // One project on the projects home: a card (thumbnail grid) or a row (list) with its name, the time
 // of its last edit, its kind or duration, the rename editor, and the button of its menu.
 
-import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { usePoster } from '../media/usePoster';
 import { isListSummary, type StillSource } from '../project/model/listSummary';
@@ -26,11 +26,80 @@ export interface ProjectCardProps {
   onPreload(): void;
   onVisible(): void;
   onDragStart(event: ReactPointerEvent<HTMLElement>): void;
+  /** No live preview now: a drag, a selection, a rename, a question or a menu is under way. */
+  previewBlocked: boolean;
+  /** This card's live preview is the one that may play (one card at a time). */
+  previewing: boolean;
+  /** The card is pointed at or focused (true), or no longer (false). */
+  onPoint(pointed: boolean): void;
 }
 
 const PRELOAD_AFTER_MS = 75;
 const SUMMARY_AFTER_MS = 150;
 const POSTER_AFTER_MS = 250;
+const PREVIEW_AFTER_MS = 150;
+
+// The preview engine is the editor's: it is fetched only when a card is first pointed at.
+const CardPreview = lazy(() => import('./CardPreview'));
+
+/** Whether this pointer can hover (a mouse or a pen above the screen, not a finger). */
+const canHover = (event: ReactPointerEvent<HTMLElement>) => event.pointerType !== 'touch';
+
+/**
+ * The live preview over the resting picture: mounted once the card has been pointed at for a
+ * moment, shown once its pictures are drawn, and gone when the card is let go, scrolled away, or
+ * the window loses the focus or is hidden.
+ */
+function LivePreview({ project, active }: { project: ProjectFile; active: boolean }) {
+  const [mounted, setMounted] = useState(false);
+  const [ready, setReady] = useState<string | null>(null);
+  const key = `${project.id}:${project.updatedAt}`;
+  useEffect(() => {
+    if (!active) {
+      setMounted(false);
+      setReady(null);
+      return;
+    }
+    const timer = setTimeout(() => setMounted(true), PREVIEW_AFTER_MS);
+    return () => clearTimeout(timer);
+  }, [active]);
+  const onReady = useCallback(() => setReady(key), [key]);
+  if (!mounted) return null;
+  return (
+    <div className="lq-card-preview-layer" data-ready={ready === key || undefined}>
+      <Suspense fallback={null}>
+        <CardPreview key={key} projectId={project.id} name={project.name} active={active} onReady={onReady} />
+      </Suspense>
+    </div>
+  );
+}
+
+/** The card is in view (with a margin) and the window is shown and focused; false once any of these ends. */
+function useStillShown(card: RefObject<HTMLElement | null>, watching: boolean): boolean {
+  const [shown, setShown] = useState(true);
+  useEffect(() => {
+    if (!watching) {
+      setShown(true);
+      return;
+    }
+    const leave = () => setShown(false);
+    const onVisibility = () => document.hidden && leave();
+    window.addEventListener('blur', leave);
+    document.addEventListener('visibilitychange', onVisibility);
+    const element = card.current;
+    const observer =
+      element && typeof IntersectionObserver !== 'undefined'
+        ? new IntersectionObserver(([entry]) => entry && !entry.isIntersecting && leave(), { rootMargin: '100px' })
+        : null;
+    if (element) observer?.observe(element);
+    return () => {
+      window.removeEventListener('blur', leave);
+      document.removeEventListener('visibilitychange', onVisibility);
+      observer?.disconnect();
+    };
+  }, [card, watching]);
+  return shown;
+}
 
 /** A click on one of the card's own controls is theirs, not the card's. */
 const OWN_CONTROLS = 'button, input, a, label, [role="menu"]';
@@ -101,6 +170,25 @@ export function ProjectCard(props: ProjectCardProps) {
     };
   }, [still, inView]);
 
+  // The grid's cards play their edit while pointed at or focused.
+  const { onPoint } = props;
+  const grid = props.layout === 'thumbnails';
+  const pointed = useRef({ hover: false, focus: false });
+  const point = (change: Partial<{ hover: boolean; focus: boolean }>) => {
+    const before = pointed.current.hover || pointed.current.focus;
+    pointed.current = { ...pointed.current, ...change };
+    const now = pointed.current.hover || pointed.current.focus;
+    if (now !== before) onPoint(now);
+  };
+  const stillShown = useStillShown(card, props.previewing);
+  useEffect(() => {
+    if (!stillShown) {
+      pointed.current = { hover: false, focus: false };
+      onPoint(false);
+    }
+  }, [stillShown, onPoint]);
+  const previewActive = grid && props.previewing && !props.previewBlocked && stillShown && !document.hidden;
+
   const when = formatRelativeTime(project.updatedAt, i18n.language, t, props.now);
   const fullDate = new Intl.DateTimeFormat(i18n.language, {
     month: 'short',
@@ -119,11 +207,17 @@ export function ProjectCard(props: ProjectCardProps) {
       data-selected={props.selected || undefined}
       data-layout={props.layout}
       aria-busy={props.opening || undefined}
-      onPointerEnter={() => {
+      onPointerEnter={(event) => {
         hover.current = setTimeout(props.onPreload, PRELOAD_AFTER_MS);
+        if (canHover(event)) point({ hover: true });
       }}
       onPointerLeave={() => {
         if (hover.current) clearTimeout(hover.current);
+        point({ hover: false });
+      }}
+      onFocus={() => point({ focus: true })}
+      onBlur={(event) => {
+        if (!(event.relatedTarget instanceof Node && event.currentTarget.contains(event.relatedTarget))) point({ focus: false });
       }}
       onPointerDown={(event) => {
         props.onPreload();
@@ -150,6 +244,7 @@ export function ProjectCard(props: ProjectCardProps) {
       )}
       <div className="lq-project-still" data-kind={summary?.kind ?? 'unknown'} aria-hidden="true">
         {still && <StillPicture source={still} inView={inView} />}
+        {grid && <LivePreview project={project} active={previewActive} />}
         {summary?.kind === 'empty' && props.layout === 'thumbnails' ? t('home.card.emptyTimeline') : null}
         {props.layout === 'thumbnails' && duration !== undefined && duration > 0 && (
           <span className="lq-project-duration">{formatClock(duration)}</span>

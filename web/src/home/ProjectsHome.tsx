@@ -2,7 +2,7 @@
 // folders, selection with bulk actions, a menu per project, and dragging projects into folders. It
 // works on the project store and on the folders file.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type RefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { projectViewPrefs } from '../prefs/preferences';
 import { FOLDER_NAME_TAKEN, FolderChain, addFolder, assignProjects, emptyFolders, removeFolder, renameFolder, type ProjectFolders } from '../project/store/projectFolders';
@@ -27,6 +27,9 @@ const usePackages = serviceSlots.useProjectPackages ?? (() => null);
 const useRecordingFlow = serviceSlots.useRecordingFlow ?? (() => null);
 const useAgentLocked = () => serviceSlots.useAgentWork?.().locked ?? false;
 const useVideoExportBusy = () => appSlots.useExportAction?.()?.busy === true;
+
+/** The user-timing mark of the moment the home first holds its projects; start-up benchmarks read it. */
+export const HOME_CONTENT_MARK = 'lq-home-content';
 
 export default function ProjectsHome({ showEditor, createProject }: ProjectsHomeProps) {
   const { t } = useTranslation(['projects', 'app', 'common']);
@@ -58,6 +61,11 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
   const recording = useRecordingFlow();
   const agentLocked = useAgentLocked();
   const videoExportBusy = useVideoExportBusy();
+
+  const listed = !state.loading;
+  useLayoutEffect(() => {
+    if (listed && performance.getEntriesByName(HOME_CONTENT_MARK).length === 0) performance.mark(HOME_CONTENT_MARK);
+  }, [listed]);
 
   useEffect(() => {
     folderChain.read().then(setFolders, (error: unknown) => {
@@ -197,6 +205,11 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
     onSelect: (ids) => setSelected(ids),
     onSelectedByDrag: () => setSelecting(true),
   });
+
+  // One card's live preview at a time, and none while something else has the pointer's attention.
+  const [pointedId, setPointedId] = useState<string | null>(null);
+  const previewBlocked =
+    selecting || renaming !== null || renamingFolder !== null || confirm !== null || menu !== null || drag.ghost !== null || marquee.rect !== null;
 
   const toggle = (id: string) =>
     setSelected((list) => (list.includes(id) ? list.filter((x) => x !== id) : [...list, id]));
@@ -462,6 +475,9 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
               onPreload={() => store.preload(project.id)}
               onVisible={() => void store.loadSummary(project.id)}
               onDragStart={(event: ReactPointerEvent<HTMLElement>) => drag.start(event, project.id, project.name)}
+              previewBlocked={previewBlocked}
+              previewing={pointedId === project.id}
+              onPoint={(pointed) => setPointedId((now) => (pointed ? project.id : now === project.id ? null : now))}
             />
           ))}
         </ul>

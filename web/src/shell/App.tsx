@@ -63,10 +63,36 @@ const NO_AGENT_WORK: AgentWorkView = { locked: false, leaveGuard: (action) => ac
 const useAgentWork = serviceSlots.useAgentWork ?? (() => NO_AGENT_WORK);
 const PackageDialogHost = appSlots.packageDialogHost ?? null;
 
-const ProjectsHome: ComponentType<ProjectsHomeProps> | null = appSlots.projectsHome ? lazy(appSlots.projectsHome) : null;
 const Editor: ComponentType<EditorProps> | null = appSlots.editor ? lazy(appSlots.editor) : null;
 const AssistantHost = appSlots.assistantHost ? lazy(appSlots.assistantHost) : null;
 const RecordingHost = appSlots.recordingHost ? lazy(appSlots.recordingHost) : null;
+
+type Loaded<P> = { component: ComponentType<P> } | { error: unknown } | null;
+
+/**
+ * The projects home as a plain component once its module is in, fetched from the frame's first
+ * render on (beside the project list). It is not a lazy component under Suspense: the engine holds
+ * back a boundary's content that resolves soon after another boundary showed its fallback, which
+ * kept the first projects off the screen for a third of a second at every start. A module that
+ * fails to load fails the render, as the lazy component did.
+ */
+function useProjectsHome(): ComponentType<ProjectsHomeProps> | null {
+  const [loaded, setLoaded] = useState<Loaded<ProjectsHomeProps>>(null);
+  useEffect(() => {
+    const load = appSlots.projectsHome;
+    if (!load) return;
+    let gone = false;
+    load().then(
+      (module) => !gone && setLoaded({ component: module.default }),
+      (error: unknown) => !gone && setLoaded({ error }),
+    );
+    return () => {
+      gone = true;
+    };
+  }, []);
+  if (loaded && 'error' in loaded) throw loaded.error;
+  return loaded?.component ?? null;
+}
 
 /** The settings section the open-settings action shows first. */
 export const settingsSectionFor = (updatePending: boolean) => (updatePending ? 'about' : 'general');
@@ -115,6 +141,8 @@ export function App() {
     const preload = appSlots.editor;
     return scheduleIdle(() => void preload().catch(() => undefined));
   }, [loaded]);
+
+  const ProjectsHome = useProjectsHome();
 
   const createProject = async () => {
     setMark((state) => beginCreate(state, store.projectIds));
@@ -168,9 +196,7 @@ export function App() {
       />
       <main className="lq-main" inert={agentBusy || undefined}>
         {shown === 'projects' && ProjectsHome && (
-          <Suspense fallback={null}>
-            <ProjectsHome showEditor={() => setView('editor')} createProject={createProject} />
-          </Suspense>
+          <ProjectsHome showEditor={() => setView('editor')} createProject={createProject} />
         )}
         {shown === 'editor' && Editor && store.currentProjectId !== null && (
           <ErrorBoundary>

@@ -5,6 +5,7 @@
 import { invoke } from '../../core';
 import * as fs from '../../core/fs';
 import { emptyDocument } from '../model/document';
+import { takeEarlyProjectList } from './earlyList';
 import { errorText, projectsFolder, removeFile } from './files';
 import { lostDocumentBody, PROJECT_TEXT_CAP, readProject, readSummary, type ProjectFile } from '../model/projectFile';
 import {
@@ -51,7 +52,7 @@ const unreadableEntry = (id: string, reason: string, now: number): ProjectFile =
 
 /** The core's list ("project_list_metadata") as list entries, with every entry checked again. */
 export async function listProjectMetas(now = Date.now()): Promise<ProjectFile[]> {
-  const result = await invoke<unknown>('project_list_metadata');
+  const result = await (takeEarlyProjectList() ?? invoke<unknown>('project_list_metadata'));
   if (!Array.isArray(result)) throw new Error('project_list_metadata returned an invalid response');
   const entries: ProjectFile[] = [];
   for (const item of result) {
