@@ -8,7 +8,7 @@
 // at the 100th.
 // Usage: node bench/edit_memory_app.mjs [words, default 40000] [edits, default 1000]
 
-import { readFileSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 
 import { judge } from './rounds.mjs';
@@ -24,12 +24,16 @@ const marks = [...new Set([FULL_STACK, 500, 1000, edits].filter((n) => n <= edit
 const MB = 1024 * 1024;
 const ROUND_CLIPS = 100;
 
-/** The stored project's clip count and size once it holds `clipCount` clips and no cut word, else null. */
+/**
+ * The stored project's clip count and size once it holds `clipCount` clips and no cut word and its
+ * undo history has been written after it, else null.
+ */
 function storedWhole(file, clipCount) {
   try {
     const text = readFileSync(file, 'utf8');
     const { clips, cutIds } = JSON.parse(text).transcript;
-    return clips.length === clipCount && cutIds.length === 0 ? { clips: clips.length, bytes: Buffer.byteLength(text) } : null;
+    const settled = statSync(file.replace(/\.json$/, '.history')).mtimeMs >= statSync(file).mtimeMs;
+    return settled && clips.length === clipCount && cutIds.length === 0 ? { clips: clips.length, bytes: Buffer.byteLength(text) } : null;
   } catch {
     return null; // not written yet, or being replaced
   }
@@ -87,10 +91,12 @@ try {
       await waitFor('the Restore offer gone', async () => (await restoreButton()) === null, 30_000, 20);
     }
     if (marks.includes(edit)) {
+      // After a restore the stored project is the one opened again: as many clips, nothing cut. The
+      // heap is read once the project and the undo history after it are written, so that a save in
+      // flight (the document's text, megabytes of it) does not count as kept.
+      const stored = edit % 2 === 0 ? await waitFor('the project saved whole', () => storedWhole(projectFile, clipCount), 60_000, 100) : null;
       const heap = await heapNow();
       rows.push({ edit, heap });
-      // After a restore the stored project is the one opened again: as many clips, nothing cut.
-      const stored = edit % 2 === 0 ? await waitFor('the project saved whole', () => storedWhole(projectFile, clipCount), 30_000, 100) : null;
       const project = stored ? `; project ${stored.clips} clips, ${(stored.bytes / MB).toFixed(1)} MB` : '';
       console.log(`after ${edit} edits: page heap ${(heap / MB).toFixed(1)} MB (opened at ${(opened / MB).toFixed(1)} MB)${project}`);
     }
