@@ -375,6 +375,13 @@ describe('restoring words in the anchored mode', () => {
       cut: ['e'],
       lifted: [],
     },
+    {
+      name: 'the words on both sides of the join of two such clips',
+      clips: [clip('c1', 0, 3), clip('c2', 5, 10)],
+      words: [spoken('a', 1), spoken('b', 2), spoken('e', 5.5, 's1', 'c2'), spoken('f', 7, 's1', 'c2')],
+      cut: ['b', 'e'],
+      lifted: [],
+    },
   ])('gives back every track as it was before the cut of $name', (setup) => {
     const tracks = (list: readonly ProjectClip[]) =>
       list.map((c) => [
