@@ -8,9 +8,12 @@
 // at the 100th.
 // Usage: node bench/edit_memory_app.mjs [words, default 40000] [edits, default 1000]
 
+import { readFileSync, statSync } from 'node:fs';
+import path from 'node:path';
+
 import { judge } from './rounds.mjs';
 import { WORDS_PER_CLIP, clipsFor, openLongInterview, writeLongInterview } from './long_interview.mjs';
-import { centreOf, dragAcross, pressKey, startDesktop, transcriptWordBox, waitFor } from '../tests/e2e/desktop.mjs';
+import { centreOf, dragAcross, pressKey, projectFolders, startDesktop, transcriptWordBox, waitFor } from '../tests/e2e/desktop.mjs';
 
 const clipCount = clipsFor(process.argv[2] ?? 40_000);
 const edits = Math.max(1, Math.floor(Number(process.argv[3] ?? 1000)) || 1);
@@ -19,11 +22,28 @@ const FULL_STACK = 100;
 const MARGIN = 0.1;
 const marks = [...new Set([FULL_STACK, 500, 1000, edits].filter((n) => n <= edits))].sort((a, b) => a - b);
 const MB = 1024 * 1024;
+const ROUND_CLIPS = 100;
+
+/**
+ * The stored project's clip count and size once it holds `clipCount` clips and no cut word and its
+ * undo history has been written after it, else null.
+ */
+function storedWhole(file, clipCount) {
+  try {
+    const text = readFileSync(file, 'utf8');
+    const { clips, cutIds } = JSON.parse(text).transcript;
+    const settled = statSync(file.replace(/\.json$/, '.history')).mtimeMs >= statSync(file).mtimeMs;
+    return settled && clips.length === clipCount && cutIds.length === 0 ? { clips: clips.length, bytes: Buffer.byteLength(text) } : null;
+  } catch {
+    return null; // not written yet, or being replaced
+  }
+}
 
 const desktop = await startDesktop();
 try {
   const wordCount = writeLongInterview(desktop, clipCount);
-  if (7 + Math.ceil(edits / 2) * WORDS_PER_CLIP >= wordCount) throw new Error(`${edits} edits need more than ${wordCount} words`);
+  if (7 + Math.min(Math.ceil(edits / 2), ROUND_CLIPS) * WORDS_PER_CLIP >= wordCount) throw new Error(`${edits} edits need more than ${wordCount} words`);
+  const projectFile = path.join(projectFolders(desktop).projectsDir, 'interview.json');
   const app = await desktop.launch();
   const page = await desktop.connect(app.port);
   await openLongInterview(page, wordCount);
@@ -42,9 +62,9 @@ try {
     })()`);
   for (let edit = 1; edit <= edits; edit += 1) {
     if (edit % 2 === 1) {
-      // The second word of a clip, one clip further on each round: a word cut, restored by its
-      // offer and cut again did not show as cut (at the 101st round), which this does not measure.
-      const index = 7 + ((edit - 1) / 2) * WORDS_PER_CLIP;
+      // The third word of a clip, one clip further on each round, a hundred clips round: from the
+      // 101st round on, each word is one that was cut and restored before.
+      const index = 7 + (((edit - 1) / 2) % ROUND_CLIPS) * WORDS_PER_CLIP;
       await page.evaluate(`(() => {
         const word = [...document.querySelectorAll('.docEditor .docPara')]
           .map((p) => p.querySelector('[data-word="' + (${index} - Number(p.getAttribute('data-first'))) + '"]'))
@@ -71,9 +91,14 @@ try {
       await waitFor('the Restore offer gone', async () => (await restoreButton()) === null, 30_000, 20);
     }
     if (marks.includes(edit)) {
+      // After a restore the stored project is the one opened again: as many clips, nothing cut. The
+      // heap is read once the project and the undo history after it are written, so that a save in
+      // flight (the document's text, megabytes of it) does not count as kept.
+      const stored = edit % 2 === 0 ? await waitFor('the project saved whole', () => storedWhole(projectFile, clipCount), 60_000, 100) : null;
       const heap = await heapNow();
       rows.push({ edit, heap });
-      console.log(`after ${edit} edits: page heap ${(heap / MB).toFixed(1)} MB (opened at ${(opened / MB).toFixed(1)} MB)`);
+      const project = stored ? `; project ${stored.clips} clips, ${(stored.bytes / MB).toFixed(1)} MB` : '';
+      console.log(`after ${edit} edits: page heap ${(heap / MB).toFixed(1)} MB (opened at ${(opened / MB).toFixed(1)} MB)${project}`);
     }
   }
   console.log(`edits in the application: ${wordCount.toLocaleString('en')} words in ${clipCount.toLocaleString('en')} clips, ${edits} edits (word cuts and their restores)`);

@@ -14,15 +14,16 @@ export const clipsFor = (words) => Math.max(2, Math.round(Number(words) / WORDS_
 /**
  * Writes the project "Long interview" of `clipCount` clips into the desktop's data folder; each clip
  * keeps 3.2 s of every 4 s of the recording, with five words in it, the last ending a sentence.
- * Returns the number of words.
+ * The picture has 10 frames a second, so that the pauses around a word lie on frames and cutting one
+ * word takes out its time (a coarser grid rounds a one-word cut away). Returns the number of words.
  */
 export function writeLongInterview(desktop, clipCount) {
   const { projectsDir, mediaDir } = projectFolders(desktop);
   const seconds = clipCount * 4 + 10;
   const video = path.join(mediaDir, 'interview.mp4');
   execFileSync('ffmpeg', [
-    '-v', 'error', '-f', 'lavfi', '-i', `color=c=gray:s=64x36:r=1:d=${seconds}`, '-f', 'lavfi', '-i', 'anullsrc=r=8000:cl=mono',
-    '-t', String(seconds), '-c:v', 'libx264', '-preset', 'ultrafast', '-g', '10', '-c:a', 'aac', '-b:a', '8k', '-shortest', video,
+    '-v', 'error', '-f', 'lavfi', '-i', `color=c=gray:s=64x36:r=10:d=${seconds}`, '-f', 'lavfi', '-i', 'anullsrc=r=8000:cl=mono',
+    '-t', String(seconds), '-c:v', 'libx264', '-preset', 'ultrafast', '-g', '100', '-c:a', 'aac', '-b:a', '8k', '-shortest', video,
   ]);
   const clips = [];
   const words = [];
@@ -40,7 +41,7 @@ export function writeLongInterview(desktop, clipCount) {
     name: 'Long interview',
     transcript: {
       kind: 'video',
-      sources: [{ id: 's1', sourcePath: video, info: { duration: seconds, hasAudio: true, hasVideo: true, frameRate: 1, width: 64, height: 36 } }],
+      sources: [{ id: 's1', sourcePath: video, info: { duration: seconds, hasAudio: true, hasVideo: true, frameRate: 10, width: 64, height: 36 } }],
       clips,
       projectTranscript: { words, coverage: [{ sourceId: 's1', sourceStart: 0, sourceEnd: seconds }] },
       cutIds: [],

@@ -88,6 +88,25 @@ describe('the kept ranges of a clip', () => {
     expect(result).toEqual({ kept: [{ in: 1.001, out: 1.03 }], removed: [] });
   });
 
+  // A clip of 4 to 7.2 s at 1 fps: its edges are off the frame grid, its five words 0.3 s long
+  // with 0.3 s between them, as in a recording cut into clips before.
+  const offGrid = clip('c1', 4, 7.2);
+  const spaced = [0, 1, 2, 3, 4].map((k) => word(`w${k}`, 4.1 + k * 0.6, 4.4 + k * 0.6));
+  it.each([
+    // The padding leaves 5.6 to 5.8 s, which the frames round away; the clip's tail 7 to 7.2 s is
+    // no cut word's and stays.
+    ['one middle word, rounded away', [true, true, false, true, true], []],
+    // 0.6 s after "w3" reaches 6.8 s, up to the frame at 7 s: nothing of "w4" can go.
+    ['the last word, rounded away', [true, true, true, true, false], []],
+    // 0.6 s after "w0" and 0.1 s before "w4" leave 5 to 6 s on frames; the edges stay unsnapped.
+    ['three middle words', [true, false, false, false, true], [[5, 6]]],
+  ])('cutting %s on a coarse frame grid takes only a cut word’s time', (_name, keep, removed) => {
+    const result = clipKeptRanges(offGrid, spaced, keep, undefined, 1);
+    expect(result.removed.map((r) => [r.in, r.out])).toEqual(removed);
+    expect(result.kept[0].in).toBe(4);
+    expect(result.kept.at(-1)!.out).toBe(7.2);
+  });
+
   it('puts cut points on frames', () => {
     const result = clipKeptRanges(
       clip('c1', 0, 10),

@@ -109,8 +109,20 @@ export function clipKeptRanges(
   if (segments.length === 0 && plan.length > 0) {
     return { kept: [{ in: clip.in, out: clip.out }], removed: [] };
   }
-  const kept = segments.map((s) => ({ in: s.sourceIn, out: s.sourceOut }));
-  return { kept, removed: complement(clip.in, clip.out, kept) };
+  const snapped = segments.map((s) => ({ in: s.sourceIn, out: s.sourceOut }));
+  // Frames move the clip's own edges inward and can round a short cut word's stretch away: a
+  // stretch that holds none of a cut word's time stays, so a cut never takes only silence.
+  const cut = words.filter((_, i) => !keep[i]);
+  const removed = complement(clip.in, clip.out, snapped).filter((r) =>
+    cut.some((w) => holdsWordTime(r, w)),
+  );
+  return { kept: complement(clip.in, clip.out, removed), removed };
+}
+
+/** Whether the stretch holds some of the word's time (a word without length: its moment). */
+function holdsWordTime(r: SourceRange, w: Pick<ProjectWord, 'sourceStart' | 'sourceEnd'>): boolean {
+  const overlap = Math.min(r.out, w.sourceEnd) - Math.max(r.in, w.sourceStart);
+  return w.sourceEnd - w.sourceStart > EDGE ? overlap > EDGE : overlap >= -EDGE;
 }
 
 /**

@@ -150,11 +150,22 @@ export function restoreSourceStretch(input: RestoreInput): RestoreResult {
     );
   // The padding of a neighbouring piece can still hold an edge of the stretch: what a piece
   // plays is not put back a second time.
-  if (previous) {
-    const out = previous.clip.out;
-    start = Math.max(out, Math.min(start, endsBefore(out, start)));
+  let floor = previous?.clip.out;
+  let ceiling = next?.clip.in;
+  if (previous && next) {
+    // Between two clips that a cut did not split, only what a cut took beside them comes back:
+    // the source between the two that no cut took was never in the edit.
+    const { cutAwayOut } = previous.clip;
+    const { cutAwayIn } = next.clip;
+    const from = cutAwayOut ?? previous.clip.out;
+    const to = cutAwayIn ?? next.clip.in;
+    if ((cutAwayOut !== undefined || cutAwayIn !== undefined) && to - from > EDGE) {
+      if (start < from) ceiling = from;
+      else floor = to;
+    }
   }
-  if (next) end = Math.min(next.clip.in, Math.max(end, startsAfter(next.clip.in, end)));
+  if (floor !== undefined) start = Math.max(floor, Math.min(start, endsBefore(floor, start)));
+  if (ceiling !== undefined) end = Math.min(ceiling, Math.max(end, startsAfter(ceiling, end)));
 
   // The joins the cut made at the insertion point, on every track.
   const point = previous ? endOf(previous) : next!.start;

@@ -360,6 +360,28 @@ describe('restoring words in the anchored mode', () => {
       cut: ['b', 'e'],
       lifted: [lifted('u1', 1, 5)],
     },
+    // One recording in two clips with 2 s between them that the edit never played.
+    {
+      name: 'the last word of a clip followed by a later stretch of its recording',
+      clips: [clip('c1', 0, 3), clip('c2', 5, 10)],
+      words: [spoken('a', 1), spoken('b', 2), spoken('e', 6, 's1', 'c2')],
+      cut: ['b'],
+      lifted: [],
+    },
+    {
+      name: 'the first word of a clip that follows an earlier stretch of its recording',
+      clips: [clip('c1', 0, 3), clip('c2', 5, 10)],
+      words: [spoken('a', 1), spoken('e', 5.5, 's1', 'c2'), spoken('f', 7, 's1', 'c2')],
+      cut: ['e'],
+      lifted: [],
+    },
+    {
+      name: 'the words on both sides of the join of two such clips',
+      clips: [clip('c1', 0, 3), clip('c2', 5, 10)],
+      words: [spoken('a', 1), spoken('b', 2), spoken('e', 5.5, 's1', 'c2'), spoken('f', 7, 's1', 'c2')],
+      cut: ['b', 'e'],
+      lifted: [],
+    },
   ])('gives back every track as it was before the cut of $name', (setup) => {
     const tracks = (list: readonly ProjectClip[]) =>
       list.map((c) => [
@@ -383,6 +405,58 @@ describe('restoring words in the anchored mode', () => {
     const after = page.anchored();
     expect(tracks(after.clips)).toEqual(tracks(before.clips));
     expect(tracks(after.lifted)).toEqual(tracks(before.lifted));
+  });
+
+  it('cuts, restores and cuts a word again the same way on a coarse frame grid', () => {
+    // Clips of 4 s of a recording, each keeping 3.2 s with five 0.3 s words 0.3 s apart: the
+    // clips' ends lie off the frame grid.
+    const fiveWords = (c: number) =>
+      [0, 1, 2, 3, 4].map((k) => {
+        const start = c * 4 + 0.1 + k * 0.6;
+        return { ...spoken(`c${c + 1}:${k}`, start, 's1', `c${c + 1}`), sourceEnd: start + 0.3 };
+      });
+    const open = () =>
+      workspace({
+        sources,
+        clips: [clip('c1', 0, 3.2), clip('c2', 4, 7.2), clip('c3', 8, 11.2)],
+        projectTranscript: { words: [0, 1, 2].flatMap(fiveWords) },
+      });
+    const whole = [
+      ['c1', 0, 3.2],
+      ['c2', 4, 7.2],
+      ['c3', 8, 11.2],
+    ];
+    // At 1 fps the pauses around "c2:2" round away to nothing: the cut says so and takes nothing.
+    const coarse = open();
+    for (let round = 0; round < 2; round += 1) {
+      commitAnchoredMask(
+        { ...coarse.anchored(), frameRate: () => 1 },
+        coarse.maskWith({ 'c2:2': false }),
+        idle,
+        coarse.host,
+      );
+      expect(coarse.ranges()).toEqual(whole);
+      expect(coarse.cuts()).toEqual([]);
+    }
+    expect(coarse.infos).toEqual(
+      Array(2).fill('Nothing was cut: the selected words are too short to take out of the video.'),
+    );
+    // At 10 fps the word goes with its pauses; its Restore puts the clip back whole, every time.
+    const fine = open();
+    const at10 = () => ({ ...fine.anchored(), frameRate: () => 10 });
+    for (let round = 0; round < 2; round += 1) {
+      commitAnchoredMask(at10(), fine.maskWith({ 'c2:2': false }), idle, fine.host);
+      expect(fine.ranges()).toEqual([
+        ['c1', 0, 3.2],
+        ['c2', 4, 5.3],
+        [expect.any(String), 5.8, 7.2],
+        ['c3', 8, 11.2],
+      ]);
+      const [key] = [...fine.removed().keys()];
+      restoreRemovedRun(at10(), fine.removed(), key, idle, fine.host);
+      expect(fine.ranges()).toEqual(whole);
+    }
+    expect(fine.texts()).toEqual([0, 1, 2].flatMap(fiveWords).map((w) => w.text));
   });
 
   it('waits for a running job before restoring', () => {
