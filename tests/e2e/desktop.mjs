@@ -355,7 +355,10 @@ export class Desktop {
     this.cacheHome = path.join(root, 'cache');
     this.configHome = path.join(root, 'config');
     this.runtimeDir = path.join(root, 'runtime');
-    for (const dir of [this.home, this.dataHome, this.cacheHome, this.configHome, this.runtimeDir]) {
+    // A temporary folder of its own too: desktops run side by side, and what one application leaves
+    // in its temporary folder must not meet another's.
+    this.tmpDir = path.join(root, 'tmp');
+    for (const dir of [this.home, this.dataHome, this.cacheHome, this.configHome, this.runtimeDir, this.tmpDir]) {
       mkdirSync(dir, { recursive: true });
     }
     chmodSync(this.runtimeDir, 0o700);
@@ -369,7 +372,7 @@ export class Desktop {
       XDG_CACHE_HOME: this.cacheHome,
       XDG_CONFIG_HOME: this.configHome,
       XDG_RUNTIME_DIR: this.runtimeDir,
-      TMPDIR: os.tmpdir(),
+      TMPDIR: this.tmpDir,
       // Usage statistics stay on, but their delivery goes to a loopback port that nobody serves
       // unless a test brings its own server.
       LUMENQUILL_STATS_URL: 'https://127.0.0.1:9/v3/sessions',
