@@ -885,7 +885,9 @@ export function readPng(bytes) {
 }
 
 /** The on-screen colour at a point of the editor's preview picture (fractions of its size; the middle
- * by default), as { r, g, b }. */
+ * by default), as { r, g, b }. The shot is clipped to that point, and a clipped shot makes the page
+ * engine drop a pointer capture the page holds: a case that reads the preview in the middle of a drag
+ * takes a shot of the whole window instead. */
 export async function stagePixel(page, fx = 0.5, fy = 0.5) {
   const box = await page.evaluate(`(() => {
     const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
