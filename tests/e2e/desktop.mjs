@@ -6,7 +6,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import net from 'node:net';
 import os from 'node:os';
@@ -336,6 +336,37 @@ function freePort() {
   });
 }
 
+/**
+ * Whether process `pid` holds the socket that listens on loopback port `port`; undefined while
+ * nobody listens there. A port found free is only free until someone takes it: with desktops side by
+ * side another program could, and a page reached on it would be another application's.
+ */
+function listensOn(pid, port) {
+  const local = `:${port.toString(16).toUpperCase().padStart(4, '0')}`;
+  const sockets = [];
+  for (const table of ['/proc/net/tcp', '/proc/net/tcp6']) {
+    const rows = existsSync(table) ? readFileSync(table, 'utf8').split('\n').slice(1) : [];
+    for (const row of rows) {
+      const [, address, , state, , , , , , inode] = row.trim().split(/\s+/);
+      // State 0A is LISTEN.
+      if (address?.endsWith(local) && state === '0A') sockets.push(`socket:[${inode}]`);
+    }
+  }
+  if (sockets.length === 0) return undefined;
+  const link = (fd) => {
+    try {
+      return readlinkSync(`/proc/${pid}/fd/${fd}`);
+    } catch {
+      return '';
+    }
+  };
+  try {
+    return readdirSync(`/proc/${pid}/fd`).some((fd) => sockets.includes(link(fd)));
+  } catch {
+    return false;
+  }
+}
+
 /** Exit code and signal of a child, once it ends. */
 function exited(child) {
   return new Promise((resolve) => {
@@ -355,12 +386,16 @@ export class Desktop {
     this.cacheHome = path.join(root, 'cache');
     this.configHome = path.join(root, 'config');
     this.runtimeDir = path.join(root, 'runtime');
-    for (const dir of [this.home, this.dataHome, this.cacheHome, this.configHome, this.runtimeDir]) {
+    // A temporary folder of its own too: desktops run side by side, and what one application leaves
+    // in its temporary folder must not meet another's.
+    this.tmpDir = path.join(root, 'tmp');
+    for (const dir of [this.home, this.dataHome, this.cacheHome, this.configHome, this.runtimeDir, this.tmpDir]) {
       mkdirSync(dir, { recursive: true });
     }
     chmodSync(this.runtimeDir, 0o700);
     this.appDataDir = path.join(this.dataHome, APP_ID);
     this.children = [];
+    this.devtoolsOwners = new Map();
     this.env = {
       PATH: process.env.PATH,
       HOME: this.home,
@@ -369,7 +404,7 @@ export class Desktop {
       XDG_CACHE_HOME: this.cacheHome,
       XDG_CONFIG_HOME: this.configHome,
       XDG_RUNTIME_DIR: this.runtimeDir,
-      TMPDIR: os.tmpdir(),
+      TMPDIR: this.tmpDir,
       // Usage statistics stay on, but their delivery goes to a loopback port that nobody serves
       // unless a test brings its own server.
       LUMENQUILL_STATS_URL: 'https://127.0.0.1:9/v3/sessions',
@@ -563,6 +598,7 @@ export class Desktop {
       env.LUMENQUILL_DEVTOOLS_PORT = String(port);
     }
     const child = this.start(program, args, { env, name: `lumen_quill-${this.children.length}` });
+    if (port !== undefined) this.devtoolsOwners.set(port, child);
     return { child, port, exited: exited(child) };
   }
 
@@ -571,6 +607,14 @@ export class Desktop {
    * false (a page that runs no script), as soon as the page is there.
    */
   async connect(port, page = '/index.html', { bridge = true } = {}) {
+    const owner = this.devtoolsOwners.get(port);
+    if (owner) {
+      const { ours } = await waitFor(`a listener on the DevTools port ${port}`, () => {
+        const held = listensOn(owner.pid, port);
+        return held === undefined ? undefined : { ours: held };
+      });
+      if (!ours) throw new Error(`another program took the DevTools port ${port} before the application listened on it`);
+    }
     const target = await waitFor(`a DevTools target for ${page}`, async () => {
       const targets = await CDP.List({ host: '127.0.0.1', port });
       return targets.find((t) => t.type === 'page' && new URL(t.url).pathname === page);
@@ -841,7 +885,9 @@ export function readPng(bytes) {
 }
 
 /** The on-screen colour at a point of the editor's preview picture (fractions of its size; the middle
- * by default), as { r, g, b }. */
+ * by default), as { r, g, b }. The shot is clipped to that point, and a clipped shot makes the page
+ * engine drop a pointer capture the page holds: a case that reads the preview in the middle of a drag
+ * takes a shot of the whole window instead. */
 export async function stagePixel(page, fx = 0.5, fy = 0.5) {
   const box = await page.evaluate(`(() => {
     const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();

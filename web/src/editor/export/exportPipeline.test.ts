@@ -1,9 +1,10 @@
 // Exports of small projects really run: the real ffmpeg through the pages' runner, on real files.
 // Each checks what the user is left with in the export folder, whatever way the export ended.
 
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { formsOfVersion, type FfmpegForms } from '../../media/ffmpegForms';
 import { SidecarFfmpegRunner, type FfmpegRunner } from '../../media/ffmpegRunner';
 import { installNodeCore, runTool, type NodeCore } from '../../media/testing/nodeCore';
@@ -32,19 +33,29 @@ let node: NodeCore;
 let media: string;
 let out: string;
 
+// The talk is made once for the file and copied into each test's own media folder: a second of
+// encoding for each of a few dozen tests is most of this file's time on a small machine.
+let talk: string;
+
 beforeAll(async () => {
   forms = formsOfVersion(await runTool('ffmpeg', ['-hide_banner', '-version']));
+  talk = join(mkdtempSync(join(tmpdir(), 'lq-export-talk-')), 'talk.mp4');
+  await makeTestMovie(talk, { seconds: 6, size: '320x180', channels: 2 });
+}, REAL_RUN_LIMIT_MS);
+
+afterAll(() => {
+  rmSync(join(talk, '..'), { recursive: true, force: true });
 });
 
-beforeEach(async () => {
+beforeEach(() => {
   node = installNodeCore();
   localStorage.clear();
   media = join(node.root, 'media');
   out = join(node.root, 'exports');
   mkdirSync(media);
   mkdirSync(out);
-  await makeTestMovie(join(media, 'talk.mp4'), { seconds: 6, size: '320x180', channels: 2 });
-}, REAL_RUN_LIMIT_MS);
+  copyFileSync(talk, join(media, 'talk.mp4'));
+});
 
 let usage: [string, UsageEventFields][];
 beforeEach(() => {

@@ -230,10 +230,12 @@ describe('sound builders', () => {
 
 // ---- the builders' output runs in ffmpeg ------------------------------------------------------
 
+// Three frames across the keyframes' first 0.2 s, on both sides of a hold's 0.1 s: enough for every
+// expression to be evaluated, where each further frame of a per-pixel step at 1080p costs a second.
 async function runsOnPicture(filter: string, size = '1920x1080'): Promise<void> {
   const graph = filter.includes('[') ? filter : `[0:v]${filter}[out]`;
   const run = await runProgram('ffmpeg', [
-    '-v', 'error', '-f', 'lavfi', '-i', `testsrc2=s=${size}:r=30:d=0.2`,
+    '-v', 'error', '-f', 'lavfi', '-i', `testsrc2=s=${size}:r=15:d=0.2`,
     '-filter_complex', graph, '-map', '[out]', '-f', 'null', '-',
   ]);
   expect(run.code, run.stderr).toBe(0);
