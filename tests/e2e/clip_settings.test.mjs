@@ -56,6 +56,18 @@ const inspector = () =>
 const seek = (time) => seekTo(page, time);
 
 /** The red of the preview's picture at its centre, once two reads a moment apart agree. */
+/** Exports the project under the given name through the export dialog, closes it, and gives the file's path. */
+async function exportAs(name) {
+  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
+  await page.evaluate(`(() => { const f = document.querySelector('.lq-export-file-name'); Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(f, ${JSON.stringify(name)}); f.dispatchEvent(new Event('input', { bubbles: true })); return true; })()`);
+  await press(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
+  await waitFor('the finished export', () => page.evaluate(`document.querySelector('.lq-export-done-name')?.textContent ?? null`), 180_000);
+  await pressKey(page, 'Escape', 'Escape', 27);
+  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
+  return path.join(exportsDir, `${name}.mp4`);
+}
+
 async function previewRed() {
   let last = -1;
   return waitFor('a settled preview', async () => {
@@ -214,17 +226,11 @@ test('a fade to black added at a join with Ctrl+T keeps the other fade drawn, in
   const after = await previewRed();
   assert.ok(Math.abs(after - before) <= 8, `the preview draws the fade-in as before (r ${before}, now ${after})`);
 
-  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
-  await page.evaluate(`(() => { const f = document.querySelector('.lq-export-file-name'); Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(f, 'Fades'); f.dispatchEvent(new Event('input', { bubbles: true })); return true; })()`);
-  await press(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
-  await waitFor('the finished export', () => page.evaluate(`document.querySelector('.lq-export-done-name')?.textContent ?? null`), 180_000);
-  const exported = exportedRed(path.join(exportsDir, 'Fades.mp4'), at);
+  const fades = await exportAs('Fades');
+  const exported = exportedRed(fades, at);
   assert.ok(Math.abs(exported - after) <= 12, `the export draws the fade-in as the preview does (preview r ${after}, export r ${exported})`);
   // Either side of the join the fade to black reaches black at the cut.
-  assert.ok(exportedRed(path.join(exportsDir, 'Fades.mp4'), 1.99) < 40);
-  await pressKey(page, 'Escape', 'Escape', 27);
-  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
+  assert.ok(exportedRed(fades, 1.99) < 40);
 });
 
 test('a clip of sound alone shows its sound sections and captions before its speed, with no tabs', async () => {
@@ -407,12 +413,7 @@ test('a slide in and a wipe out set on a still in its Animation tab play alike i
     previewed.push(edge);
   }
 
-  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
-  await page.evaluate(`(() => { const f = document.querySelector('.lq-export-file-name'); Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(f, 'Motion'); f.dispatchEvent(new Event('input', { bubbles: true })); return true; })()`);
-  await press(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
-  await waitFor('the finished export', () => page.evaluate(`document.querySelector('.lq-export-done-name')?.textContent ?? null`), 180_000);
-  const file = path.join(exportsDir, 'Motion.mp4');
+  const file = await exportAs('Motion');
   const exportSettled = exportedGreens(file, start + 1)(160, 90);
   cases.forEach(({ at, top, strength }, i) => {
     const greens = exportedGreens(file, at);
@@ -422,8 +423,6 @@ test('a slide in and a wipe out set on a still in its Animation tab play alike i
     assert.ok(Math.abs(greens(160, 120) / exportSettled - strength) <= 0.05, `the export's strength at ${at} s: ${greens(160, 120)} of ${exportSettled}`);
     assert.ok(greens(70, 120) < 30 && greens(250, 120) < 30, 'nothing shows beside the still');
   });
-  await pressKey(page, 'Escape', 'Escape', 27);
-  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
 });
 
 test('Blur / Focus set on a still in its Animation tab spreads its sharp edge alike in the preview and the export, over the width the blur puts it', async () => {
@@ -464,16 +463,9 @@ test('Blur / Focus set on a still in its Animation tab spreads its sharp edge al
   assert.ok(Math.abs((await seek(at)) - at) < 1e-3);
   const previewed = crossings(await settledPreview());
 
-  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
-  await page.evaluate(`(() => { const f = document.querySelector('.lq-export-file-name'); Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(f, 'Focus'); f.dispatchEvent(new Event('input', { bubbles: true })); return true; })()`);
-  await press(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
-  await waitFor('the finished export', () => page.evaluate(`document.querySelector('.lq-export-done-name')?.textContent ?? null`), 180_000);
-  const file = path.join(exportsDir, 'Focus.mp4');
+  const file = await exportAs('Focus');
   const exportSettled = exportedGreens(file, start + 0.7)(100, 90);
   const exported = crossings(exportedGreens(file, at));
-  await pressKey(page, 'Escape', 'Escape', 27);
-  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
 
   const seen = JSON.stringify({ sigma, previewed, previewSettled, exported, exportSettled });
   for (const [what, { white, upper, lower }, settled] of [['preview', previewed, previewSettled], ['export', exported, exportSettled]]) {
@@ -551,14 +543,7 @@ test('a cropped picture, a keyed still, a cropped wipe and a loop across a cut s
   await waitFor('the edit on the seek bar', () => page.evaluate(`Number(document.querySelector('.lq-transport-seek')?.max ?? 0) > 17`), 30_000);
   assert.equal(await page.evaluate(`!!document.createElement('canvas').getContext('webgl')`), true, 'the key draws in the preview');
 
-  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
-  await page.evaluate(`(() => { const f = document.querySelector('.lq-export-file-name'); Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(f, 'Moves'); f.dispatchEvent(new Event('input', { bubbles: true })); return true; })()`);
-  await press(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
-  await waitFor('the finished export', () => page.evaluate(`document.querySelector('.lq-export-done-name')?.textContent ?? null`), 180_000);
-  await pressKey(page, 'Escape', 'Escape', 27);
-  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
-  const file = path.join(exportsDir, 'Moves.mp4');
+  const file = await exportAs('Moves');
 
   // The keyed still: only its blue box shows over the red, where the key, the pose, the keyframed x
   // and the slide put it. Settled (2.5 s into the still, x at 25 %) the box's middle lies at 160 +

@@ -4,7 +4,7 @@
 
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { adaptArguments, formsOfVersion } from '../../media/ffmpegForms';
 import { normalizeDocument } from '../../project/model/document';
@@ -13,6 +13,17 @@ import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import { buildExportCommand } from './exportCommand';
 import { resolveStoryline } from './resolveStoryline';
 import { fadesBesideAnimation, layoutBox, motionWindow, pictureMotion, pictureMotionAt, pictureMotionCss, type PictureMotion } from './pictureAnimation';
+
+/** Runs the export of the document through the real ffmpeg into output, and gives output. */
+async function exportTo(document: Parameters<typeof buildExportCommand>[0], output: string): Promise<string> {
+  const built = buildExportCommand(document, { outputPath: output, tempDir: dirname(output), availableEncoders: ['libx264'] });
+  const [command] = built.plan.commands;
+  for (const file of command.files) writeFileSync(file.path, file.text);
+  const forms = formsOfVersion(await runTool('ffmpeg', ['-hide_banner', '-version']));
+  const run = await runProgram('ffmpeg', adaptArguments(command.args, forms));
+  expect(run.code, run.stderr.split('\n').slice(-15).join('\n')).toBe(0);
+  return output;
+}
 
 const FRAME = { width: 320, height: 180 };
 const FULL = { x: 0, y: 0, w: 1, h: 1 };
@@ -199,13 +210,7 @@ describe('a picture motion exported', () => {
         still('l2', 2, { slideRevealIn: 'up' }, { fadeInSec: 0.5 }),
       ],
     });
-    const output = join(dir, 'motion.mp4');
-    const built = buildExportCommand(document, { outputPath: output, tempDir: dir, availableEncoders: ['libx264'] });
-    const [command] = built.plan.commands;
-    for (const file of command.files) writeFileSync(file.path, file.text);
-    const forms = formsOfVersion(await runTool('ffmpeg', ['-hide_banner', '-version']));
-    const run = await runProgram('ffmpeg', adaptArguments(command.args, forms));
-    expect(run.code, run.stderr.split('\n').slice(-15).join('\n')).toBe(0);
+    const output = await exportTo(document, join(dir, 'motion.mp4'));
 
     const slide = motionOf({ slideIn: 'left', wipeOut: 'right' }, window(0, 1.5, 'easeOut'));
     const reveal = motionOf({ slideRevealIn: 'up' }, { start: 2, end: 3.5, fadeIn: 0.5, fadeOut: 0 });
@@ -284,13 +289,7 @@ describe('a picture blurring in or out, exported', () => {
       clips: [clip('c1', 0, 2, { animation: { blurOut: true }, fadeEffects: { fadeOutSec: 1 } }, 'video'), clip('c2', 0, 2, { videoEnabled: false }, 'video')],
       liftedClips: [clip('l1', 0, 1.5, { connectStartSec: 2, videoTrack: 1, animation: { blurIn: true }, fadeEffects: { fadeInSec: 1 } }, 'still')],
     });
-    const output = join(dir, 'blur.mp4');
-    const built = buildExportCommand(document, { outputPath: output, tempDir: dir, availableEncoders: ['libx264'] });
-    const [command] = built.plan.commands;
-    for (const file of command.files) writeFileSync(file.path, file.text);
-    const forms = formsOfVersion(await runTool('ffmpeg', ['-hide_banner', '-version']));
-    const run = await runProgram('ffmpeg', adaptArguments(command.args, forms));
-    expect(run.code, run.stderr.split('\n').slice(-15).join('\n')).toBe(0);
+    const output = await exportTo(document, join(dir, 'blur.mp4'));
 
     /** The grey of the exported frame at time t along the middle row. */
     async function rowAt(t: number) {
