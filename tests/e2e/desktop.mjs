@@ -597,8 +597,9 @@ export class Desktop {
       port = await freePort();
       env.LUMENQUILL_DEVTOOLS_PORT = String(port);
     }
-    const child = this.start(program, args, { env, name: `lumen_quill-${this.children.length}` });
-    if (port !== undefined) this.devtoolsOwners.set(port, child);
+    const name = `lumen_quill-${this.children.length}`;
+    const child = this.start(program, args, { env, name });
+    if (port !== undefined) this.devtoolsOwners.set(port, { child, log: path.join(this.root, `${name}.log`) });
     return { child, port, exited: exited(child) };
   }
 
@@ -609,9 +610,15 @@ export class Desktop {
   async connect(port, page = '/index.html', { bridge = true } = {}) {
     const owner = this.devtoolsOwners.get(port);
     if (owner) {
+      const { child, log } = owner;
       const { ours } = await waitFor(`a listener on the DevTools port ${port}`, () => {
-        const held = listensOn(owner.pid, port);
+        const held = listensOn(child.pid, port);
         return held === undefined ? undefined : { ours: held };
+      }).catch((error) => {
+        // The desktop's folder goes with the suite: what the application said is kept in the failure.
+        const ended = child.exitCode !== null || child.signalCode !== null ? `; the application ended (code ${child.exitCode}, signal ${child.signalCode})` : '; the application is still running';
+        const said = existsSync(log) ? readFileSync(log, 'utf8').trim().slice(-3000) : '(no log)';
+        throw new Error(`${error.message}${ended}; its log ends:\n${said}`);
       });
       if (!ours) throw new Error(`another program took the DevTools port ${port} before the application listened on it`);
     }

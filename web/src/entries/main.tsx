@@ -69,10 +69,13 @@ const pageLoaded = (): Promise<void> =>
 
 // The projects home is the frame's first screen: its module and the project store's are fetched
 // beside the frame's module, not once the frame has come and asked for them (the list itself was
-// asked for as the page started). A failure here is the frame's to report, as it imports the same
-// modules and lists the same store.
+// asked for as the page started). The home reads the slots' entries as its module runs, so it comes
+// only after the parts that fill them: run before them, it would show no Record button for good. A
+// failure here is the frame's to report, as it imports the same modules and lists the same store.
 function startHome(): void {
-  import('../home/ProjectsHome').catch(() => undefined);
+  import('./slotModules')
+    .then(() => import('../home/ProjectsHome'))
+    .catch(() => undefined);
   import('../shell/useProjectStore').then(({ projectStore }) => projectStore()).catch(() => undefined);
 }
 
