@@ -171,8 +171,11 @@ const coded = (matrix) => rows.filter((row) => SOURCES.find((s) => s.id === row.
 test('flat colours of BT.601 footage, SD untagged and HD tagged, export as the preview shows them', async () => {
   const preview = [];
   const plays = [];
-  for (const [n] of SOURCES.entries()) {
+  for (const [n, { id, matrix }] of SOURCES.entries()) {
     await seek(n + 0.5);
+    // The engine is asked how it draws BT.709 once the page has such a source; until it answers (a
+    // while on a busy machine) that footage plays from its own file.
+    if (matrix === 'bt709') await waitFor(`${id} playing from a copy`, async () => (await playing()) !== `${id}.mp4`, 90_000);
     preview.push([await settledPixel(0.25, 0.5), await settledPixel(0.75, 0.5)]);
     plays.push(await playing());
   }
