@@ -335,15 +335,21 @@ test('the AI Audio Enhancer started in the Audio tab stores its result while the
   assert.equal(probed.streams[0].codec_type, 'audio');
 });
 
-/** The green of every pixel of the preview's picture, read at the export's 320 x 180. */
-async function previewGreens() {
+/** The colour of every pixel of the preview's picture, read at the export's 320 x 180. */
+async function previewPicture() {
   const box = await page.evaluate(`(() => {
     const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
     return { x: r.left, y: r.top, width: r.width, height: r.height };
   })()`);
   const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { ...box, scale: 320 / box.width } });
   const png = readPng(Buffer.from(shot.data, 'base64'));
-  return (x, y) => png.at((x + 0.5) / png.width, (y + 0.5) / png.height).g;
+  return (x, y) => png.at((x + 0.5) / png.width, (y + 0.5) / png.height);
+}
+
+/** The green of every pixel of the preview's picture, read at the export's 320 x 180. */
+async function previewGreens() {
+  const colour = await previewPicture();
+  return (x, y) => colour(x, y).g;
 }
 
 /** The green of every pixel of the exported frame at a time. */
@@ -483,13 +489,7 @@ test('Blur / Focus set on a still in its Animation tab spreads its sharp edge al
 async function settledPicture(probes, expected) {
   let last = null;
   return waitFor('a settled preview', async () => {
-    const box = await page.evaluate(`(() => {
-      const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
-      return { x: r.left, y: r.top, width: r.width, height: r.height };
-    })()`);
-    const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { ...box, scale: 320 / box.width } });
-    const png = readPng(Buffer.from(shot.data, 'base64'));
-    const colour = (x, y) => png.at((x + 0.5) / png.width, (y + 0.5) / png.height);
+    const colour = await previewPicture();
     const same = last !== null && probes.every(([x, y]) => ['r', 'g', 'b'].every((c) => Math.abs(colour(x, y)[c] - last(x, y)[c]) <= 2));
     last = colour;
     return same && expected(colour) && colour;
