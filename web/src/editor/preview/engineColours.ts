@@ -13,6 +13,10 @@ import { codedInBt601 } from '../render/clipFilters';
 
 const SIDE = 64;
 const LOAD_TIMEOUT_MS = 10_000;
+const DRAW_ATTEMPTS = 40;
+const DRAW_RETRY_MS = 50;
+/** A probe that gives no reading is made again this many times before the engine is taken as right. */
+const PROBE_ATTEMPTS = 3;
 /** Blue of a yellow frame above this level is the faulty weighing (about 12), not coding noise. */
 const BLUE_LIMIT = 6;
 
@@ -49,20 +53,28 @@ function drawnMiddle(url: string): Promise<[number, number, number]> {
       reject(new Error(`the colour probe does not play: ${video.error?.message ?? 'unknown error'}`));
     };
     video.onloadeddata = () => {
-      try {
-        const canvas = document.createElement('canvas');
-        canvas.width = SIDE;
-        canvas.height = SIDE;
-        const context = canvas.getContext('2d', { willReadFrequently: true });
-        if (!context) throw new Error('no canvas to read the colour probe on');
-        context.drawImage(video, 0, 0, SIDE, SIDE);
-        const [r, g, b] = context.getImageData(SIDE / 2, SIDE / 2, 1, 1).data;
-        resolve([r!, g!, b!]);
-      } catch (error) {
-        reject(error);
-      } finally {
+      const canvas = document.createElement('canvas');
+      canvas.width = SIDE;
+      canvas.height = SIDE;
+      const context = canvas.getContext('2d', { willReadFrequently: true });
+      // On a busy machine the frame can reach the canvas a little after the element says it has
+      // it: until then the canvas stays clear, which is no reading at all.
+      const read = (attempt: number) => {
+        try {
+          if (!context) throw new Error('no canvas to read the colour probe on');
+          context.drawImage(video, 0, 0, SIDE, SIDE);
+          const [r, g, b, a] = context.getImageData(SIDE / 2, SIDE / 2, 1, 1).data;
+          if (a === 0 && attempt < DRAW_ATTEMPTS) {
+            setTimeout(() => read(attempt + 1), DRAW_RETRY_MS);
+            return;
+          }
+          resolve([r!, g!, b!]);
+        } catch (error) {
+          reject(error);
+        }
         done();
-      }
+      };
+      read(1);
     };
     video.src = url;
   });
@@ -82,24 +94,36 @@ let verdict: Promise<boolean> | undefined;
  */
 export function drawsLimitedBt709Off(): Promise<boolean> {
   verdict ??= (async () => {
-    let file: string | undefined;
     const runner = await ffmpegRunner().catch(() => undefined);
-    try {
-      if (!runner) throw new Error('no ffmpeg');
-      // Named for this page alone: another window may probe at the same time.
-      file = await runner.tempPath(`colour-probe-${Math.random().toString(36).slice(2)}.mp4`);
-      await runner.run(probeFrameArgs(file));
-      const drawn = await drawnMiddle(mediaAddress(file));
-      const off = yellowDrawnOff(drawn);
-      if (off === null) console.warn('[preview] the colour probe reads', drawn.join(','), 'for yellow; playing BT.709 footage as it is');
-      else if (off) console.info('[preview] this engine draws limited-range BT.709 off (yellow as', drawn.join(','), '); such footage plays from a full-range copy');
-      return off === true;
-    } catch (error) {
-      console.warn('[preview] could not probe how the engine draws BT.709 footage; playing it as it is', error);
+    if (!runner) {
+      console.warn('[preview] could not probe how the engine draws BT.709 footage (no ffmpeg); playing it as it is');
       return false;
-    } finally {
-      if (runner && file) await runner.removeFile(file).catch(() => undefined);
     }
+    for (let attempt = 1; attempt <= PROBE_ATTEMPTS; attempt += 1) {
+      const off = await probeOnce(runner, attempt === PROBE_ATTEMPTS);
+      if (off !== null) return off;
+    }
+    return false;
   })();
   return verdict;
+}
+
+/** One probe: whether the engine draws the yellow off, or null when it gave no reading. */
+async function probeOnce(runner: Awaited<ReturnType<typeof ffmpegRunner>>, last: boolean): Promise<boolean | null> {
+  let file: string | undefined;
+  try {
+    // Named for this page alone: another window may probe at the same time.
+    file = await runner.tempPath(`colour-probe-${Math.random().toString(36).slice(2)}.mp4`);
+    await runner.run(probeFrameArgs(file));
+    const drawn = await drawnMiddle(mediaAddress(file));
+    const off = yellowDrawnOff(drawn);
+    if (off === null && last) console.warn('[preview] the colour probe reads', drawn.join(','), 'for yellow; playing BT.709 footage as it is');
+    else if (off) console.info('[preview] this engine draws limited-range BT.709 off (yellow as', drawn.join(','), '); such footage plays from a full-range copy');
+    return off;
+  } catch (error) {
+    if (last) console.warn('[preview] could not probe how the engine draws BT.709 footage; playing it as it is', error);
+    return null;
+  } finally {
+    if (file) await runner.removeFile(file).catch(() => undefined);
+  }
 }
