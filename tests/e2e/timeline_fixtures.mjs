@@ -101,7 +101,7 @@ export function writeTimelineProjects(desktop) {
   // A first clip whose sound is muted, a second one a second after it, and clips on video
   // tracks 1 and 2, so that the rows overflow a short timeline; the last on track 1 reaches from
   // the gap into the second clip.
-  const viewProject = writeTalk('view', 'View talk', [{ id: 'c1', audioSettings: { muted: true }, gapAfterSec: 1 }, { id: 'c2' }], {
+  writeTalk('view', 'View talk', [{ id: 'c1', audioSettings: { muted: true }, gapAfterSec: 1 }, { id: 'c2' }], {
     lifted: [
       { id: 'u1', out: 1, connectStartSec: 0.5, videoTrack: 1 },
       { id: 'u2', out: 1, connectStartSec: 0.5, videoTrack: 2 },
@@ -138,7 +138,7 @@ export function writeTimelineProjects(desktop) {
   // Three words far apart in one clip: cutting the middle one takes a stretch out of the clip's middle.
   const spread = [['one', 0.1], ['two', 0.9], ['three', 1.7]].map(([text, at], i) => ({ id: `w${i}`, text, sourceId: 's1', sourceStart: at, sourceEnd: at + 0.2, originClipId: 'c1' }));
   const cutMotionProject = writeTalk('cutmotion', 'Cut motion talk', [{ id: 'c1', transcript: null, mask: null, trimmedGaps: [] }], { updatedAt: 1_400_000_000_000, words: spread });
-  return { walkProject, quietProject, dissolveProject, speedProject, soundsProject, joinsProject, groupsProject, apartProject, keyedProject, keyedGroupProject, stackedProject, voiceProject, trioProject, viewProject, spaceProject, cutWordsProject, cutMotionProject };
+  return { walkProject, quietProject, dissolveProject, speedProject, soundsProject, joinsProject, groupsProject, apartProject, keyedProject, keyedGroupProject, stackedProject, voiceProject, trioProject, spaceProject, cutWordsProject, cutMotionProject };
 }
 
 /** The pointer, key and reading helpers of the timeline's cases, on the connected `page`. */
