@@ -1,7 +1,7 @@
 // The preview suites' own fixtures and page drivers: the projects of coloured clips, looks, effects
-// and tracks they open, written into one data folder so that each suite's home screen lists the same
-// cards; the application started with the frame folder remembered and the magnet off; and the seek,
-// reading and pointer helpers their cases share.
+// and tracks each suite's data folder holds, and apart from them the slow sources that only the
+// playback suite opens (they take a while to make); the application started with the frame folder
+// remembered and the magnet off; and the seek, reading and pointer helpers their cases share.
 
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
