@@ -13,6 +13,10 @@ LAYERS = [
     ("the project model", ["project/model"], "peers"),
     ("preferences", ["prefs"], "peers"),
     ("the page kit", ["i18n", "theme", "ui"], "peers"),
+    # The zoom framing miniature, under both the editor's inspector and the recorder's camera framing.
+    ("the framing control", ["framing"], "peers"),
+    # What the recorder's windows share: the setting controls and the settings card's section names.
+    ("the recorder's kit", ["recorderKit"], "peers"),
     ("the project store, packages and files", ["project"], "peers"),
     ("media", ["media"], "peers"),
     ("the shell frame", ["shell"], "peers"),
@@ -69,16 +73,4 @@ STILL_TO_MOVE = [
     ("editor/agent/workspaceTransport.ts", "editor/preview/previewViewport.ts"),
     # The media card stands on the playable sources above.
     ("editor/footage_review/ClipPoster.tsx", "editor/media_pool/MediaCard.tsx"),
-    # The zoom framing control and its styles serve the recorder too; they need a home below the
-    # recorder that does not lean on the editor's field kit.
-    ("recorderSettings/framing/CameraFramingBlock.tsx", "editor/inspector/inspector.css"),
-    ("recorderSettings/framing/CameraFramingBlock.tsx", "editor/inspector/ZoomFramingControl.tsx"),
-    ("recording/camera/CameraRecordDialog.tsx", "editor/inspector/ZoomFramingControl.tsx"),
-    # The assistant's glow and its styles, shown by the recorder's display indicator.
-    ("recorderWindows/DisplayIndicatorView.tsx", "assistant/AgentGlow.tsx"),
-    ("recorderWindows/DisplayIndicatorView.tsx", "assistant/assistant.css"),
-    # The recorder's bar and camera dialog reach back into the recorder settings' pieces.
-    ("recording/bar/recorderAgent.ts", "recorderSettings/settingsState.ts"),
-    ("recording/camera/CameraRecordDialog.tsx", "recorderSettings/CountdownControl.tsx"),
-    ("recording/camera/CameraRecordDialog.tsx", "recorderSettings/RecordingPermissions.tsx"),
 ]
