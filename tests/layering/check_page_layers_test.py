@@ -66,6 +66,10 @@ CASES = [
      "a layer above editor/timeline (panels)"),
     ("peers import each other round", "ui/menu.tsx", "import '../prefs/storage';",
      "these folders import each other in a circle: prefs, ui"),
+    ("files of one folder import each other round", "editor/timeline/drag.ts",
+     "import type { Pane } from './TimelinePane';",
+     "web/src/editor/timeline/drag.ts:2: imports \"editor/timeline/TimelinePane.tsx\", and these files import "
+     "each other in a circle: editor/timeline/TimelinePane.tsx, editor/timeline/drag.ts"),
     ("a folder the table does not place", "lost/thing.ts", "export const lost = 1;",
      "web/src/lost/thing.ts:1: lost is in no layer of the table"),
     ("the page imports its panels", "editor/TranscriptWorkspace.tsx", "import '../core/invoke';", None),
@@ -122,6 +126,23 @@ class PageLayeringCheck(unittest.TestCase):
             self.assertEqual(len(lines), 2, lines)
             self.assertTrue(lines[0].startswith("web/src/prefs/storage.ts:1: prefs imports ui"), lines)
             self.assertTrue(lines[1].startswith("web/src/ui/menu.tsx:2: ui imports prefs"), lines)
+
+    def test_a_circle_of_files_names_each_of_its_imports_and_only_those(self):
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder)
+            table = make_tree(root, "core/invoke.ts", "import './bridge';")
+            (root / "web/src/core/bridge.ts").write_text("import './channel';\nimport './extra';\n")
+            (root / "web/src/core/channel.ts").write_text("\nexport { invoke } from './invoke';\n")
+            # One file the circle imports and one that imports the circle: neither is part of it.
+            (root / "web/src/core/extra.ts").write_text("export const extra = 1;\n")
+            (root / "web/src/core/user.ts").write_text("import { invoke } from './invoke';\n")
+            lines = run_check(folder, table).stdout.splitlines()
+            circle = "core/bridge.ts, core/channel.ts, core/invoke.ts"
+            self.assertEqual(lines, [
+                f'web/src/core/bridge.ts:1: imports "core/channel.ts", and these files import each other in a circle: {circle}',
+                f'web/src/core/channel.ts:2: imports "core/invoke.ts", and these files import each other in a circle: {circle}',
+                f'web/src/core/invoke.ts:2: imports "core/bridge.ts", and these files import each other in a circle: {circle}',
+            ])
 
     def test_an_import_still_to_move_passes_and_breaks_no_circle(self):
         listed = '[("ui/menu.tsx", "prefs/storage.ts"), ("editor/clip_ops/pieces.ts", "editor/workspace/useWorkspace.ts")]'
