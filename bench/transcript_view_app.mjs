@@ -15,7 +15,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 
 import { alternate, judge, median, roundsOf } from './rounds.mjs';
-import { clipsFor, openLongInterview, writeLongInterview } from './long_interview.mjs';
+import { TRANSCRIPT_DRAWN, clipsFor, openLongInterview, writeLongInterview } from './long_interview.mjs';
 import { press, projectFolders, sleep, startDesktop, waitFor } from '../tests/e2e/desktop.mjs';
 
 const clipCount = clipsFor(process.argv[2] ?? 40_000);
@@ -23,19 +23,8 @@ const rounds = roundsOf(process.argv[3] ?? 5);
 const SWITCH_GOAL_MS = 100;
 const OPEN_GOAL_MS = 1000;
 
-// Page expressions: whether the Text view, or the transcript with words in its view, is laid out.
+// A page expression: the Text view is laid out.
 const TEXT_SHOWN = `(() => { const s = document.querySelector('section.lq-left-view[data-view="text"]'); return s !== null && !s.hidden && s.getClientRects().length > 0; })()`;
-const TRANSCRIPT_SHOWN = `(() => {
-  const s = document.querySelector('section.lq-left-view[data-view="transcript"]');
-  const view = s && !s.hidden ? s.querySelector('.docEditor') : null;
-  if (!view) return false;
-  const frame = view.getBoundingClientRect();
-  if (frame.height === 0) return false;
-  // Every word the view shows is drawn: the view is filled to its bottom edge, or the last paragraph is in.
-  const words = view.querySelectorAll('.docWord');
-  const last = words[words.length - 1];
-  return last !== undefined && (last.getBoundingClientRect().bottom >= frame.bottom || view.scrollHeight <= view.clientHeight);
-})()`;
 
 /**
  * Watches, in the page, for the next press and then for `shown` to hold; resolves with the time from
@@ -98,15 +87,15 @@ try {
   const projectText = readFileSync(path.join(projectFolders(desktop).projectsDir, 'interview.json'), 'utf8');
   const app = await desktop.launch();
   const page = await desktop.connect(app.port);
-  await openLongInterview(page, wordCount);
+  await openLongInterview(page);
   await sleep(2000);
   // The Text view mounts on its first showing; the rounds time switches between views both mounted.
   await showView(page, 'Text', TEXT_SHOWN);
-  await showView(page, 'Transcript', TRANSCRIPT_SHOWN);
+  await showView(page, 'Transcript', TRANSCRIPT_DRAWN);
 
   const switches = await alternate(rounds, {
     text: () => showView(page, 'Text', TEXT_SHOWN),
-    transcript: () => showView(page, 'Transcript', TRANSCRIPT_SHOWN),
+    transcript: () => showView(page, 'Transcript', TRANSCRIPT_DRAWN),
   });
 
   const size = await page.evaluate(`(() => { const r = document.querySelector('.docEditor').getBoundingClientRect(); return { width: r.width, height: r.height }; })()`);
@@ -116,7 +105,7 @@ try {
       await press(page, 'the Home button', '.lq-activity-left .lq-activity-button', 'Exit project and show all projects');
       await waitFor('the project card', () => page.evaluate(`document.querySelector('button.lq-project-name') !== null`), 60_000);
       await sleep(1000);
-      const opened = await timePress(page, TRANSCRIPT_SHOWN, () => press(page, 'the project card', 'button.lq-project-name', 'Open Long interview'));
+      const opened = await timePress(page, TRANSCRIPT_DRAWN, () => press(page, 'the project card', 'button.lq-project-name', 'Open Long interview'));
       await sleep(2000);
       return opened;
     },

@@ -46,9 +46,10 @@ import { browserRemovedEnds, browserSelects, clearBrowserSelection, snappedRange
 import { wordElement } from './wordElements';
 import { useSelectionBar } from './useSelectionBar';
 import { useRestoreBar } from './useRestoreBar';
+import { StandInParagraph, useParagraphWindow } from './paragraphWindow';
 import './transcriptPanel.css';
 
-/** From this many words on, only paragraphs near the view are measured. */
+/** From this many words on, only paragraphs near the view are drawn and measured. */
 export const WINDOWED_WORDS = 4000;
 const FIRST_STAGE_WORDS = 1200;
 const STAGE_WORDS = 1500;
@@ -123,6 +124,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   } = props;
   const words = transcript.words;
   const count = words.length;
+  const windowed = count >= WINDOWED_WORDS;
   const editor = useRef<HTMLDivElement>(null);
 
   // ---- paragraphs ----
@@ -154,9 +156,9 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const lineStarts = useMemo(() => new Set(paragraphs.flatMap((p) => p.lineBreaks)), [paragraphs]);
   const slotBreaks = useMemo(() => new Set([...paragraphStarts, ...lineStarts]), [paragraphStarts, lineStarts]);
 
-  // ---- staged mount ----
+  // ---- staged mount (a long transcript draws only what is near the view instead) ----
 
-  const [stagedWords, setStagedWords] = useState(props.stagedMount ? FIRST_STAGE_WORDS : Infinity);
+  const [stagedWords, setStagedWords] = useState(props.stagedMount && !windowed ? FIRST_STAGE_WORDS : Infinity);
   useEffect(() => {
     if (stagedWords >= count) return;
     let timer = 0;
@@ -225,10 +227,10 @@ export function DocumentEditor(props: DocumentEditorProps) {
     const element = editor.current;
     if (!element) return [];
     if (geometry.current.stale || geometry.current.boxes.length === 0) {
-      geometry.current = { boxes: measureWords(element, count >= WINDOWED_WORDS), stale: false };
+      geometry.current = { boxes: measureWords(element, windowed), stale: false };
     }
     return geometry.current.boxes;
-  }, [count]);
+  }, [windowed]);
   // The caret keeps its slot when the drawing changes: it is measured again from the words beside it.
   const caretSlot = useRef<Slot | null>(null);
   caretSlot.current = caret?.slot ?? null;
@@ -262,6 +264,14 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   const drag = useRef<Drag | null>(null);
   const dragEndedAt = useRef<number | null>(null);
+  const [revealAt, setRevealAt] = useState<number | null>(null);
+  const dragging = useCallback(() => drag.current?.moved === true, []);
+  const paragraphWindow = useParagraphWindow(editor, visible, {
+    enabled: windowed,
+    all: props.searchOpen === true,
+    pinned: [selection?.[0], selection && selection[1] - 1, caret?.slot.index, props.activeWord, revealAt].filter((i): i is number => typeof i === 'number' && i >= 0),
+    growing: dragging,
+  });
   const restoreBar = useRestoreBar(editor, visible);
   const hover = restoreBar.target;
   const clearHover = restoreBar.clear;
@@ -284,6 +294,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     let stop = () => undefined as void;
     const show = (range: RevealRange) => {
       stop();
+      setRevealAt(range.start);
       stop = scrollWhenLaidOut(
         () => {
           const element = editor.current && wordElement(editor.current, range.start);
@@ -755,10 +766,13 @@ export function DocumentEditor(props: DocumentEditorProps) {
           restoreBar.handlers.onBlur(event);
         }}
         onScroll={() => {
-          if (count >= WINDOWED_WORDS) geometry.current.stale = true;
+          if (!windowed) return;
+          geometry.current.stale = true;
+          paragraphWindow.onScroll();
         }}
       >
-        {visible.map((p, k) => (
+        {visible.map((p, k) =>
+          paragraphWindow.mounted(k) ? (
           <DocParagraph
             key={p.key}
             paragraph={p}
@@ -771,7 +785,10 @@ export function DocumentEditor(props: DocumentEditorProps) {
             last={k === paragraphs.length - 1}
             texts={texts}
           />
-        ))}
+          ) : (
+            <StandInParagraph key={p.key} paragraph={p} height={paragraphWindow.heightOf(p)} />
+          ),
+        )}
         {caretShown && <span className="docCaret" style={{ left: caret.left, top: caret.top, height: caret.height }} aria-hidden="true" />}
         {menuAt && anySelection && <WordMenu at={menuAt} items={menuItems} onClose={closeMenu} />}
         {anySelection && !menuAt && !correction && (
