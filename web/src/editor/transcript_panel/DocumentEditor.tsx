@@ -46,7 +46,7 @@ import { browserRemovedEnds, browserSelects, clearBrowserSelection, snappedRange
 import { wordElement } from './wordElements';
 import { useSelectionBar } from './useSelectionBar';
 import { useRestoreBar } from './useRestoreBar';
-import { StandInParagraph, useParagraphWindow } from './paragraphWindow';
+import { ParagraphGap, useParagraphWindow } from './paragraphWindow';
 import './transcriptPanel.css';
 
 /** From this many words on, only paragraphs near the view are drawn and measured. */
@@ -220,6 +220,19 @@ export function DocumentEditor(props: DocumentEditorProps) {
     return () => document.removeEventListener('selectionchange', changed);
   }, []);
 
+  // ---- windowing: a long transcript draws only the paragraphs near its view ----
+
+  const drag = useRef<Drag | null>(null);
+  const [revealAt, setRevealAt] = useState<number | null>(null);
+  const dragging = useCallback(() => drag.current?.moved === true, []);
+  const paragraphWindow = useParagraphWindow(editor, visible, {
+    enabled: windowed,
+    all: props.searchOpen === true,
+    pinned: [selection?.[0], selection && selection[1] - 1, caret?.slot.index, props.activeWord, revealAt].filter((i): i is number => typeof i === 'number' && i >= 0),
+    growing: dragging,
+  });
+  const drawnParagraphs = paragraphWindow.drawn;
+
   // ---- geometry ----
 
   const geometry = useRef<{ boxes: WordBox[]; stale: boolean }>({ boxes: [], stale: true });
@@ -239,9 +252,9 @@ export function DocumentEditor(props: DocumentEditorProps) {
     if (caretSlot.current) setCaret(slotCaret(boxes(), caretSlot.current));
   }, [boxes]);
   useLayoutEffect(() => {
-    if (editor.current) renumberParagraphs(editor.current, visible);
+    if (editor.current) renumberParagraphs(editor.current, drawnParagraphs);
     remeasureCaret();
-  }, [visible, mask, selection, count, remeasureCaret]);
+  }, [drawnParagraphs, mask, selection, count, remeasureCaret]);
   useEffect(() => {
     const element = editor.current;
     if (!element || typeof ResizeObserver !== 'function') return;
@@ -262,17 +275,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   // ---- reset ----
 
-  const drag = useRef<Drag | null>(null);
   const dragEndedAt = useRef<number | null>(null);
-  const [revealAt, setRevealAt] = useState<number | null>(null);
-  const dragging = useCallback(() => drag.current?.moved === true, []);
-  const paragraphWindow = useParagraphWindow(editor, visible, {
-    enabled: windowed,
-    all: props.searchOpen === true,
-    pinned: [selection?.[0], selection && selection[1] - 1, caret?.slot.index, props.activeWord, revealAt].filter((i): i is number => typeof i === 'number' && i >= 0),
-    growing: dragging,
-  });
-  const restoreBar = useRestoreBar(editor, visible);
+  const restoreBar = useRestoreBar(editor, drawnParagraphs);
   const hover = restoreBar.target;
   const clearHover = restoreBar.clear;
   const [correction, setCorrection] = useState<Correction | null>(null);
@@ -657,7 +661,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   // ---- selection tool bar ----
 
-  const selectionBar = useSelectionBar(editor, anySelection ? (selection ?? NO_WORDS) : null, visible, picks);
+  const selectionBar = useSelectionBar(editor, anySelection ? (selection ?? NO_WORDS) : null, drawnParagraphs, picks);
   const selectionWords = selection ? words.slice(selection[0], selection[1]) : [];
   const allHidden = selectionWords.length > 0 && selectionWords.every((w) => w.hidden);
 
@@ -771,24 +775,25 @@ export function DocumentEditor(props: DocumentEditorProps) {
           paragraphWindow.onScroll();
         }}
       >
-        {visible.map((p, k) =>
-          paragraphWindow.mounted(k) ? (
-          <DocParagraph
-            key={p.key}
-            paragraph={p}
-            words={ownWords[k].words}
-            mask={ownWords[k].mask}
-            selection={selection}
-            selectionLook={selectionLook}
-            picks={picks}
-            active={active}
-            last={k === paragraphs.length - 1}
-            texts={texts}
-          />
-          ) : (
-            <StandInParagraph key={p.key} paragraph={p} height={paragraphWindow.heightOf(p)} />
-          ),
-        )}
+        {paragraphWindow.pieces.map((piece) => {
+          if ('gap' in piece) return <ParagraphGap key={`gap${piece.gap}`} height={piece.height} />;
+          const k = piece.paragraph;
+          const p = visible[k];
+          return (
+            <DocParagraph
+              key={p.key}
+              paragraph={p}
+              words={ownWords[k].words}
+              mask={ownWords[k].mask}
+              selection={selection}
+              selectionLook={selectionLook}
+              picks={picks}
+              active={active}
+              last={k === paragraphs.length - 1}
+              texts={texts}
+            />
+          );
+        })}
         {caretShown && <span className="docCaret" style={{ left: caret.left, top: caret.top, height: caret.height }} aria-hidden="true" />}
         {menuAt && anySelection && <WordMenu at={menuAt} items={menuItems} onClose={closeMenu} />}
         {anySelection && !menuAt && !correction && (

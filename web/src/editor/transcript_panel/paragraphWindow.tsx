@@ -1,10 +1,10 @@
 // A long transcript mounts only the paragraphs near its view: laying out and drawing tens of
-// thousands of words is what made showing the panel, and each redraw of it, take seconds. Every
-// other paragraph stands as an empty one of its measured height (estimated until it was first
-// drawn), so the scroll bar, the scroll position and each paragraph's first word stay where a
-// whole drawing would put them. A far paragraph mounts as the view comes near it.
+// thousands of words is what made showing the panel, and each redraw of it, take seconds. The
+// paragraphs not drawn take up their measured height (estimated until first drawn) as one empty
+// block for each run of them, so the scroll bar and the scroll position stay where a whole drawing
+// would put them, and a far paragraph mounts as the view comes near it.
 
-import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import type { ParagraphLayout } from '../transcript/paragraphs';
 
 /** Paragraph indices [from, to) that are drawn in full. */
@@ -42,22 +42,22 @@ function firstSpan(paragraphs: readonly ParagraphLayout[]): MountedSpan {
 
 /**
  * The paragraphs to draw for a view of the content from `top` to `bottom` (px): those within
- * `reach` px of it, found by their drawn places (`offsets`, each paragraph's top and bottom, in order).
+ * `reach` px of it, by where each paragraph ends (`ends`, rising; a paragraph starts where the one
+ * before ends).
  */
-export function spanNear(offsets: (k: number) => { top: number; bottom: number }, count: number, top: number, bottom: number, reach: number): MountedSpan {
-  const firstBelow = (y: number) => {
+export function spanNear(ends: readonly number[], top: number, bottom: number, reach: number): MountedSpan {
+  const firstEndingAfter = (y: number) => {
     let lo = 0;
-    let hi = count;
+    let hi = ends.length;
     while (lo < hi) {
       const mid = (lo + hi) >> 1;
-      if (offsets(mid).bottom < y) lo = mid + 1;
+      if (ends[mid] < y) lo = mid + 1;
       else hi = mid;
     }
     return lo;
   };
-  const from = Math.min(firstBelow(top - reach), Math.max(0, count - 1));
-  let to = from;
-  while (to < count && offsets(to).top <= bottom + reach) to += 1;
+  const from = Math.min(firstEndingAfter(top - reach), Math.max(0, ends.length - 1));
+  const to = Math.min(ends.length, firstEndingAfter(bottom + reach) + 1);
   return { from, to: Math.max(to, from + 1) };
 }
 
@@ -67,9 +67,11 @@ interface Heights {
   words: number;
   height: number;
   row: number;
+  /** The space below each paragraph. */
+  margin: number;
 }
 
-const noHeights = (width: number): Heights => ({ width, byKey: new Map(), words: 0, height: 0, row: Infinity });
+const noHeights = (width: number): Heights => ({ width, byKey: new Map(), words: 0, height: 0, row: Infinity, margin: 0 });
 
 function estimate(heights: Heights, p: ParagraphLayout): number {
   const words = p.wordEnd - p.wordStart;
@@ -79,11 +81,13 @@ function estimate(heights: Heights, p: ParagraphLayout): number {
   return Math.max(heights.row, Math.round((words * heights.height) / heights.words));
 }
 
+/** What the editor draws in order: a paragraph by its index, or the space of the paragraphs not drawn. */
+export type WindowPiece = { paragraph: number } | { gap: number; height: number };
+
 export interface ParagraphWindow {
-  /** Paragraph `k` is drawn in full. */
-  mounted(k: number): boolean;
-  /** The height a paragraph that is not drawn stands in with. */
-  heightOf(p: ParagraphLayout): number;
+  pieces: readonly WindowPiece[];
+  /** The paragraphs drawn, in order; the same list while the same ones are drawn. */
+  drawn: readonly ParagraphLayout[];
   onScroll(): void;
 }
 
@@ -105,34 +109,47 @@ export function useParagraphWindow(editor: RefObject<HTMLElement | null>, paragr
   const heights = useRef<Heights>(noHeights(0));
   const frame = useRef(0);
 
-  /** The drawn paragraph elements in order, one for each paragraph; null while the view has no size. */
-  const drawn = useCallback(() => {
-    const element = editor.current;
-    if (!element || !enabled || element.clientHeight === 0) return null;
-    const list = element.querySelectorAll<HTMLElement>(':scope > .docPara');
-    return list.length === paragraphs.length && list.length > 0 ? { element, list } : null;
-  }, [editor, enabled, paragraphs]);
+  const pinnedParagraphs = new Set(pinned.map((i) => paragraphOfWord(paragraphs, i)));
+  const mounted = (k: number) => !enabled || all || (k >= span.from && k < span.to) || pinnedParagraphs.has(k);
+  const drawnIndices: number[] = [];
+  const pieces: WindowPiece[] = [];
+  let gap = 0;
+  paragraphs.forEach((p, k) => {
+    if (mounted(k)) {
+      if (gap > 0) pieces.push({ gap: k, height: gap });
+      gap = 0;
+      pieces.push({ paragraph: k });
+      drawnIndices.push(k);
+    } else gap += estimate(heights.current, p) + heights.current.margin;
+  });
+  if (gap > 0) pieces.push({ gap: paragraphs.length, height: gap });
+  const drawn = useRef(drawnIndices);
+  drawn.current = drawnIndices;
+  // The key stands for the drawn indices: the list stays the same while the same paragraphs are drawn.
+  const drawnKey = drawnIndices.join(',');
+  const drawnParagraphs = useMemo(() => drawn.current.map((k) => paragraphs[k]), [paragraphs, drawnKey]);
 
   const follow = useCallback(() => {
-    const found = drawn();
-    if (!found) return;
-    const { element, list } = found;
-    const offsets = (k: number) => ({ top: list[k].offsetTop, bottom: list[k].offsetTop + list[k].offsetHeight });
+    const element = editor.current;
+    if (!element || !enabled || element.clientHeight === 0 || paragraphs.length === 0) return;
+    const known = heights.current;
+    let end = 0;
+    const ends = paragraphs.map((p) => (end += estimate(known, p) + known.margin));
     const view = element.clientHeight;
     const top = element.scrollTop;
     const current = shown.current;
     // Drawn two views beyond each side; drawn again once less than one, or more than three, is left.
-    const needed = spanNear(offsets, list.length, top, top + view, view);
+    const needed = spanNear(ends, top, top + view, view);
     const covers = current.from <= needed.from && current.to >= needed.to;
     let next = current;
     if (growing()) {
       if (!covers) next = { from: Math.min(current.from, needed.from), to: Math.max(current.to, needed.to) };
     } else {
-      const widest = spanNear(offsets, list.length, top, top + view, 3 * view);
-      if (!covers || current.from < widest.from || current.to > widest.to) next = spanNear(offsets, list.length, top, top + view, 2 * view);
+      const widest = spanNear(ends, top, top + view, 3 * view);
+      if (!covers || current.from < widest.from || current.to > widest.to) next = spanNear(ends, top, top + view, 2 * view);
     }
     if (next.from !== current.from || next.to !== current.to) setSpan(next);
-  }, [drawn, growing]);
+  }, [editor, enabled, paragraphs, growing]);
 
   const onScroll = useCallback(() => {
     if (frame.current !== 0) return;
@@ -143,18 +160,20 @@ export function useParagraphWindow(editor: RefObject<HTMLElement | null>, paragr
   }, [follow]);
   useEffect(() => () => cancelAnimationFrame(frame.current), []);
 
-  // What is drawn is measured, for the stand-in it may become, and the span follows the new layout.
+  // What is drawn is measured, for the space it takes once it is not, and the span follows the new layout.
   useLayoutEffect(() => {
-    const found = drawn();
-    if (!found) return;
-    const width = found.element.clientWidth;
+    const element = editor.current;
+    if (!element || !enabled || element.clientHeight === 0) return;
+    const width = element.clientWidth;
     if (heights.current.width !== width) heights.current = noHeights(width);
     const known = heights.current;
-    found.list.forEach((element, k) => {
-      if (element.classList.contains('docPara--standIn')) return;
-      const p = paragraphs[k];
+    const elements = element.querySelectorAll<HTMLElement>(':scope > .docPara');
+    if (elements.length !== drawn.current.length) return;
+    elements.forEach((drawnElement, n) => {
+      const p = paragraphs[drawn.current[n]];
+      if (!p) return;
       const words = p.wordEnd - p.wordStart;
-      const height = element.offsetHeight;
+      const height = drawnElement.offsetHeight;
       const was = known.byKey.get(p.key);
       if (was) {
         known.words -= was.words;
@@ -165,6 +184,7 @@ export function useParagraphWindow(editor: RefObject<HTMLElement | null>, paragr
       known.height += height;
       if (height > 0) known.row = Math.min(known.row, height);
     });
+    if (elements.length > 0) known.margin = parseFloat(getComputedStyle(elements[0]).marginBottom) || 0;
     follow();
   });
 
@@ -177,13 +197,10 @@ export function useParagraphWindow(editor: RefObject<HTMLElement | null>, paragr
     return () => observer.disconnect();
   }, [editor, enabled, follow]);
 
-  const pinnedParagraphs = new Set(pinned.map((i) => paragraphOfWord(paragraphs, i)));
-  const mounted = (k: number) => !enabled || all || (k >= span.from && k < span.to) || pinnedParagraphs.has(k);
-  const heightOf = (p: ParagraphLayout) => estimate(heights.current, p);
-  return { mounted, heightOf, onScroll };
+  return { pieces, drawn: drawnParagraphs, onScroll };
 }
 
-/** A paragraph not drawn: empty, of the height it would take, numbered like a drawn one. */
-export const StandInParagraph = memo(function StandInParagraph({ paragraph, height }: { paragraph: ParagraphLayout; height: number }) {
-  return <p className="docPara docPara--standIn" data-para={paragraph.id} data-first={paragraph.wordStart} style={{ height }} aria-hidden="true" />;
-}, (a, b) => a.height === b.height && a.paragraph.key === b.paragraph.key);
+/** The space of paragraphs not drawn. */
+export const ParagraphGap = memo(function ParagraphGap({ height }: { height: number }) {
+  return <div className="docParaGap" style={{ height }} aria-hidden="true" />;
+});
