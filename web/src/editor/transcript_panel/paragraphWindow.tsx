@@ -8,7 +8,7 @@ import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useStat
 import type { ParagraphLayout } from '../transcript/paragraphs';
 
 /** Paragraph indices [from, to) that are drawn in full. */
-export interface MountedSpan {
+interface MountedSpan {
   from: number;
   to: number;
 }
@@ -20,7 +20,7 @@ const GUESSED_ROW_PX = 24;
 const GUESSED_WORDS_PER_ROW = 10;
 
 /** The paragraph holding word `index` (the last one starting at or before it), or -1. */
-export function paragraphOfWord(paragraphs: readonly ParagraphLayout[], index: number): number {
+function paragraphOfWord(paragraphs: readonly ParagraphLayout[], index: number): number {
   let lo = 0;
   let hi = paragraphs.length - 1;
   let found = -1;
@@ -45,7 +45,7 @@ function firstSpan(paragraphs: readonly ParagraphLayout[]): MountedSpan {
  * `reach` px of it, by where each paragraph ends (`ends`, rising; a paragraph starts where the one
  * before ends).
  */
-export function spanNear(ends: readonly number[], top: number, bottom: number, reach: number): MountedSpan {
+function spanNear(ends: readonly number[], top: number, bottom: number, reach: number): MountedSpan {
   const firstEndingAfter = (y: number) => {
     let lo = 0;
     let hi = ends.length;
