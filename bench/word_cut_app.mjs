@@ -1,8 +1,11 @@
 // One word cut in a long interview in the real application under Xvfb: a project of 40,000 words in
 // 8,000 clips (an edit cut many times already) opens on its transcript, a word is selected by a
-// drag across it and Delete cuts it; the time from the key to the next frame after the panel shows
-// the cut is printed beside one 60 Hz frame, with the longest task of the page while it settles;
-// then the frames of a scroll down through the transcript, beside the same frame.
+// drag across it and Delete cuts it. The cut's time runs from the Delete key event's timeStamp (when
+// the page received the key) to the start of the animation-frame callbacks of the first frame whose
+// DOM shows the cut: that frame is painted right after those callbacks, so a cut done within the
+// key's own frame measures under one 60 Hz frame, and no frame of waiting is added after it. It is
+// printed beside one 60 Hz frame, with the longest task of the page while it settles; then the
+// frames of a scroll down through the transcript, beside the same frame.
 // Usage: node bench/word_cut_app.mjs [words, default 40000] [cuts, default 5]
 
 import { judge, median, roundsOf } from './rounds.mjs';
@@ -27,6 +30,21 @@ try {
     return true;
   })()`);
   await sleep(2000);
+  // The floor of the measure: a key that changes nothing, from its timeStamp to the next frame's callbacks.
+  const idleKeys = [];
+  for (let round = 0; round < cuts; round += 1) {
+    await page.evaluate(`(() => {
+      window.__idle = {};
+      window.addEventListener('keydown', (event) => {
+        requestAnimationFrame(() => { window.__idle.ms = performance.now() - event.timeStamp; });
+      }, { capture: true, once: true });
+      return true;
+    })()`);
+    await pressKey(page, 'Shift', 'ShiftLeft', 16);
+    await waitFor('the frame after an idle key', () => page.evaluate(`window.__idle.ms !== undefined`));
+    idleKeys.push(await page.evaluate(`window.__idle.ms`));
+    await sleep(200);
+  }
   const results = [];
   for (let round = 0; round < cuts; round += 1) {
     // A word in the second clip of each round's paragraph, near the top of the view.
@@ -39,9 +57,14 @@ try {
       const before = shown();
       window.__longest = 0;
       window.__cut = {};
-      window.addEventListener('keydown', () => { window.__cut.at = performance.now(); }, { capture: true, once: true });
+      window.addEventListener('keydown', (event) => {
+        window.__cut.at = event.timeStamp;
+        window.__cut.handled = performance.now() - event.timeStamp;
+      }, { capture: true, once: true });
+      // Measured in the callback itself rather than by the rAF argument, the frame's planned start,
+      // which lies before the callbacks of a frame that a long task delayed.
       const watch = () => {
-        if (shown() > before) requestAnimationFrame(() => { window.__cut.ms = performance.now() - window.__cut.at; });
+        if (window.__cut.at !== undefined && shown() > before) window.__cut.ms = performance.now() - window.__cut.at;
         else requestAnimationFrame(watch);
       };
       requestAnimationFrame(watch);
@@ -54,7 +77,7 @@ try {
     await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', ...(await centreOf(page, '#left-panel .panelHeader__title')), button: 'none', buttons: 0 });
     await waitFor('the Restore offer gone', () => page.evaluate(`document.querySelector('.docEditor [aria-label="Restore removed words"]') === null`));
     await sleep(3000);
-    results.push(await page.evaluate(`({ ms: window.__cut.ms, longest: window.__longest })`));
+    results.push(await page.evaluate(`({ ms: window.__cut.ms, handled: window.__cut.handled, longest: window.__longest })`));
   }
   // The transcript scrolled 120 px a frame for 60 frames, as a spun wheel moves it.
   const scrollFrames = await page.evaluate(`(async () => {
@@ -74,6 +97,7 @@ try {
   const longest = median(results.map((r) => r.longest));
   console.log(`word cut in the application: ${wordCount.toLocaleString('en')} words in ${clipCount.toLocaleString('en')} clips, opened with every word drawn in ${openMs} ms`);
   console.log(`cut shown after ${cutMs.toFixed(1)} ms (median of ${cuts}; goal one 60 Hz frame, ${FRAME_MS.toFixed(1)} ms, ratio ${(cutMs / FRAME_MS).toFixed(1)}); longest task while it settles ${longest.toFixed(0)} ms`);
+  console.log(`the key reached the page's handler after ${median(results.map((r) => r.handled)).toFixed(1)} ms; a key that changes nothing met its next frame after ${median(idleKeys).toFixed(1)} ms (medians of ${cuts})`);
   console.log(`scrolling the transcript: a frame every ${median(scrollFrames).toFixed(1)} ms (median of ${scrollFrames.length}), the longest ${Math.max(...scrollFrames).toFixed(1)} ms; one 60 Hz frame ${FRAME_MS.toFixed(1)} ms`);
   judge(cutMs <= FRAME_MS, 'the cut shown within one 60 Hz frame');
 } finally {
