@@ -9,8 +9,8 @@
 // Usage: node bench/word_cut_app.mjs [words, default 40000] [cuts, default 5]
 
 import { judge, median, roundsOf } from './rounds.mjs';
-import { WORDS_PER_CLIP, clipsFor, openLongInterview, writeLongInterview } from './long_interview.mjs';
-import { centreOf, dragAcross, pressKey, sleep, startDesktop, transcriptWordBox, waitFor } from '../tests/e2e/desktop.mjs';
+import { clipsFor, openLongInterview, writeLongInterview } from './long_interview.mjs';
+import { centreOf, dragAcross, pressKey, sleep, startDesktop, waitFor } from '../tests/e2e/desktop.mjs';
 
 const clipCount = clipsFor(process.argv[2] ?? 40_000);
 const cuts = roundsOf(process.argv[3] ?? 5);
@@ -21,16 +21,9 @@ try {
   const wordCount = writeLongInterview(desktop, clipCount);
   const app = await desktop.launch();
   const page = await desktop.connect(app.port);
-  const opening = Date.now();
-  await openLongInterview(page, wordCount);
-  const openMs = Date.now() - opening;
-  await page.evaluate(`(() => {
-    window.__longest = 0;
-    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__longest = Math.max(window.__longest, e.duration); }).observe({ type: 'longtask' });
-    return true;
-  })()`);
-  await sleep(2000);
-  // The floor of the measure: a key that changes nothing, from its timeStamp to the next frame's callbacks.
+  // The floor of the measure, on the home screen before the project opens (in the editor Shift is
+  // a key of the transcript's selection): a key that changes nothing, from its timeStamp to the
+  // next frame's callbacks.
   const idleKeys = [];
   for (let round = 0; round < cuts; round += 1) {
     await page.evaluate(`(() => {
@@ -45,29 +38,44 @@ try {
     idleKeys.push(await page.evaluate(`window.__idle.ms`));
     await sleep(200);
   }
+  const opening = Date.now();
+  await openLongInterview(page, wordCount);
+  const openMs = Date.now() - opening;
+  await page.evaluate(`(() => {
+    window.__longest = 0;
+    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__longest = Math.max(window.__longest, e.duration); }).observe({ type: 'longtask' });
+    return true;
+  })()`);
+  await sleep(2000);
   const results = [];
   for (let round = 0; round < cuts; round += 1) {
-    // A word in the second clip of each round's paragraph, near the top of the view.
-    const box = await waitFor('a word to cut', () => transcriptWordBox(page, 7 + round * WORDS_PER_CLIP));
+    // The middle word of every other paragraph (a clip's five words each) near the top of the view:
+    // a word beside an earlier round's cut would be dragged across with that cut's removed run.
+    const box = await waitFor('a word to cut', () => page.evaluate(`(() => {
+      const word = document.querySelectorAll('.docEditor .docPara')[${1 + 2 * round}]?.querySelector('[data-word="2"]');
+      const box = word?.getBoundingClientRect();
+      return box && box.width > 0 ? { left: box.left, right: box.right, y: box.top + box.height / 2 } : null;
+    })()`));
     await dragAcross(page, { x: box.left + 2, y: box.y }, { x: box.right - 2, y: box.y });
     await waitFor('the word selected', () => page.evaluate(`document.querySelectorAll('.docEditor .docSelection .docWord').length === 1`));
     await sleep(1500);
     await page.evaluate(`(() => {
-      const shown = () => document.querySelectorAll('.docEditor .docRemoved, .docEditor .docWord.cut').length;
+      // Removed words, not runs: a word cut beside an earlier cut joins its run.
+      const shown = () => document.querySelectorAll('.docEditor .docRemovedWord, .docEditor .docWord.cut').length;
       const before = shown();
       window.__longest = 0;
       window.__cut = {};
+      // Measured in the frame's callbacks rather than by the rAF argument, the frame's planned
+      // start, which lies before the callbacks of a frame that a long task delayed.
+      const watch = () => {
+        if (shown() > before) window.__cut.ms = performance.now() - window.__cut.at;
+        else requestAnimationFrame(watch);
+      };
       window.addEventListener('keydown', (event) => {
         window.__cut.at = event.timeStamp;
         window.__cut.handled = performance.now() - event.timeStamp;
+        requestAnimationFrame(watch);
       }, { capture: true, once: true });
-      // Measured in the callback itself rather than by the rAF argument, the frame's planned start,
-      // which lies before the callbacks of a frame that a long task delayed.
-      const watch = () => {
-        if (window.__cut.at !== undefined && shown() > before) window.__cut.ms = performance.now() - window.__cut.at;
-        else requestAnimationFrame(watch);
-      };
-      requestAnimationFrame(watch);
       return true;
     })()`);
     await pressKey(page, 'Delete', 'Delete', 46);
