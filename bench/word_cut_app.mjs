@@ -1,11 +1,13 @@
 // One word cut in a long interview in the real application under Xvfb: a project of 40,000 words in
 // 8,000 clips (an edit cut many times already) opens on its transcript, a word is selected by a
 // drag across it and Delete cuts it. The cut's time runs from the Delete key event's timeStamp (when
-// the page received the key) to the start of the animation-frame callbacks of the first frame whose
-// DOM shows the cut: that frame is painted right after those callbacks, so a cut done within the
-// key's own frame measures under one 60 Hz frame, and no frame of waiting is added after it. It is
-// printed beside one 60 Hz frame, with the longest task of the page while it settles; then the
-// frames of a scroll down through the transcript, beside the same frame.
+// the page received the key) to performance.now() in an animation-frame callback of the first frame
+// whose DOM shows the cut (one more removed word), asked for from the key's handler and again each
+// frame until then: that frame is painted right after its callbacks, so a cut done within the key's
+// own frame measures under one 60 Hz frame, and no frame of waiting is added after it. It is
+// printed beside one 60 Hz frame, with the longest task of the page while it settles and the floor
+// of the measure (a key that changes nothing, to its next frame's callback); then the frames of a
+// scroll down through the transcript, beside the same frame.
 // Usage: node bench/word_cut_app.mjs [words, default 40000] [cuts, default 5]
 
 import { judge, median, roundsOf } from './rounds.mjs';
