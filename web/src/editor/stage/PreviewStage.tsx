@@ -5,7 +5,7 @@
 // with its overlays; a read-only stage of the pictures below one track, without moves or sound, is
 // what the zoom inspector takes its still from.
 
-import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties, type ReactNode } from 'react';
 import { clipRate, normalizeTransform } from '../../project/model/clipLook';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
@@ -41,6 +41,8 @@ import { TransitionLayer } from './TransitionLayer';
 import { edgeLookAt, transitionOverlayAt } from './transitionState';
 import { usePlaybackEngine, type Engine, type PictureState, type PlaybackErrorKind } from '../playback/usePlaybackEngine';
 import { cutoutClip, cutoutHoldersKey, withCutoutSources, type CutoutHolder } from '../render/cutoutPictures';
+import { sameList } from '../../project/model/values';
+import { afterNextPaint } from '../../ui/idle';
 import './stage.css';
 
 export interface StageInput {
@@ -157,12 +159,16 @@ export function usePreviewStage(input: StageInput): Stage {
 
   // The storyline is a pass over every clip and kept word, a long edit's largest cost after a word
   // cut, while the picture it leads to shows only once the video has sought, frames later: it
-  // follows an edit in a render of its own after the edit's frame is painted.
-  const storylineClips = useDeferredValue(clips);
-  const storylineLifted = useDeferredValue(liftedClips);
-  const storylineHeadGap = useDeferredValue(headGapSec);
-  const storylineSources = useDeferredValue(sources);
-  const keptWords = useDeferredValue(storylineWords);
+  // follows an edit in a render of its own just after the edit's frame is painted.
+  const parts = { clips, liftedClips, headGapSec, sources, storylineWords };
+  const [made, setMade] = useState(parts);
+  const latestParts = useRef(parts);
+  latestParts.current = parts;
+  useEffect(
+    () => afterNextPaint(() => setMade((shown) => (sameList(Object.values(shown), Object.values(latestParts.current)) ? shown : latestParts.current))),
+    [clips, liftedClips, headGapSec, sources, storylineWords],
+  );
+  const { clips: storylineClips, liftedClips: storylineLifted, headGapSec: storylineHeadGap, sources: storylineSources, storylineWords: keptWords } = made;
   const storyline = useMemo(
     () => storylineOf(storylineClips, storylineLifted, storylineHeadGap, storylineSources, keptWords),
     [storylineClips, storylineLifted, storylineHeadGap, storylineSources, keptWords],
