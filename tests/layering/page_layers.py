@@ -13,6 +13,10 @@ LAYERS = [
     ("the project model", ["project/model"], "peers"),
     ("preferences", ["prefs"], "peers"),
     ("the page kit", ["i18n", "theme", "ui"], "peers"),
+    # The zoom framing miniature, under both the editor's inspector and the recorder's camera framing.
+    ("the framing control", ["framing"], "peers"),
+    # What the recorder's windows share: the setting controls and the settings card's section names.
+    ("the recorder's kit", ["recorderKit"], "peers"),
     ("the project store, packages and files", ["project"], "peers"),
     ("media", ["media"], "peers"),
     ("the shell frame", ["shell"], "peers"),
@@ -48,22 +52,4 @@ LAYERS = [
     # The pages that start a window.
     ("the home page", ["home"], "peers"),
     ("the window entries", ["entries"], "peers"),
-]
-
-# Imports that still run against the table, each to be moved down and then taken off this list:
-# (importing file, imported file), both inside web/src. The check fails on an entry that no longer
-# imports, so the list only shrinks.
-STILL_TO_MOVE = [
-    # The zoom framing control and its styles serve the recorder too; they need a home below the
-    # recorder that does not lean on the editor's field kit.
-    ("recorderSettings/framing/CameraFramingBlock.tsx", "editor/inspector/inspector.css"),
-    ("recorderSettings/framing/CameraFramingBlock.tsx", "editor/inspector/ZoomFramingControl.tsx"),
-    ("recording/camera/CameraRecordDialog.tsx", "editor/inspector/ZoomFramingControl.tsx"),
-    # The assistant's glow and its styles, shown by the recorder's display indicator.
-    ("recorderWindows/DisplayIndicatorView.tsx", "assistant/AgentGlow.tsx"),
-    ("recorderWindows/DisplayIndicatorView.tsx", "assistant/assistant.css"),
-    # The recorder's bar and camera dialog reach back into the recorder settings' pieces.
-    ("recording/bar/recorderAgent.ts", "recorderSettings/settingsState.ts"),
-    ("recording/camera/CameraRecordDialog.tsx", "recorderSettings/CountdownControl.tsx"),
-    ("recording/camera/CameraRecordDialog.tsx", "recorderSettings/RecordingPermissions.tsx"),
 ]
