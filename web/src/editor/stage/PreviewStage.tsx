@@ -41,6 +41,8 @@ import { TransitionLayer } from './TransitionLayer';
 import { edgeLookAt, transitionOverlayAt } from './transitionState';
 import { usePlaybackEngine, type Engine, type PictureState, type PlaybackErrorKind } from '../playback/usePlaybackEngine';
 import { cutoutClip, cutoutHoldersKey, withCutoutSources, type CutoutHolder } from '../render/cutoutPictures';
+import { sameList } from '../../project/model/values';
+import { afterNextPaint } from '../../ui/idle';
 import './stage.css';
 
 export interface StageInput {
@@ -155,9 +157,21 @@ export function usePreviewStage(input: StageInput): Stage {
   const viewport = useRef<HTMLDivElement>(null);
   const [namespace] = useState(() => (stages += 1));
 
-  const storyline = useMemo(
-    () => storylineOf(clips, liftedClips, headGapSec, sources, storylineWords),
+  // The storyline is a pass over every clip and kept word, a long edit's largest cost after a word
+  // cut, while the picture it leads to shows only once the video has sought, frames later: it
+  // follows an edit in a render of its own just after the edit's frame is painted.
+  const parts = { clips, liftedClips, headGapSec, sources, storylineWords };
+  const [made, setMade] = useState(parts);
+  const latestParts = useRef(parts);
+  latestParts.current = parts;
+  useEffect(
+    () => afterNextPaint(() => setMade((shown) => (sameList(Object.values(shown), Object.values(latestParts.current)) ? shown : latestParts.current))),
     [clips, liftedClips, headGapSec, sources, storylineWords],
+  );
+  const { clips: storylineClips, liftedClips: storylineLifted, headGapSec: storylineHeadGap, sources: storylineSources, storylineWords: keptWords } = made;
+  const storyline = useMemo(
+    () => storylineOf(storylineClips, storylineLifted, storylineHeadGap, storylineSources, keptWords),
+    [storylineClips, storylineLifted, storylineHeadGap, storylineSources, keptWords],
   );
   const timelineRanges = useMemo(() => sourceRanges([...clips, ...liftedClips]), [clips, liftedClips]);
   const playable = usePlayableSources({ sources, timelineRanges, onNotice: input.onProxyNotice, gate: input.proxyGate });
@@ -176,7 +190,10 @@ export function usePreviewStage(input: StageInput): Stage {
   );
 
   // The groups' looks, on their own clocks: moves, fades and levels of their members, and dips.
-  const { clocks, layers: trackPictures } = useMemo(() => groupClocks(storyline.segments, liftedClips, sources), [storyline.segments, liftedClips, sources]);
+  const { clocks, layers: trackPictures } = useMemo(
+    () => groupClocks(storyline.segments, storylineLifted, storylineSources),
+    [storyline.segments, storylineLifted, storylineSources],
+  );
 
   const engine = usePlaybackEngine({
     videos,
@@ -198,8 +215,9 @@ export function usePreviewStage(input: StageInput): Stage {
   }, [still, muted, toggleMute]);
   const { picture } = engine;
 
-  const active = activePicture(storyline, picture, clips, sources, time, box);
-  const activeClip = active ? clips.find((c) => c.id === active.clipId) : undefined;
+  // The picture's clip is read from the clips its storyline was made of, so the two agree.
+  const active = activePicture(storyline, picture, storylineClips, storylineSources, time, box);
+  const activeClip = active ? storylineClips.find((c) => c.id === active.clipId) : undefined;
   const backdrop = activeClip && activeClip.blurBackground === true && activeClip.fit !== 'fill' && active ? { crop: cropAt(activeClip, active.sourceTime), flipH: activeClip.flipH === true, flipV: activeClip.flipV === true } : null;
   const backdropPicture = (canvas: HTMLCanvasElement): BackdropPicture | null => {
     const frame = canvas.parentElement;
@@ -234,7 +252,10 @@ export function usePreviewStage(input: StageInput): Stage {
   const transitionSpans = useMemo(() => trackTransitionSpans(shownLifted, byId), [shownLifted, byId]);
   const trackTransitions = trackTransitionsAt(transitionSpans, time).filter((t) => below(t.track));
   const dips = groupDipsAt(clocks, trackPictures, time).filter((dip) => below(dip.track));
-  const separate = useMemo(() => [...separateSounds(liftedClips, sources), ...storyline.sounds], [liftedClips, sources, storyline.sounds]);
+  const separate = useMemo(
+    () => [...separateSounds(storylineLifted, storylineSources), ...storyline.sounds],
+    [storylineLifted, storylineSources, storyline.sounds],
+  );
   const heard = useMemo(() => new Set(still ? [] : separate.map((s) => s.clip.id)), [separate, still]);
   const spotlights = spotlightsAt(liftedClips, time).filter((p) => below(p.track));
   const blurs = useMemo(() => blurPieces(liftedClips), [liftedClips]);
