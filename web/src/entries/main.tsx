@@ -34,10 +34,29 @@ const pageLoaded = (): Promise<void> =>
     ? Promise.resolve()
     : new Promise((resolve) => window.addEventListener('load', () => resolve(), { once: true }));
 
-pageLoaded().then(() => import('./windowInterface')).then(
-  ({ mountInterface }) => mountInterface(route, { releaseKeys, fontReady }),
-  (error: unknown) => {
-    if (main) void revealMainWindow(null);
-    throw new Error(`[main] could not load the app: ${String(error)}`);
-  },
-);
+// The frame and the projects home, its first screen: their modules and the project store's are asked
+// for beside the interface's, not once the interface has come and asked for them, so the core
+// serves them all as soon as it has shown the window (the list itself was asked for as the page
+// started). The home reads the slots' entries as its module runs, so it comes only after the parts
+// that fill them: run before them, it would show no Record button for good. A failure here is the
+// frame's to report, as it imports the same modules and lists the same store.
+function startFrame(): void {
+  import('./mainFrame').catch(() => undefined);
+  import('./slotModules')
+    .then(() => import('../home/ProjectsHome'))
+    .catch(() => undefined);
+  import('../shell/useProjectStore').then(({ projectStore }) => projectStore()).catch(() => undefined);
+}
+
+pageLoaded()
+  .then(() => {
+    if (main) startFrame();
+    return import('./windowInterface');
+  })
+  .then(
+    ({ mountInterface }) => mountInterface(route, { releaseKeys, fontReady }),
+    (error: unknown) => {
+      if (main) void revealMainWindow(null);
+      throw new Error(`[main] could not load the app: ${String(error)}`);
+    },
+  );

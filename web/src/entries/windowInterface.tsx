@@ -47,21 +47,8 @@ async function mountPage(root: Root, slot: 'recorderSettings' | 'exportMini', lo
   }
 }
 
-// The projects home is the frame's first screen: its module and the project store's are fetched
-// beside the frame's module, not once the frame has come and asked for them (the list itself was
-// asked for as the page started). The home reads the slots' entries as its module runs, so it comes
-// only after the parts that fill them: run before them, it would show no Record button for good. A
-// failure here is the frame's to report, as it imports the same modules and lists the same store.
-function startHome(): void {
-  import('./slotModules')
-    .then(() => import('../home/ProjectsHome'))
-    .catch(() => undefined);
-  import('../shell/useProjectStore').then(({ projectStore }) => projectStore()).catch(() => undefined);
-}
-
-// The frame and its parts (this module comes once the page has loaded: the window is being shown).
+// The frame and its parts; the entry asked for their modules beside this one's.
 async function loadFrame(releaseKeys: () => void): Promise<Interface> {
-  startHome();
   const { App, sweepCacheAfterFirstPaint } = await import('./mainFrame');
   if (isDesktop()) sweepCacheAfterFirstPaint();
   // Effects run in tree order, so the frame's key handler is in place when this hands the keys on.
