@@ -3,9 +3,9 @@
 // App, the recorder settings card or the export card).
 // The core shows the main window once its page has loaded, and the load waits for every module the
 // page asked for before it: those of the entry's static imports and any dynamic import already on
-// its way. The interface (React, the page's texts, the frame) is therefore fetched once the page has
-// loaded: the window is mapped while its code arrives and runs, not after it (the window's first
-// frame takes longer than that code in any case).
+// its way. The main window's interface (React, the page's texts, the frame) is therefore fetched
+// once the page has loaded: the window is mapped while its code arrives and runs, not after it (the
+// window's first frame takes longer than that code in any case).
 
 import '../styles/shell.css';
 import '../styles/kit.css';
@@ -48,11 +48,9 @@ function startFrame(): void {
   import('../shell/useProjectStore').then(({ projectStore }) => projectStore()).catch(() => undefined);
 }
 
-pageLoaded()
-  .then(() => {
-    if (main) startFrame();
-    return import('./windowInterface');
-  })
+// The other windows' cards are their first paint: they come with the page, as before its load.
+(main ? pageLoaded().then(startFrame) : Promise.resolve())
+  .then(() => import('./windowInterface'))
   .then(
     ({ mountInterface }) => mountInterface(route, { releaseKeys, fontReady }),
     (error: unknown) => {
