@@ -1,60 +1,131 @@
-// The shared entry of "index.html" and "recorder.html": the theme and the style sheets, the calls to
-// the core that the first screen waits on, then the interface of this window (the main window's
-// App, the recorder settings card or the export card).
-// The core shows the main window once its page has loaded, and the load waits for every module the
-// page asked for before it: those of the entry's static imports and any dynamic import already on
-// its way. The main window's interface (React, the page's texts, the frame) is therefore fetched
-// once the page has loaded: the window is mapped while its code arrives and runs, not after it (the
-// window's first frame takes longer than that code in any case).
+// The shared entry of "index.html" and "recorder.html": the theme, the page's texts, then the
+// interface of this window (the main window's App, the recorder settings card or the export card).
+// The main window is shown once its page has loaded, so the page holds only what its first screen
+// draws (the loading status); the frame and the parts that plug into it follow the load.
 
 import '../styles/shell.css';
 import '../styles/kit.css';
 import '../styles/app.css';
 import '@fontsource-variable/inter';
+import { StrictMode, useEffect, type ComponentType } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { I18nextProvider } from 'react-i18next';
 import { isDesktop } from '../core';
+import { i18n, initializeLocalization, whenLocalizationReady } from '../i18n/localization';
 import { askProjectListEarly } from '../project/store/earlyList';
-import { initAppearance } from '../theme/appearance';
-import { revealMainWindow } from '../theme/windowBackground';
+import { AppLoading } from '../shell/AppLoading';
+import { loadPageSlot } from '../shell/slots';
+import { installWarningThrottle } from '../shell/warningThrottle';
+import { initAppearance, subscribeAppearance } from '../theme/appearance';
+import { applyWindowColor, pageBackground, revealMainWindow, saveWindowBackground } from '../theme/windowBackground';
+import { installDialogKeyGuard } from '../ui/dialogKeyGuard';
+import { installMiddlePan } from '../ui/middlePan';
+import { installModalFocus } from '../ui/modalFocus';
+import { SnackbarProvider } from '../ui/snackbar';
 import { interfaceFontReady } from './fontReady';
 import { holdKeys } from './keyHold';
-import { sharedEntryRoute } from './route';
+import { ROUTE_NAMESPACES, sharedEntryRoute } from './route';
 
 initAppearance();
 const route = sharedEntryRoute();
-const main = route === 'main';
-// Keys typed from here on wait for the frame's handler; the main window's list is asked for now, for
-// the project store's first listing.
-const releaseKeys = main ? holdKeys() : () => undefined;
-if (main && isDesktop()) askProjectListEarly();
-// The font is fetched beside the interface's code (a link in the page head preloads it).
-const fontReady = main ? interfaceFontReady() : Promise.resolve();
+const localizationTask = (async () => {
+  initializeLocalization(ROUTE_NAMESPACES[route]);
+  await whenLocalizationReady();
+})();
+if (isDesktop()) installWarningThrottle();
+
+const element = document.getElementById('root');
+if (!element) throw new Error('[main] #root element is missing — cannot mount the app.');
+const root = createRoot(element);
+installModalFocus();
+installDialogKeyGuard();
+installMiddlePan();
+
+function render(Interface: ComponentType<Record<string, never>>, r: Root = root): void {
+  r.render(
+    <StrictMode>
+      <I18nextProvider i18n={i18n}>
+        <SnackbarProvider>
+          <Interface />
+        </SnackbarProvider>
+      </I18nextProvider>
+    </StrictMode>,
+  );
+}
+
+async function mountPage(slot: 'recorderSettings' | 'exportMini', failure: string): Promise<void> {
+  try {
+    const [Interface] = await Promise.all([import('./slotModules').then(() => loadPageSlot(slot)), localizationTask]);
+    render(Interface);
+  } catch (error) {
+    throw new Error(`${failure}: ${String(error)}`);
+  }
+}
 
 const pageLoaded = (): Promise<void> =>
   document.readyState === 'complete'
     ? Promise.resolve()
     : new Promise((resolve) => window.addEventListener('load', () => resolve(), { once: true }));
 
-// The frame and the projects home, its first screen: their modules and the project store's are asked
-// for beside the interface's, not once the interface has come and asked for them, so the core
-// serves them all as soon as it has shown the window (the list itself was asked for as the page
-// started). The home reads the slots' entries as its module runs, so it comes only after the parts
-// that fill them: run before them, it would show no Record button for good. A failure here is the
-// frame's to report, as it imports the same modules and lists the same store.
-function startFrame(): void {
-  import('./mainFrame').catch(() => undefined);
+// The projects home is the frame's first screen: its module and the project store's are fetched
+// beside the frame's module, not once the frame has come and asked for them (the list itself was
+// asked for as the page started). The home reads the slots' entries as its module runs, so it comes
+// only after the parts that fill them: run before them, it would show no Record button for good. A
+// failure here is the frame's to report, as it imports the same modules and lists the same store.
+function startHome(): void {
   import('./slotModules')
     .then(() => import('../home/ProjectsHome'))
     .catch(() => undefined);
   import('../shell/useProjectStore').then(({ projectStore }) => projectStore()).catch(() => undefined);
 }
 
-// The other windows' cards are their first paint: they come with the page, as before its load.
-(main ? pageLoaded().then(startFrame) : Promise.resolve())
-  .then(() => import('./windowInterface'))
-  .then(
-    ({ mountInterface }) => mountInterface(route, { releaseKeys, fontReady }),
-    (error: unknown) => {
-      if (main) void revealMainWindow(null);
-      throw new Error(`[main] could not load the app: ${String(error)}`);
-    },
-  );
+// The frame and its parts, once the page has loaded: the window is shown at the load, and the frame
+// comes while it is being shown.
+async function loadFrame(): Promise<ComponentType<Record<string, never>>> {
+  await pageLoaded();
+  startHome();
+  const { App, sweepCacheAfterFirstPaint } = await import('./mainFrame');
+  if (isDesktop()) sweepCacheAfterFirstPaint();
+  return function MainWindow() {
+    return (
+      <>
+        <App />
+        <KeysReleased />
+      </>
+    );
+  };
+}
+
+const releaseKeys = route === 'main' ? holdKeys() : () => undefined;
+
+// Effects run in tree order, so the frame's key handler is in place when this hands the keys on.
+function KeysReleased() {
+  useEffect(releaseKeys, []);
+  return null;
+}
+
+async function mountMain(): Promise<void> {
+  try {
+    if (isDesktop()) askProjectListEarly();
+    const color = pageBackground();
+    void revealMainWindow(color);
+    void saveWindowBackground(color);
+    subscribeAppearance(() => {
+      const next = pageBackground();
+      void applyWindowColor(next);
+      void saveWindowBackground(next);
+    });
+    const [, Frame] = await Promise.all([
+      Promise.all([interfaceFontReady(), localizationTask]).then(() => render(AppLoading)),
+      loadFrame(),
+    ]);
+    render(Frame);
+  } catch (error) {
+    void revealMainWindow(null);
+    throw new Error(`[main] could not load the app: ${String(error)}`);
+  }
+}
+
+if (route === 'recorder-settings') void mountPage('recorderSettings', '[main] could not load recording settings');
+else if (route === 'export-mini') void mountPage('exportMini', '[main] could not load the export window');
+else void mountMain();
