@@ -46,7 +46,7 @@ try {
   const projectFile = path.join(projectFolders(desktop).projectsDir, 'interview.json');
   const app = await desktop.launch();
   const page = await desktop.connect(app.port);
-  await openLongInterview(page, wordCount);
+  await openLongInterview(page);
   const heapNow = async () => {
     await page.client.HeapProfiler.collectGarbage();
     return (await page.client.Runtime.getHeapUsage()).usedSize;

@@ -51,13 +51,29 @@ export function writeLongInterview(desktop, clipCount) {
   return words.length;
 }
 
-/** Opens the long interview from the home screen on its Transcript view; resolves once every word is drawn. */
-export async function openLongInterview(page, wordCount) {
+/**
+ * A page expression: the Transcript view shows and every word in its view is drawn (the view is
+ * filled to its bottom edge, or the transcript ends above it). A long transcript draws only the
+ * paragraphs near its view.
+ */
+export const TRANSCRIPT_DRAWN = `(() => {
+  const s = document.querySelector('section.lq-left-view[data-view="transcript"]');
+  const view = s && !s.hidden ? s.querySelector('.docEditor') : null;
+  if (!view) return false;
+  const frame = view.getBoundingClientRect();
+  if (frame.height === 0) return false;
+  const words = view.querySelectorAll('.docWord');
+  const last = words[words.length - 1];
+  return last !== undefined && (last.getBoundingClientRect().bottom >= frame.bottom || view.scrollHeight <= view.clientHeight);
+})()`;
+
+/** Opens the long interview from the home screen on its Transcript view; resolves once the words in its view are drawn. */
+export async function openLongInterview(page) {
   await press(page, 'the project card', 'button.lq-project-name', 'Open Long interview');
   await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 300_000);
   const shown = await page.evaluate(
     `document.querySelector('button[title="Transcript panel"]').getAttribute('aria-pressed') === 'true' && !document.querySelector('#left-panel').hidden`,
   );
   if (!shown) await press(page, 'the Transcript view', '.lq-activity-left .lq-activity-button', 'Transcript');
-  await waitFor('every word drawn', () => page.evaluate(`document.querySelectorAll('.docEditor .docWord').length === ${wordCount}`), 300_000, 250);
+  await waitFor('the words in view drawn', () => page.evaluate(TRANSCRIPT_DRAWN), 300_000, 250);
 }

@@ -19,7 +19,7 @@ try {
   const app = await desktop.launch();
   const page = await desktop.connect(app.port);
   const opening = Date.now();
-  await openLongInterview(page, wordCount);
+  await openLongInterview(page);
   const openMs = Date.now() - opening;
   await page.evaluate(`(() => {
     window.__longest = 0;
@@ -72,7 +72,7 @@ try {
   })()`);
   const cutMs = median(results.map((r) => r.ms));
   const longest = median(results.map((r) => r.longest));
-  console.log(`word cut in the application: ${wordCount.toLocaleString('en')} words in ${clipCount.toLocaleString('en')} clips, opened with every word drawn in ${openMs} ms`);
+  console.log(`word cut in the application: ${wordCount.toLocaleString('en')} words in ${clipCount.toLocaleString('en')} clips, opened with the words in its view drawn in ${openMs} ms`);
   console.log(`cut shown after ${cutMs.toFixed(1)} ms (median of ${cuts}; goal one 60 Hz frame, ${FRAME_MS.toFixed(1)} ms, ratio ${(cutMs / FRAME_MS).toFixed(1)}); longest task while it settles ${longest.toFixed(0)} ms`);
   console.log(`scrolling the transcript: a frame every ${median(scrollFrames).toFixed(1)} ms (median of ${scrollFrames.length}), the longest ${Math.max(...scrollFrames).toFixed(1)} ms; one 60 Hz frame ${FRAME_MS.toFixed(1)} ms`);
   judge(cutMs <= FRAME_MS, 'the cut shown within one 60 Hz frame');

@@ -10,8 +10,10 @@ re-exports and dynamic import(), style sheets too) and fails, naming each offend
     stands on the workspace's commands, not on the panels that show them;
   - the folders import each other in a circle (peers of one layer may import each other, but never
     round);
+  - files of one folder of the table (its subfolders included) import each other in a circle: a
+    piece they share moves into a module of its own that they import (a circle across folders is
+    one of folders, above);
   - a source sits in a folder the table does not place;
-  - an import the table lists as still to move is no longer there (so the list only shrinks).
 Test code (*.test.*, *.bench.*, __fixtures__/ and testing/ folders) is not checked.
 Usage: check_page_layers.py <repository root> [table.py]
 """
@@ -75,7 +77,6 @@ class Table:
                 self.rank[folder] = rank
                 self.layer[folder] = name
                 self.kind[folder] = kind
-        self.pending = [tuple(pair) for pair in values.get("STILL_TO_MOVE", [])]
 
     def folder_of(self, relative):
         """The deepest folder of the table that holds a file (a path inside web/src)."""
@@ -137,8 +138,8 @@ class Checker:
         return True
 
     def run(self):
-        pending = {pair: False for pair in self.table.pending}
         edges = collections.defaultdict(list)  # (folder, folder) -> [(file, line)]
+        file_edges = {}  # (file, file) of one folder -> line of the first import
         for path, relative in self.sources():
             own = self.table.folder_of(relative)
             if own is None:
@@ -146,20 +147,14 @@ class Checker:
                 continue
             for number, target in self.imports(path):
                 other = self.table.folder_of(target)
+                if other == own:
+                    file_edges.setdefault((relative, target), number)
                 if other is None or other == own:
-                    continue
-                pair = (relative.as_posix(), target.as_posix())
-                if pair in pending:
-                    pending[pair] = True
                     continue
                 if self.judge(relative, number, own, target, other):
                     edges[(own, other)].append((relative, number))
         self.report_circles(edges)
-        for (source, target), seen in pending.items():
-            if not seen:
-                self.problems.append(
-                    f"web/src/{source}: no longer imports {target}; take it off the table's list "
-                    "of imports still to move")
+        self.report_file_circles(file_edges)
         return self.problems
 
     def report_circles(self, edges):
@@ -174,6 +169,19 @@ class Checker:
                 self.report(relative, number,
                             f"{own} imports {other}, and these folders import each other in a "
                             f"circle: {', '.join(sorted(members))}")
+
+    def report_file_circles(self, file_edges):
+        graph = collections.defaultdict(set)
+        for own, other in file_edges:
+            graph[own].add(other)
+        for circle in strongly_connected(graph):
+            members = set(circle)
+            names = ", ".join(sorted(member.as_posix() for member in members))
+            for (own, other), number in sorted(file_edges.items()):
+                if own in members and other in members:
+                    self.report(own, number,
+                                f'imports "{other.as_posix()}", and these files import each other in a '
+                                f"circle: {names}")
 
 
 def main(argv):

@@ -20,7 +20,6 @@ LAYERS = [
     ("the surface", ["editor/agent"], "surface"),
     ("the editor page", ["editor"], "peers"),
 ]
-STILL_TO_MOVE = %s
 '''
 
 # A tree that passes: each folder imports its own files and the layers below it.
@@ -66,6 +65,10 @@ CASES = [
      "a layer above editor/timeline (panels)"),
     ("peers import each other round", "ui/menu.tsx", "import '../prefs/storage';",
      "these folders import each other in a circle: prefs, ui"),
+    ("files of one folder import each other round", "editor/timeline/drag.ts",
+     "import type { Pane } from './TimelinePane';",
+     "web/src/editor/timeline/drag.ts:2: imports \"editor/timeline/TimelinePane.tsx\", and these files import "
+     "each other in a circle: editor/timeline/TimelinePane.tsx, editor/timeline/drag.ts"),
     ("a folder the table does not place", "lost/thing.ts", "export const lost = 1;",
      "web/src/lost/thing.ts:1: lost is in no layer of the table"),
     ("the page imports its panels", "editor/TranscriptWorkspace.tsx", "import '../core/invoke';", None),
@@ -77,7 +80,7 @@ CASES = [
 ]
 
 
-def make_tree(root, extra_file=None, extra_line=None, still_to_move="[]"):
+def make_tree(root, extra_file=None, extra_line=None):
     pages = root / "web" / "src"
     files = dict(BASE)
     if extra_file is not None:
@@ -87,7 +90,7 @@ def make_tree(root, extra_file=None, extra_line=None, still_to_move="[]"):
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text(text)
     table = root / "layers.py"
-    table.write_text(TABLE % still_to_move)
+    table.write_text(TABLE)
     return table
 
 
@@ -123,23 +126,22 @@ class PageLayeringCheck(unittest.TestCase):
             self.assertTrue(lines[0].startswith("web/src/prefs/storage.ts:1: prefs imports ui"), lines)
             self.assertTrue(lines[1].startswith("web/src/ui/menu.tsx:2: ui imports prefs"), lines)
 
-    def test_an_import_still_to_move_passes_and_breaks_no_circle(self):
-        listed = '[("ui/menu.tsx", "prefs/storage.ts"), ("editor/clip_ops/pieces.ts", "editor/workspace/useWorkspace.ts")]'
+    def test_a_circle_of_files_names_each_of_its_imports_and_only_those(self):
         with tempfile.TemporaryDirectory() as folder:
             root = pathlib.Path(folder)
-            table = make_tree(root, "ui/menu.tsx", "import '../prefs/storage';", listed)
-            pieces = root / "web/src/editor/clip_ops/pieces.ts"
-            pieces.write_text(pieces.read_text() + "import '../workspace/useWorkspace';\n")
-            result = run_check(folder, table)
-            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-
-    def test_an_import_on_the_list_that_is_gone_fails(self):
-        listed = '[("ui/menu.tsx", "prefs/storage.ts")]'
-        with tempfile.TemporaryDirectory() as folder:
-            table = make_tree(pathlib.Path(folder), still_to_move=listed)
-            result = run_check(folder, table)
-            self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
-            self.assertIn("web/src/ui/menu.tsx: no longer imports prefs/storage.ts", result.stdout)
+            table = make_tree(root, "core/invoke.ts", "import './bridge';")
+            (root / "web/src/core/bridge.ts").write_text("import './channel';\nimport './extra';\n")
+            (root / "web/src/core/channel.ts").write_text("\nexport { invoke } from './invoke';\n")
+            # One file the circle imports and one that imports the circle: neither is part of it.
+            (root / "web/src/core/extra.ts").write_text("export const extra = 1;\n")
+            (root / "web/src/core/user.ts").write_text("import { invoke } from './invoke';\n")
+            lines = run_check(folder, table).stdout.splitlines()
+            circle = "core/bridge.ts, core/channel.ts, core/invoke.ts"
+            self.assertEqual(lines, [
+                f'web/src/core/bridge.ts:1: imports "core/channel.ts", and these files import each other in a circle: {circle}',
+                f'web/src/core/channel.ts:2: imports "core/invoke.ts", and these files import each other in a circle: {circle}',
+                f'web/src/core/invoke.ts:2: imports "core/bridge.ts", and these files import each other in a circle: {circle}',
+            ])
 
     def test_a_tree_without_pages_is_refused(self):
         with tempfile.TemporaryDirectory() as folder:

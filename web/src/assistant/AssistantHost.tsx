@@ -12,7 +12,7 @@ import { handleAppRequest } from './appCommands';
 import { checkAppRequest, type AppRequest } from './appRequestCheck';
 import { clearAppPresence, setAgentPaused, writeAppPresence } from './bridgeFiles';
 import { AgentBridgeLoop, type BridgeChannel } from './bridgeLoop';
-import { AgentGlow } from './AgentGlow';
+import { AgentGlow } from '../ui/AgentGlow';
 import { useAgentInputLock } from './agentInputLock';
 import { AgentLeaveDialog } from './AgentLeaveDialog';
 import { AgentStatusCard } from './AgentStatusCard';

@@ -6,7 +6,8 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, use
 import { useTranslation } from 'react-i18next';
 import { isDesktop as hasDesktopBridge } from '../core';
 import { ffmpegRunner } from '../media/ffmpegRunner';
-import { MediaImporter, sourcesMediaLabel, type ImportOptions, type Translate } from '../media/mediaImport';
+import type { Translate } from '../media/importChecks';
+import { MediaImporter, sourcesMediaLabel, type ImportOptions } from '../media/mediaImport';
 import { checkMainSource, missingSourceIds, SourceRelinker, turnSourceInfo } from '../media/mediaSources';
 import { importDroppedPaths, listenWindowFileDrops } from '../media/windowDrops';
 import { usePendingRecordingImport } from '../recording/pendingRecordings';

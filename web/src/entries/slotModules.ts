@@ -1,6 +1,7 @@
 // The parts that plug into the windows' slots (shell/slots). Each fills its entries as its module
 // runs, so whatever reads an entry imports this first.
 
+import '../shell/slot';
 import '../home/slot';
 import '../home/packagesSlot';
 import '../editor/slot';

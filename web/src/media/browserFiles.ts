@@ -5,7 +5,7 @@
 import { isMediaPath, isPicturePath, pathIdentity } from '../project/model/paths';
 import type { SourceInfo } from '../project/model/sourceInfo';
 import { pathProblem, type PathProblem } from '../project/model/values';
-import type { Checked, Translate } from './mediaImport';
+import type { Checked, Translate } from './importChecks';
 
 export const BROWSER_SIZE_LIMIT = 2_147_483_648;
 export const BROWSER_READ_TIMEOUT_MS = 10_000;

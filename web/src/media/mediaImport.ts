@@ -19,6 +19,7 @@ import { pathProblem } from '../project/model/values';
 import { isAbortError, type FfmpegRunner } from './ffmpegRunner';
 import { readMediaInfo, type MediaInfoResult } from './probe';
 import { checkBrowserFile, domMediaReader, unsafePathFailure, type BrowserMediaReader } from './browserFiles';
+import type { Checked, FailureReason, Translate } from './importChecks';
 import { svgAsPicture, type SvgDrawer } from './svgPicture';
 
 export const FOLDER_MEDIA_LIMIT = 500;
@@ -27,9 +28,6 @@ export const WALK_DEPTH_LIMIT = 16;
 const PROBES_AT_ONCE = 4;
 const YIELD_EVERY = 256;
 const HIDDEN = new Set(['thumbs.db', 'desktop.ini', '.ds_store']);
-
-export type Translate = (key: string, values?: Record<string, unknown>) => string;
-export type FailureReason = 'duplicate' | 'unsafe_path' | 'unsupported' | 'no_duration' | 'probe_failed' | 'not_media';
 
 export interface UsageProps {
   item: string;
@@ -274,11 +272,6 @@ export interface Candidate {
   shownPath: string;
   fromFolder: boolean;
 }
-
-export type Checked =
-  | { kind: 'ok'; probe: MediaInfoResult; createdAt?: number }
-  | { kind: 'duplicate' }
-  | { kind: 'failed'; message: string; reason: FailureReason };
 
 export class MediaImporter {
   readonly #context: ImportContext;

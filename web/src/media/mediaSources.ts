@@ -18,7 +18,7 @@ import type { AudioStreamInfo, SourceInfo } from '../project/model/sourceInfo';
 import { isAbortError, type FfmpegRunner } from './ffmpegRunner';
 import { cacheKey, proxyFileName, RECIPES, type ProxyKind } from './previewCache';
 import { parseProbe, probeArgs, readMediaInfo } from './probe';
-import type { Translate } from './mediaImport';
+import type { Translate } from './importChecks';
 
 const AT_ONCE = 4;
 

@@ -6,7 +6,8 @@ import { listen, type UnlistenFn } from '../core';
 import type { ProjectDocument } from '../project/model/document';
 import type { ProjectSource } from '../project/model/sources';
 import { isDialogOpen } from '../ui/interaction';
-import { sourcesMediaLabel, type MediaImporter, type Translate } from './mediaImport';
+import type { Translate } from './importChecks';
+import { sourcesMediaLabel, type MediaImporter } from './mediaImport';
 
 export const DRAG_ENTER_EVENT = 'window://drag-enter';
 export const DRAG_OVER_EVENT = 'window://drag-over';

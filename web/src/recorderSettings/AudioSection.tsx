@@ -4,7 +4,7 @@
 import { useTranslation } from 'react-i18next';
 import type { RecorderPrefs } from '../recording/recorderPrefs';
 import { DEFAULT_BITRATE, LOSSY_BITRATES, nearestBitrate, type AudioCodec, containerHoldsAudio } from '../recording/recordingArgs';
-import { Group, Hint, LevelMeter, SelectField, Segmented } from './controls';
+import { Group, Hint, LevelMeter, SelectField, Segmented } from '../recorderKit/controls';
 import { setPrefs, type SectionProps } from './sectionProps';
 import { isAudioOnly, type RecorderSettingsState } from './settingsState';
 

@@ -5,7 +5,7 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { CaptureMode } from '../recording/recorderPrefs';
-import { Group, Hint, SelectField, Segmented, Slider, Switch } from './controls';
+import { Group, Hint, SelectField, Segmented, Slider, Switch } from '../recorderKit/controls';
 import { CameraFramingBlock } from './framing/CameraFramingBlock';
 import { setPrefs, type SectionProps } from './sectionProps';
 

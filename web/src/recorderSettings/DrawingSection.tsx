@@ -2,7 +2,7 @@
 
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Group, Hint, Segmented, Slider, Switch } from './controls';
+import { Group, Hint, Segmented, Slider, Switch } from '../recorderKit/controls';
 import { setPrefs, type SectionProps } from './sectionProps';
 
 export function DrawingSection({ state, send }: SectionProps) {

@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { open } from '../core/dialog';
 import { audioCodecFor } from '../recording/recorderPrefs';
 import type { RecordingFormat } from '../recording/recordingArgs';
-import { Group, Hint, SelectField } from './controls';
+import { Group, Hint, SelectField } from '../recorderKit/controls';
 import { setPrefs, type SectionProps } from './sectionProps';
 import { isAudioOnly } from './settingsState';
 

@@ -3,9 +3,9 @@
 
 import { useTranslation } from 'react-i18next';
 import { platformName } from '../core/platform';
-import { CountdownControl } from './CountdownControl';
-import { Group, Hint, Segmented, Switch } from './controls';
-import { RecordingPermissions } from './RecordingPermissions';
+import { CountdownControl } from '../recorderKit/CountdownControl';
+import { Group, Hint, Segmented, Switch } from '../recorderKit/controls';
+import { RecordingPermissions } from '../recording/RecordingPermissions';
 import { setPrefs, type SectionProps } from './sectionProps';
 import { computerSoundRecorded, isAudioOnly } from './settingsState';
 

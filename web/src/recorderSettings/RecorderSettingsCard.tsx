@@ -16,7 +16,8 @@ import { DrawingSection } from './DrawingSection';
 import { FileSection } from './FileSection';
 import { GeneralSection } from './GeneralSection';
 import type { SectionProps } from './sectionProps';
-import { AUDIO_RESET_FIELDS, isAudioOnly, offeredSections, shownSection, type SettingsSectionId } from './settingsState';
+import { AUDIO_RESET_FIELDS, isAudioOnly, offeredSections, shownSection } from './settingsState';
+import type { SettingsSectionId } from '../recorderKit/settingsSections';
 import { ShortcutsSection } from './ShortcutsSection';
 import { VideoSection } from './VideoSection';
 

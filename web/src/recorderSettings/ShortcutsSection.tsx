@@ -6,7 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { platformName } from '../core/platform';
 import { sameHotkey, type RecorderHotkey } from '../recording/recorderPrefs';
-import { Group } from './controls';
+import { Group } from '../recorderKit/controls';
 import { setPrefs, type SectionProps } from './sectionProps';
 import { isAudioOnly } from './settingsState';
 import { capturePress, defaultHotkey, hotkeyParts, resetRow, SHORTCUT_ROWS, type CaptureOutcome, type ShortcutRow } from './shortcutCapture';

@@ -4,7 +4,7 @@
 import type { TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
 import { recordingLogSummary, type RecorderPrefs, type RecordingLogEntry } from '../recording/recorderPrefs';
-import { Group, Hint, SelectField, Segmented, Switch } from './controls';
+import { Group, Hint, SelectField, Segmented, Switch } from '../recorderKit/controls';
 import { setPrefs, type SectionProps } from './sectionProps';
 import { isAudioOnly } from './settingsState';
 import { codecEntries, encoderEntries, encoderHint, type ChoiceEntry } from './videoChoices';

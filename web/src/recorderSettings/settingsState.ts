@@ -6,6 +6,7 @@ import type { EncoderCheckResult } from '../recording/encoderScan';
 import type { RecorderPrefs, RecordingLogEntry } from '../recording/recorderPrefs';
 import type { CameraCrop } from '../recording/cameraCrop';
 import type { RecordingPipeline } from '../recording/recordingArgs';
+import { SETTINGS_SECTIONS, type SettingsSectionId } from '../recorderKit/settingsSections';
 
 export const RECORDER_SETTINGS_LABEL = 'recorder-settings';
 export const RECORDER_LABEL = 'recorder';
@@ -13,9 +14,6 @@ export const SETTINGS_STATE_EVENT = 'recorder-settings-state';
 export const SETTINGS_LEVELS_EVENT = 'recorder-settings-levels';
 export const SETTINGS_ACTION_EVENT = 'recorder-settings-action';
 export const SETTINGS_CLOSED_EVENT = 'recorder-settings-closed';
-
-export const SETTINGS_SECTIONS = ['general', 'drawing', 'video', 'camera', 'audio', 'file', 'shortcuts'] as const;
-export type SettingsSectionId = (typeof SETTINGS_SECTIONS)[number];
 
 export interface DeviceChoice {
   id: string;

@@ -4,8 +4,7 @@
 
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { AgentGlow } from '../assistant/AgentGlow';
-import '../assistant/assistant.css';
+import { AgentGlow } from '../ui/AgentGlow';
 import './recordingOverlays.css';
 
 export function DisplayIndicatorView() {

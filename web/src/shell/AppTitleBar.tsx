@@ -14,7 +14,7 @@ import { ProjectNameButton } from './ProjectNameButton';
 import type { ShellCommands } from './shellCommands';
 import { appSlots, type ExportActionView } from './slots';
 
-const MenuBar = appSlots.menuBar ? lazy(appSlots.menuBar) : null;
+const MenuBar = lazy(() => import('./AppMenuBar'));
 const UpdateNotices = appSlots.updateNotices ? lazy(appSlots.updateNotices) : null;
 
 const INTERACTIVE = 'button, input, select, textarea, a, [role="menuitem"], [role="menubar"] *';
@@ -51,7 +51,7 @@ export function AppTitleBar({ editorOpen, projectName, onRename, exportAction, a
         <BrandIcon size={20} />
         <span>Lumenquill</span>
       </div>
-      {desktop && MenuBar && (
+      {desktop && (
         <Suspense fallback={null}>
           <MenuBar shell={shell} />
         </Suspense>

@@ -1,11 +1,10 @@
 // What the later parts of the application plug into the main window's frame: the project store's
-// view and the projects home, the editor, the title bar's menus, export action and update notices,
+// view and the projects home, the editor, the title bar's export action and update notices,
 // the assistants' presence, and the application dialogs. A part fills its entry here; the frame
 // renders nothing for an entry that is still empty and takes the neutral value of a missing hook.
 
 import type { ComponentType } from 'react';
 import type { AppDialogState } from './appDialogs';
-import type { MenuBarProps } from './AppMenuBar';
 
 type Lazy<P> = () => Promise<{ default: ComponentType<P> }>;
 
@@ -71,7 +70,6 @@ export interface AppSlots {
   useProjectStore?: () => ProjectStoreView;
   projectsHome?: Lazy<ProjectsHomeProps>;
   editor?: Lazy<EditorProps>;
-  menuBar?: Lazy<MenuBarProps>;
   updateNotices?: Lazy<Record<string, never>>;
   useExportAction?: () => ExportActionView | null;
   /** The assistant link: its bridge loop and status card. */
@@ -95,14 +93,7 @@ export interface AppSlots {
   dialogs: Partial<Record<DialogName, Lazy<DialogProps>>>;
 }
 
-export const appSlots: AppSlots = {
-  menuBar: () => import('./AppMenuBar'),
-  dialogs: {
-    settings: () => import('./settings/SettingsDialog'),
-    whatsNew: () => import('./whatsNew/WhatsNewDialog'),
-    shortcuts: () => import('./shortcuts/ShortcutsDialog'),
-  },
-};
+export const appSlots: AppSlots = { dialogs: {} };
 
 export const EMPTY_PROJECT_STORE: ProjectStoreView = {
   loading: false,

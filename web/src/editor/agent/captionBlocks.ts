@@ -9,7 +9,7 @@ import type { CaptionPatch } from '../workspace/captions/captionsModel';
 import { cueWordsOf, type CueWords } from '../workspace/captionState';
 import { storylineCues, storylineSegments, type StorylineParts } from '../render/resolveStoryline';
 import { isRecord, refuse } from './argumentRules';
-import type { WordPosition } from './editorRequestCheck';
+import type { WordPosition } from './requestShapes';
 import type { AiTranscript } from './transcriptReport';
 import { NO_TRANSCRIPT, STALE_MARKER, wordIndexAt } from './transcriptCommands';
 

@@ -17,13 +17,9 @@ import { checkTextStyle } from './textStyleCheck';
 import { checkCaptions, checkImportSubtitles, checkRemoveSubtitles } from './captionCommands';
 import { checkCaptionBreaks } from './captionBlocks';
 import { checkClipCaptions } from './clipCaptions';
+import type { TimelineEdit, WordPosition } from './requestShapes';
 
 export type { KeyframeAsk } from './settingsEditCheck';
-
-export interface TimelineEdit {
-  action: string;
-  [argument: string]: unknown;
-}
 
 export interface EditorRequest {
   version: 1;
@@ -749,11 +745,6 @@ function checkSourcePage(fields: Record<string, unknown>): Record<string, unknow
   if (typeof sourceId !== 'string' || sourceId === '') refuse('sourceId must name a media source in the project.');
   if (!Number.isInteger(startIndex) || (startIndex as number) < 0) refuse('startIndex must be a whole number from 0.');
   return { sourceId, startIndex };
-}
-
-export interface WordPosition {
-  line: number;
-  word: number;
 }
 
 function wordPosition(name: string, value: unknown): WordPosition {

@@ -21,7 +21,7 @@ import { liftedStart, newClipIds } from '../../project/model/tracks';
 import { canonicalJson } from '../../project/model/values';
 import { setClipProperties } from '../clip_ops/appearance';
 import type { CommandContext, CommandOutcome } from '../clip_ops/timelineCommands';
-import type { TimelineEdit } from './editorRequestCheck';
+import type { TimelineEdit } from './requestShapes';
 
 type Settings = Record<string, number | string | boolean>;
 

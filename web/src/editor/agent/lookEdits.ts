@@ -10,7 +10,8 @@ import { clipSpeedPercent, isFreezeFrame } from '../clip_ops/clipFields';
 import { resetClipProperties, setClipFraming, setClipProperties } from '../clip_ops/appearance';
 import { setClipSpeed, setFreezeLength } from '../clip_ops/speed';
 import { freezeFrameAt, storylineClipAt, withStoryline, type CommandContext, type CommandOutcome } from '../clip_ops/timelineCommands';
-import { LOOK_SETTINGS, type TimelineEdit } from './editorRequestCheck';
+import { LOOK_SETTINGS } from './editorRequestCheck';
+import type { TimelineEdit } from './requestShapes';
 
 const MOTION = ['positionX', 'positionY', 'scale', 'rotation'];
 const lookNames = Object.keys(LOOK_SETTINGS);

@@ -9,7 +9,7 @@ import { hasMeasurableAudio, hasVolumeKeyframes, measureClipSpan, normalizedVolu
 import { normalizeGain, type LoudnessShort, type NormalizeMode } from '../render/loudness';
 import { exportSession } from '../export/exportSession';
 import type { EditHistory } from '../workspace/useEditHistory';
-import type { TimelineEdit } from './editorRequestCheck';
+import type { TimelineEdit } from './requestShapes';
 import { EDITOR_BUSY } from './transcriptCommands';
 
 export const ALREADY_RUNNING = 'Clip audio analysis is already running.';

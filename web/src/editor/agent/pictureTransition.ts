@@ -27,7 +27,7 @@ import {
   type TransitionPatch,
 } from '../clip_ops/transitions';
 import type { CommandOutcome } from '../clip_ops/timelineCommands';
-import type { TimelineEdit } from './editorRequestCheck';
+import type { TimelineEdit } from './requestShapes';
 
 type Edge = 'in' | 'out';
 

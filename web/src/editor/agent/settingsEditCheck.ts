@@ -6,7 +6,7 @@ import { ANIMATION_KINDS } from '../../project/model/textAnimationModel';
 import { isEase } from '../../project/model/clipLook';
 import { at, bounded, clipId, flag, inRange, isClipId, isHexColor, isRecord, oneOf, optionalAt, refuse } from './argumentRules';
 import { checkTextStyle } from './textStyleCheck';
-import type { TimelineEdit } from './editorRequestCheck';
+import type { TimelineEdit } from './requestShapes';
 
 const EASE_SENTENCE = 'An Ease must be linear, easeIn, easeOut or easeInOut.';
 const GROUP_ID = /^.{1,80}$/su;

@@ -18,7 +18,7 @@ import type { CommandContext, CommandOutcome } from '../clip_ops/timelineCommand
 import { patchTextStyle } from '../workspace/useTextCommands';
 import { memberKindOf } from '../workspace/useAppearanceCommands';
 import { groupSpan } from '../workspace/clipTime';
-import type { TimelineEdit } from './editorRequestCheck';
+import type { TimelineEdit } from './requestShapes';
 import { placeOf, timedRefusal, withList, type Place } from './lookEdits';
 import { GROUP_SETTINGS, type KeyframeAsk } from './settingsEditCheck';
 

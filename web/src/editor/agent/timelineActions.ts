@@ -19,7 +19,8 @@ import { settingsOutcome } from './settingsEdits';
 import { closeAllGaps, closeGap, deleteSelection, detachAudio, duplicateClipsOf, insertGapAt, resizeGap, restoreLane, rippleTrimAtPlayhead, splitAtPlayhead, groupIsBlock, toggleClipGroup, trimEdge, type CommandContext, type CommandOutcome } from '../clip_ops/timelineCommands';
 import { dropLiftedClip, liftClip, moveClipToIndex, moveClipToTime, moveLiftedClip, moveClipAudio } from '../clip_ops/timelineMoves';
 import { inCardSources, type Lane } from '../clip_ops/timelineModel';
-import { LOOK_SETTINGS, type KeyframeAsk, type TimelineEdit } from './editorRequestCheck';
+import { LOOK_SETTINGS, type KeyframeAsk } from './editorRequestCheck';
+import type { TimelineEdit } from './requestShapes';
 
 /**
  * A timeline command's outcome, with what the assistant reads back beside the step; `unchanged`

@@ -17,7 +17,7 @@ import { transcriptJson } from '../workspace/transcriptFiles';
 import type { TranscriptGroup } from '../workspace/useTranscriptEdits';
 import { recordEditorUsage } from '../workspace/usage';
 import type { EditHistory } from '../workspace/useEditHistory';
-import type { WordPosition } from './editorRequestCheck';
+import type { WordPosition } from './requestShapes';
 import { aiTranscript, cleanupKeys, cleanupPreview, cutRunsReport, sourceWordsPage, transcriptLinesPage, type AiTranscript } from './transcriptReport';
 
 export const EDITOR_BUSY = 'Lumenquill is busy. Retry when the current operation finishes.';

@@ -15,45 +15,41 @@ import { liftedStart, storylineStarts } from '../../project/model/tracks';
 import { AiHistoryLog, changedClipIds } from '../../project/store/aiHistoryLog';
 import { shareAiHistory } from '../workspace/aiChanges';
 import { addRecentAiEdit, setRecentAiEditsReveal } from '../../assistant/recentAiEdits';
-import type { PlayheadTimeStore } from '../workspace/playheadStore';
-import type { ClipLaneRef } from '../clip_ops/timelineModel';
 import { recordUsage } from '../../shell/usage';
 import { AgentActivity } from '../../ui/agentActivity';
-import type { ProjectDocument } from '../../project/model/document';
 import { AGENT_EXPORT_BUSY, agentCancelExport, agentExportStatus, startAgentExport } from '../export/agentExport';
 import { agentEncoderChoice, agentExportOutput, agentExportSummary, type AgentExportAsk } from '../export/agentExportSettings';
 import type { VideoCodec } from '../render/encoderArgs';
 import { exportEncoders, exportSession } from '../export/exportSession';
 import * as fs from '../../core/fs';
 import { spokenWordsOf, type CommandContext, type CommandOutcome } from '../clip_ops/timelineCommands';
-import { noticeText } from '../workspace/useTimelineCommands';
+import { noticeText } from '../workspace/noticeText';
 import { frameAspect } from '../clip_ops/groups';
 import type { EditHistory } from '../workspace/useEditHistory';
 import { undoneMessage } from '../workspace/historySteps';
-import { carriesRevision, checkEditorRequest, isGuarded, type EditorRequest, type TimelineEdit } from './editorRequestCheck';
+import { carriesRevision, checkEditorRequest, isGuarded, type EditorRequest } from './editorRequestCheck';
+import type { TimelineEdit } from './requestShapes';
 import { editRefusal, NOTHING_CHANGED, timelineOutcome, type ActionOutcome } from './timelineActions';
 import { mediaReport, timelineReport } from './timelineReport';
-import { EDITOR_BUSY, TRANSCRIPT_COMMANDS, transcribedClipIds, transcriptCommands, transcriptViewOf, type TranscriptInputs } from './transcriptCommands';
+import { EDITOR_BUSY, TRANSCRIPT_COMMANDS, transcribedClipIds, transcriptCommands, transcriptViewOf } from './transcriptCommands';
 import { visualPlanChannel } from './visualPlanChannel';
+import type { EditorAgentInputs } from './editorAgentInputs';
 import { loudnessCommand } from './loudnessCommand';
-import { setCanvasCommand, type CanvasInputs } from './canvasCommand';
-import { MEDIA_COMMANDS, mediaCommands, type MediaInputs } from './mediaCommands';
-import { SILENCE_COMMANDS, silenceCommands, type SilenceInputs } from './silenceCommands';
+import { setCanvasCommand } from './canvasCommand';
+import { MEDIA_COMMANDS, mediaCommands } from './mediaCommands';
+import { SILENCE_COMMANDS, silenceCommands } from './silenceCommands';
 import { CLEANUP_PROMPT, PROOFREAD_GUIDE } from '../ai_text/prompts';
 import { editorCursor } from './editorCursor';
 import { importFontCommand, listFontsCommand } from './fontCommands';
 import { TEXT_PRESET_COMMANDS, textPresetCommand } from './textPresetCommands';
 import { captureOperation, pageFrames, saveFrameOperation } from './workspaceFrames';
 import { clipboardOperation } from './workspaceClipboard';
-import { timelineViewport } from '../timeline/viewportAccessor';
+import { timelineViewport } from '../workspace/timelineViewport';
 import { panelsOperation } from './workspacePanels';
 import { GROUP_VIEW_OPERATIONS, groupViewOperation } from './workspaceGroupView';
 import { ELEMENT_OPERATIONS, elementOperation } from './workspaceElements';
 import { PROCESSING_OPERATIONS, processingOperation } from './workspaceProcessing';
-import type { ProcessingJobs } from '../workspace/useProcessingJobs';
-import type { AudioEnhancement, BackgroundRemoval } from '../../project/model/clipLook';
 import { fileExists } from '../../project/store/files';
-import type { ElementCommands } from '../workspace/elements/useElementCommands';
 import { syncAudioOutcome } from './syncAudio';
 import { CAPTION_COMMANDS, captionCommand } from './captionCommands';
 import { CAPTION_BLOCK_COMMANDS, captionBlockCommand } from './captionBlocks';
@@ -61,10 +57,9 @@ import { CLIP_CAPTION_COMMANDS, clipCaptionCommand } from './clipCaptions';
 import { readTrackEntry, subtitleStreamsOf } from '../workspace/captions/captionTracks';
 import { trackName } from '../workspace/captions/captionsModel';
 import { ffmpegRunner } from '../../media/ffmpegRunner';
-import type { CaptionPatch } from '../workspace/captions/captionsModel';
 import { PREVIEW_VIEWPORT_OPERATIONS, runPreviewViewport, runTransport, TRANSPORT_OPERATIONS, WORKSPACE_BUSY, workspaceBusyRefusal } from './workspaceTransport';
-import { previewViewport } from '../preview/previewViewport';
-import type { FrameFormat, FrameSize } from '../preview/frameCapture';
+import { previewViewport } from '../workspace/previewViewport';
+import type { FrameFormat, FrameSize } from '../playback/frameCapture';
 
 export const STALE_REVISION =
   'The project changed in Lumenquill since you last read it (the user edited it, or a transcription finished), so nothing was done. Read it again (get_timeline, or get_transcript / find_silences for those tools) and re-plan this step against what is there now.';
@@ -77,39 +72,6 @@ const SELECT_POLL_MS = 10;
 const SETTLE_LIMIT_MS = 1_500;
 /** How long the export settings wait for this computer's encoder check before leaving the encoders out. */
 const ENCODER_CHECK_MS = 5_000;
-
-export interface EditorAgentInputs extends TranscriptInputs, Pick<SilenceInputs, 'silence' | 'wordPadding'>, CanvasInputs, Pick<MediaInputs, 'media'> {
-  projectId: string;
-  /** Inside the desktop shell, with the project's undo history loaded. */
-  enabled: boolean;
-  magneticTimeline: boolean;
-  playhead: PlayheadTimeStore;
-  clipSelection: readonly ClipLaneRef[];
-  setClipSelection(selection: ClipLaneRef[]): void;
-  /** Switches the magnetic timeline as its button does, without the notice. */
-  setMagneticTimeline(on: boolean): void;
-  /** The group open on the timeline for editing its members, and its setter (null closes it). */
-  openGroupId: string | null;
-  setOpenGroup(groupId: string | null): void;
-  /** Relinks a source to the file at a path: null when done, else the reason it was refused. */
-  relinkSource(sourceId: string, path: string): Promise<string | null>;
-  /** The project as it is saved and exported now, made when asked. */
-  document(): ProjectDocument;
-  /** Changes the caption record as the Captions panel does, as one step. */
-  changeCaptions(patch: CaptionPatch): void;
-  /** The Elements panel's commands that add and change fills and graphics. */
-  elements: Pick<ElementCommands, 'handleAddFill' | 'handleSetFill' | 'handleAddGraphic' | 'handleSetGraphicLook'>;
-  /** The error the page shows, if any. */
-  error: string | null;
-  /** Sources whose files are not where the project says. */
-  missingSourceIds: readonly string[];
-  projectName: string;
-  /** The editor's background-removal and speech-enhancement jobs. */
-  processing: ProcessingJobs;
-  /** Stores or drops clips' cut-out record as one step. */
-  setClipBackground(clipIds: readonly string[], record: BackgroundRemoval | null): void;
-  setClipEnhancement(clipId: string, record: AudioEnhancement): void;
-}
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 

@@ -7,7 +7,7 @@ import type { BridgeChannel, BridgeReply } from '../../assistant/bridgeLoop';
 import { REQUEST_ID } from '../../assistant/bridgeFiles';
 import { projectStore } from '../../shell/useProjectStore';
 import { shortcutText } from '../../shell/shortcuts/shortcutMap';
-import type { EditorAgentInputs } from './useEditorAgentBridge';
+import type { EditorAgentInputs } from './editorAgentInputs';
 import { checkVisualPlan, planMessage, plannedEdit, PLAN_BUSY, PLAN_LEGACY, PLAN_MOVED_ON } from './visualPlan';
 
 export interface VisualPlan {

@@ -3,8 +3,8 @@
 // length that follows how far it zooms. Changing a block's framing re-times it and the next block
 // while they are in automatic length; trimming a block by hand takes it out of automatic length.
 
-import { zoomLength, type LiftedClip } from '../../project/model/clips';
-import { DEFAULT_ZOOM, normalizeZoom, type Zoom } from '../../project/model/effectMoves';
+import type { LiftedClip } from '../../project/model/clips';
+import { DEFAULT_ZOOM, normalizeZoom, zoomLength, type Zoom } from '../../project/model/effectMoves';
 import { liftedStart, videoTrackOf, type TrackState } from '../../project/model/tracks';
 import type { Ease } from '../../project/model/clipLook';
 import { isFreezeFrame } from './clipFields';

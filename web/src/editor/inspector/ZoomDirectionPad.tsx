@@ -4,7 +4,7 @@
 
 import { useEffect, useRef, type PointerEvent as ReactPointerEvent } from 'react';
 import { useTranslation } from 'react-i18next';
-import { nudgeRepeatDelay } from './zoomFraming';
+import { nudgeRepeatDelay } from '../../framing/zoomFraming';
 
 const STEP = 0.1;
 const DIRECTIONS = [

@@ -10,7 +10,7 @@ import type { ProjectSource } from '../../project/model/sources';
 import type { StorylinePiece } from '../../project/model/timeline';
 import type { JsonRecord } from '../../project/model/values';
 import type { Fade } from './clipFilters';
-import type { RenderLayer, RenderStoryline } from './resolveStoryline';
+import type { RenderLayer, RenderStoryline } from './storylineRecords';
 
 /** Whether a file is a background-removal result, whose VP9 picture carries alpha. */
 export const isCutoutPath = (path: string) => /(^|[\\/])cutout-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.webm$/i.test(path);

@@ -8,7 +8,7 @@ import { englishTexts } from '../../testing/i18n';
 import { closeAllGaps } from '../clip_ops/timelineCommands';
 import type { ClipLaneRef, TimelineClipRange } from '../clip_ops/timelineModel';
 import { splitSpot, toolbarTitles, type ToolbarTitleInputs } from './toolbarTitles';
-import { noticeText } from '../workspace/useTimelineCommands';
+import { noticeText } from '../workspace/noticeText';
 import type { ProjectClip } from '../../project/model/clips';
 
 let texts: i18n;

@@ -1,14 +1,14 @@
 // @vitest-environment jsdom
 import type { i18n as I18n } from 'i18next';
 import { I18nextProvider } from 'react-i18next';
-import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import editorTexts from '../../locales/en/editor.json';
 import { englishTexts } from '../../testing/i18n';
 import type { LegacyWord, ProjectWord } from '../../project/model/transcript';
 import '../../testing/pointerEvent';
 import { actAsync, render, type Rendered } from '../../testing/render';
 import type { RemovedRun, RemovedWords } from '../transcript/removedRuns';
-import { DocumentEditor, type DocumentEditorProps } from './DocumentEditor';
+import { DocumentEditor, WINDOWED_WORDS, type DocumentEditorProps } from './DocumentEditor';
 import { runBeforeWord, wordElement, wordIndex } from './wordElements';
 
 const word = (i: number, text: string, start: number, end: number, hidden = false): LegacyWord => ({
@@ -321,19 +321,20 @@ describe('copying, cutting and pasting words with their video', () => {
   });
 });
 
+async function typeQuery(text: string) {
+  const input = document.querySelector<HTMLInputElement>('#transcript-search input')!;
+  await actAsync(() => {
+    const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+    set.call(input, text);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  return input;
+}
+const status = () => document.querySelector('.transcriptSearch__count')!.textContent;
+
 describe('the find bar', () => {
   const words = ['Hello', 'world.', 'Then', 'hello', 'world', 'and', 'HELLO', 'world!'].map((t, i) => word(i, t, i, i + 0.5));
 
-  async function typeQuery(text: string) {
-    const input = document.querySelector<HTMLInputElement>('#transcript-search input')!;
-    await actAsync(() => {
-      const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
-      set.call(input, text);
-      input.dispatchEvent(new Event('input', { bubbles: true }));
-    });
-    return input;
-  }
-  const status = () => document.querySelector('.transcriptSearch__count')!.textContent;
 
   it('finds a phrase typed with extra blanks, marks it, and wraps from the last match to the first', async () => {
     await mount(words, { searchOpen: true });
@@ -414,5 +415,97 @@ describe('tall-caption warnings', () => {
     await press(warnings()[0]!);
     await actAsync(() => document.body.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true })));
     expect(tip()).toBeNull();
+  });
+});
+
+describe('a long transcript', () => {
+  // Sentences of five words, each its own paragraph; one word near the end stands out for the find bar.
+  const sentences = 1000;
+  const words = Array.from({ length: sentences * 5 }, (_, i) => word(i, i === 4997 ? 'zebra' : i % 5 === 4 ? `w${i}.` : `w${i}`, i, i + 0.5));
+  const VIEW_PX = 400;
+  const LINE_PX = 24;
+  const scrolled = new WeakMap<Element, number>();
+
+  // The page engine's layout, as far as the editor reads it: a view 400 px high, one 24 px line per paragraph.
+  beforeEach(() => {
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains('docEditor') ? VIEW_PX : 0;
+    });
+    vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains('docEditor') ? 300 : 0;
+    });
+    vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains('docPara') ? LINE_PX : 0;
+    });
+    vi.spyOn(Element.prototype, 'scrollTop', 'get').mockImplementation(function (this: Element) {
+      return scrolled.get(this) ?? 0;
+    });
+    vi.spyOn(Element.prototype, 'scrollTop', 'set').mockImplementation(function (this: Element, top: number) {
+      scrolled.set(this, top);
+    });
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  const nextFrame = () => actAsync(() => new Promise<void>((done) => requestAnimationFrame(() => done())));
+  const scrollTo = async (top: number) => {
+    editor().scrollTop = top;
+    await actAsync(() => editor().dispatchEvent(new Event('scroll')));
+    await nextFrame();
+  };
+  const drawnHeight = () =>
+    [...editor().children].reduce((sum, e) => sum + (e.classList.contains('docPara') ? LINE_PX : e.classList.contains('docParaGap') ? parseFloat((e as HTMLElement).style.height) : 0), 0);
+  const paragraphOf = (index: number) => Math.floor(index / 5);
+
+  it('draws the paragraphs near its view, keeps the space of the rest, and draws a far one as the view reaches it', async () => {
+    expect(words.length).toBeGreaterThanOrEqual(WINDOWED_WORDS);
+    await mount(words);
+    expect(wordElement(editor(), 0)?.textContent?.toLowerCase()).toBe('w0');
+    expect(wordElement(editor(), 4990)).toBeNull();
+    expect(document.querySelectorAll('.docPara').length).toBeLessThan(sentences / 4);
+    // The scroll bar stands as for the whole text.
+    expect(drawnHeight()).toBe(sentences * LINE_PX);
+
+    await scrollTo(paragraphOf(4990) * LINE_PX - VIEW_PX / 2);
+    expect(wordElement(editor(), 4990)?.textContent?.toLowerCase()).toBe('w4990');
+    expect(wordElement(editor(), 0)).toBeNull();
+    expect(drawnHeight()).toBe(sentences * LINE_PX);
+    // Each drawn paragraph still names its first word, where the view put it.
+    const first = document.querySelector('.docPara')!;
+    const gapAbove = parseFloat((editor().firstElementChild as HTMLElement).style.height);
+    expect(Number(first.getAttribute('data-first'))).toBe((gapAbove / LINE_PX) * 5);
+  });
+
+  it('finds a word in a paragraph far below the view and shows it', async () => {
+    await mount(words, { searchOpen: true });
+    expect(wordElement(editor(), 0)).not.toBeNull();
+    await typeQuery('zebra');
+    expect(status()).toBe('1 / 1');
+    expect([...document.querySelectorAll('[data-search-current]')].map((e) => wordIndex(e))).toEqual([4997]);
+  });
+
+  it('keeps the start of a drag drawn while it runs past the drawn paragraphs, and selects across them', async () => {
+    const onSelectionChange = vi.fn();
+    await mount(words, { onSelectionChange });
+    const start = wordElement(editor(), 2)!;
+    await actAsync(() => start.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, button: 0, buttons: 1, clientX: 5, clientY: 5 })));
+    await actAsync(() => window.dispatchEvent(new PointerEvent('pointermove', { buttons: 1, clientX: 5, clientY: 300 })));
+    // The browser scrolls as the drag nears the bottom edge, far past what was drawn.
+    await scrollTo(paragraphOf(2500) * LINE_PX);
+    const end = wordElement(editor(), 2500);
+    expect(end?.textContent?.toLowerCase()).toBe('w2500');
+    expect(wordElement(editor(), 2)).toBe(start);
+    const range = document.createRange();
+    range.setStart(start.firstChild!, 0);
+    range.setEnd(end!.firstChild!, 5);
+    document.getSelection()!.removeAllRanges();
+    document.getSelection()!.addRange(range);
+    await actAsync(() => window.dispatchEvent(new PointerEvent('pointerup', { clientX: 5, clientY: 300 })));
+    expect(onSelectionChange).toHaveBeenLastCalledWith([2, 2501]);
+    // Once the drag is over, the view's neighbourhood alone is drawn again, with the selection's ends.
+    await scrollTo(paragraphOf(2500) * LINE_PX + VIEW_PX * 4);
+    expect(wordElement(editor(), 1000)).toBeNull();
+    expect(wordElement(editor(), 2500)).not.toBeNull();
+    expect(wordElement(editor(), 2)).not.toBeNull();
+    expect(drawnHeight()).toBe(sentences * LINE_PX);
   });
 });

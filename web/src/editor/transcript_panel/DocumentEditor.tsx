@@ -46,9 +46,10 @@ import { browserRemovedEnds, browserSelects, clearBrowserSelection, snappedRange
 import { wordElement } from './wordElements';
 import { useSelectionBar } from './useSelectionBar';
 import { useRestoreBar } from './useRestoreBar';
+import { ParagraphGap, useParagraphWindow } from './paragraphWindow';
 import './transcriptPanel.css';
 
-/** From this many words on, only paragraphs near the view are measured. */
+/** From this many words on, only paragraphs near the view are drawn and measured. */
 export const WINDOWED_WORDS = 4000;
 const FIRST_STAGE_WORDS = 1200;
 const STAGE_WORDS = 1500;
@@ -123,6 +124,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   } = props;
   const words = transcript.words;
   const count = words.length;
+  const windowed = count >= WINDOWED_WORDS;
   const editor = useRef<HTMLDivElement>(null);
 
   // ---- paragraphs ----
@@ -154,9 +156,9 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const lineStarts = useMemo(() => new Set(paragraphs.flatMap((p) => p.lineBreaks)), [paragraphs]);
   const slotBreaks = useMemo(() => new Set([...paragraphStarts, ...lineStarts]), [paragraphStarts, lineStarts]);
 
-  // ---- staged mount ----
+  // ---- staged mount (a long transcript draws only what is near the view instead) ----
 
-  const [stagedWords, setStagedWords] = useState(props.stagedMount ? FIRST_STAGE_WORDS : Infinity);
+  const [stagedWords, setStagedWords] = useState(props.stagedMount && !windowed ? FIRST_STAGE_WORDS : Infinity);
   useEffect(() => {
     if (stagedWords >= count) return;
     let timer = 0;
@@ -218,6 +220,19 @@ export function DocumentEditor(props: DocumentEditorProps) {
     return () => document.removeEventListener('selectionchange', changed);
   }, []);
 
+  // ---- windowing: a long transcript draws only the paragraphs near its view ----
+
+  const drag = useRef<Drag | null>(null);
+  const [revealAt, setRevealAt] = useState<number | null>(null);
+  const dragging = useCallback(() => drag.current?.moved === true, []);
+  const paragraphWindow = useParagraphWindow(editor, visible, {
+    enabled: windowed,
+    all: props.searchOpen === true,
+    pinned: [selection?.[0], selection && selection[1] - 1, caret?.slot.index, props.activeWord, revealAt].filter((i): i is number => typeof i === 'number' && i >= 0),
+    growing: dragging,
+  });
+  const drawnParagraphs = paragraphWindow.drawn;
+
   // ---- geometry ----
 
   const geometry = useRef<{ boxes: WordBox[]; stale: boolean }>({ boxes: [], stale: true });
@@ -225,10 +240,10 @@ export function DocumentEditor(props: DocumentEditorProps) {
     const element = editor.current;
     if (!element) return [];
     if (geometry.current.stale || geometry.current.boxes.length === 0) {
-      geometry.current = { boxes: measureWords(element, count >= WINDOWED_WORDS), stale: false };
+      geometry.current = { boxes: measureWords(element, windowed), stale: false };
     }
     return geometry.current.boxes;
-  }, [count]);
+  }, [windowed]);
   // The caret keeps its slot when the drawing changes: it is measured again from the words beside it.
   const caretSlot = useRef<Slot | null>(null);
   caretSlot.current = caret?.slot ?? null;
@@ -237,9 +252,9 @@ export function DocumentEditor(props: DocumentEditorProps) {
     if (caretSlot.current) setCaret(slotCaret(boxes(), caretSlot.current));
   }, [boxes]);
   useLayoutEffect(() => {
-    if (editor.current) renumberParagraphs(editor.current, visible);
+    if (editor.current) renumberParagraphs(editor.current, drawnParagraphs);
     remeasureCaret();
-  }, [visible, mask, selection, count, remeasureCaret]);
+  }, [drawnParagraphs, mask, selection, count, remeasureCaret]);
   useEffect(() => {
     const element = editor.current;
     if (!element || typeof ResizeObserver !== 'function') return;
@@ -260,9 +275,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   // ---- reset ----
 
-  const drag = useRef<Drag | null>(null);
   const dragEndedAt = useRef<number | null>(null);
-  const restoreBar = useRestoreBar(editor, visible);
+  const restoreBar = useRestoreBar(editor, drawnParagraphs);
   const hover = restoreBar.target;
   const clearHover = restoreBar.clear;
   const [correction, setCorrection] = useState<Correction | null>(null);
@@ -284,6 +298,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     let stop = () => undefined as void;
     const show = (range: RevealRange) => {
       stop();
+      setRevealAt(range.start);
       stop = scrollWhenLaidOut(
         () => {
           const element = editor.current && wordElement(editor.current, range.start);
@@ -646,7 +661,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   // ---- selection tool bar ----
 
-  const selectionBar = useSelectionBar(editor, anySelection ? (selection ?? NO_WORDS) : null, visible, picks);
+  const selectionBar = useSelectionBar(editor, anySelection ? (selection ?? NO_WORDS) : null, drawnParagraphs, picks);
   const selectionWords = selection ? words.slice(selection[0], selection[1]) : [];
   const allHidden = selectionWords.length > 0 && selectionWords.every((w) => w.hidden);
 
@@ -755,23 +770,30 @@ export function DocumentEditor(props: DocumentEditorProps) {
           restoreBar.handlers.onBlur(event);
         }}
         onScroll={() => {
-          if (count >= WINDOWED_WORDS) geometry.current.stale = true;
+          if (!windowed) return;
+          geometry.current.stale = true;
+          paragraphWindow.onScroll();
         }}
       >
-        {visible.map((p, k) => (
-          <DocParagraph
-            key={p.key}
-            paragraph={p}
-            words={ownWords[k].words}
-            mask={ownWords[k].mask}
-            selection={selection}
-            selectionLook={selectionLook}
-            picks={picks}
-            active={active}
-            last={k === paragraphs.length - 1}
-            texts={texts}
-          />
-        ))}
+        {paragraphWindow.pieces.map((piece) => {
+          if ('gap' in piece) return <ParagraphGap key={`gap${piece.gap}`} height={piece.height} />;
+          const k = piece.paragraph;
+          const p = visible[k];
+          return (
+            <DocParagraph
+              key={p.key}
+              paragraph={p}
+              words={ownWords[k].words}
+              mask={ownWords[k].mask}
+              selection={selection}
+              selectionLook={selectionLook}
+              picks={picks}
+              active={active}
+              last={k === paragraphs.length - 1}
+              texts={texts}
+            />
+          );
+        })}
         {caretShown && <span className="docCaret" style={{ left: caret.left, top: caret.top, height: caret.height }} aria-hidden="true" />}
         {menuAt && anySelection && <WordMenu at={menuAt} items={menuItems} onClose={closeMenu} />}
         {anySelection && !menuAt && !correction && (

@@ -5,11 +5,11 @@ import { useMemo, useRef } from 'react';
 import type { ProjectClip } from '../../project/model/clips';
 import { useTranslation } from 'react-i18next';
 import { ffmpegRunner } from '../../media/ffmpegRunner';
-import { formatDurationShort } from '../../ui/format';
 import type { SnapTarget } from '../clip_ops/blockMove';
 import type { ClipEdge, EdgeLimits } from '../clip_ops/edgeTrim';
 import { minPieceOf } from '../clip_ops/pieces';
 import { inCardSources, soundOnlySources, type Lane } from '../clip_ops/timelineModel';
+import { noticeText } from './noticeText';
 import { useWorkspace, type Workspace } from './useWorkspace';
 import { decodeSyncSamples } from './waveformLoader';
 import { syncByWaveform } from './waveformSync';
@@ -32,18 +32,6 @@ export const contextOf = (ws: Workspace): CommandContext => ({
   soundOnly: soundOnlySources(ws.sources),
   ...(ws.speechDocument ? { spokenWords: spokenWordsOf(ws.speechDocument.words, ws.speechDocument.owners) } : {}),
 });
-
-/** A command's notice in the editor's words. */
-export function noticeText(t: (key: string, values?: Record<string, unknown>) => string, notice: Notice): string {
-  if ('reason' in notice) return notice.reason;
-  const values: Record<string, unknown> = {};
-  for (const [name, value] of Object.entries(notice.values ?? {})) {
-    if (typeof value === 'object' && value !== null) values[name] = noticeText(t, value as Notice);
-    else if (name === 'duration' && typeof value === 'number') values[name] = formatDurationShort(value);
-    else values[name] = value;
-  }
-  return t(/^(timeline|workspaceFeedback)\./.test(notice.key) ? notice.key : `timelineEdits.${notice.key}`, values);
-}
 
 export function useTimelineCommands() {
   const ws = useWorkspace();

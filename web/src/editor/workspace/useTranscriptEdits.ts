@@ -19,7 +19,7 @@ import { recordEditorUsage } from './usage';
 import { timelineClipboard } from './clipboard';
 import { pasteClips } from '../clip_ops/timelineCommands';
 import type { ClipLaneRef } from '../clip_ops/timelineModel';
-import { noticeText } from './useTimelineCommands';
+import { noticeText } from './noticeText';
 import {
   commitAnchoredMask,
   copyWords as copyWordVideo,

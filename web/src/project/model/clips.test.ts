@@ -6,8 +6,8 @@ import {
   normalizeColorGrade,
   normalizeLiftedClips,
   normalizeSpotlight,
-  zoomLength,
 } from './clips';
+import { zoomLength } from './effectMoves';
 
 const bare = { transcript: null, mask: null, trimmedGaps: [] };
 

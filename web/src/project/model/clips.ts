@@ -5,7 +5,7 @@
 import { normalizePictureAnimation } from './animationFlags';
 import { normalizeTextStyle, type TextStyle } from './textStyle';
 import { normalizeClipLook, timelineLength } from './clipLook';
-import { normalizeBlur, normalizeZoom } from './effectMoves';
+import { normalizeBlur, normalizeZoom, zoomLength } from './effectMoves';
 import { normalizeGroupLook } from './groupLook';
 import { normalizeKeyframes } from './keyframes';
 import {
@@ -380,11 +380,6 @@ export const isEffectClip = (clip: ProjectClip) =>
   clip.sourceId === EFFECT_SOURCE_ID && isEffectKind(clip.effect);
 
 // ---- placing new text and effect clips ------------------------------------------------------
-
-/** Seconds a zoom between two amounts takes. */
-export function zoomLength(a: number, b: number): number {
-  return Math.round((1 + 1.3 * Math.sqrt(Math.max(a, b) / Math.min(a, b) - 1)) * 1000) / 1000;
-}
 
 const ZOOM_DEFAULT_AMOUNT = 120;
 const clipEnd = (clip: LiftedClip) => clip.connectStartSec + timelineLength(clip);

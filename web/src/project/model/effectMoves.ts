@@ -3,7 +3,6 @@
 // the framing the previous move left, so zooms chain.
 
 import { isEase, type Ease, type Transform, DEFAULT_TRANSFORM } from './clipLook';
-import { zoomLength } from './clips';
 import { transformAt, type Keyframe, type KeyframeTracks } from './keyframes';
 import { clampNumber, isPlainObject, roundTo } from './values';
 
@@ -91,6 +90,11 @@ export function normalizeBlur(value: unknown): Blur | undefined {
     !blur.mode &&
     !blur.rounding;
   return isDefault ? undefined : blur;
+}
+
+/** Seconds a zoom between two amounts takes. */
+export function zoomLength(a: number, b: number): number {
+  return Math.round((1 + 1.3 * Math.sqrt(Math.max(a, b) / Math.min(a, b) - 1)) * 1000) / 1000;
 }
 
 /** The amounts a zoom clip moves between. */

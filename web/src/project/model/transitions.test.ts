@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { zoomLength } from './clips';
+import { zoomLength } from './effectMoves';
 import {
   followsZoomLengthRule,
   normalizeBlur,

@@ -3,13 +3,12 @@
 // circle), the preview's state, the instructions and the advanced fields. Drags show on the floating
 // camera through the "crop" preview and are stored only on release.
 
-import '../../editor/inspector/inspector.css';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { ZoomFramingControl } from '../../editor/inspector/ZoomFramingControl';
+import { ZoomFrame } from '../../framing/ZoomFrame';
 import { cropAspectBox, DEFAULT_CAMERA_CROP, maxCameraZoom, type CameraCrop, type CameraShape } from '../../recording/cameraCrop';
 import { CameraPreviewCanvas } from '../../recording/camera/CameraPreviewCanvas';
-import { Group, Hint, Segmented } from '../controls';
+import { Group, Hint, Segmented } from '../../recorderKit/controls';
 import type { CameraChoice, RecorderSettingsState } from '../settingsState';
 import { AdvancedFramingFields } from './AdvancedFramingFields';
 import { RectangleFramingEditor } from './RectangleFramingEditor';
@@ -61,12 +60,10 @@ export function CameraFramingBlock({ state, camera, cornerRadius, setPrefs, onPr
         onCommit={store}
       />
     ) : (
-      <ZoomFramingControl
+      <ZoomFrame
         key={`${width}x${height}:${shape}`}
-        id="camera-framing"
         label={t('settingsCard.framing.label')}
         zoom={{ amount: crop.amount, x: mirrored ? 100 - crop.x : crop.x, y: crop.y, ease: 'linear' }}
-        zoomIn
         aspect={`${width} / ${height}`}
         windowScale={(({ width: x, height: y }) => ({ x, y }))(cropAspectBox(width / height, 1))}
         windowRound={shape === 'circle'}
@@ -74,7 +71,6 @@ export function CameraFramingBlock({ state, camera, cornerRadius, setPrefs, onPr
         maxAmount={camera ? maxCameraZoom(width, height, 1) : 400}
         frameHeight={380}
         picture={picture}
-        plain
         onPreview={(value) => preview(value ? { ...crop, amount: value.amount, x: mirrored ? 100 - value.x : value.x, y: value.y } : null)}
         onCommit={(patch) => {
           preview(null);

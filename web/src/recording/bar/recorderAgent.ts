@@ -6,7 +6,7 @@
 
 import { useEffect, useRef } from 'react';
 import { DRAW_COLORS, isDrawColor, parseDrawStroke, requestDrawStroke } from '../../recorderWindows/drawingAgent';
-import { SETTINGS_SECTIONS } from '../../recorderSettings/settingsState';
+import { SETTINGS_SECTIONS } from '../../recorderKit/settingsSections';
 import { agentOk as ok, agentRefused as refused, RECORDER_AGENT_CHANNEL, serveAgentCommands, type AgentAnswer } from '../agentCommandServer';
 import type { CameraEntry } from '../cameraCore';
 import type { TakePhase } from '../quickRecording';

@@ -7,9 +7,9 @@ import '../../styles/dialogs.css';
 import './cameraRecordDialog.css';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { ZoomFramingControl } from '../../editor/inspector/ZoomFramingControl';
-import { CountdownControl } from '../../recorderSettings/CountdownControl';
-import { RecordingPermissions } from '../../recorderSettings/RecordingPermissions';
+import { ZoomFrame } from '../../framing/ZoomFrame';
+import { CountdownControl } from '../../recorderKit/CountdownControl';
+import { RecordingPermissions } from '../RecordingPermissions';
 import { Modal } from '../../ui/modal';
 import { cropAspectBox, cameraCropFractions, cameraCropRect, DEFAULT_CAMERA_CROP, maxCameraZoom, type CameraCrop } from '../cameraCrop';
 import { closeRecordDialog, dialogMayClose, MicrophoneChoice, RecordActions } from '../RecordDialogPieces';
@@ -130,18 +130,15 @@ export function CameraRecordDialog({ onClose, onSaved }: CameraRecordDialogProps
   const maxZoom = camera ? maxCameraZoom(camera.width, camera.height, aspect) : 400;
   const mirrorX = (x: number) => (own.mirror ? 100 - x : x);
   const framingEditor = camera && (
-    <ZoomFramingControl
+    <ZoomFrame
       key={`${camera.width}x${camera.height}:${own.mirror}`}
-      id="camera-record-framing"
       label={t('cameraRecordSettings.cameraCrop')}
       zoom={{ amount: own.crop.amount, x: mirrorX(own.crop.x), y: own.crop.y, ease: 'linear' }}
-      zoomIn
       aspect={`${camera.width} / ${camera.height}`}
       windowScale={(({ width: x, height: y }) => ({ x, y }))(cropAspectBox(aspect, aspect))}
       maxAmount={maxZoom}
       frameHeight={Math.max(120, stageHeight - 16)}
       picture={<CameraPreviewCanvas className="cameraRecord__picture" mirror={own.mirror} label={t('cameraRecordSettings.fullCameraPreview')} />}
-      plain
       onPreview={(value) => setDragged(value ? { amount: Math.min(maxZoom, value.amount), x: mirrorX(value.x), y: value.y } : null)}
       onCommit={(patch) => {
         setDragged(null);

@@ -5,7 +5,7 @@
 import { SHADOW_LAYERS } from '../../../project/model/graphicsCatalogue';
 import type { LookOutline, LookShadow } from '../../../project/model/graphicLook';
 import { pictureSize } from '../../../project/model/graphicSvg';
-import { alphaDistanceField, outlineCoverage, stillLookPadding, stillOutlineRadius, stillShadowSize } from '../../../project/model/stillLook';
+import { alphaDistanceField, outlineCoverage, stillLookPadding, stillOutlineRadius, stillShadowSize } from '../../../project/model/stillPictures';
 
 export const STILL_NOT_DRAWN = 'Could not draw the still look.';
 

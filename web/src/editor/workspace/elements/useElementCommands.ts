@@ -15,7 +15,8 @@ import { graphicAssetUrl, graphicInitialTransform, graphicLookForStore, graphicO
 import { measureGraphic, rewriteGraphicSvg, vectorArtworkText } from '../../../project/model/graphicSvg';
 import { newSourceFromProbe, type ElementGraphicRef, type ProjectSource } from '../../../project/model/sources';
 import { newClipIds } from '../../../project/model/tracks';
-import { compensatePadding, normalizeStillLook, removePadding, sameStillLook, stillFileName, stillLookPadding, type StillLook } from '../../../project/model/stillLook';
+import { normalizeStillLook, sameStillLook, type StillLook } from '../../../project/model/stillLook';
+import { compensatePadding, removePadding, stillFileName, stillLookPadding } from '../../../project/model/stillPictures';
 import type { JsonRecord } from '../../../project/model/values';
 import * as fs from '../../../core/fs';
 import { fileBaseName } from '../../../project/model/paths';

@@ -2,6 +2,8 @@
 // frames (a wide soft one, a near soft one and a sharp edge) that fade in, breathe while active
 // and fade out. The display variant serves a window that shows nothing but the frame.
 
+import '../styles/agentGlow.css';
+
 export function AgentGlow({ active, display = false }: { active: boolean; display?: boolean }) {
   const className = ['agentGlow', active ? 'agentGlow--active' : '', display ? 'agentGlow--display' : '']
     .filter(Boolean)

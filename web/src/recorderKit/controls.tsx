@@ -1,4 +1,4 @@
-// The settings card's small layout pieces: a titled group, a switch, a segmented choice, a labelled
+// The recorder's small setting pieces, shared by its settings card and its record dialogs: a titled group, a switch, a segmented choice, a labelled
 // select, a slider with its shown value, a hint and a level meter.
 
 import { useEffect, useId, useRef, type ReactNode } from 'react';

@@ -5,8 +5,8 @@
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { type AccessState, recordingAccess, screenBorderAccess } from '../recording/recorderCore';
-import { openPrivacySettings } from '../recording/recorderInputs';
+import { type AccessState, recordingAccess, screenBorderAccess } from './recorderCore';
+import { openPrivacySettings } from './recorderInputs';
 
 export interface RecordingPermissionsProps {
   camera: boolean;

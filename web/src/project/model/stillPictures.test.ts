@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { alphaDistanceField, compensatePadding, outlineCoverage, removePadding, stillFileName, stillLookPadding } from './stillLook';
+import { alphaDistanceField, compensatePadding, outlineCoverage, removePadding, stillFileName, stillLookPadding } from './stillPictures';
 
 describe('still pictures', () => {
   it.each([
