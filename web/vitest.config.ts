@@ -6,7 +6,11 @@ export default mergeConfig(
   viteConfig,
   defineConfig({
     test: {
-      environment: 'jsdom',
+      // Most tests never touch a page, and a page environment costs most of a second to start in every
+      // file. A file that needs one says so in its first line, `// @vitest-environment jsdom`, so the
+      // choice travels with the file wherever it moves; without it a document or window is not there
+      // at all, and a test that reaches for one fails.
+      environment: 'node',
       include: ['src/**/*.test.{ts,tsx}', 'tests/unit/**/*.test.{ts,tsx}'],
       restoreMocks: true,
       setupFiles: ['tests/jsdomGaps.ts'],

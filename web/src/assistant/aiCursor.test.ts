@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import { STORAGE_KEYS } from '../prefs/storageKeys';
 import { aiCursorOpenCard, aiCursorPressHome, aiCursorTravelMs, cursorPath } from './aiCursor';

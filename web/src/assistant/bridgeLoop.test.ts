@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The bridge loop against a fake core that sends the bridge folder's arrivals: a published request
 // is run at once rather than at the next poll, only the loop's own request name wakes it, a wake
 // during a run adds exactly one run after it (never a second run beside it), and without the core's

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import { installFakeCore, type FakeCore } from '../core/testing';
 import { STORAGE_KEYS } from '../prefs/storageKeys';

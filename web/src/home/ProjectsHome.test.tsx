@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMemoryFs, type MemoryFs } from '../project/store/__fixtures__/memoryFs';
 import { PROJECTS, seedProject, serveMetadata } from '../project/store/__fixtures__/projectList';

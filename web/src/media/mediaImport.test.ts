@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { promises as fsp } from 'node:fs';
 import { join } from 'node:path';
 import type { i18n } from 'i18next';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { actAsync, render, type Rendered } from '../testing/render';
 import { createFlagStore, createPrefsStore, createTextPrefsStore, type PrefsStore } from './createPrefsStore';

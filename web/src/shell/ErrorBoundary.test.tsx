@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { I18nextProvider } from 'react-i18next';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { i18n } from '../i18n/localization';

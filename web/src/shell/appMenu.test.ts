@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { buildAppMenus, type Menu, type MenuCommandItem, type MenuInputs } from './appMenu';
 import type { EditCommands, TimelineEditMenu } from './editorMenus';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { render, type Rendered } from '../testing/render';
 import { useInputLock } from './inputLock';

@@ -1,4 +1,3 @@
-// @vitest-environment node
 // The online services' clients against a loopback HTTPS server of the test's own, answering as the
 // services do: success, a rejected key, rate limits with Retry-After, and bodies that do not read.
 import { execFileSync } from 'node:child_process';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { FakeCore } from '../core/testing';
 import { installNodeCore, type NodeCore } from '../media/testing/nodeCore';

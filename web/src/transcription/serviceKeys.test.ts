@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeCore, type FakeCore } from '../core/testing';
 import { readServiceKey, removeAllServiceKeys, saveServiceKey, subscribeServiceKeys, type KeyProvider } from './serviceKeys';

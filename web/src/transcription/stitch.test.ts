@@ -1,4 +1,3 @@
-// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { deduplicateContextWords, isSavedChunk, mergeChunkResults, mergeWarningText, validateLocalWords, type ChunkResult } from './stitch';
 

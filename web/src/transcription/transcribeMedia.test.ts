@@ -1,4 +1,3 @@
-// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { chunkPlanFor } from './chunkPlan';
 import type { TranscribedWord } from './stitch';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installDialogKeyGuard, TYPING_PAUSE_MS } from './dialogKeyGuard';
 

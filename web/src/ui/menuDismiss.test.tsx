@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { useRef } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { actAsync, render, type Rendered } from '../testing/render';

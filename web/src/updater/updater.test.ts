@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeCore } from '../core/testing';
 import { getAppUpdateState, setAppUpdateState, type AppUpdateState } from './appUpdateState';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import { FakeCore } from '../core/testing';
 import { endUsageSession, recordUsageEvent, resetUsageStats, startUsageStats } from './usageStats';

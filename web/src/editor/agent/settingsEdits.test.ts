@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';

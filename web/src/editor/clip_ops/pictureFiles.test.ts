@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { bytesToBase64 } from '../../core/base64';
 import { installMemoryFs, type MemoryFs } from '../../project/store/__fixtures__/memoryFs';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { inflateSync } from 'node:zlib';
 import { describe, expect, it } from 'vitest';
 import { GRAPHIC_PRESETS, isVectorGraphic } from '../../project/model/graphicsCatalogue';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { addCustomColor, CUSTOM_COLORS_CHANGED, CUSTOM_COLORS_KEY, readCustomColors, removeCustomColor } from './customColors';
 import { categoryItems, graphicItemById, GRAPHIC_ITEMS, searchItems, tilesPerRow } from '../workspace/elements/graphicItems';

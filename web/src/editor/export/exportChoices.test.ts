@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The advanced view's choices: a codec or format change carries the quality and sound tiers over,
 // the switch between the views turns the applied card into custom settings and back, the custom
 // settings reach the encoder's arguments, and the encoder chosen per codec is stored as the

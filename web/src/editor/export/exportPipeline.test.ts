@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // Exports of small projects really run: the real ffmpeg through the pages' runner, on real files.
 // Each checks what the user is left with in the export folder, whatever way the export ended.
 

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { I18nextProvider } from 'react-i18next';
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';

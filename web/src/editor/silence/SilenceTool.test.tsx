@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The silence tool in the editor page, on a real file: the page measures it with the real ffmpeg
 // through its runner, lists the silence, removes it in one undoable step and takes it back.
 

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { DEFAULT_CAPTION_STYLE, type CaptionStyle } from '../../project/model/captionSettings';
 import { render } from '../../testing/render';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it, vi } from 'vitest';
 import { makeTextClip } from '../../project/model/textClips';
 import { render } from '../../testing/render';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // A card's own nodes as the page draws them: the trim handles on its two sides, the badge of a
 // muted sound, which sits on whichever card carries the clip's sound, and the chip that locates a
 // missing file.

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import type { i18n, TFunction } from 'i18next';
 import { Profiler } from 'react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // A storyline gap's strip tells its length and how to close it, and carries the gap's index.
 
 import type { i18n } from 'i18next';

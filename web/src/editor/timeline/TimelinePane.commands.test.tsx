@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // Edits on the rendered timeline by its menus, keys, buttons and per-clip controls: the clip and
 // window menus, editor keys, the clipboard, deleting, groups, transitions, keyframe diamonds and the
 // speed strip.

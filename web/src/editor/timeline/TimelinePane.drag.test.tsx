@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // Drags on the rendered timeline, driven by pointer events on its cards and the window: clips along
 // the storyline and onto tracks, gaps, pool media, detached sounds, and how the rows show them
 // (drag marks, dissolves and cut ghosts, lean cards at a far-out zoom).

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The timeline card without clips to draw: which state it is in and what each state tells.
 
 import type { i18n } from 'i18next';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The timeline's toolbar: its buttons in order with their names and titles, which of them a
 // disabled toolbar (an empty timeline) still offers, and the action each runs.
 

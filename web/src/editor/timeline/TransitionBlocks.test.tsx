@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // A text card's entrance and exit as the page draws them: strips named by the text's animation that
 // always show their length, with a length handle only along their foot; other fades keep their names.
 

@@ -1,4 +1,3 @@
-// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { captionWords, projectCues } from '../../project/model/captionCues';
 import { normalizeCaptionSettings } from '../../project/model/captionSettings';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The word-gap bar in the editor page: it counts the long pauses at its threshold, marks them on the
 // timeline and skips them in playback only while its switches say so, and removes them in one step.
 

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The workspace's proofreading and clean-up members over a project with a project-wide transcript:
 // what they check against, and the one history step each apply asks for.
 

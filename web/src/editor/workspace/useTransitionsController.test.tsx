@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // What selecting a mark on the timeline picks: a text's entrance or exit selects the text and opens
 // that part of its Animation tab; any other fade becomes the selected transition.
 

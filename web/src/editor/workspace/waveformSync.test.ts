@@ -1,4 +1,3 @@
-// @vitest-environment node
 // Sync by waveform on real sound: ffmpeg makes a recording of irregular noise bursts and a copy of it
 // delayed with adelay, and decodes both with the arguments the desktop decode uses.
 

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { bundledFile, familyPath, setShapeValue, SHAPE_CONTROLS, shapeValues, storedShape } from './graphicShapes';
 import {

@@ -1,4 +1,3 @@
-// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { easeNames } from './clipLook';
 import { ffmpegValues, filterSineSource, filterTestSource } from './__fixtures__/ffmpeg';

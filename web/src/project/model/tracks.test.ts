@@ -1,4 +1,3 @@
-// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { freezeSpeedMessage } from './clipLook';
 import type { LiftedClip, ProjectClip } from './clips';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import { createElement } from 'react';
 import { installFakeCore, type FakeCore } from '../../core/testing';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { installFakeCore, type FakeChannelSender, type FakeCore } from '../../core/testing';
 import { actAsync, render, type Rendered } from '../../testing/render';

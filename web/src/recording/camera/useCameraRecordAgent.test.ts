@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { loadCameraRecordPrefs } from './cameraRecordPrefs';
 import { answerCameraRecordCommand, type CameraRecordAgentView } from './useCameraRecordAgent';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { I18nextProvider } from 'react-i18next';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ensureNamespaces, i18n, setLanguagePreference } from '../../i18n/localization';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeCore, type FakeCore } from '../../core/testing';
 import { RESET_KEYS, STORAGE_KEYS } from '../../prefs/storageKeys';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { serviceSlots, type UsageEventFields } from '../slots';
 import type { ShellCommands } from '../shellCommands';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { bindingText, keyNameOf, parseBinding, type Binding } from './binding';
 import {

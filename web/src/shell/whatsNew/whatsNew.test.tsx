@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeCore, type FakeCore } from '../../core/testing';
 import { actAsync, render, type Rendered } from '../../testing/render';

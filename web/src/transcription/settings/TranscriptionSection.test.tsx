@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { I18nextProvider } from 'react-i18next';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeCore, type FakeCore } from '../../core/testing';

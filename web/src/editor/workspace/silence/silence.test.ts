@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The silence tool on real sound: ffmpeg makes a file of tones and quiet runs, the envelope is
 // measured through the pages' runner and cached, and detection finds the silences in it.
 
