@@ -27,6 +27,12 @@ LAYERS = [
      ["editor/export", "editor/audio_enhance", "editor/background_removal", "editor/green_screen"],
      "peers"),
     ("the workspace", ["editor/workspace"], "peers"),
+    # Follows the workspace's playhead; the panels that play a source (the preview, the inspector's
+    # meter and keying, the media cards, the footage review, the original clip) share it.
+    ("the preview's playback engine", ["editor/playback"], "peers"),
+    # The composed picture at a playhead, which the preview, the zoom still and the captions'
+    # sample draw.
+    ("the preview's stage", ["editor/stage"], "peers"),
     ("the panels' shared widgets", ["editor/kit"], "peers"),
     ("the dialogs and views the panels open",
      ["editor/ai_text", "editor/original_clip", "editor/transcription"], "peers"),
@@ -48,27 +54,6 @@ LAYERS = [
 # (importing file, imported file), both inside web/src. The check fails on an entry that no longer
 # imports, so the list only shrinks.
 STILL_TO_MOVE = [
-    # The preview's playback engine (playable sources, proxies, the sound graph, frame capture) is
-    # used by other panels too; it wants its own folder in the editor's jobs, beside export.
-    ("editor/footage_review/ClipPlayer.tsx", "editor/preview/playableSources.ts"),
-    ("editor/inspector/GreenScreenSection.tsx", "editor/preview/playableSources.ts"),
-    ("editor/media_pool/MediaCard.tsx", "editor/preview/playableSources.ts"),
-    ("editor/original_clip/OriginalClipView.tsx", "editor/preview/playableSources.ts"),
-    ("editor/inspector/AudioMeter.tsx", "editor/preview/audioGraph.ts"),
-    ("editor/inspector/audioModel.ts", "editor/preview/audioGraph.ts"),
-    ("editor/inspector/FinalZoomStill.tsx", "editor/preview/frameCapture.ts"),
-    ("editor/inspector/FinalZoomStill.tsx", "editor/preview/PreviewStage.tsx"),
-    ("editor/captions/CaptionsPanel.tsx", "editor/preview/CaptionLayer.tsx"),
-    # The assistant reads the views the timeline and the preview publish (the timeline's viewport,
-    # the preview's viewport and zoom, its frame capture); those registries belong in the workspace.
-    ("editor/agent/useEditorAgentBridge.ts", "editor/timeline/viewportAccessor.ts"),
-    ("editor/agent/useEditorAgentBridge.ts", "editor/preview/previewViewport.ts"),
-    ("editor/agent/useEditorAgentBridge.ts", "editor/preview/frameCapture.ts"),
-    ("editor/agent/workspaceFrames.ts", "editor/preview/frameCapture.ts"),
-    ("editor/agent/workspaceTransport.ts", "editor/preview/canvasZoom.ts"),
-    ("editor/agent/workspaceTransport.ts", "editor/preview/previewViewport.ts"),
-    # The media card stands on the playable sources above.
-    ("editor/footage_review/ClipPoster.tsx", "editor/media_pool/MediaCard.tsx"),
     # The zoom framing control and its styles serve the recorder too; they need a home below the
     # recorder that does not lean on the editor's field kit.
     ("recorderSettings/framing/CameraFramingBlock.tsx", "editor/inspector/inspector.css"),

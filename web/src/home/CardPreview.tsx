@@ -12,7 +12,7 @@ import { EFFECT_SOURCE_ID, TEXT_SOURCE_ID } from '../project/model/clips';
 import type { ProjectDocument } from '../project/model/document';
 import type { ProjectSource } from '../project/model/sources';
 import { projectStore } from '../shell/useProjectStore';
-import { usePreviewStage } from '../editor/preview/PreviewStage';
+import { usePreviewStage } from '../editor/stage/PreviewStage';
 import type { StorylineWords } from '../editor/transcript/speechDocument';
 import { createPlayheadStore } from '../editor/workspace/playheadStore';
 

@@ -11,7 +11,7 @@ describe('the colour key in Chromium', () => {
   let page;
 
   before(async () => {
-    opened = await openModules({ painter: 'src/editor/preview/chromaKeyPainter.ts', maths: 'src/editor/green_screen/chromaKeyMaths.ts' }, 'key', '<style>[data-chroma-keyed]{visibility:hidden!important}</style>');
+    opened = await openModules({ painter: 'src/editor/stage/chromaKeyPainter.ts', maths: 'src/editor/green_screen/chromaKeyMaths.ts' }, 'key', '<style>[data-chroma-keyed]{visibility:hidden!important}</style>');
     ({ page } = opened);
   });
   after(() => opened?.close());

@@ -11,7 +11,7 @@ describe('text pictures in Chromium', () => {
 
   before(async () => {
     opened = await openModules({
-      preview: 'src/editor/preview/TextLayer.tsx',
+      preview: 'src/editor/stage/TextLayer.tsx',
       pictures: 'src/editor/render/textPictures.ts',
       animation: 'src/editor/render/textAnimation.ts',
       clips: 'src/project/model/textClips.ts',

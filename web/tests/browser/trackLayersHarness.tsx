@@ -5,8 +5,8 @@
 import { createRoot } from 'react-dom/client';
 import type { LiftedClip } from '../../src/project/model/clips';
 import type { ProjectSource } from '../../src/project/model/sources';
-import { TrackLayers, trackPiecesAt } from '../../src/editor/preview/TrackLayers';
-import { trackTransitionSpans, trackTransitionsAt } from '../../src/editor/preview/trackLook';
+import { TrackLayers, trackPiecesAt } from '../../src/editor/stage/TrackLayers';
+import { trackTransitionSpans, trackTransitionsAt } from '../../src/editor/stage/trackLook';
 
 export function mountTrackLayers({ lifted, sources, urls, time, width, height }: { lifted: LiftedClip[]; sources: ProjectSource[]; urls: Record<string, string>; time: number; width: number; height: number }) {
   const frame = document.createElement('div');

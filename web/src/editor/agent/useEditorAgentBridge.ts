@@ -45,7 +45,7 @@ import { importFontCommand, listFontsCommand } from './fontCommands';
 import { TEXT_PRESET_COMMANDS, textPresetCommand } from './textPresetCommands';
 import { captureOperation, pageFrames, saveFrameOperation } from './workspaceFrames';
 import { clipboardOperation } from './workspaceClipboard';
-import { timelineViewport } from '../timeline/viewportAccessor';
+import { timelineViewport } from '../workspace/timelineViewport';
 import { panelsOperation } from './workspacePanels';
 import { GROUP_VIEW_OPERATIONS, groupViewOperation } from './workspaceGroupView';
 import { ELEMENT_OPERATIONS, elementOperation } from './workspaceElements';
@@ -63,8 +63,8 @@ import { trackName } from '../workspace/captions/captionsModel';
 import { ffmpegRunner } from '../../media/ffmpegRunner';
 import type { CaptionPatch } from '../workspace/captions/captionsModel';
 import { PREVIEW_VIEWPORT_OPERATIONS, runPreviewViewport, runTransport, TRANSPORT_OPERATIONS, WORKSPACE_BUSY, workspaceBusyRefusal } from './workspaceTransport';
-import { previewViewport } from '../preview/previewViewport';
-import type { FrameFormat, FrameSize } from '../preview/frameCapture';
+import { previewViewport } from '../workspace/previewViewport';
+import type { FrameFormat, FrameSize } from '../playback/frameCapture';
 
 export const STALE_REVISION =
   'The project changed in Lumenquill since you last read it (the user edited it, or a transcription finished), so nothing was done. Read it again (get_timeline, or get_transcript / find_silences for those tools) and re-plan this step against what is there now.';

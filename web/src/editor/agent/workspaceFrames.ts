@@ -4,7 +4,7 @@
 
 import type { BridgeReply } from '../../assistant/bridgeLoop';
 import { exists, open, writeFile } from '../../core/fs';
-import { captureFrame, FRAME_MIME, type FrameFormat, type FrameSize } from '../preview/frameCapture';
+import { captureFrame, FRAME_MIME, type FrameFormat, type FrameSize } from '../playback/frameCapture';
 
 export const NO_FRAME = 'No composed preview frame is available at the playhead.';
 export const ALREADY_EXISTS = 'The destination already exists. Pass overwrite:true to replace it.';

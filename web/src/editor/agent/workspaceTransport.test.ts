@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { createPlayheadStore } from '../workspace/playheadStore';
-import type { CanvasView } from '../preview/canvasZoom';
-import type { PreviewViewportAccessor } from '../preview/previewViewport';
+import type { CanvasView } from '../workspace/canvasZoom';
+import type { PreviewViewportAccessor } from '../workspace/previewViewport';
 import { PREVIEW_NOT_READY, runPreviewViewport, runTransport, TRANSPORT_NOT_READY, WORKSPACE_BUSY, workspaceBusyRefusal } from './workspaceTransport';
 
 /** A store with a player of 12.5 s that plays from `playing`; the number of toggles it heard. */

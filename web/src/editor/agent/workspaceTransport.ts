@@ -2,8 +2,8 @@
 // operations still run while the editor is busy (reading, pausing, watching jobs never waits).
 
 import type { BridgeReply } from '../../assistant/bridgeLoop';
-import { viewOf } from '../preview/canvasZoom';
-import type { PreviewViewportAccessor } from '../preview/previewViewport';
+import { viewOf } from '../workspace/canvasZoom';
+import type { PreviewViewportAccessor } from '../workspace/previewViewport';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
 
 export const WORKSPACE_BUSY = 'The workspace is busy.';

@@ -6,7 +6,7 @@ import { useTranslation } from 'react-i18next';
 import { lastComponent } from '../../project/model/paths';
 import { isDefaultCaptionSettings, type CaptionStyle } from '../../project/model/captionSettings';
 import type { CaptionCue } from '../../project/model/captionCues';
-import { CaptionLayer } from '../preview/CaptionLayer';
+import { CaptionLayer } from '../stage/CaptionLayer';
 import type { PaneProps } from '../workspace/paneProps';
 import { useTranscriptFiles } from '../workspace/useTranscriptFiles';
 import { requestInspectorSection } from '../workspace/inspectorReveal';

@@ -10,7 +10,7 @@ import type { ProjectSource } from '../../project/model/sources';
 import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import { formatClock } from '../../ui/format';
 import { isControlSpace, isTextEntry } from '../../ui/interaction';
-import { directUrl, servedOnDemand } from '../preview/playableSources';
+import { directUrl, servedOnDemand } from '../playback/playableSources';
 import { usedLength } from '../workspace/sourceUse';
 import { PLAYER_MODES, playerSpans, startOfSpans, stepThroughSpans, type PlayerMode } from './analysisModel';
 import type { ClipNote, Range, ReviewClip } from '../workspace/reviewModel';

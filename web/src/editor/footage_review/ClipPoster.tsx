@@ -4,7 +4,7 @@
 import { useRef } from 'react';
 import { usePoster } from '../../media/usePoster';
 import type { ProjectSource } from '../../project/model/sources';
-import { useNearView } from '../media_pool/MediaCard';
+import { useNearView } from '../kit/useNearView';
 import { useFootageClipSource } from './footagePosters';
 import type { ReviewClip } from '../workspace/reviewModel';
 

@@ -11,7 +11,7 @@ import {
   restartClipAudioProcessing,
   type DynamicsStatus,
   type MeterStatus,
-} from '../preview/audioGraph';
+} from '../playback/audioGraph';
 import { meterReading } from './audioModel';
 
 const POLL_MS = 250;

@@ -5,8 +5,8 @@
 
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { captureFrame } from '../preview/frameCapture';
-import { usePreviewStage } from '../preview/PreviewStage';
+import { captureFrame } from '../playback/frameCapture';
+import { usePreviewStage } from '../stage/PreviewStage';
 import { createPlayheadStore } from '../workspace/playheadStore';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { stillPoll, type StillPoll } from './finalStill';

@@ -14,7 +14,7 @@ import { BASIC_KEY, estimateChromaKey, GREEN_PRESET, presetFor, type ChromaEstim
 import { shownCutoutPath } from '../background_removal/cutout';
 import { ChromaSampleOverlay, previewVideoArea } from '../green_screen/ChromaSampleOverlay';
 import { sampleClipFrames } from '../green_screen/sampleFrames';
-import { directUrl } from '../preview/playableSources';
+import { directUrl } from '../playback/playableSources';
 import { InspectorSection } from '../kit/fields/InspectorSection';
 import { SliderField } from '../kit/fields/SliderField';
 

@@ -2,7 +2,7 @@
 // the fade limits, the short summaries the closed groups show in their headers, the level meter's
 // reading, and the gain text of a normalisation.
 
-import type { MeterStatus } from '../preview/audioGraph';
+import type { MeterStatus } from '../playback/audioGraph';
 import { VOLUME_DB } from '../render/loudness';
 import { clamp } from '../kit/fieldMath';
 

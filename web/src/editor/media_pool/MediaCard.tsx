@@ -8,8 +8,9 @@ import { formatClock } from '../../ui/format';
 import type { ProjectSource } from '../../project/model/sources';
 import { lastComponent } from '../../project/model/paths';
 import { mediaAddress } from '../../project/store/files';
+import { useNearView } from '../kit/useNearView';
 import { REDUCED_MOTION } from '../workspace/layoutModel';
-import { directUrl } from '../preview/playableSources';
+import { directUrl } from '../playback/playableSources';
 import { INFO_BUTTON_CLASS } from './MediaDetailsPopover';
 import { cardTooltip, specsLine } from './mediaDetails';
 import { displayName, nameScrollSeconds, sourceKind, thumbAspect, turnDelta, type UsedPart } from '../workspace/poolModel';
@@ -47,21 +48,6 @@ const TURN_EASING = 'cubic-bezier(0.22, 1, 0.36, 1)';
 
 const prefers = (query: string) => typeof matchMedia === 'function' && matchMedia(query).matches;
 
-/** Whether the element is within `margin` px of the visible area (always, where that cannot be told). */
-export function useNearView(element: RefObject<HTMLElement | null>, margin = NEAR_VIEW_PX): boolean {
-  const [near, setNear] = useState(typeof IntersectionObserver === 'undefined');
-  useEffect(() => {
-    const target = element.current;
-    if (!target || typeof IntersectionObserver === 'undefined') return;
-    const observer = new IntersectionObserver((entries) => setNear(entries.some((entry) => entry.isIntersecting)), {
-      rootMargin: `${margin}px`,
-    });
-    observer.observe(target);
-    return () => observer.disconnect();
-  }, [element, margin]);
-  return near;
-}
-
 /**
  * The card's picture: a video's poster or the picture file itself, turned as the user turned the
  * video (the poster is made from the file as it is); nothing for sound or a picture not yet made.
@@ -69,7 +55,7 @@ export function useNearView(element: RefObject<HTMLElement | null>, margin = NEA
 function Thumbnail({ source }: { source: ProjectSource }) {
   const box = useRef<HTMLDivElement | null>(null);
   const kind = sourceKind(source);
-  const near = useNearView(box);
+  const near = useNearView(box, NEAR_VIEW_PX);
   const poster = usePoster(source, kind === 'video' && near);
   const [failed, setFailed] = useState<string | null>(null);
   const url = kind === 'image' ? mediaAddress(source.sourcePath) : kind === 'video' ? poster : null;

@@ -14,7 +14,7 @@ import { AGENT_STARTED_EVENT } from '../../ui/agentActivity';
 import { formatClock } from '../../ui/format';
 import { isControlSpace, isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
 import { flaggedAt, withoutExtension, type Range } from '../workspace/reviewModel';
-import { directUrl } from '../preview/playableSources';
+import { directUrl } from '../playback/playableSources';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { closeOriginalClip, openOriginalClip, useFootageNotes } from '../workspace/originalClipState';
 import { clampParts, cutRanges, partAt, partNumbers, partPlace, playedParts, rootSourceId, sourceUses, usedLength, type PlacedPiece } from '../workspace/sourceUse';

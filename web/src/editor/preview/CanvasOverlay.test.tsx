@@ -4,7 +4,7 @@ import { normalizeTextStyle } from '../../project/model/textStyle';
 import { flick } from '../../testing/pointerEvent';
 import { render } from '../../testing/render';
 import { CanvasOverlay } from './CanvasOverlay';
-import type { OverlayItem, Pose } from './overlayModel';
+import type { OverlayItem, Pose } from '../stage/overlayModel';
 
 const frame = { width: 640, height: 360 };
 const picture: OverlayItem = { id: 'c1', kind: 'picture', content: { x: 0, y: 0, ...frame }, own: { x: 0, y: 0, scale: 100, rotation: 0 }, outer: null, sourceTime: 0 };

@@ -25,12 +25,13 @@ import {
   scaleItem,
   withPose,
   type Box,
+  type CanvasPreview,
   type Frame,
   type Guides,
   type Handle,
   type OverlayItem,
   type Pose,
-} from './overlayModel';
+} from '../stage/overlayModel';
 
 interface Drag {
   pointerId: number;
@@ -62,13 +63,6 @@ export interface CanvasRegion {
   commit(patch: Partial<Region>): void;
   /** The entries of the effect's menu. */
   menu(): WordMenuItem[];
-}
-
-/** What a drag shows before it is committed: the item's pose in place of its own. */
-export interface CanvasPreview {
-  id: string;
-  kind: OverlayItem['kind'];
-  pose: Pose;
 }
 
 /** What editing a text on the canvas needs of the editor; without it texts are not edited in place. */

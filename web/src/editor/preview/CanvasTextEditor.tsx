@@ -9,7 +9,7 @@ import { useTranslation } from 'react-i18next';
 import { hasFaceRanges, fontFamilyCss, remapStyleRanges, resolvedWeight, type StyleRanges } from '../../project/model/textRanges';
 import { RichTextBox } from '../kit/RichTextBox';
 import { TEXT_LIMITS, type TextStyle } from '../../project/model/textStyle';
-import { itemMatrix, type Frame, type OverlayItem } from './overlayModel';
+import { itemMatrix, type Frame, type OverlayItem } from '../stage/overlayModel';
 
 export interface TextEdit {
   clipId: string;

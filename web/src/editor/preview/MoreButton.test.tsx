@@ -5,7 +5,7 @@ import { beforeAll, describe, expect, it, vi } from 'vitest';
 import editorTexts from '../../locales/en/editor.json';
 import { englishTexts } from '../../testing/i18n';
 import { render } from '../../testing/render';
-import type { CanvasView } from './canvasZoom';
+import type { CanvasView } from '../workspace/canvasZoom';
 import { MoreButton, type MoreButtonProps } from './MoreButton';
 import type { CanvasZoom } from './useCanvasZoom';
 

@@ -6,7 +6,7 @@ import { useTranslation } from 'react-i18next';
 import { shortcutText } from '../../shell/shortcuts/shortcutMap';
 import { useMenuPosition } from '../../ui/menu';
 import { projectCanvasOpener } from '../kit/ProjectCanvasButton';
-import { canZoomIn, canZoomOut } from './canvasZoom';
+import { canZoomIn, canZoomOut } from '../workspace/canvasZoom';
 import { useTransportMenu } from './transportMenu';
 import type { CanvasZoom } from './useCanvasZoom';
 

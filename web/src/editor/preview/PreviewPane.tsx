@@ -8,18 +8,19 @@ import { useWorkspace } from '../workspace/useWorkspace';
 import { projectCanvasLabel } from '../kit/ProjectCanvasButton';
 import { LAYOUT_RESIZE_SETTLED, layoutMoving, PANEL_SLIDE_SETTLED } from '../workspace/layoutModel';
 import type { PaneProps } from '../workspace/paneProps';
-import { CanvasOverlay, type CanvasPreview } from './CanvasOverlay';
+import { CanvasOverlay } from './CanvasOverlay';
+import type { CanvasPreview } from '../stage/overlayModel';
 import { useCanvasEditing, useRegionPreview } from './useCanvasEditing';
 import { applyCaptionPatch } from '../workspace/captions/captionsModel';
-import { CaptionLayer } from './CaptionLayer';
+import { CaptionLayer } from '../stage/CaptionLayer';
 import { baseCaptionOf, captionAt, captionStore, captionTrack } from '../workspace/captionState';
 import { storylineCues, storylineSegments } from '../render/resolveStoryline';
 import { playedPieces } from '../workspace/sourceUse';
 import { TransportBar } from './TransportBar';
 import { OriginalClipView } from '../original_clip/OriginalClipView';
 import { useOriginalClipRequest } from '../workspace/originalClipState';
-import { usePreviewStage } from './PreviewStage';
-import { frameRect } from './canvasZoom';
+import { usePreviewStage } from '../stage/PreviewStage';
+import { frameRect } from '../workspace/canvasZoom';
 import { useCanvasZoom } from './useCanvasZoom';
 import { useFrameExport, type FrameExport } from './useFrameExport';
 import { useFullscreenControls } from './useFullscreenControls';
@@ -28,7 +29,7 @@ import { isControlSpace, isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '.
 import { lastComponent } from '../../project/model/paths';
 import type { ProjectSource } from '../../project/model/sources';
 import { useSnackbar, type SnackbarOptions } from '../../ui/snackbar';
-import type { ProxyNotice } from './proxyManager';
+import type { ProxyNotice } from '../playback/proxyManager';
 import './preview.css';
 
 const PROXY_NOTICE_TONES: Record<ProxyNotice, SnackbarOptions> = {

@@ -3,7 +3,7 @@
 
 import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { canZoomIn, canZoomOut, MENU_PRESETS, zoomPercent } from './canvasZoom';
+import { canZoomIn, canZoomOut, MENU_PRESETS, zoomPercent } from '../workspace/canvasZoom';
 import { useTransportMenu } from './transportMenu';
 import type { CanvasZoom } from './useCanvasZoom';
 

@@ -3,9 +3,9 @@
 // with Alt, the centre).
 
 import type { LiftedClip } from '../../project/model/clips';
-import { blurPieces, blurStateAt } from './blurLook';
-import { spotlightsAt } from './effectLook';
-import type { Frame } from './overlayModel';
+import { blurPieces, blurStateAt } from '../stage/blurLook';
+import { spotlightsAt } from '../stage/effectLook';
+import type { Frame } from '../stage/overlayModel';
 
 export interface Region {
   shape: 'rect' | 'ellipse';

@@ -5,7 +5,7 @@
 import { fontShorthand, runFace, textRuns } from '../../project/model/textRanges';
 import type { TextStyle } from '../../project/model/textStyle';
 import { textLayout } from '../render/textPictures';
-import type { Box, Frame } from './overlayModel';
+import type { Box, Frame } from '../stage/overlayModel';
 
 let measure: CanvasRenderingContext2D | null | undefined;
 

@@ -16,13 +16,13 @@ import { useTimelineCommands } from '../workspace/useTimelineCommands';
 import type { WordMenuItem } from '../kit/WordMenu';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { framingChoice, trackMoves, type TrackMove } from './canvasMenu';
-import type { CanvasOverlayProps, CanvasPreview } from './CanvasOverlay';
+import type { CanvasOverlayProps } from './CanvasOverlay';
 import { effectRegionAt, type Region, type RegionEffect } from './effectRegion';
-import { overlayItems, stackTexts, type CanvasLayer, type Frame, type OverlayItem, type Pose } from './overlayModel';
-import { cropAt } from './pieceLook';
-import type { Stage } from './PreviewStage';
+import { overlayItems, stackTexts, type CanvasLayer, type CanvasPreview, type Frame, type OverlayItem, type Pose } from '../stage/overlayModel';
+import { cropAt } from '../playback/pieceLook';
+import type { Stage } from '../stage/PreviewStage';
 import { textBlockBox } from './textBox';
-import { textClipsAt } from './TextLayer';
+import { textClipsAt } from '../stage/TextLayer';
 
 export interface RegionPreview {
   clipId: string;

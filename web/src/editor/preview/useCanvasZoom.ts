@@ -18,8 +18,8 @@ import {
   type Point,
   type Size,
   type ZoomTipPrefs,
-} from './canvasZoom';
-import { registerPreviewViewport } from './previewViewport';
+} from '../workspace/canvasZoom';
+import { registerPreviewViewport } from '../workspace/previewViewport';
 
 const DOUBLE_CLICK_MS = 350;
 const MIDDLE = 1;

@@ -12,7 +12,7 @@ import { isDesktop } from '../../core/platform';
 import { frameFolderPrefs, frameFormatPrefs } from '../../prefs/preferences';
 import { recordUsage } from '../../shell/usage';
 import { useWorkspace } from '../workspace/useWorkspace';
-import { candidateNames, captureFrame, frameFileName, formatOfName, type FrameFormat } from './frameCapture';
+import { candidateNames, captureFrame, frameFileName, formatOfName, type FrameFormat } from '../playback/frameCapture';
 
 /** Writes the bytes under the first free name in the folder; never replaces a file. */
 export async function saveFrameInto(folder: string, fileName: string, bytes: Uint8Array): Promise<string> {

@@ -7,7 +7,7 @@ import type { ProjectClip } from '../../project/model/clips';
 import { actAsync } from '../../testing/render';
 import type { ClipEdit } from '../workspace/history';
 import '../../testing/pointerEvent';
-import { timelineViewport } from './viewportAccessor';
+import { timelineViewport } from '../workspace/timelineViewport';
 import { startPoolItemDrag } from '../workspace/poolDrag';
 import { ZOOMING_MARGIN_PX } from './scale';
 import { WIDTH, rowTop, commits, outside, selected, notices, cutSignal, clip, source, mount, scale, card, shape, lastLayout, pointer, frames, middle, menuItems, openMenu, choose, press, click, replaceShown } from './__fixtures__/timelinePaneHarness';

@@ -19,7 +19,8 @@ import {
   type ZoomAnchor,
 } from './scale';
 import { TimelineViewportStore } from './viewportStore';
-import { registerTimelineViewport, viewportState, viewportTarget } from './viewportAccessor';
+import { registerTimelineViewport } from '../workspace/timelineViewport';
+import { viewportState, viewportTarget } from './viewportAccessor';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
 import type { ZoomLimits } from './scale';
 import { useStepRun } from './useStepRun';

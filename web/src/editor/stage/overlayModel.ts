@@ -145,6 +145,13 @@ export interface OverlayItem {
   motion?: { x: number; y: number; scale: number };
 }
 
+/** What a drag shows before it is committed: the item's pose in place of its own. */
+export interface CanvasPreview {
+  id: string;
+  kind: OverlayItem['kind'];
+  pose: Pose;
+}
+
 /** One picture or text layer at the playhead as the canvas sees it, listed bottom to top. */
 export interface CanvasLayer {
   id: string;

@@ -8,7 +8,7 @@ import type { CaptionStyle } from '../../project/model/captionSettings';
 import { captionBand, captionFont, captionLines, renderCaptionPicture, shadowLayers, withAlpha } from '../render/textPictures';
 import { loadCustomFont } from '../../media/customFonts';
 import type { ShownCaption } from '../workspace/captionState';
-import { framePictures } from './frameCapture';
+import { framePictures } from '../playback/frameCapture';
 
 interface CaptionLayerProps {
   caption: ShownCaption | null;

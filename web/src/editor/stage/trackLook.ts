@@ -13,7 +13,7 @@ import { fadeGainAt, type Fade } from '../render/clipFilters';
 import { layerFades, liftedEdges, trackTransitions } from '../render/layerGraph';
 import { fadesBesideAnimation, motionWindow, pictureMotion, pictureMotionAt, type PictureMotionState } from '../render/pictureAnimation';
 import { placedLayers, readsPicture, type RenderLayer } from '../render/resolveStoryline';
-import { dynamicsAt, levelAt, pictureLookAt, soundOff, toneAt, type PieceSound } from './pieceLook';
+import { dynamicsAt, levelAt, pictureLookAt, soundOff, toneAt, type PieceSound } from '../playback/pieceLook';
 import { edgeLookAt, transitionOverlayAt, type EdgeLook, type TransitionOverlay, type TransitionSpan } from './transitionState';
 
 /** The source time a lifted clip shows at editor time t. */

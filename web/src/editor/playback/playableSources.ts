@@ -6,7 +6,7 @@
 // mounted.
 
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
-import { isDesktop } from '../../core';
+import { isDesktop } from '../../core/index';
 import * as fs from '../../core/fs';
 import { ffmpegRunner } from '../../media/ffmpegRunner';
 import { averageKeyframeInterval, keyframeProbeArgs } from '../../media/probe';

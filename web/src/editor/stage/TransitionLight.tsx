@@ -3,7 +3,7 @@
 
 import { useEffect, useRef } from 'react';
 import { LIGHT_SPOTS } from '../../project/model/transitionMotion';
-import { framePictures } from './frameCapture';
+import { framePictures } from '../playback/frameCapture';
 import type { TransitionOverlay } from './transitionState';
 
 /** A light spot's screened gradient: its colour at the leak's strength at its centre, none at its edge. */

@@ -6,7 +6,7 @@
 
 import { useEffect, useRef } from 'react';
 import { blurLayerBox, blurStateAt, mosaicPixels, type BlurLayerBox, type BlurPiece } from './blurLook';
-import { drawShown, viewportMatrix, type Drawable } from './frameCapture';
+import { drawShown, viewportMatrix, type Drawable } from '../playback/frameCapture';
 
 export interface BlurLayerProps {
   piece: BlurPiece;

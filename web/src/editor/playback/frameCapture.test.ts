@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { base64ToBytes } from '../../core/base64';
 import { installNodeCore, type NodeCore } from '../../media/testing/nodeCore';
 import { candidateNames, formatOfName, frameFileName, layerPlan, safeFileStem, scaledFilter, type LayerPlan, type LayerStyle } from './frameCapture';
-import { saveFrameInto } from './useFrameExport';
+import { saveFrameInto } from '../preview/useFrameExport';
 
 describe('frame file names', () => {
   it.each([

@@ -17,14 +17,14 @@ import type { ProjectSource } from '../../project/model/sources';
 import { liftedEnd, liftedStart, videoTrackOf } from '../../project/model/tracks';
 import { propertyValueAt } from '../clip_ops/appearance';
 import { pictureMotionCss, type FractionBox } from '../render/pictureAnimation';
-import { applyClipAudio, disconnectElement } from './audioGraph';
+import { applyClipAudio, disconnectElement } from '../playback/audioGraph';
 import { ChromaKeyLayer, enabledKey } from './ChromaKeyLayer';
 import { shownKeyCanvas, type KeySource } from './chromaKeyPainter';
 import type { BackdropPicture } from './blurBackdrop';
 import { BlurBackdropLayer } from './BlurBackdropLayer';
-import { colourFilterUrl, flipTransform } from './lookWriters';
+import { colourFilterUrl, flipTransform } from '../playback/lookWriters';
 import { poseTransform } from './overlayModel';
-import { cropAt, cropView, withGain, type PieceSound } from './pieceLook';
+import { cropAt, cropView, withGain, type PieceSound } from '../playback/pieceLook';
 import { liftedEdgeAt, liftedMotionAt, liftedPictureAt, liftedSoundAt, liftedSourceTime, type TrackTransition } from './trackLook';
 import { TransitionLight } from './TransitionLight';
 
