@@ -429,7 +429,8 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
   const tile = (kind) => `[role="group"][aria-label="Animate in"] button[aria-label="${kind}"]`;
   await pressShown('the Typewriter tile', tile('Typewriter'));
   // The edit's audition plays the entrance from the title's start.
-  const auditioned = await watchPlayingFrom(title().connectStartSec ?? 0);
+  const start = title().connectStartSec ?? 0;
+  const auditioned = await watchPlayingFrom(start);
   await waitFor('a typewriter entrance in the project file', () => title().text.typewriterIn === true);
   await waitFor('the entrance auditioned', auditioned);
   assert.equal(await page.evaluate(`document.querySelector(${JSON.stringify(tile('Typewriter'))}).getAttribute('aria-pressed')`), 'true');
