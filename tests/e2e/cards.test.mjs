@@ -7,7 +7,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync } from 'node:fs';
+import { mkdirSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -183,13 +183,14 @@ test('Export frame saves a picture of the project frame size, not of the preview
   await press(page, 'Export frame', '.lq-transport-frame', 'Export frame');
   const file = await waitFor('the saved frame', () => readdirSync(framesDir).find((name) => name.endsWith('.png')), 30_000);
   const saved = path.join(framesDir, file);
-  await waitFor('the frame written', () => existsSync(saved));
+  // The save claims its name by creating the file and then writes the picture into it: the notice
+  // says the write has finished.
+  await waitFor('the notice of the saved frame', () =>
+    page.evaluate(`[...document.querySelectorAll('.lq-snackbar')].some((s) => s.textContent.includes('Frame saved to'))`),
+  );
   const probe = JSON.parse(
     execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=width,height', '-of', 'json', saved], { encoding: 'utf8' }),
   );
   // A new project's canvas is 1920 × 1080.
   assert.deepEqual(probe.streams[0], { width: 1920, height: 1080 });
-  await waitFor('the notice of the saved frame', () =>
-    page.evaluate(`[...document.querySelectorAll('.lq-snackbar')].some((s) => s.textContent.includes('Frame saved to'))`),
-  );
 });

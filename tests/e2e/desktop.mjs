@@ -627,6 +627,16 @@ export class Desktop {
       return targets.find((t) => t.type === 'page' && new URL(t.url).pathname === page);
     });
     const client = await CDP({ host: '127.0.0.1', port, target });
+    // A page whose connection closes because its application ended fails the suite's next step with
+    // a closed socket only; how the application ended (a signal from outside, a crash, its own quit)
+    // is said here.
+    client.on('disconnect', () => {
+      if (this.stopping || !owner) return;
+      const settled = new Promise((resolve) => setTimeout(resolve, 5_000).unref());
+      Promise.race([exited(owner.child), settled]).then((end) => {
+        if (end) console.error(`# [desktop] the connection to ${page} on the DevTools port ${port} closed; the application ended (code ${end.code}, signal ${end.signal})`);
+      });
+    });
     this.clients = [...(this.clients ?? []), client];
     const evaluate = async (expression) => {
       const { result, exceptionDetails } = await client.Runtime.evaluate({
@@ -725,6 +735,7 @@ export class Desktop {
   }
 
   async stop() {
+    this.stopping = true;
     for (const client of this.clients ?? []) await client.close().catch(() => {});
     const running = this.children.filter((c) => c.exitCode === null && c.signalCode === null);
     // The application first, so it is not left without its X server.

@@ -387,6 +387,25 @@ async function settledColumns() {
 const transportState = () =>
   page.evaluate(`({ time: Number(document.querySelector('.lq-transport-seek').value), playing: document.querySelector('.lq-transport-play').textContent === 'Pause' })`);
 
+/**
+ * Watches the transport frame by frame from now on for playback at or after `start` s; the returned
+ * probe says whether it was seen. An audition plays for as long as the animation lasts (half a second
+ * for a plain fade), which a poll from here can miss on a loaded machine.
+ */
+async function watchPlayingFrom(start) {
+  await page.evaluate(`(() => {
+    window.__playedFrom = false;
+    const look = () => {
+      const playing = document.querySelector('.lq-transport-play')?.textContent === 'Pause';
+      if (playing && Number(document.querySelector('.lq-transport-seek').value) >= ${start} - 0.05) window.__playedFrom = true;
+      else requestAnimationFrame(look);
+    };
+    look();
+    return true;
+  })()`);
+  return () => page.evaluate('window.__playedFrom');
+}
+
 test('a title\'s entrance set by its tiles, unit, duration and ease types in word by word on the preview', async () => {
   // A title from a case before would draw over this one: it goes first.
   for (const earlier of stored().liftedClips.filter((c) => c.text !== undefined)) {
@@ -409,13 +428,11 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
 
   const tile = (kind) => `[role="group"][aria-label="Animate in"] button[aria-label="${kind}"]`;
   await pressShown('the Typewriter tile', tile('Typewriter'));
-  await waitFor('a typewriter entrance in the project file', () => title().text.typewriterIn === true);
   // The edit's audition plays the entrance from the title's start.
   const start = title().connectStartSec ?? 0;
-  await waitFor('the entrance auditioned', async () => {
-    const now = await transportState();
-    return now.playing && now.time >= start - 0.05;
-  });
+  const auditioned = await watchPlayingFrom(start);
+  await waitFor('a typewriter entrance in the project file', () => title().text.typewriterIn === true);
+  await waitFor('the entrance auditioned', auditioned);
   assert.equal(await page.evaluate(`document.querySelector(${JSON.stringify(tile('Typewriter'))}).getAttribute('aria-pressed')`), 'true');
 
   // Animate by: the menu opens at its place; its list is the engine's own popup, out of the page's

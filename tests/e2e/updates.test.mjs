@@ -6,12 +6,12 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, invokeIn, makeCertificates, openMenu, startDesktop, startHttpsServer, waitFor } from './desktop.mjs';
+import { appPath, chooseMenuItem, invokeIn, makeCertificates, openMenu, startDesktop, startHttpsServer, waitFor } from './desktop.mjs';
 
 let folder;
 let server;
@@ -20,6 +20,13 @@ let app;
 let page;
 let arguments_file;
 let appEnv;
+let program;
+
+/** Starts the suite's copy of the application with `env`; its page once the bridge is up. */
+async function launch(env) {
+  app = await desktop.launch({ env, program });
+  page = await desktop.connect(app.port);
+}
 
 function run(command, args, cwd) {
   execFileSync(command, args, { cwd, stdio: ['ignore', 'ignore', 'ignore'] });
@@ -46,13 +53,19 @@ before(async () => {
   );
 
   desktop = await startDesktop();
+  // An install stops every program still running from the application's folder, other instances
+  // among them: from the build folder it would stop the applications of the desktops beside this
+  // one, so this suite's application runs from an install folder of its own.
+  program = path.join(desktop.root, 'install', path.basename(appPath));
+  mkdirSync(path.dirname(program));
+  copyFileSync(appPath, program);
+  chmodSync(program, 0o755);
   appEnv = {
     LUMENQUILL_DOWNLOAD_SERVER: origin,
     LUMENQUILL_UPDATE_PUBKEY: base64('key.pub'),
     LUMENQUILL_UPDATE_CA_FILE: path.join(folder, 'ca.pem'),
   };
-  app = await desktop.launch({ env: appEnv });
-  page = await desktop.connect(app.port);
+  await launch(appEnv);
 });
 
 after(async () => {
@@ -142,8 +155,7 @@ test('"Restart now" in About saves, runs the installer to restart the applicatio
 
 test('with an update ready, closing the main window installs it in passive mode without a restart', async () => {
   rmSync(arguments_file, { force: true });
-  app = await desktop.launch({ env: appEnv });
-  page = await desktop.connect(app.port);
+  await launch(appEnv);
   await waitFor('the "Update ready" notice', () => page.evaluate(`Boolean(document.querySelector('.lq-update-ready'))`), 60_000);
   const id = await desktop.mainWindow();
   const args = await desktop.closeWindow(id, 'the installer to run', () => existsSync(arguments_file) && readFileSync(arguments_file, 'utf8'));
@@ -155,8 +167,7 @@ test('with an update ready, closing the main window installs it in passive mode 
 async function relaunch(env) {
   await app.exited;
   rmSync(cacheDir(), { recursive: true, force: true });
-  app = await desktop.launch({ env: { LUMENQUILL_UPDATE_PUBKEY: appEnv.LUMENQUILL_UPDATE_PUBKEY, LUMENQUILL_UPDATE_CA_FILE: path.join(folder, 'ca.pem'), ...env } });
-  page = await desktop.connect(app.port);
+  await launch({ LUMENQUILL_UPDATE_PUBKEY: appEnv.LUMENQUILL_UPDATE_PUBKEY, LUMENQUILL_UPDATE_CA_FILE: path.join(folder, 'ca.pem'), ...env });
 }
 
 /** The command's answer once the page's own background download has let go of the cache. */
