@@ -25,6 +25,7 @@ function useProjectStoreView(): ProjectStoreView {
         if (current) await store.rename(current.id, name);
       },
       flushBeforeClose: () => store.flushBeforeClose(),
+      flush: () => store.flush(),
       saveFailure: state.saveFailure,
       changedOutside: state.changedOutside,
       reloadChangedProject: () => store.reloadChangedProject(),

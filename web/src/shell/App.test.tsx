@@ -101,6 +101,30 @@ describe('App', () => {
     expect(left).toHaveLength(1);
   });
 
+  it('writes the pending edit before the home shows, and leaves even when that write fails', async () => {
+    for (const outcome of ['written', 'failed'] as const) {
+      let finish: () => void = () => {};
+      const flush = () =>
+        new Promise<void>((resolve, reject) => (finish = outcome === 'written' ? resolve : () => reject(new Error('disk full'))));
+      storeWith({ projectIds: ['a'], currentProjectId: 'a', currentProjectName: 'A', flush });
+      await mount();
+      await actAsync(() => home.showEditor());
+      await settle();
+      const left: string[] = [];
+      await actAsync(() => leaveEditor?.(() => left.push('closed')));
+      await settle();
+      // Still on the editor while the write runs: the home would list the project at its old place.
+      expect(text('#editor')).toBe('a');
+      expect(left).toEqual([]);
+      await actAsync(async () => finish());
+      await settle();
+      expect(text('#home')).toBe('home');
+      expect(left).toEqual(['closed']);
+      await rendered?.unmount();
+      rendered = null;
+    }
+  });
+
   it('marks a project the user has just created, and only while it stays open', async () => {
     storeWith({ projectIds: ['a'] });
     await mount();

@@ -121,6 +121,18 @@ export function App() {
   const [mark, setMark] = useState<MarkState>(NO_MARK);
 
   const shown = shownView(view, store.currentProjectId);
+  // Leaving the editor writes its pending edit before the home shows: the home sorts its cards by
+  // last edit, and a save landing after it showed would move the project just left under the
+  // user's pointer, so a press meant for one card would open its neighbour.
+  const showProjects = (then?: () => void) => {
+    const written = store.flush?.() ?? Promise.resolve();
+    void written
+      .catch(() => undefined)
+      .finally(() => {
+        setView('projects');
+        then?.();
+      });
+  };
   const editorOpen = shown === 'editor';
 
   // With no projects and none open, the projects home is the only place to go.
@@ -170,7 +182,7 @@ export function App() {
     exportAction,
     agent,
     newProject: () => void createProject(),
-    exitToProjects: () => setView('projects'),
+    exitToProjects: () => showProjects(),
     save: () => {
       store.saveNow?.().catch((error: unknown) => {
         console.warn('[projects] save failed', error);
@@ -205,12 +217,7 @@ export function App() {
                 key={store.currentProjectId}
                 projectId={store.currentProjectId}
                 isNewProject={markNow.marked === store.currentProjectId}
-                onExitToProjects={(leave) =>
-                  agent.leaveGuard(() => {
-                    setView('projects');
-                    leave();
-                  })
-                }
+                onExitToProjects={(leave) => agent.leaveGuard(() => showProjects(leave))}
               />
             </Suspense>
           </ErrorBoundary>

@@ -19,6 +19,8 @@ export interface ProjectStoreView {
   renameProject(name: string): Promise<void>;
   /** Writes the open project and its undo history before the main window closes. */
   flushBeforeClose(): Promise<void>;
+  /** Writes the open project's pending edit, if any. */
+  flush?(): Promise<void>;
   /** Saves the open project now (File > Save, Ctrl+S). */
   saveNow?(): Promise<void>;
   saving?: boolean;
