@@ -2,7 +2,6 @@ import { describe, expect, it, vi } from 'vitest';
 import { documentsEqual, projectDuration } from './document';
 import {
   duplicatedProjectFile,
-  lostDocumentBody,
   parseProject,
   readProject,
   renamedProjectFile,
@@ -225,7 +224,7 @@ describe('project file text', () => {
     ['{"transcript":5}', false],
     ['{', false],
   ])('%s lost its document body: %s', (text, lost) => {
-    expect(lostDocumentBody(text)).toBe(lost);
+    expect(readProject(text).lostBody === true).toBe(lost);
   });
 
   it('reads a file without a document object with the empty document', () => {

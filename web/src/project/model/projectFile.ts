@@ -61,8 +61,13 @@ export function readSummary(top: JsonRecord, now = Date.now()) {
   };
 }
 
-/** A project text read: its record, or why it cannot be used. */
-export type ProjectRead = { project: ProjectFile; problem?: undefined } | { project?: undefined; problem: string };
+/**
+ * A project text read: its record, or why it cannot be used. `lostBody` marks a file that held a
+ * usable id but no document (read as the empty document; the store warns about such files).
+ */
+export type ProjectRead =
+  | { project: ProjectFile; problem?: undefined; lostBody: boolean }
+  | { project?: undefined; problem: string; lostBody?: undefined };
 
 /** A project text to its record, or why it is unusable. `cap` is in UTF-16 code units. */
 export function readProject(text: string, cap = DEFAULT_TEXT_CAP, now = Date.now()): ProjectRead {
@@ -78,9 +83,10 @@ export function readProject(text: string, cap = DEFAULT_TEXT_CAP, now = Date.now
   if (!isPlainObject(top)) return { problem: 'project JSON is not an object' };
   if (isLegacySequence(top)) return { problem: 'legacy sequence project' };
   if (typeof top.id !== 'string' || top.id === '') return { problem: 'project has no usable id' };
-  const document = isPlainObject(top.transcript) ? normalizeDocument(top.transcript) : emptyDocument();
+  const lostBody = !isPlainObject(top.transcript);
+  const document = lostBody ? emptyDocument() : normalizeDocument(top.transcript);
   const summary = readSummary(top, now);
-  return { project: { id: top.id, ...summary, transcript: document } };
+  return { project: { id: top.id, ...summary, transcript: document }, lostBody };
 }
 
 /** A project text to its record, or undefined when it is unusable (the reason is warned). */
@@ -92,18 +98,6 @@ export function parseProject(
   const read = readProject(text, cap, now);
   if (read.problem !== undefined) warn(`${read.problem}; ignoring`);
   return read.project;
-}
-
-/** Whether a project file held a usable id but no document (the store warns about such files). */
-export function lostDocumentBody(text: string): boolean {
-  try {
-    const top: unknown = JSON.parse(text);
-    return (
-      isPlainObject(top) && typeof top.id === 'string' && top.id !== '' && !isPlainObject(top.transcript)
-    );
-  } catch {
-    return false;
-  }
 }
 
 // ---- serialising ----------------------------------------------------------------------------

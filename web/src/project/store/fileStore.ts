@@ -7,7 +7,7 @@ import * as fs from '../../core/fs';
 import { emptyDocument } from '../model/document';
 import { takeEarlyProjectList } from './earlyList';
 import { errorText, projectsFolder, removeFile } from './files';
-import { lostDocumentBody, PROJECT_TEXT_CAP, readProject, readSummary, type ProjectFile } from '../model/projectFile';
+import { PROJECT_TEXT_CAP, readProject, readSummary, type ProjectFile } from '../model/projectFile';
 import {
   copyProjectAiHistory,
   copyProjectHistory,
@@ -94,7 +94,7 @@ export async function loadProject(id: string, now = Date.now()): Promise<Project
     return undefined;
   }
   if (text === undefined) return undefined;
-  const { project, problem } = readProject(text, PROJECT_TEXT_CAP, now);
+  const { project, problem, lostBody } = readProject(text, PROJECT_TEXT_CAP, now);
   if (!project) {
     console.warn('[projects] failed to load project', id, problem);
     return unreadableEntry(id, problem, now);
@@ -103,7 +103,7 @@ export async function loadProject(id: string, now = Date.now()): Promise<Project
     console.warn('[projects] skipping project file whose stored id does not match its name', id);
     return undefined;
   }
-  if (lostDocumentBody(text)) {
+  if (lostBody) {
     console.warn(
       `[projectStore] project ${id} lost its stored body — loaded with defaults; the saved entry may be truncated.`,
     );

@@ -4,6 +4,7 @@ import { PROJECTS, seedProject, serveMetadata } from './__fixtures__/projectList
 import { emptyDocument, type ProjectDocument } from '../model/document';
 import { decodeHistory, encodeHistory, projectTextFingerprint, type UndoHistory } from '../model/history';
 import { fileBackend } from './fileStore';
+import { readProject, serializeProject } from '../model/projectFile';
 import {
   ANOTHER_PROJECT_OPENING,
   CHANGED_OUTSIDE,
@@ -407,6 +408,29 @@ describe('the save coordinator', () => {
     const store = await startedStore();
     await store.open('k');
     expect(store.getState()).toMatchObject({ historyLoaded: true, loadedHistory: restored ? history : null });
+  });
+
+  describe('a file written as the store writes it', () => {
+    // Texts the document's serialisation must escape, and numbers with no short form.
+    const label = 'quote " back \\ line\n tab\t \u2028 é 🎬 lone \ud800';
+    const own = (transcript: Record<string, unknown>) => {
+      const raw = JSON.stringify({ id: 'k', name: 'Own', createdAt: T0, updatedAt: T0, version: 5, transcript });
+      return serializeProject(readProject(raw, Infinity, T0).project!);
+    };
+    it.each([
+      ['an empty document', own({}), ''],
+      ['escaped labels and long numbers', own({ mediaLabel: label, headGapSec: 0.1 + 0.2 }), ''],
+      ['a history of another document', own({ mediaLabel: 'x' }), own({ mediaLabel: 'y' })],
+    ])('opens with its stored undo history only when it names that file: %s', async (_, text, historyFor) => {
+      // The store's own text, so that its open takes the document's text from what it read.
+      expect(serializeProject(readProject(text, Infinity, T0).project!)).toBe(text);
+      const history = historyOf([], ['c1']);
+      memory.files.set(`${FOLDER}/k.json`, text);
+      memory.files.set(`${FOLDER}/k.history`, encodeHistory(history, projectTextFingerprint(historyFor || text)!));
+      const store = await startedStore();
+      await store.open('k');
+      expect(store.getState()).toMatchObject({ historyLoaded: true, loadedHistory: historyFor ? null : history });
+    });
   });
 
   it('keeps the project open with the error when a save fails, and flushing reports it', async () => {

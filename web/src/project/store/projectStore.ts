@@ -120,6 +120,18 @@ const collator = new Intl.Collator();
 export const byLastEdited = (a: ProjectFile, b: ProjectFile) =>
   b.updatedAt - a.updatedAt || collator.compare(a.name, b.name);
 
+/**
+ * The fingerprint of the document in a project file's text as read, the project read from it
+ * beside it with its own text. A file this store wrote is that text, and the document's part of it
+ * is then made again from the values' kept texts, the way a save fingerprints what it wrote; any
+ * other text (another writer's, or a file changed since it was read) is parsed for it.
+ */
+function fileFingerprint(fileText: string, project: ProjectFile, ownText: string | null): string | undefined {
+  return fileText === ownText
+    ? documentFingerprint(serializeDocument(project.transcript))
+    : projectTextFingerprint(fileText);
+}
+
 interface Recent {
   project: ProjectFile;
   revision: string | undefined;
@@ -334,11 +346,12 @@ export class ProjectStore {
     this.set({ current: project, loadedHistory: null, historyLoaded: !loadHistory, saveState: { kind: 'idle' }, saveFailure: null, changedOutside: false });
     this.rememberLast(project.id);
     if (!loadHistory) return;
+    const openedText = this.savedText;
     const stored = await this.backend.loadHistory(project.id).catch(() => undefined);
     if (this.state.current?.id !== project.id) return;
     // A save since the open already knows the newer file. Without a stored history the file's own
     // fingerprint is still taken, so that opening alone never writes the project again.
-    const fingerprint = stored && (this.savedFingerprint ?? projectTextFingerprint(stored.project));
+    const fingerprint = stored && (this.savedFingerprint ?? fileFingerprint(stored.project, project, openedText));
     if (fingerprint && this.savedFingerprint === null) {
       this.savedFingerprint = fingerprint;
       this.writtenHistory = stored.history === undefined ? null : { history: null, fingerprint, text: stored.history };
