@@ -22,7 +22,7 @@ import { mkdirSync, readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, dragAcross, openMenu, press, pressKey, readPng, seekTo as seekPlayhead, sleep, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
+import { chooseMenuItem, dragAcross, openMenu, openProjectCard, press, pressKey, readPng, seekTo as seekPlayhead, sleep, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
 import { card, cutoutFixture, cutoutSquare, greenField, inspectorDriver, isBlack, isRed, launchInspector, near, startModelServer, writeInspectorProjects } from './inspector_fixtures.mjs';
 
 let desktop;
@@ -507,7 +507,7 @@ test('Draw to select keys a green field away and keeps the box on it, in the pre
   await app.exited;
   app = await desktop.launch({ env: { QTWEBENGINE_CHROMIUM_FLAGS: '--ignore-gpu-blocklist' } });
   page = await desktop.connect(app.port);
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Cutout');
+  await openProjectCard(page, 'Cutout');
   await waitFor('the red picture', async () => isRed(await stagePixel(0.5, 0.5)), 30_000);
   assert.equal(await page.evaluate(`!!document.createElement('canvas').getContext('webgl')`), true, 'WebGL on the software renderer');
   const start = 3;

@@ -7,7 +7,7 @@ import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { makeCertificates, press, pressKey, pressShown as pressShownIn, readPng, seekTo as seekPlayhead, stagePixel as stagePixelOf, startHttpsServer, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { makeCertificates, openProjectCard, pressKey, pressShown as pressShownIn, readPng, seekTo as seekPlayhead, stagePixel as stagePixelOf, startHttpsServer, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 // The background-removal model the application downloads from the suite's own HTTPS server.
 export const model = Buffer.from(Array.from({ length: 300_000 }, (_, i) => (i * 13) % 251));
@@ -130,7 +130,7 @@ export async function launchInspector(desktop, server) {
     },
   });
   const page = await desktop.connect(app.port);
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Inspect');
+  await openProjectCard(page, 'Inspect');
   await waitFor('the red picture', async () => isRed(await stagePixelOf(page, 0.5, 0.5)), 30_000);
   return { app, page };
 }
