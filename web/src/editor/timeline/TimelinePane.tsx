@@ -4,7 +4,6 @@
 // when the layout changes. Geometry, gestures and motion are the plain models beside this file.
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties } from 'react';
-import { withFields } from '../../project/model/values';
 import type { PaneProps } from '../workspace/paneProps';
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { TransitionsController } from '../workspace/useTransitionsController';
@@ -371,17 +370,20 @@ export function TimelinePane({ active }: PaneProps) {
   settleLift.current = settle.prepareLift;
 
   // ---- layout motion ----
-  const layoutItems = useMemo<LayoutItem[]>(
-    () =>
-      cards.flatMap((c) => {
-        const items: LayoutItem[] = [];
-        const base = { clipId: c.clipId, sourceId: c.sourceId, sourceIn: c.sourceIn, sourceOut: c.sourceOut, text: c.text !== undefined, effect: c.effect !== undefined };
-        if (showsPicture(c)) items.push(withFields(base, { key: `video:${c.clipId}`, lane: 'video' as const, track: c.videoTrack, start: c.start, end: c.end }));
-        if (onAudioRow(c, sets)) items.push(withFields(base, { key: `audio:${c.clipId}`, lane: 'audio' as const, track: c.audioTrack, start: c.start + c.audioOffset, end: c.end + c.audioOffset }));
-        return items;
-      }),
-    [cards, sets, showsPicture],
-  );
+  const layoutItems = useMemo<LayoutItem[]>(() => {
+    // Every card of a long edit at every edit: written straight into one list, without a list and
+    // a copied record per card.
+    const items: LayoutItem[] = [];
+    for (const c of cards) {
+      const { clipId, sourceId, sourceIn, sourceOut } = c;
+      const text = c.text !== undefined;
+      const effect = c.effect !== undefined;
+      if (showsPicture(c)) items.push({ key: `video:${clipId}`, clipId, lane: 'video', track: c.videoTrack, start: c.start, end: c.end, sourceId, sourceIn, sourceOut, text, effect });
+      if (onAudioRow(c, sets))
+        items.push({ key: `audio:${clipId}`, clipId, lane: 'audio', track: c.audioTrack, start: c.start + c.audioOffset, end: c.end + c.audioOffset, sourceId, sourceIn, sourceOut, text, effect });
+    }
+    return items;
+  }, [cards, sets, showsPicture]);
   const [ghosts, setGhosts] = useState<ShownGhost[]>([]);
   const [glidePulls, setGlidePulls] = useState<ShownPull[]>([]);
   const [laneHold, setLaneHold] = useState<number | null>(null);
@@ -632,9 +634,27 @@ export function TimelinePane({ active }: PaneProps) {
   // land on, so they keep their drawn pictures and sound while the pointer travels.
   const carried = useMemo(() => carriedCards(dragVisual, committedRanges), [dragVisual, committedRanges]);
   const rows = useMemo(() => {
+    // Each lane's cards by track, in one pass over the cards rather than several for every row.
+    const onTrack = { video: new Map<number, TimelineClipCard[]>(), audio: new Map<number, TimelineClipCard[]>() };
+    const drawnOnTrack = { video: new Map<number, TimelineClipCard[]>(), audio: new Map<number, TimelineClipCard[]>() };
+    const put = (into: Map<number, TimelineClipCard[]>, track: number, c: TimelineClipCard) => {
+      const list = into.get(track);
+      if (list) list.push(c);
+      else into.set(track, [c]);
+    };
+    for (const c of cards) {
+      if (showsPicture(c)) {
+        put(onTrack.video, c.videoTrack, c);
+        put(drawnOnTrack.video, carried.video.get(c.clipId) ?? c.videoTrack, c);
+      }
+      if (onAudioRow(c, sets)) {
+        put(onTrack.audio, c.audioTrack, c);
+        put(drawnOnTrack.audio, carried.audio.get(c.clipId) ?? c.audioTrack, c);
+      }
+    }
     const video = laneRows('video', committedSpans.video, spans.video, { above: addsVideoTrack, below: false }).map(({ track, slot, open }) => {
-      const onRow = cards.filter((c) => showsPicture(c) && c.videoTrack === track);
-      const drawn = cards.filter((c) => showsPicture(c) && (carried.video.get(c.clipId) ?? c.videoTrack) === track);
+      const onRow = onTrack.video.get(track) ?? [];
+      const drawn = drawnOnTrack.video.get(track) ?? [];
       return {
         track,
         slot,
@@ -647,8 +667,8 @@ export function TimelinePane({ active }: PaneProps) {
       };
     });
     const audio = laneRows('audio', committedSpans.audio, spans.audio, { above: addsAudioTrack, below: addsAudioTrack }).map(({ track, slot, open }) => {
-      const onRow = cards.filter((c) => onAudioRow(c, sets) && c.audioTrack === track);
-      const drawn = cards.filter((c) => onAudioRow(c, sets) && (carried.audio.get(c.clipId) ?? c.audioTrack) === track);
+      const onRow = onTrack.audio.get(track) ?? [];
+      const drawn = drawnOnTrack.audio.get(track) ?? [];
       return {
         track,
         slot,

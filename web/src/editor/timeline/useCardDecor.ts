@@ -4,7 +4,7 @@
 // which card leads its group on a track.
 
 import { useMemo, useRef } from 'react';
-import { isTextClip } from '../../project/model/clips';
+import { isTextClip, type ProjectClip } from '../../project/model/clips';
 import type { TransitionsController } from '../workspace/useTransitionsController';
 import type { CardKeys, CardMark, CardTransitions } from './ClipCard';
 import { cutRanges, storylineCutMarks } from './cutMarks';
@@ -38,10 +38,27 @@ export interface CardDecorInput {
   keyDragPreview: KeyDragPreview;
 }
 
+// An edit replaces the clips it changes and keeps the others: their fades are read once, and each
+// keeps its record, so the cards beside an edit keep their transition blocks too.
+const fadesOfClip = new WeakMap<ProjectClip, CardFades | null>();
+
+function ownFadesOf(clip: ProjectClip): CardFades | null {
+  let fades = fadesOfClip.get(clip);
+  if (fades === undefined) {
+    // A lone fade kept apart in "fadeEffects" is the clip's own fade as much as one in its fields.
+    const read = { in: effectFadeOf(clip, 'in') || fadeInOf(clip), out: effectFadeOf(clip, 'out') || fadeOutOf(clip) };
+    fades = read.in > 0 || read.out > 0 ? read : null;
+    fadesOfClip.set(clip, fades);
+  }
+  return fades;
+}
+
 export function useCardDecor({ ws, t, cards, ranges, committedRanges, sets, threat, showsPicture, pxPerSec, keyDragPreview }: CardDecorInput) {
   const { openGroupId } = ws;
   const groupLeads = useMemo(() => {
     const leads = new Set<string>();
+    // Most edits hold no group: no sorted copy of every card then.
+    if (!cards.some((c) => c.groupId)) return leads;
     const seen = new Set<string>();
     for (const c of [...cards].sort((a, b) => a.start - b.start)) {
       if (!c.groupId) continue;
@@ -122,10 +139,11 @@ export function useCardDecor({ ws, t, cards, ranges, committedRanges, sets, thre
   const blockCache = useRef(new Map<string, CardTransitions>());
   const ownFades = useMemo(() => {
     const byClip = new Map<string, CardFades>();
-    for (const clip of [...ws.clips, ...ws.liftedClips]) {
-      // A lone fade kept apart in "fadeEffects" is the clip's own fade as much as one in its fields.
-      const fades = { in: effectFadeOf(clip, 'in') || fadeInOf(clip), out: effectFadeOf(clip, 'out') || fadeOutOf(clip) };
-      if (fades.in > 0 || fades.out > 0) byClip.set(clip.id, fades);
+    for (const list of [ws.clips, ws.liftedClips]) {
+      for (const clip of list) {
+        const fades = ownFadesOf(clip);
+        if (fades) byClip.set(clip.id, fades);
+      }
     }
     return byClip;
   }, [ws.clips, ws.liftedClips]);

@@ -8,6 +8,7 @@ import { groupSpan } from '../workspace/clipTime';
 import { groupLookOf } from '../clip_ops/groupSpeed';
 import type { ClipLaneRef, Lane, TimelineClipCard, TimelineClipRange } from '../clip_ops/timelineModel';
 import type { Workspace } from '../workspace/useWorkspace';
+import type { ProjectClip } from '../../project/model/clips';
 
 /** The cards of each row as the pane lays them out. */
 export interface LaidRows {
@@ -38,17 +39,19 @@ export function useGroupSlabs({ ws, rows, selection, ranges, committedRanges }: 
   }, [rows, openGroupId]);
   // The keys of each closed group's own look, drawn over its slab.
   const groupKeys = useMemo(() => {
-    const all = [...ws.clips, ...ws.liftedClips];
-    const cardOf = new Map([...rows.video, ...rows.audio].flatMap((row) => row.cards.map((c) => [c.clipId, c] as const)));
+    // Gathered only when a group asks: most edits have none, and both walk every clip.
+    let all: readonly ProjectClip[] | undefined;
+    let cardOf: ReadonlyMap<string, TimelineClipCard> | undefined;
     return groupKeyDiamonds(
       slabs,
       (groupId) => {
         const span = groupSpan(ws.clips, ws.liftedClips, ws.headGapSec, groupId);
-        const marks = groupKeyframeMarks(groupLookOf(all, groupId).keyframes, span);
+        const marks = groupKeyframeMarks(groupLookOf((all ??= [...ws.clips, ...ws.liftedClips]), groupId).keyframes, span);
         return marks && span ? { ...marks, spanStart: span.start, spanLength: span.end - span.start } : null;
       },
       (groupId) => {
         const lead = slabs.find((slab) => slab.groupId === groupId)?.leadId;
+        cardOf ??= new Map([...rows.video, ...rows.audio].flatMap((row) => row.cards.map((c) => [c.clipId, c] as const)));
         const card = lead === undefined ? undefined : cardOf.get(lead);
         if (!card) return undefined;
         if (card.bounds) return { start: card.start, end: card.end, ...card.bounds };

@@ -28,6 +28,13 @@ export interface PlayheadInput {
   hasClips: boolean;
 }
 
+/** The clips' starts and ends, each time once. */
+function clipEdgesOf(ranges: readonly TimelineClipRange[]): number[] {
+  const edges = new Set<number>();
+  for (const r of ranges) edges.add(r.start).add(r.end);
+  return [...edges];
+}
+
 export function usePlayhead({ scroller, live, playhead, ranges, committedRanges, duration, width, hasClips }: PlayheadInput) {
   // The toolbar's split and jumps follow where the playhead stands; the pane redraws only when
   // one of them changes, not on every tick of playback.
@@ -74,7 +81,6 @@ export function usePlayhead({ scroller, live, playhead, ranges, committedRanges,
     };
   }, [playhead, duration, width, dpr, hasClips]);
 
-  const edges = useMemo(() => [...new Set(ranges.flatMap((r) => [r.start, r.end]))], [ranges]);
   const startScrub = useCallback(
     (event: React.PointerEvent<HTMLElement>) => {
       const element = scroller.current;
@@ -89,6 +95,8 @@ export function usePlayhead({ scroller, live, playhead, ranges, committedRanges,
       }
       const store = playhead;
       const snap = playheadPrefs.load().snapToClips;
+      // Gathered at the press, not at every render: an edit of a long timeline would walk every clip for it.
+      const edges = snap ? clipEdgesOf(ranges) : [];
       const scrub = new ScrubSnap({ snapToEdge: snap ? (time, tolerance) => nearestEdge(edges, time, tolerance) : null });
       const pressX = event.clientX;
       let pointerX = event.clientX;
@@ -141,7 +149,7 @@ export function usePlayhead({ scroller, live, playhead, ranges, committedRanges,
       window.addEventListener('blur', end);
       seek();
     },
-    [playhead, edges],
+    [playhead, ranges],
   );
   return { playheadFlags, playheadLine, caret, seekInput, dpr, startScrub };
 }
