@@ -1,7 +1,4 @@
 // The find bar of the transcript: it searches the text as drawn (kept and cut words, removed runs),
-// marks every match, and steps through them with the view centred on the active one.
-
-// The find bar of the transcript: it searches the text as drawn (kept and cut words, removed runs),
 // marks every match on the paragraphs drawn, and steps through them with the view centred on the
 // active one, whose paragraphs the editor is asked to draw.
 
