@@ -89,11 +89,18 @@ async function colourAt({ x, y }) {
 
 test('pointing at a project card plays its edit there, muted and round again, and leaving stops it', async () => {
   const card = '.lq-project-card[data-project-id="colours"]';
-  const middle = await waitFor('the card of the colour edit', () =>
-    page.evaluate(`(() => {
+  // The card is pointed at once it stands still: while the home is still filling in (other cards'
+  // stills, the list sorted again) it can move from under a pointer aimed where it was.
+  let last = null;
+  const middle = await waitFor('the card of the colour edit, standing still', async () => {
+    const at = await page.evaluate(`(() => {
       const r = document.querySelector('${card} .lq-project-still')?.getBoundingClientRect();
       return r && r.width > 40 ? { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) } : null;
-    })()`));
+    })()`);
+    const still = at !== null && last !== null && at.x === last.x && at.y === last.y;
+    last = at;
+    return still ? at : null;
+  }, 20_000, 250);
   // A point of the header, away from every card.
   const away = await page.evaluate(`(() => {
     const r = document.querySelector('.lq-home-header').getBoundingClientRect();

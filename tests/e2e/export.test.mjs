@@ -22,7 +22,7 @@ import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'n
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, openMenu, press as pressIn, projectFolders, readPng, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, openMenu, press as pressIn, pressSteady, projectFolders, readPng, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -31,6 +31,9 @@ let exportsDir;
 let talkFootage;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
+// The home sorts its cards by when each project last changed, and a project just closed can move as
+// its last save lands: a card is pressed once it stands still, or the press opens its neighbour.
+const openCard = (name) => pressSteady(page, 'the project card', 'button.lq-project-name', `Open ${name}`);
 
 function makeClip(file, seconds, size) {
   execFileSync('ffmpeg', [
@@ -212,7 +215,7 @@ after(async () => {
 });
 
 test('exports the open project to an MP4 with even loudness and a subtitle track', async () => {
-  await press('the project card', 'button.lq-project-name', 'Open Talk');
+  await openCard('Talk');
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
   assert.equal(await page.evaluate(`document.querySelector('.lq-export-file-name').value`), 'Talk');
@@ -273,7 +276,7 @@ test('a cancelled export stops ffmpeg and leaves the earlier file as it was', as
   writeFileSync(existing, 'the earlier export');
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
-  await press('the project card', 'button.lq-project-name', 'Open Long take');
+  await openCard('Long take');
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
   // The warning comes a moment after the dialog opens and moves the footer down: a press on Export
@@ -298,7 +301,7 @@ test('minimising the editor during an export shows the progress window; it shows
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
-  await press('the project card', 'button.lq-project-name', 'Open Mid take');
+  await openCard('Mid take');
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
   // The 720p project exported at 360p.
@@ -337,7 +340,7 @@ test('a picture on the track below the storyline shows in the export around the 
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
-  await press('the project card', 'button.lq-project-name', 'Open Under');
+  await openCard('Under');
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
   await press('Export MP4', 'button.lq-export-start', 'Export MP4');
@@ -358,7 +361,7 @@ test('a picture on the track below the storyline shows in the export around the 
 test('a phone video the user turned back exports turned, not as recorded', async () => {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
-  await press('the project card', 'button.lq-project-name', 'Open Turned');
+  await openCard('Turned');
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
   await press('Export MP4', 'button.lq-export-start', 'Export MP4');
@@ -383,7 +386,7 @@ function peakDb(file, from, to) {
 test('a light leak between two clips lights up the export, and a compressed clip exports quieter', async () => {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
-  await press('the project card', 'button.lq-project-name', 'Open Leak');
+  await openCard('Leak');
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
   // The project keeps its 180-line picture; matching the 320 x 180 footage would give the least choice.
@@ -425,7 +428,7 @@ function redAndWhite(file, at) {
 test('a Title added from the Text panel lands above the pictures; "World" typed and made red exports red', async () => {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
-  await press('the project card', 'button.lq-project-name', 'Open Titled');
+  await openCard('Titled');
   await press('the Text view', '.lq-activity-left .lq-activity-button', 'Text');
   await press('the Title preset', '.textPanel__tile', 'Add Title text at the playhead, or drag onto the timeline');
   // The picture is on track 1, so the title goes to track 2 and is drawn over it.
@@ -516,7 +519,7 @@ function captionPixels(file, at, top, bottom) {
 test('captions turned on in the Captions panel of a transcribed project are burnt into the export', async () => {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
-  await press('the project card', 'button.lq-project-name', 'Open Captioned');
+  await openCard('Captioned');
   await openCaptionsView();
   // The file list names the footage and its captions' origin; the switch starts off.
   await waitFor('the file in the captions panel', () => page.evaluate(`document.querySelector('.captionsPanel__file')?.dataset.kind === 'transcript'`));
@@ -558,7 +561,7 @@ test('captions turned on in the Captions panel of a transcribed project are burn
 test("a file's own subtitle track chosen in the inspector replaces its transcript captions in the export", async () => {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
-  await press('the project card', 'button.lq-project-name', 'Open Subbed');
+  await openCard('Subbed');
   await openCaptionsView();
   await press('the file in the captions panel', '.captionsPanel__file');
   // The inspector shows the clip's Captions section; Subtitles loads the file's English track.
@@ -598,7 +601,7 @@ const megabytes = (label) => Number(/~?([\d.]+) MB/.exec(label ?? '')?.[1]);
 test('at 25 fps the Small card tells its size and the file comes out near it; a maximum file size is kept, and one too small is refused', async () => {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
-  await press('the project card', 'button.lq-project-name', 'Open Sized');
+  await openCard('Sized');
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
   const card = (id) => `.lq-export-preset[data-preset="${id}"]`;
@@ -648,7 +651,7 @@ test('at 25 fps the Small card tells its size and the file comes out near it; a 
 test('a Sunset gradient and a red callout rectangle added from the Elements panel show in the preview and in the export; an outline tried on the callout and on a still picture shows as a draft, then as a picture of its own', async () => {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
-  await press('the project card', 'button.lq-project-name', 'Open Elements');
+  await openCard('Elements');
   await press('the Elements view', '.lq-activity-left .lq-activity-button', 'Elements');
   await press('the Sunset tile', '.elementsPanel__tile', 'Add a sunset gradient clip at the playhead, or drag onto the timeline');
   const projectFile = path.join(projectFolders(desktop).projectsDir, 'elements.json');
@@ -767,7 +770,7 @@ test('a Sunset gradient and a red callout rectangle added from the Elements pane
   // the preview and in the export, the clip scaled so the square keeps its size.
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
-  await press('the project card', 'button.lq-project-name', 'Open Stills');
+  await openCard('Stills');
   const stillCard = '.timelineClipCard[data-clip-id="l1"]';
   const { x, y } = await uncoveredPoint(page, stillCard);
   for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
@@ -827,7 +830,7 @@ test('a Sunset gradient and a red callout rectangle added from the Elements pane
 test('the advanced view exports HEVC by libx265 at a constant bitrate with mono Opus in MKV', async () => {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
-  await press('the project card', 'button.lq-project-name', 'Open Advanced');
+  await openCard('Advanced');
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
   await setField('.lq-export-format', 'video:mkv');

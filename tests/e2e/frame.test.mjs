@@ -8,7 +8,7 @@ import { readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { endedNow, press, sleep, startDesktop, waitFor } from './desktop.mjs';
+import { endedNow, press, pressSteady, sleep, startDesktop, waitFor } from './desktop.mjs';
 
 const SAVED_BACKGROUND = '#336699';
 const DARK = '#0f1115';
@@ -128,7 +128,9 @@ test('a window left maximised opens maximised at the next start, and one restore
   page = await desktop.connect(app.port);
   const again = await desktop.mainWindow();
   await waitFor('the window opened maximised', () => desktop.windowInfo(again).width > normalWidth, 20_000);
-  await press(page, 'Restore in the title bar', '.lq-window-controls button', 'Restore');
+  // The window controls sit at the right edge, which moves as the page lays itself out at the
+  // maximised size: the press waits for the button to stand still.
+  await pressSteady(page, 'Restore in the title bar', '.lq-window-controls button', 'Restore');
   await waitFor('the window at its own size', () => desktop.windowInfo(again).width === normalWidth, 10_000);
   await waitFor('the restored state stored', () => stored() === false);
 });

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The pipeline with the local provider against our real speech worker: a spoken recording made by
 // espeak-ng is cut into the local plan's spans, each span is transcribed by a worker process, and
 // the words come back in one ordered list in the recording's time.
