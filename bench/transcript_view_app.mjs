@@ -10,7 +10,9 @@
 //   size of the transcript's view, to the first frame after.
 // - find: from the press on the panel's Search button to the first frame after the find bar holds the
 //   focus with the words in view drawn, and from typing a word said in every clip to the first frame
-//   after its count is shown; the baseline is the switch to the Text view above.
+//   after its count is shown, and from the press on the previous result button at the first match to
+//   the first frame after the last match (at the transcript's end, not drawn until then) is marked in
+//   the view; the baseline is the switch to the Text view above.
 // Goals: a switch within 100 ms, an opening within 1 s, find opened and a query answered within 100 ms.
 // Usage: node bench/transcript_view_app.mjs [words, default 40000] [rounds, default 5]
 
@@ -120,10 +122,19 @@ try {
       const opened = await timePress(page, FIND_SHOWN, pressSearch);
       const counted = `(document.querySelector('.transcriptSearch__count')?.textContent === '1 / ${clipCount}')`;
       const answered = await timePress(page, counted, () => page.client.Input.insertText({ text: QUERY }), 'input');
+      const last = `(() => {
+        const mark = document.querySelector('.docEditor [data-search-current]');
+        const view = document.querySelector('.docEditor').getBoundingClientRect();
+        const box = mark?.getBoundingClientRect();
+        return document.querySelector('.transcriptSearch__count')?.textContent === '${clipCount} / ${clipCount}' && box !== undefined && box.top >= view.top && box.bottom <= view.bottom;
+      })()`;
+      const stepped = await timePress(page, last, () => press(page, 'the previous result button', '#transcript-search button', 'Previous search result'));
       await pressSearch();
+      // The next round starts at the top again, where the other rounds run.
+      await page.evaluate(`document.querySelector('.docEditor').scrollTop = 0`);
       await waitFor('the find bar closed', () => page.evaluate(`document.querySelector('#transcript-search') === null && ${TRANSCRIPT_DRAWN}`), 300_000, 50);
       await sleep(500);
-      return { opened, answered };
+      return { opened, answered, stepped };
     },
   });
 
@@ -158,10 +169,13 @@ try {
   console.log(`  longest task: ${median(finds.find.map((r) => r.opened.longest)).toFixed(0)} ms`);
   const queryMs = row(`typing "${QUERY}" to its ${clipCount.toLocaleString('en')} matches counted (same baseline)`, finds.find.map((r) => r.answered), finds.text, FIND_GOAL_MS);
   console.log(`  longest task: ${median(finds.find.map((r) => r.answered.longest)).toFixed(0)} ms`);
+  const stepMs = row('previous result: from the first match to the last, drawn and in view (same baseline)', finds.find.map((r) => r.stepped), finds.text, FIND_GOAL_MS);
+  console.log(`  longest task: ${median(finds.find.map((r) => r.stepped.longest)).toFixed(0)} ms`);
   judge(switchMs <= SWITCH_GOAL_MS, `the switch to the Transcript view within ${SWITCH_GOAL_MS} ms`);
   judge(openMs <= OPEN_GOAL_MS, `the opening within ${OPEN_GOAL_MS} ms`);
   judge(findOpenMs <= FIND_GOAL_MS, `find opened within ${FIND_GOAL_MS} ms`);
   judge(queryMs <= FIND_GOAL_MS, `a query answered within ${FIND_GOAL_MS} ms`);
+  judge(stepMs <= FIND_GOAL_MS, `a step to a far match within ${FIND_GOAL_MS} ms`);
 } finally {
   await desktop.stop();
 }
