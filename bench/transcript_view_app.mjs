@@ -8,7 +8,12 @@
 //   word in the transcript's view is drawn; the baseline is, in the same page engine, parsing the
 //   project's file (JSON.parse of its text) and laying out all its words as plain text in a box the
 //   size of the transcript's view, to the first frame after.
-// Goals: a switch within 100 ms, an opening within 1 s.
+// - find: from the press on the panel's Search button to the first frame after the find bar holds the
+//   focus with the words in view drawn, and from typing a word said in every clip to the first frame
+//   after its count is shown, and from the press on the previous result button at the first match to
+//   the first frame after the last match (at the transcript's end, not drawn until then) is marked in
+//   the view; the baseline is the switch to the Text view above.
+// Goals: a switch within 100 ms, an opening within 1 s, find opened and a query answered within 100 ms.
 // Usage: node bench/transcript_view_app.mjs [words, default 40000] [rounds, default 5]
 
 import { readFileSync } from 'node:fs';
@@ -22,21 +27,28 @@ const clipCount = clipsFor(process.argv[2] ?? 40_000);
 const rounds = roundsOf(process.argv[3] ?? 5);
 const SWITCH_GOAL_MS = 100;
 const OPEN_GOAL_MS = 1000;
+const FIND_GOAL_MS = 100;
+const SEARCH_BUTTON = 'Search transcript (Ctrl/Cmd+F in this panel)';
+// Every clip says it once: as many matches as clips.
+const QUERY = 'word3';
 
 // A page expression: the Text view is laid out.
 const TEXT_SHOWN = `(() => { const s = document.querySelector('section.lq-left-view[data-view="text"]'); return s !== null && !s.hidden && s.getClientRects().length > 0; })()`;
 
+// A page expression: the find bar holds the focus and the words in the transcript's view are drawn.
+const FIND_SHOWN = `(document.activeElement?.closest('#transcript-search') != null && ${TRANSCRIPT_DRAWN})`;
+
 /**
- * Watches, in the page, for the next press and then for `shown` to hold; resolves with the time from
- * the press to the first frame after, and the page's longest task in between.
+ * Watches, in the page, for the next `event` (a press, by default) and then for `shown` to hold;
+ * resolves with the time from the event to the first frame after, and the page's longest task in between.
  */
-async function timePress(page, shown, pressIt) {
+async function timePress(page, shown, pressIt, event = 'pointerdown') {
   await page.evaluate(`(() => {
     const watch = { longest: 0 };
     window.__timed = watch;
     watch.observer = new PerformanceObserver((list) => { for (const e of list.getEntries()) watch.longest = Math.max(watch.longest, e.duration); });
     watch.observer.observe({ type: 'longtask' });
-    window.addEventListener('pointerdown', () => {
+    window.addEventListener('${event}', () => {
       watch.at = performance.now();
       const poll = () => {
         if (${shown}) requestAnimationFrame(() => { watch.ms = performance.now() - watch.at; watch.observer.disconnect(); });
@@ -98,6 +110,34 @@ try {
     transcript: () => showView(page, 'Transcript', TRANSCRIPT_DRAWN),
   });
 
+  // Each find round opens the bar, types the query and closes the bar again (which clears the query).
+  const pressSearch = () => press(page, 'the Search button', '.transcriptToolbar button', SEARCH_BUTTON);
+  const finds = await alternate(rounds, {
+    text: async () => {
+      const shown = await showView(page, 'Text', TEXT_SHOWN);
+      await showView(page, 'Transcript', TRANSCRIPT_DRAWN);
+      return shown;
+    },
+    find: async () => {
+      const opened = await timePress(page, FIND_SHOWN, pressSearch);
+      const counted = `(document.querySelector('.transcriptSearch__count')?.textContent === '1 / ${clipCount}')`;
+      const answered = await timePress(page, counted, () => page.client.Input.insertText({ text: QUERY }), 'input');
+      const last = `(() => {
+        const mark = document.querySelector('.docEditor [data-search-current]');
+        const view = document.querySelector('.docEditor').getBoundingClientRect();
+        const box = mark?.getBoundingClientRect();
+        return document.querySelector('.transcriptSearch__count')?.textContent === '${clipCount} / ${clipCount}' && box !== undefined && box.top >= view.top && box.bottom <= view.bottom;
+      })()`;
+      const stepped = await timePress(page, last, () => press(page, 'the previous result button', '#transcript-search button', 'Previous search result'));
+      await pressSearch();
+      // The next round starts at the top again, where the other rounds run.
+      await page.evaluate(`document.querySelector('.docEditor').scrollTop = 0`);
+      await waitFor('the find bar closed', () => page.evaluate(`document.querySelector('#transcript-search') === null && ${TRANSCRIPT_DRAWN}`), 300_000, 50);
+      await sleep(500);
+      return { opened, answered, stepped };
+    },
+  });
+
   const size = await page.evaluate(`(() => { const r = document.querySelector('.docEditor').getBoundingClientRect(); return { width: r.width, height: r.height }; })()`);
   await page.evaluate(`(() => { window.__projectText = ${JSON.stringify(projectText)}; return true; })()`);
   const opens = await alternate(rounds, {
@@ -125,8 +165,17 @@ try {
   console.log(`  longest task: ${median(switches.transcript.map((r) => r.longest)).toFixed(0)} ms, baseline ${median(switches.text.map((r) => r.longest)).toFixed(0)} ms`);
   const openMs = row('opening from the home card to the view drawn (baseline: parse the file and lay out its words)', opens.app, opens.file, OPEN_GOAL_MS);
   console.log(`  longest task: ${median(opens.app.map((r) => r.longest)).toFixed(0)} ms`);
+  const findOpenMs = row('opening find (baseline: Transcript view -> Text view)', finds.find.map((r) => r.opened), finds.text, FIND_GOAL_MS);
+  console.log(`  longest task: ${median(finds.find.map((r) => r.opened.longest)).toFixed(0)} ms`);
+  const queryMs = row(`typing "${QUERY}" to its ${clipCount.toLocaleString('en')} matches counted (same baseline)`, finds.find.map((r) => r.answered), finds.text, FIND_GOAL_MS);
+  console.log(`  longest task: ${median(finds.find.map((r) => r.answered.longest)).toFixed(0)} ms`);
+  const stepMs = row('previous result: from the first match to the last, drawn and in view (same baseline)', finds.find.map((r) => r.stepped), finds.text, FIND_GOAL_MS);
+  console.log(`  longest task: ${median(finds.find.map((r) => r.stepped.longest)).toFixed(0)} ms`);
   judge(switchMs <= SWITCH_GOAL_MS, `the switch to the Transcript view within ${SWITCH_GOAL_MS} ms`);
   judge(openMs <= OPEN_GOAL_MS, `the opening within ${OPEN_GOAL_MS} ms`);
+  judge(findOpenMs <= FIND_GOAL_MS, `find opened within ${FIND_GOAL_MS} ms`);
+  judge(queryMs <= FIND_GOAL_MS, `a query answered within ${FIND_GOAL_MS} ms`);
+  judge(stepMs <= FIND_GOAL_MS, `a step to a far match within ${FIND_GOAL_MS} ms`);
 } finally {
   await desktop.stop();
 }

@@ -356,6 +356,44 @@ describe('the find bar', () => {
     expect(document.querySelectorAll('[data-search-match]')).toHaveLength(0);
   });
 
+  describe('over removed runs and words without text', () => {
+    // Drawn as: "So" [No words] "well then"(removed) "yes" "thanks" "all" "see you"(removed, at the end).
+    const drawn = [word(0, 'So', 0, 0.3), word(1, 'um', 0.4, 0.5, true), word(2, 'yes', 2, 2.3), word(3, 'thanks', 3, 3.4), word(4, 'all', 3.5, 3.9)];
+    const removedWords: RemovedWords = new Map([
+      [2, run('well then')],
+      [5, run('see you')],
+    ]);
+    const marked = () => [...document.querySelectorAll('[data-search-match]')].map((e) => e.textContent);
+
+    it.each([
+      ['a word and the run drawn after it', 'so well', '1 / 1', ['So', 'well then']],
+      ['the run and the word it is drawn before', 'then yes', '1 / 1', ['well then', 'yes']],
+      ['the last word and the run after it', 'all see', '1 / 1', ['all', 'see you']],
+      ['a word across the run between', 'so yes', 'No results', []],
+      ['the text of a word without text', 'um', 'No results', []],
+      ['the chip standing for it', 'words', 'No results', []],
+    ])('%s', async (_, query, count, texts) => {
+      await mount(drawn, { searchOpen: true, removedWords });
+      await typeQuery(query);
+      expect(status()).toBe(count);
+      expect(marked()).toEqual(texts);
+    });
+  });
+
+  it('keeps the marks on words drawn again inside a selection', async () => {
+    const props = await mount(words, { searchOpen: true, selection: null });
+    await typeQuery('then');
+    const current = () => [...document.querySelectorAll('[data-search-current]')];
+    expect(current().map((e) => e.textContent)).toEqual(['Then']);
+    await rendered!.rerender(
+      <I18nextProvider i18n={i18n}>
+        <DocumentEditor {...props} selection={[2, 4]} />
+      </I18nextProvider>,
+    );
+    expect(document.querySelector('.docSelection')?.textContent).toBe('Then hello');
+    expect(current()).toEqual([wordElement(editor(), 2)]);
+  });
+
   it('closes on Escape', async () => {
     const onSearchClose = vi.fn();
     await mount(words, { searchOpen: true, onSearchClose });
@@ -481,6 +519,63 @@ describe('a long transcript', () => {
     await typeQuery('zebra');
     expect(status()).toBe('1 / 1');
     expect([...document.querySelectorAll('[data-search-current]')].map((e) => wordIndex(e))).toEqual([4997]);
+  });
+
+  it('counts a match in a paragraph not drawn, marks it as it is drawn, and steps to it with the view centred on it', async () => {
+    // A second "zebra" in the first paragraph: the far one is the second match.
+    const zebras = words.map((w) => (w.i === 2 ? { ...w, text: 'zebra' } : w));
+    await mount(zebras, { searchOpen: true });
+    // The view's top (px) and the paragraph a range starts in, by where the faked layout puts it.
+    const topOf = (paragraph: Element) => {
+      let y = 0;
+      for (const e of editor().children) {
+        if (e === paragraph) return y;
+        y += e.classList.contains('docPara') ? LINE_PX : e.classList.contains('docParaGap') ? parseFloat((e as HTMLElement).style.height) : 0;
+      }
+      throw new Error('the range is not in the editor');
+    };
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      return new DOMRect(0, 0, 300, this.classList.contains('docEditor') ? VIEW_PX : 0);
+    });
+    Object.defineProperty(Range.prototype, 'getClientRects', {
+      configurable: true,
+      value(this: Range) {
+        const paragraph = this.startContainer.parentElement!.closest('.docPara')!;
+        return [new DOMRect(0, topOf(paragraph) - editor().scrollTop, 40, LINE_PX)];
+      },
+    });
+    try {
+      const input = await typeQuery('zebra');
+      expect(status()).toBe('1 / 2');
+      expect([...document.querySelectorAll('[data-search-current]')].map(wordIndex)).toEqual([2]);
+      // Find leaves the far paragraphs undrawn; only the drawn match is marked.
+      expect(document.querySelectorAll('.docPara').length).toBeLessThan(sentences / 4);
+      expect(wordElement(editor(), 4997)).toBeNull();
+      expect([...document.querySelectorAll('[data-search-match]')].map(wordIndex)).toEqual([2]);
+
+      await keyDown(input, 'Enter');
+      expect(status()).toBe('2 / 2');
+      expect([...document.querySelectorAll('[data-search-current]')].map(wordIndex)).toEqual([4997]);
+      // Paragraph 999 starts 999 lines down; its line's middle is in the middle of the view.
+      expect(editor().scrollTop).toBe(paragraphOf(4997) * LINE_PX + LINE_PX / 2 - VIEW_PX / 2);
+      await actAsync(() => editor().dispatchEvent(new Event('scroll')));
+      await nextFrame();
+      expect(wordElement(editor(), 2)).toBeNull();
+      expect(wordElement(editor(), 4997)?.hasAttribute('data-search-current')).toBe(true);
+      expect(drawnHeight()).toBe(sentences * LINE_PX);
+
+      // Back at the first match, the top is drawn again with its mark, and the far one keeps its own.
+      await keyDown(input, 'Enter');
+      expect(status()).toBe('1 / 2');
+      expect(editor().scrollTop).toBe(0);
+      expect(wordElement(editor(), 2)?.hasAttribute('data-search-current')).toBe(true);
+      await scrollTo(paragraphOf(4997) * LINE_PX - VIEW_PX / 2);
+      const far = wordElement(editor(), 4997);
+      expect(far?.hasAttribute('data-search-match')).toBe(true);
+      expect(far?.hasAttribute('data-search-current')).toBe(false);
+    } finally {
+      delete (Range.prototype as { getClientRects?: unknown }).getClientRects;
+    }
   });
 
   it('keeps the start of a drag drawn while it runs past the drawn paragraphs, and selects across them', async () => {

@@ -1,6 +1,6 @@
 // The transcript as text that edits the video: dragging across words selects them, Delete cuts
 // them (or restores them when all are cut), cut words and removed runs can be brought back, a caret
-// between words places caption breaks, and the find bar searches what is drawn.
+// between words places caption breaks, and the find bar searches the text as it is drawn.
 
 import {
   useCallback,
@@ -225,9 +225,10 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const drag = useRef<Drag | null>(null);
   const [revealAt, setRevealAt] = useState<number | null>(null);
   const dragging = useCallback(() => drag.current?.moved === true, []);
+  const [searchShown, setSearchShown] = useState<{ first: number; last: number } | null>(null);
   const paragraphWindow = useParagraphWindow(editor, visible, {
     enabled: windowed,
-    all: props.searchOpen === true,
+    pinnedParagraphs: props.searchOpen && searchShown ? Array.from({ length: searchShown.last - searchShown.first + 1 }, (_, n) => searchShown.first + n) : [],
     pinned: [selection?.[0], selection && selection[1] - 1, caret?.slot.index, props.activeWord, revealAt].filter((i): i is number => typeof i === 'number' && i >= 0),
     growing: dragging,
   });
@@ -744,7 +745,15 @@ export function DocumentEditor(props: DocumentEditorProps) {
   return (
     <div className="docEditorWrap">
       {props.searchOpen && (
-        <TranscriptSearchBar editor={editor} version={visible} focusToken={props.searchFocusToken ?? 0} onClose={() => props.onSearchClose?.()} />
+        <TranscriptSearchBar
+          editor={editor}
+          paragraphs={paragraphs}
+          words={shown}
+          drawn={drawnParagraphs}
+          onShow={setSearchShown}
+          focusToken={props.searchFocusToken ?? 0}
+          onClose={() => props.onSearchClose?.()}
+        />
       )}
       <div
         ref={editor}

@@ -1,58 +1,15 @@
 // The find bar of the transcript: it searches the text as drawn (kept and cut words, removed runs),
-// marks every match, and steps through them with the view centred on the active one.
+// marks every match on the paragraphs drawn, and steps through them with the view centred on the
+// active one, whose paragraphs the editor is asked to draw.
 
-import { useDeferredValue, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
-import { sameList } from '../../project/model/values';
-import { findTextMatches, stepMatch, type TextMatch } from './searchMatch';
-import { showSearchHighlights } from './searchHighlight';
+import type { ParagraphLayout } from '../transcript/paragraphs';
+import { findTextMatches, searchableText, stepMatch } from './searchMatch';
+import { drawnMarks, showSearchHighlights, type DrawnMark } from './searchHighlight';
 
-const SEARCHABLE = '.docWord, .docRemoved';
-
-export interface SearchMatch extends TextMatch {
-  elements: Element[];
-  range: Range;
-}
-
-/** The text node and offset at a character offset inside an element. */
-function pointAt(element: Element, offset: number): [Node, number] | null {
-  const walker = element.ownerDocument.createTreeWalker(element, NodeFilter.SHOW_TEXT);
-  let left = offset;
-  let last: Text | null = null;
-  for (let node = walker.nextNode() as Text | null; node; node = walker.nextNode() as Text | null) {
-    if (left <= node.length) return [node, left];
-    left -= node.length;
-    last = node;
-  }
-  return last ? [last, last.length] : null;
-}
-
-function documentMatches(elements: Element[], texts: string[], query: string): SearchMatch[] {
-  return findTextMatches(texts, query).flatMap((match) => {
-    const start = pointAt(elements[match.first], match.startOffset);
-    const end = pointAt(elements[match.last], match.endOffset);
-    if (!start || !end) return [];
-    try {
-      const range = elements[0].ownerDocument.createRange();
-      range.setStart(start[0], start[1]);
-      range.setEnd(end[0], end[1]);
-      return [{ ...match, elements: elements.slice(match.first, match.last + 1), range }];
-    } catch {
-      return [];
-    }
-  });
-}
-
-interface Cache {
-  elements: Element[];
-  texts: string[];
-  query: string;
-  matches: SearchMatch[];
-}
-
-/** The matches of the query in the editor, read again whenever the editor's text changes. */
-function useMatches(editor: RefObject<HTMLElement | null>, query: string, version: unknown): SearchMatch[] {
-  const cache = useRef<Cache | null>(null);
+/** Bumps whenever the editor's drawing changes, so that marks follow redrawn elements. */
+function useDrawingChanges(editor: RefObject<HTMLElement | null>): number {
   const [changes, setChanges] = useState(0);
   useEffect(() => {
     const element = editor.current;
@@ -61,26 +18,14 @@ function useMatches(editor: RefObject<HTMLElement | null>, query: string, versio
     observer.observe(element, { childList: true, characterData: true, subtree: true });
     return () => observer.disconnect();
   }, [editor]);
-  const [matches, setMatches] = useState<SearchMatch[]>([]);
-  useLayoutEffect(() => {
-    const element = editor.current;
-    if (!element) return;
-    const elements = [...element.querySelectorAll(SEARCHABLE)];
-    const texts = elements.map((e) => e.textContent ?? '');
-    const kept = cache.current;
-    if (kept && kept.query === query && sameList(kept.elements, elements) && sameList(kept.texts, texts)) return;
-    const found = documentMatches(elements, texts, query);
-    cache.current = { elements, texts, query, matches: found };
-    setMatches(found);
-  }, [editor, query, changes, version]);
-  return matches;
+  return changes;
 }
 
-function centre(editor: HTMLElement, match: SearchMatch) {
-  const rect = match.range.getClientRects?.()[0];
+function centre(editor: HTMLElement, mark: DrawnMark) {
+  const rect = mark.range.getClientRects?.()[0];
   const box = editor.getBoundingClientRect();
   if (!rect || box.height === 0) {
-    match.elements[0]?.scrollIntoView?.({ block: 'center' });
+    mark.elements[0]?.scrollIntoView?.({ block: 'center' });
     return;
   }
   const y = rect.top - box.top + editor.scrollTop;
@@ -103,21 +48,28 @@ const BarButton = ({ label, title, disabled, onClick, children }: BarButtonProps
 
 interface Props {
   editor: RefObject<HTMLElement | null>;
-  /** Changes when the document's words change. */
-  version: unknown;
+  /** The paragraphs the editor draws from, and the words as it shows them. */
+  paragraphs: readonly ParagraphLayout[];
+  words: readonly { text: string; hidden?: boolean }[];
+  /** The paragraphs drawn, in the order the editor holds them. */
+  drawn: readonly ParagraphLayout[];
+  /** Asks for the paragraphs from `first` to `last` (indices) to be drawn: those of the active match. */
+  onShow(paragraphs: { first: number; last: number } | null): void;
   /** Each new value focuses the query and selects it. */
   focusToken: number;
   onClose(): void;
 }
 
-export function TranscriptSearchBar({ editor, version, focusToken, onClose }: Props) {
+export function TranscriptSearchBar({ editor, paragraphs, words, drawn, onShow, focusToken, onClose }: Props) {
   const { t } = useTranslation('editor');
   const [query, setQuery] = useState('');
   const deferred = useDeferredValue(query);
-  const matches = useMatches(editor, deferred, version);
+  const text = useMemo(() => searchableText(paragraphs, words), [paragraphs, words]);
+  const matches = useMemo(() => findTextMatches(text.texts, deferred), [text, deferred]);
   const [active, setActive] = useState({ query: '', index: 0 });
   const index = active.query === deferred ? Math.min(active.index, Math.max(0, matches.length - 1)) : 0;
   const input = useRef<HTMLInputElement>(null);
+  const changes = useDrawingChanges(editor);
 
   useEffect(() => {
     input.current?.focus({ preventScroll: true });
@@ -125,18 +77,29 @@ export function TranscriptSearchBar({ editor, version, focusToken, onClose }: Pr
   }, [focusToken]);
 
   const current = matches[index];
+  const firstShown = current && text.paragraphOf[current.first];
+  const lastShown = current && text.paragraphOf[current.last];
+  useLayoutEffect(() => {
+    if (firstShown === undefined || lastShown === undefined) return;
+    onShow({ first: firstShown, last: lastShown });
+    return () => onShow(null);
+  }, [onShow, firstShown, lastShown]);
+
+  // Only a new active match scrolls (its query, index or place), not a redraw of the same one; it
+  // scrolls once its first element is drawn.
+  const target = current ? `${index}:${current.start}:${deferred}` : null;
+  const centred = useRef<string | null>(null);
   useLayoutEffect(() => {
     const element = editor.current;
     if (!element) return;
-    return showSearchHighlights(element, matches, current);
-  }, [editor, matches, current]);
-
-  const currentStart = current?.start;
-  useLayoutEffect(() => {
-    const element = editor.current;
-    if (element && current) centre(element, current);
-    // Only a new active match scrolls (its query, index or place), not a redraw of the same one.
-  }, [editor, deferred, index, currentStart]);
+    const marks = drawnMarks(element, drawn, text, matches);
+    const mark = marks.get(index);
+    if (target !== null && centred.current !== target && mark?.fromStart) {
+      centred.current = target;
+      centre(element, mark);
+    }
+    return showSearchHighlights(element, [...marks.values()], mark);
+  }, [editor, drawn, text, matches, index, target, changes]);
 
   const step = (direction: -1 | 1) => setActive({ query: deferred, index: stepMatch(index, direction, matches.length) });
   const status =

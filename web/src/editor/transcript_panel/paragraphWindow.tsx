@@ -93,24 +93,24 @@ export interface ParagraphWindow {
 
 interface Options {
   enabled: boolean;
-  /** Everything is drawn while this holds (the find bar searches what is drawn). */
-  all: boolean;
   /** Words whose paragraphs stay drawn wherever the view is: the selection's ends, the caret, the word played, a word asked to be shown. */
   pinned: readonly number[];
+  /** Paragraphs, by index, that stay drawn wherever the view is: those of the find bar's active match. */
+  pinnedParagraphs: readonly number[];
   /** The view only adds paragraphs while this holds (a drag's selection lives in the drawn text). */
   growing(): boolean;
 }
 
 export function useParagraphWindow(editor: RefObject<HTMLElement | null>, paragraphs: readonly ParagraphLayout[], options: Options): ParagraphWindow {
-  const { enabled, all, pinned, growing } = options;
+  const { enabled, pinned, growing } = options;
   const [span, setSpan] = useState<MountedSpan>(() => firstSpan(paragraphs));
   const shown = useRef(span);
   shown.current = span;
   const heights = useRef<Heights>(noHeights(0));
   const frame = useRef(0);
 
-  const pinnedParagraphs = new Set(pinned.map((i) => paragraphOfWord(paragraphs, i)));
-  const mounted = (k: number) => !enabled || all || (k >= span.from && k < span.to) || pinnedParagraphs.has(k);
+  const pinnedParagraphs = new Set([...pinned.map((i) => paragraphOfWord(paragraphs, i)), ...options.pinnedParagraphs]);
+  const mounted = (k: number) => !enabled || (k >= span.from && k < span.to) || pinnedParagraphs.has(k);
   const drawnIndices: number[] = [];
   const pieces: WindowPiece[] = [];
   let gap = 0;

@@ -1,5 +1,9 @@
 // Finding a typed phrase in the transcript as it is drawn: the texts of the searchable elements
 // joined with single spaces, the query's words matched literally with any run of blanks between them.
+// The texts come from the paragraphs the editor draws from, not from the drawing, so that a long
+// transcript, which draws only the paragraphs near its view, is searched whole.
+
+import type { ParagraphLayout } from '../transcript/paragraphs';
 
 export interface TextMatch {
   /** Character offset in the joined text. */
@@ -59,3 +63,44 @@ export function findTextMatches(texts: readonly string[], query: string): TextMa
 /** The next active match, wrapping at both ends. */
 export const stepMatch = (index: number, direction: -1 | 1, count: number) =>
   count === 0 ? 0 : (index + direction + count) % count;
+
+/** The texts a paragraph draws as searchable elements, in order: its words with text and its removed runs. */
+export interface SearchableText {
+  texts: string[];
+  /** The paragraph each text is drawn in. */
+  paragraphOf: number[];
+  /** Where each paragraph's texts begin in `texts`, by the paragraph's index. */
+  firstText: number[];
+  /** The index of a paragraph of the layout searched. */
+  indexOf: ReadonlyMap<ParagraphLayout, number>;
+}
+
+/**
+ * What the paragraphs draw for the find bar to search, element for element as DocParagraph draws
+ * it: a removed run before the word it is keyed on, the run kept after the last word where the
+ * paragraph shows it, and no element for a word without text.
+ */
+export function searchableText(paragraphs: readonly ParagraphLayout[], words: readonly { text: string; hidden?: boolean }[]): SearchableText {
+  const texts: string[] = [];
+  const paragraphOf: number[] = [];
+  const firstText: number[] = [];
+  const indexOf = new Map<ParagraphLayout, number>();
+  paragraphs.forEach((p, k) => {
+    firstText.push(texts.length);
+    indexOf.set(p, k);
+    const add = (text: string) => {
+      texts.push(text);
+      paragraphOf.push(k);
+    };
+    const run = (key: number) => {
+      const part = p.removedWords.get(key);
+      if (part) add(part.parts.join(' '));
+    };
+    for (let i = p.wordStart; i < p.wordEnd; i += 1) {
+      run(i);
+      if (words[i].hidden !== true) add(words[i].text);
+    }
+    if (p.removedAtEnd || k === paragraphs.length - 1) run(p.wordEnd);
+  });
+  return { texts, paragraphOf, firstText, indexOf };
+}
