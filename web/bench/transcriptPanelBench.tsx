@@ -88,7 +88,15 @@ async function run(i18n: I18n) {
   for (let round = 0; round < rounds; round += 1) {
     let root = createRoot(stage);
     results.first.push(timed(root, editor({ transcript, ids, mask: kept, removed: none, staged: true, key: 'a' })));
-    while (stage.querySelectorAll('[data-word]').length < WORDS) await frame();
+    // The panel draws a long transcript's paragraphs near the view only, a few each frame: the redraws
+    // are timed once that drawing has settled (the same count of words two frames running).
+    for (let drawn = -1; ; ) {
+      await frame();
+      await frame();
+      const now = stage.querySelectorAll('[data-word]').length;
+      if (now > 0 && now === drawn) break;
+      drawn = now;
+    }
     await frame();
     results.marked.push(timed(root, editor({ transcript, ids, mask: markedCut, removed: none, staged: true, key: 'a' })));
     await frame();
