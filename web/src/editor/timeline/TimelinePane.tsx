@@ -87,6 +87,7 @@ import { captionLaneBlocks } from './captionLaneBlocks';
 import { captionStore } from '../workspace/captionState';
 import { captionLanePrefs } from '../../prefs/preferences';
 import './timeline.css';
+import './timelineMarks.css';
 import { useRememberedTranslation } from '../../i18n/rememberedTexts';
 import { RULER_HEIGHT } from './ruler';
 import { useMarquee } from './useMarquee';
