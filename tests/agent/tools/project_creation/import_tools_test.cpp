@@ -235,8 +235,9 @@ TEST_F(VisualPlans, AWaitingPlanIsNeverReplacedAndAnUntakenOneIsWithdrawn) {
             "Lumenquill did not pick up the plan, so nothing changed. Keep this project open in "
             "Lumenquill and retry");
   EXPECT_FALSE(fs::exists(request_file()));
-  for (const auto& entry : fs::directory_iterator(data_.path() / "visual-agent")) {
-    EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
+  // Listed by the stand-in application, so its own presence record is never caught mid-rewrite.
+  for (const std::string& name : app_.file_names()) {
+    EXPECT_FALSE(name.ends_with(".part")) << name;
   }
 }
 
