@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSy
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { invokeIn, startDesktop, waitFor } from './desktop.mjs';
+import { invokeIn, sleep, startDesktop, waitFor } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -86,6 +86,50 @@ test('the core lists the projects folder and the home shows its projects', async
     ],
   });
   await waitFor('the seeded card', async () => JSON.stringify(await cardNames()) === '["Seed talk"]');
+});
+
+test('the home is drawn with its styles from its first frame, also when they come slowly', async () => {
+  // Where the New project button stood when it first came into the page, taken before that frame
+  // was drawn; a press aimed there must land on the button. The home's style sheet is held back a
+  // while, as a cold disk or a busy machine would, so that a home drawn before its styles shows it.
+  const { client } = page;
+  await client.Page.enable();
+  const { identifier } = await client.Page.addScriptToEvaluateOnNewDocument({
+    source: `new MutationObserver((_, observer) => {
+      const button = document.querySelector('button[data-action="new-project"]');
+      if (!button) return;
+      observer.disconnect();
+      const r = button.getBoundingClientRect();
+      window.__firstNewProject = { x: r.x, y: r.y, width: r.width, height: r.height };
+    }).observe(document, { childList: true, subtree: true });`,
+  });
+  const held = [];
+  const holdStyles = ({ requestId }) => held.push(sleep(800).then(() => client.Fetch.continueRequest({ requestId })));
+  client.on('Fetch.requestPaused', holdStyles);
+  await client.Network.enable();
+  await client.Network.setCacheDisabled({ cacheDisabled: true });
+  await client.Fetch.enable({ patterns: [{ urlPattern: '*/assets/ProjectsHome-*.css' }] });
+  try {
+    await reloadHome();
+    const first = await waitFor('the first sight of New project', () => page.evaluate('window.__firstNewProject'));
+    await waitFor('the seeded card', async () => (await cardNames()).length > 0);
+    assert.ok(held.length > 0, "the home's style sheet was asked for and held");
+    await Promise.all(held);
+    await waitFor("the home's style sheet in", () =>
+      page.evaluate(`[...document.styleSheets].some((sheet) => /\\/ProjectsHome-[^/]*\\.css$/.test(sheet.href ?? ''))`),
+    );
+    const settled = await page.evaluate(`(() => {
+      const r = document.querySelector('button[data-action="new-project"]').getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height };
+    })()`);
+    assert.deepEqual(first, settled);
+  } finally {
+    await Promise.all(held);
+    await client.Fetch.disable();
+    client.off('Fetch.requestPaused', holdStyles);
+    await client.Network.setCacheDisabled({ cacheDisabled: false });
+    await client.Page.removeScriptToEvaluateOnNewDocument({ identifier });
+  }
 });
 
 test('New project creates a project file and opens it', async () => {

@@ -5,15 +5,15 @@
 
 import { currentWindowLabel, isDesktop } from '../core';
 import { ensureNamespaces } from '../i18n/localization';
-import { appSlots, pageSlots, serviceSlots } from '../shell/slots';
+import { appSlots, loadOnce, pageSlots, serviceSlots } from '../shell/slots';
 import { useReviewGlance } from './footage_review/reviewCache';
 import { useExportAction } from './export/exportAction';
 import { sweepPartFiles } from './export/partFiles';
 
-appSlots.editor = async () => {
+appSlots.editor = loadOnce(async () => {
   const [module] = await Promise.all([import('./EditorHost'), ensureNamespaces(['editor', 'settings', 'export'])]);
   return module;
-};
+});
 appSlots.useExportAction = useExportAction;
 pageSlots.exportMini = () => import('./export/ExportMiniPage');
 serviceSlots.footageReview = {

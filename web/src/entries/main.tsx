@@ -14,7 +14,7 @@ import { isDesktop } from '../core';
 import { i18n, initializeLocalization, whenLocalizationReady } from '../i18n/localization';
 import { askProjectListEarly } from '../project/store/earlyList';
 import { AppLoading } from '../shell/AppLoading';
-import { loadPageSlot } from '../shell/slots';
+import { appSlots, loadPageSlot } from '../shell/slots';
 import { installWarningThrottle } from '../shell/warningThrottle';
 import { initAppearance, subscribeAppearance } from '../theme/appearance';
 import { applyWindowColor, pageBackground, revealMainWindow, saveWindowBackground } from '../theme/windowBackground';
@@ -70,11 +70,12 @@ const pageLoaded = (): Promise<void> =>
 // The projects home is the frame's first screen: its module and the project store's are fetched
 // beside the frame's module, not once the frame has come and asked for them (the list itself was
 // asked for as the page started). The home reads the slots' entries as its module runs, so it comes
-// only after the parts that fill them: run before them, it would show no Record button for good. A
-// failure here is the frame's to report, as it imports the same modules and lists the same store.
+// only after the parts that fill them: run before them, it would show no Record button for good. It
+// is fetched through its slot, whose load the frame then shares, styles included. A failure here is
+// the frame's to report, as it asks the same slot and lists the same store.
 function startHome(): void {
   import('./slotModules')
-    .then(() => import('../home/ProjectsHome'))
+    .then(() => appSlots.projectsHome?.())
     .catch(() => undefined);
   import('../shell/useProjectStore').then(({ projectStore }) => projectStore()).catch(() => undefined);
 }

@@ -5,7 +5,7 @@
 import { useMemo } from 'react';
 import { canvasDefaultsDocument } from '../project/store/canvasDefaults';
 import { projectStore, useProjectStoreState } from '../shell/useProjectStore';
-import { appSlots, type ProjectStoreView } from '../shell/slots';
+import { appSlots, loadOnce, type ProjectStoreView } from '../shell/slots';
 
 /** The user's new project: the canvas defaults, frame rate from the footage. */
 const createFromHome = () => projectStore().create(canvasDefaultsDocument(), undefined, 'user');
@@ -34,4 +34,4 @@ function useProjectStoreView(): ProjectStoreView {
 }
 
 appSlots.useProjectStore = useProjectStoreView;
-appSlots.projectsHome = () => import('./ProjectsHome');
+appSlots.projectsHome = loadOnce(() => import('./ProjectsHome'));

@@ -8,6 +8,24 @@ import type { AppDialogState } from './appDialogs';
 
 type Lazy<P> = () => Promise<{ default: ComponentType<P> }>;
 
+/**
+ * `load` run once, every caller given the same promise (a failed load is tried again by the next
+ * caller). The bundler's loader waits for a part's style sheets only in the first call that asks
+ * for them; a second import of the same part resolves as soon as its script has run, so a part
+ * fetched early (the home at start, the editor at the first idle moment) and asked for again by the
+ * frame would be drawn without its styles, its buttons elsewhere than where they end up.
+ */
+export function loadOnce<T>(load: () => Promise<T>): () => Promise<T> {
+  let loading: Promise<T> | null = null;
+  return () => {
+    loading ??= load().catch((error: unknown) => {
+      loading = null;
+      throw error;
+    });
+    return loading;
+  };
+}
+
 export interface ProjectStoreView {
   loading: boolean;
   currentProjectId: string | null;
