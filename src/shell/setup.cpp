@@ -110,7 +110,7 @@ void open_main_window(AppShell& shell, SystemTray& tray, const AppContext& conte
   watch_main_window(shell, tray, window);
   const bool maximized = saved_maximized(*shell.stores());
   remember_maximized(shell, window, maximized);
-  // Hidden while the page loads, in the saved colour; the page sets its own colour as it starts.
+  // Hidden while the page loads, in the saved colour; shown in the page's own colour.
   show_once_loaded(window, maximized);
 }
 

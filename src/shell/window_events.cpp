@@ -1,12 +1,17 @@
 #include "shell/window_events.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -67,17 +72,58 @@ void watch_main_window(AppShell& shell, SystemTray& tray, AppWindow& main) {
   });
 }
 
+// The page's computed background as [r, g, b, alpha]; the page has coloured itself by its load, as
+// its style sheets and theme come before it.
+constexpr auto kPageBackground = R"js((() => {
+  const m = /^rgba?\(([^)]*)\)$/.exec(getComputedStyle(document.documentElement).backgroundColor);
+  return m ? m[1].split(/[\s,/]+/).filter(Boolean).map(Number) : null;
+})())js";
+
+// A page that answers no script (its renderer gone) is shown after this, in the colour it has.
+constexpr auto kColourWait = std::chrono::milliseconds(1000);
+
+QColor opaque_colour(const QVariant& rgba) {
+  const QVariantList parts = rgba.toList();
+  if (parts.size() != 3 && parts.size() != 4) return {};
+  if (parts.size() == 4 && parts[3].toDouble() != 1.0) return {};
+  return QColor(std::clamp(qRound(parts[0].toDouble()), 0, 255),
+                std::clamp(qRound(parts[1].toDouble()), 0, 255),
+                std::clamp(qRound(parts[2].toDouble()), 0, 255));
+}
+
 void show_once_loaded(AppWindow& window, bool maximized) {
   QObject::connect(
       window.view().page(), &QWebEnginePage::loadFinished, &window,
       [&window, maximized] {
         if (window.isVisible()) return;
-        if (maximized) {
-          window.showMaximized();
-        } else {
-          window.show();
-        }
-        window.activateWindow();
+        const QPointer<AppWindow> alive(&window);
+        // Whichever of the page's answer and the wait comes first settles it, so a window hidden
+        // after that (to the tray, by the page) is not shown again by the other.
+        auto settled = std::make_shared<bool>(false);
+        auto show = [alive, maximized, settled] {
+          if (*settled) return;
+          *settled = true;
+          if (alive == nullptr || alive->isVisible()) return;
+          if (maximized) {
+            alive->showMaximized();
+          } else {
+            alive->show();
+          }
+          alive->activateWindow();
+        };
+        // The page also sends its colour and shows the window itself, but its calls can come after
+        // the load on a busy machine; the saved colour is last run's, which a theme that follows
+        // the system may have left behind.
+        window.view().page()->runJavaScript(
+            QString::fromUtf8(kPageBackground), QWebEngineScript::ApplicationWorld,
+            [alive, settled, show](const QVariant& rgba) {
+              const QColor colour = opaque_colour(rgba);
+              if (!*settled && alive != nullptr && colour.isValid()) {
+                alive->set_background(colour);
+              }
+              show();
+            });
+        QTimer::singleShot(kColourWait, &window, show);
       },
       Qt::SingleShotConnection);
 }

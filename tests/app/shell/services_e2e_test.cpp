@@ -11,6 +11,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +92,16 @@ class ShellServices : public ::testing::Test {
     return window;
   }
 
+  // Runs the event loop until `done` holds, for at most five seconds; whether it came to hold.
+  static bool wait_until(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5'000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+  }
+
   // Runs the event loop until the window's page has finished loading once more.
   static bool wait_for_load(AppWindow& window) {
     bool loaded = false;
@@ -151,12 +162,46 @@ TEST_F(ShellServices, TheMainWindowShowsItselfOnceItsPageHasLoadedAndOnlyThen) {
   show_once_loaded(main, false);
   EXPECT_FALSE(main.isVisible()) << "shown before its page loaded";
   ASSERT_TRUE(wait_for_load(main));
-  EXPECT_TRUE(main.isVisible());
+  EXPECT_TRUE(wait_until([&main] { return main.isVisible(); }));
   // Only the first load shows it: a window hidden later stays hidden through a reload.
   main.hide();
   main.view().reload();
   ASSERT_TRUE(wait_for_load(main));
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 1'500) QApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_FALSE(main.isVisible());
+}
+
+TEST_F(ShellServices, TheMainWindowShowsInItsPagesOwnColourNotTheSavedOne) {
+  // The window starts in the saved colour (black); a page with a colour of its own gives it that,
+  // a transparent page leaves the saved one.
+  const struct {
+    const char* page;
+    QColor shown;
+  } cases[] = {
+      {"data:text/html,<style>html{background:rgb(51, 102, 153)}</style>", QColor(51, 102, 153)},
+      {"data:text/html,<style>html{background:rgba(51, 102, 153, 0.5)}</style>", QColor(Qt::black)},
+      {"about:blank", QColor(Qt::black)},
+  };
+  int opened = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const std::string label = "main-" + std::to_string(++opened);
+    AppWindow& main = shell_->open_window(WindowSpec{.label = label,
+                                                     .title = QString::fromStdString(label),
+                                                     .url = QUrl(QString::fromUtf8(c.page)),
+                                                     .size = QSize(320, 240),
+                                                     .minimum_size = QSize(100, 100),
+                                                     .background = Qt::black});
+    show_once_loaded(main, false);
+    ASSERT_TRUE(wait_for_load(main));
+    ASSERT_TRUE(wait_until([&main] { return main.isVisible(); }));
+    EXPECT_EQ(main.view().page()->backgroundColor().name().toStdString(),
+              c.shown.name().toStdString());
+    EXPECT_EQ(main.palette().color(QPalette::Window).name().toStdString(),
+              c.shown.name().toStdString());
+  }
 }
 
 TEST_F(ShellServices, AListenedCloseIsHeldAndOnlyTheMainWindowFinishesIt) {
