@@ -1,14 +1,20 @@
-// The page engine's own cost of a whole-file read through a custom scheme: a bare Qt WebEngine page
-// reads one file through a scheme registered as the local-file scheme is (secure, CORS-enabled),
-// whose handler replies with the open file, the way page_file_read.mjs reads it in the application.
-// Prints each round's milliseconds and their median; so the application's figure can be told
-// apart from what any custom-scheme handler of this engine costs.
+// The page engine's own cost of a whole-file read, each way a page can read local bytes: a bare Qt
+// WebEngine page, on a scheme registered as the application's pages are (secure, CORS-enabled,
+// allowed local access), reads one file
+//   - "custom scheme": through a scheme handler that replies with the open file, the way the
+//     local-file protocol answers;
+//   - "custom scheme, 4 ranges at once": the same in four byte ranges read side by side, as the
+//     handler's reply moves through a 64 KiB pipe one piece per round trip;
+//   - "file URL": at its file URL, through the engine's own file loader.
+// Rounds alternate between the ways. Prints each way's median milliseconds, so the application's
+// figure can be told apart from what any handler of this engine costs.
 //   bare_scheme_read <file> [rounds]
 #include <unistd.h>
 
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
@@ -16,6 +22,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "median.h"
@@ -49,17 +56,18 @@ class FileSchemeHandler : public QWebEngineUrlSchemeHandler {
   QString file_;
 };
 
-// The page hands each round's milliseconds over as console lines.
+// The page hands each round's milliseconds over as console lines, "round <way>: <ms>".
 class ReadingPage : public QWebEnginePage {
  public:
   ReadingPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
-  std::vector<double> rounds;
+  std::map<QString, std::vector<double>> rounds;
 
  protected:
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
                                 const QString&) override {
     if (message.startsWith(QStringLiteral("round "))) {
-      rounds.push_back(message.mid(6).toDouble());
+      const auto colon = message.lastIndexOf(QLatin1Char(':'));
+      rounds[message.mid(6, colon - 6)].push_back(message.mid(colon + 1).toDouble());
     } else if (message.startsWith(QStringLiteral("failed"))) {
       std::fprintf(stderr, "bare_scheme_read: %s\n", message.toUtf8().constData());
       QApplication::exit(1);
@@ -80,7 +88,8 @@ int main(int argc, char** argv) {
   if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QWebEngineUrlScheme scheme(kScheme);
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                  QWebEngineUrlScheme::LocalAccessAllowed);
   QWebEngineUrlScheme::registerScheme(scheme);
   QApplication app(argc, argv);
   const QString file = QString::fromLocal8Bit(argv[1]);
@@ -98,22 +107,46 @@ int main(int argc, char** argv) {
     view.show();
     QObject::connect(
         page, &QWebEnginePage::loadFinished, page,
-        [page, rounds, size] {
+        [page, rounds, size, file] {
           page->runJavaScript(QStringLiteral(R"((async () => {
+            const size = %2;
+            const read = (url, range) => new Promise((resolve, reject) => {
+              const request = new XMLHttpRequest();
+              request.open('GET', url);
+              request.responseType = 'arraybuffer';
+              if (range) request.setRequestHeader('Range', range);
+              request.onload = () => resolve(new Uint8Array(request.response));
+              request.onerror = () => reject(new Error('read failed: ' + url));
+              request.send();
+            });
+            const inRanges = async (url, count) => {
+              const piece = Math.ceil(size / count);
+              const bytes = new Uint8Array(size);
+              const parts = [];
+              for (let first = 0; first < size; first += piece) {
+                const last = Math.min(size, first + piece) - 1;
+                parts.push(read(url, 'bytes=' + first + '-' + last).then((part) => {
+                  if (part.length !== last - first + 1) throw new Error('short range: ' + part.length);
+                  bytes.set(part, first);
+                }));
+              }
+              await Promise.all(parts);
+              return bytes;
+            };
+            const ways = {
+              'custom scheme': () => read('bare://localhost/file'),
+              'custom scheme, 4 ranges at once': () => inRanges('bare://localhost/file', 4),
+              'file URL': () => read(%3),
+            };
             try {
               for (let round = 0; round < %1; round += 1) {
-                const started = performance.now();
-                const bytes = await new Promise((resolve, reject) => {
-                  const request = new XMLHttpRequest();
-                  request.open('GET', 'bare://localhost/file');
-                  request.responseType = 'arraybuffer';
-                  request.onload = () => resolve(new Uint8Array(request.response));
-                  request.onerror = () => reject(new Error('read failed'));
-                  request.send();
-                });
-                const took = performance.now() - started;
-                if (bytes.length !== %2) throw new Error('short read: ' + bytes.length);
-                console.log('round ' + took);
+                for (const [way, readWhole] of Object.entries(ways)) {
+                  const started = performance.now();
+                  const bytes = await readWhole();
+                  const took = performance.now() - started;
+                  if (bytes.length !== size) throw new Error(way + ': short read: ' + bytes.length);
+                  console.log('round ' + way + ':' + took);
+                }
               }
               console.log('done');
             } catch (error) {
@@ -121,14 +154,21 @@ int main(int argc, char** argv) {
             }
           })())")
                                   .arg(rounds)
-                                  .arg(size));
+                                  .arg(size)
+                                  .arg(QStringLiteral("'") +
+                                       QUrl::fromLocalFile(file)
+                                           .toString(QUrl::FullyEncoded)
+                                           .replace(QLatin1Char('\''), QStringLiteral("%27")) +
+                                       QStringLiteral("'")));
         },
         Qt::SingleShotConnection);
     view.setUrl(QUrl(QStringLiteral("bare://localhost/")));
     code = QApplication::exec();
     if (code == 0) {
-      std::printf("bare engine page read: median %.1f ms of %zu rounds\n",
-                  lq::bench::median(page->rounds), page->rounds.size());
+      for (const auto& [way, times] : page->rounds) {
+        std::printf("bare engine page read (%s): median %.1f ms of %zu rounds\n",
+                    way.toUtf8().constData(), lq::bench::median(times), times.size());
+      }
     }
   }
   return code;

@@ -1,8 +1,9 @@
 // A page reading a large file in the real application under Xvfb, the way web/src/core/fs.ts reads
-// whole files (the shell's local-file address, raw bytes); printed beside a plain read of the same
-// file by this process, and beside the bridge's base64 read the pages used before, for contrast.
-// With LQ_BARE_SCHEME_READ (bench/bare_scheme_read.cpp) it also prints the same read by a bare page
-// through a bare custom scheme, the page engine's own cost that no handler of ours goes below.
+// whole files (at the file URL, raw bytes through the engine's file loader); printed beside a plain
+// read of the same file by this process, and, for contrast, beside the same read at the local-file
+// address (the shell's scheme handler) and the bridge's base64 read.
+// With LQ_BARE_SCHEME_READ (bench/bare_scheme_read.cpp) it also prints the same reads by a bare
+// page, each way the engine can read local bytes: the engine's own cost, below any handler of ours.
 // Usage: node bench/page_file_read.mjs [megabytes, default 64] [rounds, default 5]
 
 import { execFileSync } from 'node:child_process';
@@ -29,13 +30,18 @@ try {
       const path = ${JSON.stringify(file)};
       const started = performance.now();
       let bytes;
-      if (${JSON.stringify(how)} === 'local-file') {
+      const ipc = window.__LQ_IPC__;
+      const urls = {
+        'file-url': ipc.fileReadBase + path.split('/').map(encodeURIComponent).join('/'),
+        'local-file': ipc.localFileBase + encodeURIComponent(path),
+      };
+      if (${JSON.stringify(how)} in urls) {
         bytes = await new Promise((resolve, reject) => {
           const request = new XMLHttpRequest();
-          request.open('GET', window.__LQ_IPC__.localFileBase + encodeURIComponent(path));
+          request.open('GET', urls[${JSON.stringify(how)}]);
           request.responseType = 'arraybuffer';
           request.onload = () => resolve(new Uint8Array(request.response));
-          request.onerror = () => reject(new Error('local-file read failed'));
+          request.onerror = () => reject(new Error(${JSON.stringify(how)} + ' read failed'));
           request.send();
         });
       } else {
@@ -51,6 +57,7 @@ try {
 
   // Alternating round by round, so neither side gets a warmer cache.
   const times = await alternate(rounds, {
+    fileUrl: () => pageRead('file-url'),
     localFile: () => pageRead('local-file'),
     plain: () => {
       const started = performance.now();
@@ -62,12 +69,13 @@ try {
   const plain = median(times.plain);
   const row = (name, values) => {
     const ms = median(values);
-    console.log(`${name.padEnd(34)} ${ms.toFixed(1).padStart(9)} ms  ${(ms / plain).toFixed(2)}x`);
+    console.log(`${name.padEnd(56)} ${ms.toFixed(1).padStart(9)} ms  ${(ms / plain).toFixed(2)}x`);
     return ms / plain;
   };
   console.log(`${megabytes} MB read, median of ${rounds} rounds (ratio to the plain read; goal <= 2x)`);
   row('plain file read (baseline)', times.plain);
-  const pageRatio = row('page read (local-file address)', times.localFile);
+  const pageRatio = row('page read (file URL, as the pages)', times.fileUrl);
+  row('page read (local-file address)', times.localFile);
   row('page read (bridge, base64)', times.bridge);
   const bare = process.env.LQ_BARE_SCHEME_READ;
   if (bare) {
@@ -77,11 +85,11 @@ try {
       encoding: 'utf8',
       stdio: ['ignore', 'pipe', 'pipe'],
     });
-    const match = /median ([\d.]+) ms/.exec(output);
-    if (!match) throw new Error(`no median from ${bare}: ${output}`);
-    row('bare engine page read (bare scheme)', [Number(match[1])]);
+    const medians = [...output.matchAll(/^bare engine page read \((.+)\): median ([\d.]+) ms/gm)];
+    if (medians.length === 0) throw new Error(`no median from ${bare}: ${output}`);
+    for (const [, way, ms] of medians) row(`bare engine page read (${way})`, [Number(ms)]);
   }
-  // The pages read whole files through the local-file address; the bridge row is for contrast.
+  // The pages read whole files at file URLs; the other rows are for contrast.
   judge(pageRatio <= 2, 'the page read at most 2x the plain read');
 } finally {
   await desktop.stop();
