@@ -1,11 +1,15 @@
 // The page engine's own cost of a whole-file read, each way a page can read local bytes: a bare Qt
 // WebEngine page, on a scheme registered as the application's pages are (secure, CORS-enabled,
-// allowed local access), reads one file
-//   - "custom scheme": through a scheme handler that replies with the open file, the way the
-//     local-file protocol answers;
-//   - "custom scheme, 4 ranges at once": the same in four byte ranges read side by side, as the
-//     handler's reply moves through a 64 KiB pipe one piece per round trip;
-//   - "file URL": at its file URL, through the engine's own file loader.
+// allowed local access), in a profile that keeps its storage in a folder as the application's does
+// (such a profile keeps large blobs on disk), reads one file
+//   - "custom scheme": with XMLHttpRequest as an array buffer, through a scheme handler that
+//     replies with the open file, the way the local-file protocol answers (the reply moves through
+//     a 64 KiB pipe, one round trip to the page per piece);
+//   - "custom scheme, as a blob": the same read as a blob, whose body the engine gathers in its own
+//     process, then the blob's array buffer;
+//   - "file URL": with XMLHttpRequest as an array buffer, through the engine's own file loader, as
+//     the pages read;
+//   - "file URL, fetched as a blob": fetched, as a blob, then its array buffer.
 // Rounds alternate between the ways. Prints each way's median milliseconds, so the application's
 // figure can be told apart from what any handler of this engine costs.
 //   bare_scheme_read <file> [rounds]
@@ -14,6 +18,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -96,7 +101,14 @@ int main(int argc, char** argv) {
   const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
   const qint64 size = QFile(file).size();
 
-  QWebEngineProfile profile;
+  QTemporaryDir storage;
+  if (!storage.isValid()) {
+    std::fprintf(stderr, "bare_scheme_read: no temporary folder for the profile\n");
+    return 1;
+  }
+  QWebEngineProfile profile(QStringLiteral("bare"));
+  profile.setPersistentStoragePath(storage.filePath(QStringLiteral("storage")));
+  profile.setCachePath(storage.filePath(QStringLiteral("cache")));
   profile.installUrlSchemeHandler(kScheme, new FileSchemeHandler(file, &profile));
   int code = 0;
   {
@@ -110,33 +122,20 @@ int main(int argc, char** argv) {
         [page, rounds, size, file] {
           page->runJavaScript(QStringLiteral(R"((async () => {
             const size = %2;
-            const read = (url, range) => new Promise((resolve, reject) => {
+            const read = (url, type) => new Promise((resolve, reject) => {
               const request = new XMLHttpRequest();
               request.open('GET', url);
-              request.responseType = 'arraybuffer';
-              if (range) request.setRequestHeader('Range', range);
-              request.onload = () => resolve(new Uint8Array(request.response));
+              request.responseType = type;
+              request.onload = () => resolve(request.response);
               request.onerror = () => reject(new Error('read failed: ' + url));
               request.send();
             });
-            const inRanges = async (url, count) => {
-              const piece = Math.ceil(size / count);
-              const bytes = new Uint8Array(size);
-              const parts = [];
-              for (let first = 0; first < size; first += piece) {
-                const last = Math.min(size, first + piece) - 1;
-                parts.push(read(url, 'bytes=' + first + '-' + last).then((part) => {
-                  if (part.length !== last - first + 1) throw new Error('short range: ' + part.length);
-                  bytes.set(part, first);
-                }));
-              }
-              await Promise.all(parts);
-              return bytes;
-            };
+            const bytesOf = async (blob) => new Uint8Array(await blob.arrayBuffer());
             const ways = {
-              'custom scheme': () => read('bare://localhost/file'),
-              'custom scheme, 4 ranges at once': () => inRanges('bare://localhost/file', 4),
-              'file URL': () => read(%3),
+              'custom scheme': async () => new Uint8Array(await read('bare://localhost/file', 'arraybuffer')),
+              'custom scheme, as a blob': async () => bytesOf(await read('bare://localhost/file', 'blob')),
+              'file URL': async () => new Uint8Array(await read(%3, 'arraybuffer')),
+              'file URL, fetched as a blob': async () => bytesOf(await (await fetch(%3)).blob()),
             };
             try {
               for (let round = 0; round < %1; round += 1) {

@@ -1,7 +1,8 @@
 // A page reading a large file in the real application under Xvfb, the way web/src/core/fs.ts reads
-// whole files (at the file URL, raw bytes through the engine's file loader); printed beside a plain
-// read of the same file by this process, and, for contrast, beside the same read at the local-file
-// address (the shell's scheme handler) and the bridge's base64 read.
+// whole files (the file URL with XMLHttpRequest as an array buffer, through the engine's file
+// loader); printed beside a plain read of the same file by this process, and, for contrast, beside
+// the file URL fetched as a blob, the read at the local-file address (the shell's scheme handler,
+// the way the pages read before) and the bridge's base64 read.
 // With LQ_BARE_SCHEME_READ (bench/bare_scheme_read.cpp) it also prints the same reads by a bare
 // page, each way the engine can read local bytes: the engine's own cost, below any handler of ours.
 // Usage: node bench/page_file_read.mjs [megabytes, default 64] [rounds, default 5]
@@ -31,14 +32,14 @@ try {
       const started = performance.now();
       let bytes;
       const ipc = window.__LQ_IPC__;
-      const urls = {
-        'file-url': ipc.fileReadBase + path.split('/').map(encodeURIComponent).join('/'),
-        'local-file': ipc.localFileBase + encodeURIComponent(path),
-      };
-      if (${JSON.stringify(how)} in urls) {
+      const fileUrl = ipc.fileReadBase + path.split('/').map(encodeURIComponent).join('/');
+      if (${JSON.stringify(how)} === 'file-url-blob') {
+        bytes = new Uint8Array(await (await (await fetch(fileUrl)).blob()).arrayBuffer());
+      } else if (${JSON.stringify(how)} !== 'bridge') {
+        const url = ${JSON.stringify(how)} === 'file-url' ? fileUrl : ipc.localFileBase + encodeURIComponent(path);
         bytes = await new Promise((resolve, reject) => {
           const request = new XMLHttpRequest();
-          request.open('GET', urls[${JSON.stringify(how)}]);
+          request.open('GET', url);
           request.responseType = 'arraybuffer';
           request.onload = () => resolve(new Uint8Array(request.response));
           request.onerror = () => reject(new Error(${JSON.stringify(how)} + ' read failed'));
@@ -58,14 +59,18 @@ try {
   // Alternating round by round, so neither side gets a warmer cache.
   const times = await alternate(rounds, {
     fileUrl: () => pageRead('file-url'),
+    fileUrlBlob: () => pageRead('file-url-blob'),
     localFile: () => pageRead('local-file'),
     plain: () => {
       const started = performance.now();
       if (readFileSync(file).length !== megabytes << 20) throw new Error('short plain read');
       return performance.now() - started;
     },
-    bridge: () => pageRead('bridge'),
   });
+  // The bridge's rounds come after: each leaves some hundred megabytes of strings behind, whose
+  // collection would otherwise land in the next round of a read beside it.
+  const bridge = [];
+  for (let round = 0; round < rounds; round += 1) bridge.push(await pageRead('bridge'));
   const plain = median(times.plain);
   const row = (name, values) => {
     const ms = median(values);
@@ -75,8 +80,9 @@ try {
   console.log(`${megabytes} MB read, median of ${rounds} rounds (ratio to the plain read; goal <= 2x)`);
   row('plain file read (baseline)', times.plain);
   const pageRatio = row('page read (file URL, as the pages)', times.fileUrl);
+  row('page read (file URL, fetched as a blob)', times.fileUrlBlob);
   row('page read (local-file address)', times.localFile);
-  row('page read (bridge, base64)', times.bridge);
+  row('page read (bridge, base64)', bridge);
   const bare = process.env.LQ_BARE_SCHEME_READ;
   if (bare) {
     // On the same display, after the application's rounds, with the file as warm as for them.

@@ -5,7 +5,7 @@
 //
 // A page reads a whole file at a file URL instead: the engine's own file loader moves the bytes in
 // larger pieces than any scheme handler can (a handler's reply goes through a 64 KiB pipe, one
-// round trip to the page per piece), which makes a large read about half as long. The pages may
+// round trip to the page per piece), which takes about a third off a large read. The pages may
 // load file URLs at all only because their scheme allows local access; FileUrlGuard, installed on
 // the profile, refuses every file URL but a page's read of a regular file in the same local-file
 // scope.

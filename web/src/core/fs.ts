@@ -63,6 +63,8 @@ export const readDir = (path: string): Promise<DirEntry[]> => fs<DirEntry[]>('re
 // the path.
 const fileReadUrl = (base: string, path: string): string => base + path.split('/').map(encodeURIComponent).join('/');
 
+// An array buffer of XMLHttpRequest: a blob would be faster in a profile that keeps nothing, but the
+// application's keeps large blobs on disk, and a 64 MB read as a blob takes longer than this.
 function readByFileUrl(path: string): Promise<Uint8Array | null> {
   const bridge = findIpc();
   if (!bridge?.fileReadBase || !path.startsWith('/') || typeof XMLHttpRequest !== 'function') return Promise.resolve(null);
