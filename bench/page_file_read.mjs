@@ -1,8 +1,10 @@
 // A page reading a large file in the real application under Xvfb, the way web/src/core/fs.ts reads
-// whole files (the shell's local-file address, raw bytes); printed beside a plain read of the same
-// file by this process, and beside the bridge's base64 read the pages used before, for contrast.
-// With LQ_BARE_SCHEME_READ (bench/bare_scheme_read.cpp) it also prints the same read by a bare page
-// through a bare custom scheme, the page engine's own cost that no handler of ours goes below.
+// whole files (the file URL with XMLHttpRequest as an array buffer, through the engine's file
+// loader); printed beside a plain read of the same file by this process, and, for contrast, beside
+// the file URL fetched as a blob, the read at the local-file address (the shell's scheme handler,
+// the way the pages read before) and the bridge's base64 read.
+// With LQ_BARE_SCHEME_READ (bench/bare_scheme_read.cpp) it also prints the same reads by a bare
+// page, each way the engine can read local bytes: the engine's own cost, below any handler of ours.
 // Usage: node bench/page_file_read.mjs [megabytes, default 64] [rounds, default 5]
 
 import { execFileSync } from 'node:child_process';
@@ -29,13 +31,18 @@ try {
       const path = ${JSON.stringify(file)};
       const started = performance.now();
       let bytes;
-      if (${JSON.stringify(how)} === 'local-file') {
+      const ipc = window.__LQ_IPC__;
+      const fileUrl = ipc.fileReadBase + path.split('/').map(encodeURIComponent).join('/');
+      if (${JSON.stringify(how)} === 'file-url-blob') {
+        bytes = new Uint8Array(await (await (await fetch(fileUrl)).blob()).arrayBuffer());
+      } else if (${JSON.stringify(how)} !== 'bridge') {
+        const url = ${JSON.stringify(how)} === 'file-url' ? fileUrl : ipc.localFileBase + encodeURIComponent(path);
         bytes = await new Promise((resolve, reject) => {
           const request = new XMLHttpRequest();
-          request.open('GET', window.__LQ_IPC__.localFileBase + encodeURIComponent(path));
+          request.open('GET', url);
           request.responseType = 'arraybuffer';
           request.onload = () => resolve(new Uint8Array(request.response));
-          request.onerror = () => reject(new Error('local-file read failed'));
+          request.onerror = () => reject(new Error(${JSON.stringify(how)} + ' read failed'));
           request.send();
         });
       } else {
@@ -51,24 +58,31 @@ try {
 
   // Alternating round by round, so neither side gets a warmer cache.
   const times = await alternate(rounds, {
+    fileUrl: () => pageRead('file-url'),
+    fileUrlBlob: () => pageRead('file-url-blob'),
     localFile: () => pageRead('local-file'),
     plain: () => {
       const started = performance.now();
       if (readFileSync(file).length !== megabytes << 20) throw new Error('short plain read');
       return performance.now() - started;
     },
-    bridge: () => pageRead('bridge'),
   });
+  // The bridge's rounds come after: each leaves some hundred megabytes of strings behind, whose
+  // collection would otherwise land in the next round of a read beside it.
+  const bridge = [];
+  for (let round = 0; round < rounds; round += 1) bridge.push(await pageRead('bridge'));
   const plain = median(times.plain);
   const row = (name, values) => {
     const ms = median(values);
-    console.log(`${name.padEnd(34)} ${ms.toFixed(1).padStart(9)} ms  ${(ms / plain).toFixed(2)}x`);
+    console.log(`${name.padEnd(56)} ${ms.toFixed(1).padStart(9)} ms  ${(ms / plain).toFixed(2)}x`);
     return ms / plain;
   };
   console.log(`${megabytes} MB read, median of ${rounds} rounds (ratio to the plain read; goal <= 2x)`);
   row('plain file read (baseline)', times.plain);
-  const pageRatio = row('page read (local-file address)', times.localFile);
-  row('page read (bridge, base64)', times.bridge);
+  const pageRatio = row('page read (file URL, as the pages)', times.fileUrl);
+  row('page read (file URL, fetched as a blob)', times.fileUrlBlob);
+  row('page read (local-file address)', times.localFile);
+  row('page read (bridge, base64)', bridge);
   const bare = process.env.LQ_BARE_SCHEME_READ;
   if (bare) {
     // On the same display, after the application's rounds, with the file as warm as for them.
@@ -77,11 +91,11 @@ try {
       encoding: 'utf8',
       stdio: ['ignore', 'pipe', 'pipe'],
     });
-    const match = /median ([\d.]+) ms/.exec(output);
-    if (!match) throw new Error(`no median from ${bare}: ${output}`);
-    row('bare engine page read (bare scheme)', [Number(match[1])]);
+    const medians = [...output.matchAll(/^bare engine page read \((.+)\): median ([\d.]+) ms/gm)];
+    if (medians.length === 0) throw new Error(`no median from ${bare}: ${output}`);
+    for (const [, way, ms] of medians) row(`bare engine page read (${way})`, [Number(ms)]);
   }
-  // The pages read whole files through the local-file address; the bridge row is for contrast.
+  // The pages read whole files at file URLs; the other rows are for contrast.
   judge(pageRatio <= 2, 'the page read at most 2x the plain read');
 } finally {
   await desktop.stop();

@@ -113,8 +113,9 @@ std::vector<PolicyDirective> security_policy() {
   std::vector<std::string> connect = {"'self'", "ipc:", std::string(kCommandChannelOrigin)};
   connect.insert(connect.end(), std::begin(kCloudApiOrigins), std::end(kCloudApiOrigins));
   for (auto& origin : transcription_origins()) connect.push_back(std::move(origin));
-  // The preview's section player reads the bytes of local files with XMLHttpRequest.
-  connect.insert(connect.end(), {"asset:", local_files});
+  // The preview's section player reads the bytes of local files with XMLHttpRequest, and whole
+  // files are read at file URLs (which the core's file-URL guard narrows to reads of files).
+  connect.insert(connect.end(), {"asset:", local_files, "file:"});
   return {
       {"connect-src", connect},
       {"default-src", {"'self'"}},

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/path_limit.h"
+#include "shell/local_file_protocol.h"
 #include "shell/task_pool.h"
 
 namespace lq::shell {
@@ -136,6 +137,7 @@ QString bootstrap_script(const std::string& label, const std::string& local_file
   const Json config = {{"label", label},
                        {"platform", "linux"},
                        {"localFileBase", local_file_base},
+                       {"fileReadBase", kFileReadBase},
                        {"pathLimit", platform::longest_path_bytes()}};
   return QStringLiteral("(function () {\n") + channel_client + QStringLiteral("\n") + bootstrap +
          QStringLiteral("\nlqInstallBridge(") + QString::fromStdString(to_page_json(config)) +

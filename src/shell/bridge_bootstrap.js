@@ -66,6 +66,7 @@ function lqInstallBridge(config, QWebChannel) {
     label: config.label,
     platform: config.platform,
     localFileBase: config.localFileBase,
+    fileReadBase: config.fileReadBase,
     pathLimit: config.pathLimit,
     invoke(command, args) {
       return new Promise((resolve, reject) => {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QUrl>
+#include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestJob>
 #include <filesystem>
 
@@ -10,6 +11,20 @@
 #include "shell/content_types.h"
 
 namespace lq::shell {
+namespace {
+
+// An absolute path without NUL, lexically normalised, or nothing.
+std::optional<std::string> normal_absolute(const std::string& path) {
+  if (!path.starts_with('/') || path.find('\0') != std::string::npos) return std::nullopt;
+  return std::filesystem::path(path).lexically_normal().string();
+}
+
+bool local_file_in_scope(std::string_view path) {
+  // The local-file scope is the same for every window, so no label is needed to ask it.
+  return CapabilityTable::app().path_in_scope("", kLocalFileFacility, path);
+}
+
+}  // namespace
 
 std::string local_file_origin() {
   return std::string(kLocalFileScheme) + "://" + std::string(kLocalFileHost);
@@ -26,9 +41,31 @@ std::optional<std::string> local_file_path(const QUrl& url) {
   // encoded form keeps them apart from the URL's own leading slash.
   const QByteArray encoded = url.path(QUrl::FullyEncoded).toUtf8();
   if (!encoded.startsWith('/')) return std::nullopt;
-  const std::string path = QByteArray::fromPercentEncoding(encoded.mid(1)).toStdString();
-  if (!path.starts_with('/') || path.find('\0') != std::string::npos) return std::nullopt;
-  return std::filesystem::path(path).lexically_normal().string();
+  return normal_absolute(QByteArray::fromPercentEncoding(encoded.mid(1)).toStdString());
+}
+
+bool file_url_allowed(const QUrl& url, bool read_by_script,
+                      const std::function<bool(std::string_view path)>& in_scope) {
+  if (!read_by_script || !url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
+    return false;
+  const std::optional<std::string> path = normal_absolute(url.toLocalFile().toStdString());
+  if (!path || !in_scope(*path)) return false;
+  // A directory would be answered with the engine's listing of it.
+  std::error_code error;
+  return std::filesystem::is_regular_file(*path, error);
+}
+
+FileUrlGuard::FileUrlGuard(QObject* parent) : FileUrlGuard(local_file_in_scope, parent) {}
+
+FileUrlGuard::FileUrlGuard(std::function<bool(std::string_view path)> in_scope, QObject* parent)
+    : QWebEngineUrlRequestInterceptor(parent), in_scope_(std::move(in_scope)) {}
+
+void FileUrlGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
+  const QUrl url = info.requestUrl();
+  if (url.scheme() != QStringLiteral("file")) return;
+  const bool read_by_script = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeXhr &&
+                              info.requestMethod() == "GET";
+  if (!file_url_allowed(url, read_by_script, in_scope_)) info.block(true);
 }
 
 void LocalFileSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
@@ -41,8 +78,7 @@ void LocalFileSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::UrlInvalid);
     return;
   }
-  // The local-file scope is the same for every window, so no label is needed to ask it.
-  if (!CapabilityTable::app().path_in_scope("", kLocalFileFacility, *path)) {
+  if (!local_file_in_scope(*path)) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }

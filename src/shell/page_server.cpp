@@ -22,13 +22,13 @@ QByteArray bytes_of(std::string_view text) {
   return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void register_scheme(std::string_view name) {
+void register_scheme(std::string_view name, QWebEngineUrlScheme::Flags extra = {}) {
   QWebEngineUrlScheme scheme(bytes_of(name));
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   // Secure, so the pages are a secure context; CORS-enabled, so module scripts (which always load
   // in CORS mode) and media with crossorigin load, and canvases that draw local files stay
   // readable.
-  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled | extra);
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
@@ -72,7 +72,8 @@ QByteArray decompress(const EmbeddedAsset& asset) {
 }  // namespace
 
 void register_schemes() {
-  register_scheme(kPageScheme);
+  // The pages read whole files at file URLs, which only FileUrlGuard lets through.
+  register_scheme(kPageScheme, QWebEngineUrlScheme::LocalAccessAllowed);
   register_scheme(kLocalFileScheme);
 }
 
@@ -81,6 +82,7 @@ void install_scheme_handlers(QWebEngineProfile& profile, const AppContext& conte
       bytes_of(kPageScheme),
       new PageSchemeHandler(context.assets, context.page_security_policy(), &profile));
   profile.installUrlSchemeHandler(bytes_of(kLocalFileScheme), new LocalFileSchemeHandler(&profile));
+  profile.setUrlRequestInterceptor(new FileUrlGuard(&profile));
 }
 
 QUrl page_url(std::string_view page) {

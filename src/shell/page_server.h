@@ -26,7 +26,8 @@ inline constexpr std::string_view kPageHost = "app";
 
 // Registers every custom scheme of the shell; must run before the application object exists.
 void register_schemes();
-// Installs the page and local-file handlers on the profile; they live as long as the profile.
+// Installs the page and local-file handlers and the file-URL guard on the profile; they live as
+// long as the profile.
 void install_scheme_handlers(QWebEngineProfile& profile, const AppContext& context);
 // The URL of a built page: page_url("index.html") is "lumenquill://app/index.html".
 QUrl page_url(std::string_view page);

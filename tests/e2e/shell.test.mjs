@@ -3,8 +3,8 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { createHash } from 'node:crypto';
-import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { createHash, randomBytes } from 'node:crypto';
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -17,7 +17,7 @@ const webDist = process.env.LQ_WEB_DIST ?? path.resolve(import.meta.dirname, '..
 
 // The policy every page is served with, but for the script hashes, which depend on the build.
 const POLICY_DIRECTIVES = [
-  "connect-src 'self' ipc: http://ipc.localhost https://generativelanguage.googleapis.com https://api.elevenlabs.io https://openrouter.ai asset: asset://localhost",
+  "connect-src 'self' ipc: http://ipc.localhost https://generativelanguage.googleapis.com https://api.elevenlabs.io https://openrouter.ai asset: asset://localhost file:",
   "default-src 'self'",
   "img-src 'self' asset: asset://localhost data: blob:",
   "media-src 'self' asset: asset://localhost blob:",
@@ -121,6 +121,30 @@ test('the bridge describes the window and answers core commands', async () => {
   const cores = await invoke('render_logical_cores');
   assert.equal(cores.ok, true);
   assert.ok(Number.isInteger(cores.value) && cores.value > 0, `cores: ${cores.value}`);
+});
+
+test('a page reads a whole file at its file URL, and no folder listing', async () => {
+  // A name with what a URL would otherwise read as a fragment, a query or an escape.
+  const folder = path.join(desktop.root, 'reads #1 ?100%');
+  mkdirSync(folder, { recursive: true });
+  const file = path.join(folder, 'take é.bin');
+  const bytes = randomBytes(3 << 20);
+  writeFileSync(file, bytes);
+  const outcomes = await page.evaluate(`(async () => {
+    const read = (path) => new Promise((resolve) => {
+      const request = new XMLHttpRequest();
+      request.open('GET', __LQ_IPC__.fileReadBase + path.split('/').map(encodeURIComponent).join('/'));
+      request.responseType = 'arraybuffer';
+      request.onload = async () => {
+        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', request.response));
+        resolve(Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''));
+      };
+      request.onerror = () => resolve('refused');
+      request.send();
+    });
+    return [await read(${JSON.stringify(file)}), await read(${JSON.stringify(folder)}), await read(${JSON.stringify(path.join(folder, 'gone.bin'))})];
+  })()`);
+  assert.deepEqual(outcomes, [createHash('sha256').update(bytes).digest('hex'), 'refused', 'refused']);
 });
 
 test('names nobody serves are refused with the not-found text', async () => {

@@ -1,7 +1,11 @@
-// Which file a local-file URL names: the page encodes the absolute path as one URL component.
+// Which file a local-file URL names: the page encodes the absolute path as one URL component; and
+// which file URLs a page may read.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QUrl>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -35,6 +39,48 @@ TEST(LocalFileProtocol, PathOfAUrl) {
   for (const auto& [url, want] : cases) {
     EXPECT_EQ(local_file_path(QUrl(QString::fromUtf8(url))), want) << url;
   }
+}
+
+TEST(LocalFileProtocol, FileUrlsAreReadOnlyForFilesInTheScope) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("lq file urls " + std::to_string(::getpid()));
+  const fs::path granted = root / "granted";
+  const fs::path outside = root / "outside";
+  fs::create_directories(granted / "sub");
+  fs::create_directories(outside);
+  for (const fs::path& file : {granted / "take #1 100%.bin", outside / "secret.bin"})
+    std::ofstream(file) << "bytes";
+  const std::string prefix = granted.string() + "/";
+  const auto in_scope = [&](std::string_view path) { return path.starts_with(prefix); };
+  const auto url_of = [](const fs::path& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+  };
+
+  struct Case {
+    QUrl url;
+    bool read_by_script;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {url_of(granted / "take #1 100%.bin"), true, true},
+      // Only a script's read: not a picture, a frame or a navigation.
+      {url_of(granted / "take #1 100%.bin"), false, false},
+      {url_of(outside / "secret.bin"), true, false},
+      // Dot segments are resolved before the scope is asked.
+      {QUrl(QString::fromStdString("file://" + granted.string() + "/../outside/secret.bin")), true,
+       false},
+      {url_of(granted / "sub"), true, false},  // a folder would be listed
+      {url_of(granted / "missing.bin"), true, false},
+      {QUrl(QString::fromStdString("file://otherhost" + granted.string() + "/take%20%231.bin")),
+       true, false},
+      {QUrl(QString::fromStdString("asset://localhost" + granted.string() + "/take%20%231.bin")),
+       true, false},
+  };
+  for (const auto& [url, read_by_script, allowed] : cases) {
+    EXPECT_EQ(file_url_allowed(url, read_by_script, in_scope), allowed)
+        << url.toString().toStdString() << (read_by_script ? " (read)" : "");
+  }
+  fs::remove_all(root);
 }
 
 }  // namespace

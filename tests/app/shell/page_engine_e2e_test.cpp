@@ -1,5 +1,6 @@
 // The page and local-file schemes in the real page engine: a built page loads its module script
-// under the served policy, and a video element shows and seeks a local file. Needs a display
+// under the served policy, a video element shows and seeks a local file, and a page reads whole
+// files at file URLs only where the file-URL guard lets it. Needs a display
 // (run under xvfb-run) and ffmpeg for the fixtures.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,8 +14,10 @@
 #include <QWebEngineView>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "asset_fixture.h"
 #include "shell/app_context.h"
@@ -201,6 +204,79 @@ TEST_F(PageEngine, PicturesOfLocalFilesShowAndMissingOnesFail) {
                             .arg(js_string(url)));
     EXPECT_EQ(wait_for(page_, "window.picture").toString().toStdString(), want) << url;
   }
+}
+
+// What the page gets for each way of loading a URL: "read <bytes>" or "refused".
+QString load_outcomes(QWebEnginePage& page, const std::vector<std::string>& script_reads,
+                      const std::string& picture, const std::string& worker_read) {
+  QString reads;
+  for (const auto& url : script_reads) reads += js_string(url) + QStringLiteral(",");
+  page.runJavaScript(QStringLiteral(R"((async () => {
+    window.outcomes = undefined;
+    const read = (url) => new Promise((resolve) => {
+      const request = new XMLHttpRequest();
+      request.open('GET', url);
+      request.responseType = 'arraybuffer';
+      request.onload = () => resolve('read ' + request.response.byteLength);
+      request.onerror = () => resolve('refused');
+      request.send();
+    });
+    const outcomes = [];
+    for (const url of [%1]) outcomes.push(await read(url));
+    outcomes.push(await new Promise((resolve) => {
+      const img = new Image();
+      img.onload = () => resolve('shown');
+      img.onerror = () => resolve('refused');
+      img.src = %2;
+    }));
+    const source = "onmessage = async (e) => { try { const r = await fetch(e.data); " +
+      "postMessage('read ' + (await r.arrayBuffer()).byteLength); } catch (_) { postMessage('refused'); } };";
+    const worker = new Worker(URL.createObjectURL(new Blob([source])));
+    outcomes.push(await new Promise((resolve) => {
+      worker.onmessage = (message) => resolve(message.data);
+      worker.onerror = () => resolve('refused');
+      worker.postMessage(%3);
+    }));
+    window.outcomes = outcomes.join(', ');
+  })())")
+                         .arg(reads, js_string(picture), js_string(worker_read)));
+  return wait_for(page, "window.outcomes").toString();
+}
+
+std::string file_url(const fs::path& path) {
+  return QUrl::fromLocalFile(QString::fromStdString(path.string()))
+      .toString(QUrl::FullyEncoded)
+      .toStdString();
+}
+
+TEST_F(PageEngine, AWholeFileIsReadAtItsFileUrlAndNothingElseLoadsOne) {
+  ASSERT_TRUE(load(page_, page_url("player.html")));
+  const fs::path video = *folder_ / "take 1.mp4";
+  const std::string size = std::to_string(fs::file_size(video));
+  EXPECT_EQ(load_outcomes(page_, {file_url(video), file_url(*folder_), file_url(*folder_ / "gone")},
+                          file_url(*folder_ / "still.png"), file_url(*folder_ / "still.png"))
+                .toStdString(),
+            "read " + size + ", refused, refused, refused, read " +
+                std::to_string(fs::file_size(*folder_ / "still.png")))
+      << "the folder is not listed, a picture loads no file URL, a worker reads one";
+}
+
+TEST_F(PageEngine, AFileUrlOutsideTheScopeIsRefused) {
+  // A narrower scope than the application's, which takes every folder: only the fixture's.
+  const std::string granted = folder_->string() + "/";
+  profile_.setUrlRequestInterceptor(new FileUrlGuard(
+      [granted](std::string_view path) { return path.starts_with(granted); }, &profile_));
+  const fs::path outside = fs::temp_directory_path() / ("lq outside " + std::to_string(::getpid()));
+  { std::ofstream(outside) << "not granted"; }
+  ASSERT_TRUE(load(page_, page_url("player.html")));
+  const fs::path still = *folder_ / "still.png";
+  const std::string escape = "file://" + folder_->string() + "/../" + outside.filename().string();
+  EXPECT_EQ(
+      load_outcomes(page_, {file_url(still), file_url(outside), escape}, file_url(still),
+                    file_url(outside))
+          .toStdString(),
+      "read " + std::to_string(fs::file_size(still)) + ", refused, refused, refused, refused");
+  fs::remove(outside);
 }
 
 }  // namespace

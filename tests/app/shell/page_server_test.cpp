@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view kPolicy =
     "connect-src 'self' ipc: http://ipc.localhost https://generativelanguage.googleapis.com "
-    "https://api.elevenlabs.io https://openrouter.ai asset: asset://localhost; "
+    "https://api.elevenlabs.io https://openrouter.ai asset: asset://localhost file:; "
     "default-src 'self'; "
     "img-src 'self' asset: asset://localhost data: blob:; "
     "media-src 'self' asset: asset://localhost blob:; "
@@ -60,7 +60,7 @@ TEST(AppContext, OtherTranscriptionServiceOriginsAreAllowedOnlyAsPlainHttpsOrigi
       policy.substr(0, policy.find(';')),
       "connect-src 'self' ipc: http://ipc.localhost https://generativelanguage.googleapis.com "
       "https://api.elevenlabs.io https://openrouter.ai https://127.0.0.1:8443 "
-      "https://gw.example.com asset: asset://localhost");
+      "https://gw.example.com asset: asset://localhost file:");
   EXPECT_EQ(policy.substr(policy.find(';')), std::string(kPolicy).substr(kPolicy.find(';')));
 }
 

@@ -47,25 +47,30 @@ describe('fs', () => {
     );
   });
 
-  it('reads whole files as raw bytes through the local-file address, and asks the bridge only for what it does not serve', async () => {
-    // A loopback server in the place of the shell's local-file protocol: it serves one file.
+  it('reads whole files as raw bytes at their file URLs, and asks the bridge only for what is not served', async () => {
+    // A loopback server in the place of the engine's file loader: it serves one file, whose name
+    // holds what a URL would otherwise read as a query, a fragment or an escape.
+    const bigPath = '/p/take #1 ?100% é.bin';
     const big = new Uint8Array(3 << 20).map((_, i) => (i * 31) & 0xff);
     const server = createServer((request, response) => {
       // The pages live on another origin than the files, as in the shell.
       response.setHeader('Access-Control-Allow-Origin', '*');
-      if (request.url === `/local-file/${encodeURIComponent('/p/big.bin')}`) response.end(Buffer.from(big));
+      // As a file URL names a file: slashes between components, each component percent-encoded.
+      const named = new URL(request.url ?? '/', 'http://x').pathname.replace(/^\/files/, '');
+      const components = named.split('/').map(decodeURIComponent);
+      if (components.join('\n') === bigPath.split('/').join('\n')) response.end(Buffer.from(big));
       else response.writeHead(404).end();
     });
     await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
     try {
       const { port } = server.address() as AddressInfo;
       const files = new Map<string, string>([['/p/small.bin', bytesToBase64(new Uint8Array([7, 8]))]]);
-      fake = installFakeCore({ localFileBase: `http://127.0.0.1:${port}/local-file/` }).handle('fs:read_file', ({ path }) => {
+      fake = installFakeCore({ fileReadBase: `http://127.0.0.1:${port}/files` }).handle('fs:read_file', ({ path }) => {
         const data = files.get(path as string);
         if (data === undefined) throw `failed to open file at path: ${path} with error: No such file or directory (os error 2)`;
         return data;
       });
-      const read = await fs.readFile('/p/big.bin');
+      const read = await fs.readFile(bigPath);
       expect(Buffer.compare(read, big)).toBe(0);
       expect(fake.callsTo('fs:read_file')).toEqual([]);
       expect([...(await fs.readFile('/p/small.bin'))]).toEqual([7, 8]);

@@ -1,8 +1,9 @@
 // The file system of the desktop core ("fs"): absolute paths only; errors are the core's sentences
 // (with the OS text). Whole-file writes replace the file in one step; appends write in place.
-// Whole files are read through the local-file protocol, which streams raw bytes, so a large file
-// does not cross the bridge as base64 text; the bridge read stays for what the protocol does not
-// answer, and gives the core's sentence for a file that cannot be read.
+// Whole files are read at file URLs, which the page engine's own file loader answers with raw bytes
+// (the core lets a page's read of a file in its local-file scope through and nothing else), so a
+// large file does not cross the bridge as base64 text; the bridge read stays for what is not
+// answered there, and gives the core's sentence for a file that cannot be read.
 
 import { base64ToBytes, bytesToBase64 } from './base64';
 import { facility, invoke } from './invoke';
@@ -58,13 +59,19 @@ export async function mkdir(path: string, options: { recursive?: boolean } = {})
 
 export const readDir = (path: string): Promise<DirEntry[]> => fs<DirEntry[]>('read_dir', { path });
 
-// XMLHttpRequest, not fetch: this engine's fetch does not serve custom schemes.
-function readByLocalFile(path: string): Promise<Uint8Array | null> {
+// Each component on its own, so the path's slashes stay separators and '#', '?' and '%' stay in
+// the path.
+const fileReadUrl = (base: string, path: string): string => base + path.split('/').map(encodeURIComponent).join('/');
+
+// An array buffer of XMLHttpRequest: a blob would be faster in a profile that keeps nothing, but the
+// application's keeps large blobs on disk, and a 64 MB read as a blob takes longer than this.
+function readByFileUrl(path: string): Promise<Uint8Array | null> {
   const bridge = findIpc();
-  if (!bridge?.localFileBase || typeof XMLHttpRequest !== 'function') return Promise.resolve(null);
+  if (!bridge?.fileReadBase || !path.startsWith('/') || typeof XMLHttpRequest !== 'function') return Promise.resolve(null);
+  const base = bridge.fileReadBase;
   return new Promise((resolve) => {
     const request = new XMLHttpRequest();
-    request.open('GET', bridge.localFileBase + encodeURIComponent(path));
+    request.open('GET', fileReadUrl(base, path));
     request.responseType = 'arraybuffer';
     request.onload = () =>
       resolve(request.status === 200 && request.response instanceof ArrayBuffer ? new Uint8Array(request.response) : null);
@@ -75,7 +82,7 @@ function readByLocalFile(path: string): Promise<Uint8Array | null> {
 }
 
 export async function readFile(path: string): Promise<Uint8Array> {
-  return (await readByLocalFile(path)) ?? base64ToBytes(await fs<string>('read_file', { path }));
+  return (await readByFileUrl(path)) ?? base64ToBytes(await fs<string>('read_file', { path }));
 }
 
 export const readTextFile = (path: string): Promise<string> =>

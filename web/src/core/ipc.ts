@@ -9,6 +9,9 @@ export interface LqIpc {
   readonly platform: string;
   /** URL prefix for showing local files: localFileBase + encodeURIComponent(absolutePath). */
   readonly localFileBase: string;
+  /** URL prefix for reading a whole local file: fileReadBase + the absolute path, each component
+   * percent-encoded. Missing outside the shell; the bridge read stands in. */
+  readonly fileReadBase?: string;
   /** Bytes (UTF-8) of the longest path the system opens, as the core asks the system. */
   readonly pathLimit?: number;
   /** Resolves with the JSON result; rejects with the core's error text (a plain string). */

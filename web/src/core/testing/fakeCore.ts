@@ -37,6 +37,8 @@ export interface FakeCoreOptions {
   /** The local-file address prefix; by default none, as a core without that protocol, so whole-file
    * reads go to the fake's "fs:read_file". */
   localFileBase?: string;
+  /** The whole-file read prefix; by default none, so whole-file reads go to "fs:read_file". */
+  fileReadBase?: string;
   /** The longest path in UTF-8 bytes the fake system takes; by default none, as outside the shell. */
   pathLimit?: number;
   /** Share one bus between fake windows so events cross between them. */
@@ -120,6 +122,7 @@ export class FakeCore {
       label,
       platform,
       localFileBase,
+      ...(options.fileReadBase === undefined ? {} : { fileReadBase: options.fileReadBase }),
       ...(options.pathLimit === undefined ? {} : { pathLimit: options.pathLimit }),
       invoke: (command, args) => this.#invoke(command, args),
       registerCallback: (fn) => {
