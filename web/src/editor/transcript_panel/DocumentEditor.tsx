@@ -194,14 +194,12 @@ export function DocumentEditor(props: DocumentEditorProps) {
     [controlled, hidden, onSelectionChange],
   );
 
-  const runLengths = useMemo(
-    () => new Map([...removedWords].map(([key, run]) => [key, run.words.length || run.text.split(/\s+/u).length])),
-    [removedWords],
-  );
-  const picks = useMemo(
-    () => (removedSelection ? removedPicks(removedSelection, selection, runLengths) : []),
-    [removedSelection, selection, runLengths],
-  );
+  // The runs' lengths matter only to removed words picked, so an edit without such a pick counts none.
+  const picks = useMemo(() => {
+    if (!removedSelection) return [];
+    const runLengths = new Map([...removedWords].map(([key, run]) => [key, run.words.length || run.text.split(/\s+/u).length]));
+    return removedPicks(removedSelection, selection, runLengths);
+  }, [removedSelection, selection, removedWords]);
   const anySelection = selection !== null || picks.length > 0;
   // The browser's own highlight is hidden where it would show beside the words' selection. The
   // drags and double clicks that make one clear it as the words take it over, so the class is set
