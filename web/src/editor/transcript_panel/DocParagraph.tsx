@@ -251,6 +251,8 @@ function same(a: Props, b: Props): boolean {
     const inside = (i: number, p: ParagraphLayout) => i >= p.wordStart && i < p.wordEnd;
     if (inside(a.active, pa) || inside(b.active, pb)) return false;
   }
+  // A paragraph handed the very words and flags it drew last time (see paragraphSplit.ts).
+  if (a.words === b.words && a.mask === b.mask) return true;
   for (let k = 0; k < pb.wordEnd - pb.wordStart; k += 1) {
     if (a.mask[k] !== b.mask[k]) return false;
     const x = a.words[k];

@@ -47,6 +47,7 @@ import { wordElement } from './wordElements';
 import { useSelectionBar } from './useSelectionBar';
 import { useRestoreBar } from './useRestoreBar';
 import { ParagraphGap, useParagraphWindow } from './paragraphWindow';
+import { useParagraphSplit } from './paragraphSplit';
 import './transcriptPanel.css';
 
 /** From this many words on, only paragraphs near the view are drawn and measured. */
@@ -147,14 +148,9 @@ export function DocumentEditor(props: DocumentEditorProps) {
       ),
     [shown, transcript.segments, removedWords, showRemovedWords, documentWords],
   );
-  // Each paragraph is handed only its own words (see DocParagraph's props).
-  const ownWords = useMemo(
-    () => paragraphs.map((p) => ({ words: shown.slice(p.wordStart, p.wordEnd), mask: mask.slice(p.wordStart, p.wordEnd) })),
-    [paragraphs, shown, mask],
-  );
-  const paragraphStarts = useMemo(() => paragraphs.filter((p) => p.wordEnd > p.wordStart).map((p) => p.wordStart), [paragraphs]);
-  const lineStarts = useMemo(() => new Set(paragraphs.flatMap((p) => p.lineBreaks)), [paragraphs]);
-  const slotBreaks = useMemo(() => new Set([...paragraphStarts, ...lineStarts]), [paragraphStarts, lineStarts]);
+  // Where paragraphs and lines start matters only to the caret's keys, so it is found when one is pressed.
+  const paragraphStarts = () => paragraphs.filter((p) => p.wordEnd > p.wordStart).map((p) => p.wordStart);
+  const lineStarts = () => new Set(paragraphs.flatMap((p) => p.lineBreaks));
 
   // ---- staged mount (a long transcript draws only what is near the view instead) ----
 
@@ -180,11 +176,16 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const [caret, setCaret] = useState<Caret | null>(null);
   const [removedSelection, setRemovedSelection] = useState<RemovedSelection | null>(null);
   const [focused, setFocused] = useState(false);
-  const hidden = useMemo(() => words.map((w) => w.hidden === true), [words]);
+  // Which words are hidden matters to a selection made or a click, not to the edit that redraws
+  // the words, so it is read out once one asks.
+  const hidden = useMemo(() => {
+    let flags: boolean[] | null = null;
+    return () => (flags ??= words.map((w) => w.hidden === true));
+  }, [words]);
   const { onSelectionChange } = props;
   const select = useCallback(
     (range: Range | null) => {
-      const next = range && range[1] > range[0] ? widenToHiddenRuns(range, hidden) : null;
+      const next = range && range[1] > range[0] ? widenToHiddenRuns(range, hidden()) : null;
       if (!controlled) setOwnSelection(next);
       setRemovedSelection(null);
       onSelectionChange?.(next);
@@ -193,14 +194,12 @@ export function DocumentEditor(props: DocumentEditorProps) {
     [controlled, hidden, onSelectionChange],
   );
 
-  const runLengths = useMemo(
-    () => new Map([...removedWords].map(([key, run]) => [key, run.words.length || run.text.split(/\s+/u).length])),
-    [removedWords],
-  );
-  const picks = useMemo(
-    () => (removedSelection ? removedPicks(removedSelection, selection, runLengths) : []),
-    [removedSelection, selection, runLengths],
-  );
+  // The runs' lengths matter only to removed words picked, so an edit without such a pick counts none.
+  const picks = useMemo(() => {
+    if (!removedSelection) return [];
+    const runLengths = new Map([...removedWords].map(([key, run]) => [key, run.words.length || run.text.split(/\s+/u).length]));
+    return removedPicks(removedSelection, selection, runLengths);
+  }, [removedSelection, selection, removedWords]);
   const anySelection = selection !== null || picks.length > 0;
   // The browser's own highlight is hidden where it would show beside the words' selection. The
   // drags and double clicks that make one clear it as the words take it over, so the class is set
@@ -233,6 +232,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     growing: dragging,
   });
   const drawnParagraphs = paragraphWindow.drawn;
+  const ownWords = useParagraphSplit(shown, mask, drawnParagraphs);
 
   // ---- geometry ----
 
@@ -445,7 +445,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
       setCaret(list.length > 0 ? pointSlot(list, point) : null);
       return;
     }
-    const run = hiddenRunAt(hidden, index);
+    const run = hiddenRunAt(hidden(), index);
     if (run) {
       select(run);
       seek(run[0]);
@@ -505,7 +505,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   const breakKey = (key: BreakKey): boolean => {
     if (!caret || selection || !onCaptionBreaksChange || !documentWords) return false;
-    const layout = { paragraphStarts, lineStarts, automaticStarts: automaticStarts() };
+    const layout = { paragraphStarts: paragraphStarts(), lineStarts: lineStarts(), automaticStarts: automaticStarts() };
     const next = captionBreakEdit(key, caret.slot, layout, captionBreaks ?? {}, documentWords.map((w) => w.id));
     if (!next) return false;
     onCaptionBreaksChange(next);
@@ -602,7 +602,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
       }
       if (caret && !selection) {
         if (event.key === 'ArrowLeft' || event.key === 'ArrowRight') {
-          placeCaret(stepSlot(caret.slot, event.key === 'ArrowLeft' ? -1 : 1, slotBreaks, count));
+          placeCaret(stepSlot(caret.slot, event.key === 'ArrowLeft' ? -1 : 1, new Set([...paragraphStarts(), ...lineStarts()]), count));
           return true;
         }
         if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
@@ -788,12 +788,13 @@ export function DocumentEditor(props: DocumentEditorProps) {
           if ('gap' in piece) return <ParagraphGap key={`gap${piece.gap}`} height={piece.height} />;
           const k = piece.paragraph;
           const p = visible[k];
+          const own = ownWords.get(p.key)!;
           return (
             <DocParagraph
               key={p.key}
               paragraph={p}
-              words={ownWords[k].words}
-              mask={ownWords[k].mask}
+              words={own.words}
+              mask={own.mask}
               selection={selection}
               selectionLook={selectionLook}
               picks={picks}

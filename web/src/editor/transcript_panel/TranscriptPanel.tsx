@@ -89,6 +89,22 @@ function OptionsMenu({ onClose, tx, hasWords, hasClips, busy, showCutWords, onSh
   );
 }
 
+/**
+ * A key that changes when the document's words are other words, not when the same words are drawn
+ * again: a cut hands over a new document on each key, and writing out every word's id for it took
+ * a pass and a long string over the whole transcript.
+ */
+function useDocumentKey(words: readonly { id: string }[] | undefined): string {
+  const last = useRef<{ words: readonly { id: string }[]; version: number }>({ words: [], version: 0 });
+  return useMemo(() => {
+    const was = last.current;
+    const now = words ?? [];
+    const same = now.length === was.words.length && now.every((w, k) => w.id === was.words[k].id);
+    last.current = { words: now, version: same ? was.version : was.version + 1 };
+    return String(last.current.version);
+  }, [words]);
+}
+
 export function TranscriptPanel({ active }: PaneProps) {
   const { t } = useTranslation('editor');
   const workspace = useWorkspace();
@@ -106,7 +122,7 @@ export function TranscriptPanel({ active }: PaneProps) {
   const words = document?.transcript.words ?? [];
   const hasWords = words.length > 0;
   const hasClips = clips.length + liftedClips.length > 0;
-  const docKey = useMemo(() => (document ? document.words.map((w) => w.id).join('|') : ''), [document]);
+  const docKey = useDocumentKey(document?.words);
 
   // The workspace holds the selection as its first and last word; the editor as [start, end).
   const selection: Range | null = docSelection ? [docSelection[0], docSelection[1] + 1] : null;

@@ -45,7 +45,7 @@ function firstSpan(paragraphs: readonly ParagraphLayout[]): MountedSpan {
  * `reach` px of it, by where each paragraph ends (`ends`, rising; a paragraph starts where the one
  * before ends).
  */
-function spanNear(ends: readonly number[], top: number, bottom: number, reach: number): MountedSpan {
+function spanNear(ends: ArrayLike<number>, top: number, bottom: number, reach: number): MountedSpan {
   const firstEndingAfter = (y: number) => {
     let lo = 0;
     let hi = ends.length;
@@ -62,6 +62,8 @@ function spanNear(ends: readonly number[], top: number, bottom: number, reach: n
 }
 
 interface Heights {
+  /** Counts the changes of what is known, so the paragraphs' ends are added up again only after one. */
+  version: number;
   width: number;
   byKey: Map<string, { words: number; height: number }>;
   words: number;
@@ -71,7 +73,7 @@ interface Heights {
   margin: number;
 }
 
-const noHeights = (width: number): Heights => ({ width, byKey: new Map(), words: 0, height: 0, row: Infinity, margin: 0 });
+const noHeights = (width: number, version: number): Heights => ({ version, width, byKey: new Map(), words: 0, height: 0, row: Infinity, margin: 0 });
 
 function estimate(heights: Heights, p: ParagraphLayout): number {
   const words = p.wordEnd - p.wordStart;
@@ -79,6 +81,14 @@ function estimate(heights: Heights, p: ParagraphLayout): number {
   if (known && known.words === words) return known.height;
   if (heights.words === 0) return Math.max(1, Math.ceil(words / GUESSED_WORDS_PER_ROW)) * GUESSED_ROW_PX;
   return Math.max(heights.row, Math.round((words * heights.height) / heights.words));
+}
+
+/** Where each paragraph ends (px from the top, its margin below included), as known or estimated. */
+function paragraphEnds(heights: Heights, paragraphs: readonly ParagraphLayout[]): Float64Array {
+  const ends = new Float64Array(paragraphs.length);
+  let end = 0;
+  paragraphs.forEach((p, k) => (ends[k] = end += estimate(heights, p) + heights.margin));
+  return ends;
 }
 
 /** What the editor draws in order: a paragraph by its index, or the space of the paragraphs not drawn. */
@@ -106,23 +116,45 @@ export function useParagraphWindow(editor: RefObject<HTMLElement | null>, paragr
   const [span, setSpan] = useState<MountedSpan>(() => firstSpan(paragraphs));
   const shown = useRef(span);
   shown.current = span;
-  const heights = useRef<Heights>(noHeights(0));
+  const heights = useRef<Heights>(noHeights(0, 0));
   const frame = useRef(0);
+  // The ends are added up once for each new list of paragraphs or change of the heights known, and
+  // both the drawing and following the view read them: an edit or a scroll then costs the
+  // paragraphs drawn, not a pass over every paragraph for each.
+  const summed = useRef<{ paragraphs: readonly ParagraphLayout[]; version: number; ends: Float64Array } | null>(null);
+  const endsOf = useCallback((list: readonly ParagraphLayout[]) => {
+    const known = heights.current;
+    const was = summed.current;
+    if (was && was.paragraphs === list && was.version === known.version) return was.ends;
+    summed.current = { paragraphs: list, version: known.version, ends: paragraphEnds(known, list) };
+    return summed.current.ends;
+  }, []);
 
-  const pinnedParagraphs = new Set([...pinned.map((i) => paragraphOfWord(paragraphs, i)), ...options.pinnedParagraphs]);
-  const mounted = (k: number) => !enabled || (k >= span.from && k < span.to) || pinnedParagraphs.has(k);
+  const count = paragraphs.length;
   const drawnIndices: number[] = [];
+  if (!enabled) for (let k = 0; k < count; k += 1) drawnIndices.push(k);
+  else {
+    const pinnedParagraphs = [...pinned.map((i) => paragraphOfWord(paragraphs, i)), ...options.pinnedParagraphs];
+    const outside = pinnedParagraphs.filter((k) => k >= 0 && k < count && (k < span.from || k >= span.to));
+    const before = [...new Set(outside.filter((k) => k < span.from))].sort((a, b) => a - b);
+    const after = [...new Set(outside.filter((k) => k >= span.to))].sort((a, b) => a - b);
+    drawnIndices.push(...before);
+    for (let k = span.from; k < Math.min(span.to, count); k += 1) drawnIndices.push(k);
+    drawnIndices.push(...after);
+  }
   const pieces: WindowPiece[] = [];
-  let gap = 0;
-  paragraphs.forEach((p, k) => {
-    if (mounted(k)) {
-      if (gap > 0) pieces.push({ gap: k, height: gap });
-      gap = 0;
+  if (!enabled) drawnIndices.forEach((k) => pieces.push({ paragraph: k }));
+  else {
+    const ends = endsOf(paragraphs);
+    const endOf = (k: number) => (k < 0 ? 0 : ends[k]);
+    let previous = -1;
+    for (const k of drawnIndices) {
+      if (k > previous + 1) pieces.push({ gap: k, height: endOf(k - 1) - endOf(previous) });
       pieces.push({ paragraph: k });
-      drawnIndices.push(k);
-    } else gap += estimate(heights.current, p) + heights.current.margin;
-  });
-  if (gap > 0) pieces.push({ gap: paragraphs.length, height: gap });
+      previous = k;
+    }
+    if (count > previous + 1) pieces.push({ gap: count, height: endOf(count - 1) - endOf(previous) });
+  }
   const drawn = useRef(drawnIndices);
   drawn.current = drawnIndices;
   // The key stands for the drawn indices: the list stays the same while the same paragraphs are drawn.
@@ -132,9 +164,7 @@ export function useParagraphWindow(editor: RefObject<HTMLElement | null>, paragr
   const follow = useCallback(() => {
     const element = editor.current;
     if (!element || !enabled || element.clientHeight === 0 || paragraphs.length === 0) return;
-    const known = heights.current;
-    let end = 0;
-    const ends = paragraphs.map((p) => (end += estimate(known, p) + known.margin));
+    const ends = endsOf(paragraphs);
     const view = element.clientHeight;
     const top = element.scrollTop;
     const current = shown.current;
@@ -149,7 +179,7 @@ export function useParagraphWindow(editor: RefObject<HTMLElement | null>, paragr
       if (!covers || current.from < widest.from || current.to > widest.to) next = spanNear(ends, top, top + view, 2 * view);
     }
     if (next.from !== current.from || next.to !== current.to) setSpan(next);
-  }, [editor, enabled, paragraphs, growing]);
+  }, [editor, enabled, paragraphs, growing, endsOf]);
 
   const onScroll = useCallback(() => {
     if (frame.current !== 0) return;
@@ -165,7 +195,7 @@ export function useParagraphWindow(editor: RefObject<HTMLElement | null>, paragr
     const element = editor.current;
     if (!element || !enabled || element.clientHeight === 0) return;
     const width = element.clientWidth;
-    if (heights.current.width !== width) heights.current = noHeights(width);
+    if (heights.current.width !== width) heights.current = noHeights(width, heights.current.version + 1);
     const known = heights.current;
     const elements = element.querySelectorAll<HTMLElement>(':scope > .docPara');
     if (elements.length !== drawn.current.length) return;
@@ -175,6 +205,8 @@ export function useParagraphWindow(editor: RefObject<HTMLElement | null>, paragr
       const words = p.wordEnd - p.wordStart;
       const height = drawnElement.offsetHeight;
       const was = known.byKey.get(p.key);
+      if (was && was.words === words && was.height === height) return;
+      known.version += 1;
       if (was) {
         known.words -= was.words;
         known.height -= was.height;
@@ -184,7 +216,11 @@ export function useParagraphWindow(editor: RefObject<HTMLElement | null>, paragr
       known.height += height;
       if (height > 0) known.row = Math.min(known.row, height);
     });
-    if (elements.length > 0) known.margin = parseFloat(getComputedStyle(elements[0]).marginBottom) || 0;
+    const margin = elements.length > 0 ? parseFloat(getComputedStyle(elements[0]).marginBottom) || 0 : known.margin;
+    if (margin !== known.margin) {
+      known.margin = margin;
+      known.version += 1;
+    }
     follow();
   });
 
