@@ -199,6 +199,31 @@ function bandOf(row: HTMLCanvasElement, context: CanvasRenderingContext2D, wide:
   return band;
 }
 
+/** Whether a canvas style as the context reads it back is a colour without transparency. */
+export const opaqueStyle = (style: string | CanvasGradient | CanvasPattern): boolean => typeof style === 'string' && style.startsWith('#');
+
+interface Strip {
+  left: number;
+  width: number;
+}
+
+/** Boxes in painting order merged where they overlap or touch: what filling them all covers, as spans. */
+export function coveredRuns(boxes: readonly Strip[]): Strip[] {
+  const sorted = [...boxes].sort((a, b) => a.left - b.left);
+  const runs: Strip[] = [];
+  for (const box of sorted) {
+    const last = runs[runs.length - 1];
+    if (last && box.left <= last.left + last.width) last.width = Math.max(last.width, box.left + box.width - last.left);
+    else runs.push({ left: box.left, width: box.width });
+  }
+  return runs;
+}
+
+/** The boxes less each one that stands exactly where the box before it stood. */
+export function withoutRepeats<T extends Strip>(boxes: readonly T[]): T[] {
+  return boxes.filter((box, i) => i === 0 || box.left !== boxes[i - 1]!.left || box.width !== boxes[i - 1]!.width);
+}
+
 function paint(canvas: HTMLCanvasElement, cards: readonly LeanCard[], view: Viewport, lane: Lane): void {
   const height = canvas.clientHeight;
   const dpr = window.devicePixelRatio || 1;
@@ -232,11 +257,17 @@ function paint(canvas: HTMLCanvasElement, cards: readonly LeanCard[], view: View
     const left = snap(x);
     return [{ lean, left, width: Math.max(1 / dpr, snap(x + width) - left), exact: width }];
   });
+  // Every box lies on whole device pixels, so an opaque colour drawn over itself changes nothing:
+  // boxes that overlap are filled as one, and a frame drawn at the very place of the one before is
+  // drawn once. Far out, where a pixel holds many cards, that spares most of the painting.
+  const high = snap(height);
   context.fillStyle = colours.fill;
-  for (const card of shown) context.fillRect(card.left, 0, card.width, height);
+  if (opaqueStyle(context.fillStyle)) {
+    for (const run of coveredRuns(shown)) context.fillRect(run.left, 0, run.width, high);
+  } else for (const card of shown) context.fillRect(card.left, 0, card.width, high);
   const band = Math.min(colours.bandHeight, height);
   context.fillStyle = colours.band;
-  for (const card of shown) if (card.lean.combined) context.fillRect(card.left, height - band, card.width, band);
+  for (const card of shown) if (card.lean.combined) context.fillRect(card.left, high - band, card.width, band);
   // Lean cards show only their frame, as their elements do. The others' insides, with the part of
   // each in view: a card painted while a zoom or a scroll runs can be many views wide.
   const withContent = shown
@@ -267,7 +298,8 @@ function paint(canvas: HTMLCanvasElement, cards: readonly LeanCard[], view: View
   context.lineWidth = 1 / dpr;
   context.strokeStyle = colours.border;
   const half = 0.5 / dpr;
-  for (const card of shown) context.strokeRect(card.left + half, half, card.width - 2 * half, height - 2 * half);
+  const frames = opaqueStyle(context.strokeStyle) ? withoutRepeats(shown) : shown;
+  for (const card of frames) context.strokeRect(card.left + half, half, card.width - 2 * half, high - 2 * half);
 }
 
 /** The same array while its items stay the same: the pane hands over new card lists at every render. */
