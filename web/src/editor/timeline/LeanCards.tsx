@@ -209,7 +209,9 @@ interface Strip {
 
 /** Boxes in painting order merged where they overlap or touch: what filling them all covers, as spans. */
 export function coveredRuns(boxes: readonly Strip[]): Strip[] {
-  const sorted = [...boxes].sort((a, b) => a.left - b.left);
+  // A storyline comes in order; lifted cards after it may not.
+  const ordered = boxes.every((box, i) => i === 0 || boxes[i - 1]!.left <= box.left);
+  const sorted = ordered ? boxes : [...boxes].sort((a, b) => a.left - b.left);
   const runs: Strip[] = [];
   for (const box of sorted) {
     const last = runs[runs.length - 1];
@@ -251,12 +253,13 @@ function paint(canvas: HTMLCanvasElement, cards: readonly LeanCard[], view: View
   // Whole device pixels and square corners: plain rectangles are the painter's fast path, where
   // rounded or anti-aliased ones rasterize several times slower, and at these widths look alike.
   const snap = (v: number) => Math.round(v * dpr) / dpr;
-  const shown = cards.flatMap((lean) => {
+  const shown: { lean: LeanCard; left: number; width: number; exact: number }[] = [];
+  for (const lean of cards) {
     const { x, width } = leanBox(lean.place, view);
-    if (x >= view.width || x + width <= 0) return [];
+    if (x >= view.width || x + width <= 0) continue;
     const left = snap(x);
-    return [{ lean, left, width: Math.max(1 / dpr, snap(x + width) - left), exact: width }];
-  });
+    shown.push({ lean, left, width: Math.max(1 / dpr, snap(x + width) - left), exact: width });
+  }
   // Every box lies on whole device pixels, so an opaque colour drawn over itself changes nothing:
   // boxes that overlap are filled as one, and a frame drawn at the very place of the one before is
   // drawn once. Far out, where a pixel holds many cards, that spares most of the painting.
@@ -353,7 +356,10 @@ function LeanCardsView(props: { t: TFunction<'editor'>; cards: readonly LeanCard
     });
   }, [repaint]);
   useEffect(() => () => cancelAnimationFrame(arrivalFrame.current), []);
-  const strips = useSameItems([...new Set(cards.flatMap((c) => (c.strip ? [c.strip] : [])))]);
+  // A long row holds thousands of cards and a few sources: one set, no list made for each card.
+  const stripSet = new Set<FilmstripFrameStore>();
+  for (const c of cards) if (c.strip) stripSet.add(c.strip);
+  const strips = useSameItems([...stripSet]);
   useEffect(() => {
     const stops = strips.map((strip) => strip.subscribe(repaintNextFrame));
     arrivals.add(repaintNextFrame);
