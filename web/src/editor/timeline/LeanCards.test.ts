@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { coverPart } from './LeanCards';
+import { coveredRuns, coverPart, opaqueStyle, withoutRepeats } from './LeanCards';
 
 describe('a picture cut to a narrow card', () => {
   // A slot 100 x 56 at x 10; the card shows x 10-30 of it.
@@ -24,5 +24,38 @@ describe('a picture cut to a narrow card', () => {
     ['a picture not loaded', { width: 0, height: 0 }, 10, 30],
   ])('shows nothing %s', (_, image, left, right) => {
     expect(coverPart(image, slot, left, right)).toBeNull();
+  });
+});
+
+describe('painting many cards in few pixels', () => {
+  const box = (left: number, width: number) => ({ left, width });
+  it.each([
+    ['apart', [box(0, 3), box(5, 3)], [box(0, 3), box(5, 3)]],
+    ['overlapping', [box(0, 3), box(1, 3), box(2, 3)], [box(0, 5)]],
+    ['touching', [box(0, 3), box(3, 2)], [box(0, 5)]],
+    ['one inside another', [box(0, 10), box(2, 3)], [box(0, 10)]],
+    ['out of order, as lifted cards come after the storyline', [box(10, 3), box(0, 3), box(2, 3)], [box(0, 5), box(10, 3)]],
+    ['none', [], []],
+  ])('fills boxes %s as the spans they cover', (_, boxes, runs) => {
+    expect(coveredRuns(boxes)).toEqual(runs);
+  });
+
+  it('leaves the boxes it was given as they were', () => {
+    const boxes = [box(0, 3), box(1, 3)];
+    coveredRuns(boxes);
+    expect(boxes).toEqual([box(0, 3), box(1, 3)]);
+  });
+
+  it('draws a frame once where the one before stood, and every other frame', () => {
+    const boxes = [box(0, 3), box(0, 3), box(0, 4), box(1, 4), box(1, 4), box(0, 3)];
+    expect(withoutRepeats(boxes)).toEqual([box(0, 3), box(0, 4), box(1, 4), box(0, 3)]);
+  });
+
+  it.each([
+    ['#2a2d33', true],
+    ['rgba(77, 167, 107, 0.18)', false],
+    [{} as CanvasGradient, false],
+  ])('takes %s as opaque: %s', (style, opaque) => {
+    expect(opaqueStyle(style)).toBe(opaque);
   });
 });

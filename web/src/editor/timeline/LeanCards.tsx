@@ -199,6 +199,33 @@ function bandOf(row: HTMLCanvasElement, context: CanvasRenderingContext2D, wide:
   return band;
 }
 
+/** Whether a canvas style as the context reads it back is a colour without transparency. */
+export const opaqueStyle = (style: string | CanvasGradient | CanvasPattern): boolean => typeof style === 'string' && style.startsWith('#');
+
+interface Strip {
+  left: number;
+  width: number;
+}
+
+/** Boxes in painting order merged where they overlap or touch: what filling them all covers, as spans. */
+export function coveredRuns(boxes: readonly Strip[]): Strip[] {
+  // A storyline comes in order; lifted cards after it may not.
+  const ordered = boxes.every((box, i) => i === 0 || boxes[i - 1]!.left <= box.left);
+  const sorted = ordered ? boxes : [...boxes].sort((a, b) => a.left - b.left);
+  const runs: Strip[] = [];
+  for (const box of sorted) {
+    const last = runs[runs.length - 1];
+    if (last && box.left <= last.left + last.width) last.width = Math.max(last.width, box.left + box.width - last.left);
+    else runs.push({ left: box.left, width: box.width });
+  }
+  return runs;
+}
+
+/** The boxes less each one that stands exactly where the box before it stood. */
+export function withoutRepeats<T extends Strip>(boxes: readonly T[]): T[] {
+  return boxes.filter((box, i) => i === 0 || box.left !== boxes[i - 1]!.left || box.width !== boxes[i - 1]!.width);
+}
+
 function paint(canvas: HTMLCanvasElement, cards: readonly LeanCard[], view: Viewport, lane: Lane): void {
   const height = canvas.clientHeight;
   const dpr = window.devicePixelRatio || 1;
@@ -226,17 +253,24 @@ function paint(canvas: HTMLCanvasElement, cards: readonly LeanCard[], view: View
   // Whole device pixels and square corners: plain rectangles are the painter's fast path, where
   // rounded or anti-aliased ones rasterize several times slower, and at these widths look alike.
   const snap = (v: number) => Math.round(v * dpr) / dpr;
-  const shown = cards.flatMap((lean) => {
+  const shown: { lean: LeanCard; left: number; width: number; exact: number }[] = [];
+  for (const lean of cards) {
     const { x, width } = leanBox(lean.place, view);
-    if (x >= view.width || x + width <= 0) return [];
+    if (x >= view.width || x + width <= 0) continue;
     const left = snap(x);
-    return [{ lean, left, width: Math.max(1 / dpr, snap(x + width) - left), exact: width }];
-  });
+    shown.push({ lean, left, width: Math.max(1 / dpr, snap(x + width) - left), exact: width });
+  }
+  // Every box lies on whole device pixels, so an opaque colour drawn over itself changes nothing:
+  // boxes that overlap are filled as one, and a frame drawn at the very place of the one before is
+  // drawn once. Far out, where a pixel holds many cards, that spares most of the painting.
+  const high = snap(height);
   context.fillStyle = colours.fill;
-  for (const card of shown) context.fillRect(card.left, 0, card.width, height);
+  if (opaqueStyle(context.fillStyle)) {
+    for (const run of coveredRuns(shown)) context.fillRect(run.left, 0, run.width, high);
+  } else for (const card of shown) context.fillRect(card.left, 0, card.width, high);
   const band = Math.min(colours.bandHeight, height);
   context.fillStyle = colours.band;
-  for (const card of shown) if (card.lean.combined) context.fillRect(card.left, height - band, card.width, band);
+  for (const card of shown) if (card.lean.combined) context.fillRect(card.left, high - band, card.width, band);
   // Lean cards show only their frame, as their elements do. The others' insides, with the part of
   // each in view: a card painted while a zoom or a scroll runs can be many views wide.
   const withContent = shown
@@ -267,7 +301,8 @@ function paint(canvas: HTMLCanvasElement, cards: readonly LeanCard[], view: View
   context.lineWidth = 1 / dpr;
   context.strokeStyle = colours.border;
   const half = 0.5 / dpr;
-  for (const card of shown) context.strokeRect(card.left + half, half, card.width - 2 * half, height - 2 * half);
+  const frames = opaqueStyle(context.strokeStyle) ? withoutRepeats(shown) : shown;
+  for (const card of frames) context.strokeRect(card.left + half, half, card.width - 2 * half, high - 2 * half);
 }
 
 /** The same array while its items stay the same: the pane hands over new card lists at every render. */
@@ -321,7 +356,10 @@ function LeanCardsView(props: { t: TFunction<'editor'>; cards: readonly LeanCard
     });
   }, [repaint]);
   useEffect(() => () => cancelAnimationFrame(arrivalFrame.current), []);
-  const strips = useSameItems([...new Set(cards.flatMap((c) => (c.strip ? [c.strip] : [])))]);
+  // A long row holds thousands of cards and a few sources: one set, no list made for each card.
+  const stripSet = new Set<FilmstripFrameStore>();
+  for (const c of cards) if (c.strip) stripSet.add(c.strip);
+  const strips = useSameItems([...stripSet]);
   useEffect(() => {
     const stops = strips.map((strip) => strip.subscribe(repaintNextFrame));
     arrivals.add(repaintNextFrame);

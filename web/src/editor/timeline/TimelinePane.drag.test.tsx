@@ -620,10 +620,13 @@ describe('lean cards at a far-out zoom', () => {
   const leanCanvas = () => document.querySelector<HTMLCanvasElement>('canvas.timelineLeanCards[data-lane="video"]:not([data-empty])');
   /** The rectangles filled on the lean canvas since the last look. */
   let fills: number[][] = [];
+  /** The frames drawn on it since the last look. */
+  let strokes: number[][] = [];
   /** Every drawing call on a canvas since the last look. */
   let drawn: string[] = [];
   beforeEach(() => {
     fills = [];
+    strokes = [];
     drawn = [];
     const context = new Proxy({} as Record<string, unknown>, {
       get: (target, name) =>
@@ -631,6 +634,7 @@ describe('lean cards at a far-out zoom', () => {
         ((...args: number[]) => {
           drawn.push(String(name));
           if (name === 'fillRect') fills.push(args);
+          if (name === 'strokeRect') strokes.push(args);
         }),
     });
     vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(context as unknown as CanvasRenderingContext2D);
@@ -645,13 +649,14 @@ describe('lean cards at a far-out zoom', () => {
     expect(2 * s).toBeLessThan(12);
     expect(document.querySelectorAll('.timelineClipCard[data-lane="video"]')).toHaveLength(0);
     expect(leanCanvas()).not.toBeNull();
-    // Each card's frame is filled where its element would stand, from its start for its length.
-    const frames = fills.filter((f) => f[3] === 56);
+    // Each card's frame is drawn where its element would stand, from its start for its length.
+    const frames = strokes.filter((f) => f[3] > 54);
     expect(frames).toHaveLength(200);
+    expect(frames[3]).toEqual([6 * s + 0.5, 0.5, 2 * s - 1, 55]);
+    // The cards stand side by side: their opaque face is filled once, across all of them.
+    expect(fills.filter((f) => f[3] === 56)).toEqual([[0, 0, 400 * s, 56]]);
     // Their sound rides inside them: each has its band along the bottom.
     expect(fills.filter((f) => f[1] === 28 && f[3] === 28)).toHaveLength(200);
-    expect(frames[3]![0]).toBeCloseTo(6 * s, 0);
-    expect(frames[3]![2]).toBeCloseTo(2 * s, 0);
 
     await pointer('pointerdown', 7 * s, middle, leanCanvas()!);
     await pointer('pointerup', 7 * s, middle);
@@ -876,6 +881,23 @@ describe('lean cards at a far-out zoom', () => {
     expect(card('c0')).toBeNull();
     expect(card('c150')).not.toBeNull();
     expect(card('c149')).not.toBeNull();
+  });
+
+  it('keeps the selected card an element far from the view, where a key may still move or delete it', async () => {
+    await mount(true, many);
+    await zoomUntilElements();
+    await actAsync(() => vi.advanceTimersByTime(200));
+    const cardPx = 2 * scale();
+    await click(card('c2'));
+    expect(selected).toEqual([{ clipId: 'c2', lane: null }]);
+    const scroller = document.getElementById('waveform-track')!;
+    await actAsync(() => {
+      scroller.scrollLeft = 150 * cardPx;
+      scroller.dispatchEvent(new Event('scroll'));
+    });
+    await actAsync(() => vi.advanceTimersByTime(200));
+    expect([card('c2') !== null, card('c1'), card('c3')]).toEqual([true, null, null]);
+    expect(card('c150')).not.toBeNull();
   });
 
   it('mounts only the cards in view while a zoom runs, and those beside the view again once it rests', async () => {

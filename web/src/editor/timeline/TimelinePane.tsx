@@ -59,6 +59,7 @@ import {
   trackName,
   laneRows,
   trackSpans,
+  type CardPlace,
   type Lane,
   type TimelineClipCard,
   type TimelineClipRange,
@@ -419,9 +420,9 @@ export function TimelinePane({ active }: PaneProps) {
   }, [layoutItems, pxPerSec, laneWidth, spaceEndPx]);
 
   // ---- drawing ----
-  const mounted = (c: TimelineClipCard, lane: Lane) => {
+  // An element outside the painted rows: near the view, or reached by the selection or the keyboard.
+  const mountedHere = (c: TimelineClipCard, lane: Lane) => {
     if (isSelected(selection, c.clipId, lane) || holdsFocus(c, lane)) return true;
-    if (paintedIds[lane].has(c.clipId)) return false;
     const from = lane === 'audio' ? c.start + c.audioOffset : c.start;
     const to = lane === 'audio' ? c.end + c.audioOffset : c.end;
     return to >= mountWindow.from && from <= mountWindow.to;
@@ -474,8 +475,7 @@ export function TimelinePane({ active }: PaneProps) {
   // only its frame, a wider one its picture and sound too, but no name, badge or keyframe. Those too
   // narrow for trim handles are always painted, wider ones while a zoom or a scroll runs, so that
   // its steps mount and unmount no cards.
-  const paints = (c: TimelineClipCard, lane: Lane) => {
-    const place = placeOn(c, lane);
+  const paints = (c: TimelineClipCard, lane: Lane, place: CardPlace | null) => {
     if (!place || c.speedBar) return false;
     const widthPx = place.lengthSec * pxPerSec;
     if (widthPx >= LEAN_CARD_MAX_PX && !showsOnlyMedia(c, lane)) return false;
@@ -497,26 +497,27 @@ export function TimelinePane({ active }: PaneProps) {
     !c.soundMuted &&
     !(c.keyframeTimes?.length || c.volumeKeyframeTimes?.length) &&
     !(lane === 'video' && groupLeads.has(c.clipId));
-  const leanOn = (cardsOnRow: readonly TimelineClipCard[], lane: Lane) => {
-    const lean = cardsOnRow.flatMap((c): LeanCard[] => {
+  // A row's cards split in one pass: those painted on its canvas and those drawn as elements.
+  const drawRow = (cardsOnRow: readonly TimelineClipCard[], lane: Lane) => {
+    const lean: LeanCard[] = [];
+    const elements: TimelineClipCard[] = [];
+    for (const c of cardsOnRow) {
       const place = placeOn(c, lane);
-      if (!place || !paintedIds[lane].has(c.clipId)) return [];
-      const combined = combinedOn(c, lane);
-      const waveform = media.waveforms.get(c.sourceId);
-      const sourceDuration = sourceById.get(c.sourceId)?.info.duration ?? 0;
-      return [
-        {
+      if (place && paints(c, lane, place)) {
+        const combined = combinedOn(c, lane);
+        const waveform = media.waveforms.get(c.sourceId);
+        const sourceDuration = sourceById.get(c.sourceId)?.info.duration ?? 0;
+        lean.push({
           card: c,
           place,
           combined,
           strip: lane === 'video' ? media.strips.get(c.sourceId) : undefined,
           wave: waveform && sourceDuration > 0 && (combined || lane === 'audio') ? { waveform, sourceDuration } : undefined,
-        },
-      ];
-    });
-    return <LeanCards t={t} cards={lean} lane={lane} viewport={viewport} handlers={handlers} />;
+        });
+      } else if (mountedHere(c, lane)) elements.push(c);
+    }
+    return { lean, elements };
   };
-
   // On the audio lane only a clip without a picture shows its strip, and only while linked.
   const speedBarFor = (c: TimelineClipCard, lane: Lane) =>
     c.speedBar && (lane === 'video' || (!showsPicture(c) && c.linked)) ? <SpeedBar key={`speed:${lane}:${c.clipId}`} card={c} lane={lane} handlers={handlers} /> : null;
@@ -802,11 +803,6 @@ export function TimelinePane({ active }: PaneProps) {
   const focusedCard = focused instanceof HTMLElement && focused.dataset.clipSelect !== undefined ? `${focused.dataset.clipLane}:${focused.dataset.clipSelect}` : null;
   // Asked of every card at every render, where the focus is usually on none: no key built then.
   const holdsFocus = (c: TimelineClipCard, lane: Lane) => focusedCard !== null && focusedCard === `${lane}:${c.clipId}`;
-  // The painted cards, worked out once a render: each row's canvas and both filters of its elements ask.
-  const paintedIds = { video: new Set<string>(), audio: new Set<string>() };
-  for (const [lane, laneRows] of [['video', rows.video], ['audio', rows.audio]] as const) {
-    for (const row of laneRows) for (const c of row.cards) if (paints(c, lane)) paintedIds[lane].add(c.clipId);
-  }
   const rowLabel = (lane: Lane, track: number) => {
     if (lane === 'video' && track === 0) return t('timeline.videoClips');
     const name = trackName(lane, track);
@@ -872,70 +868,76 @@ export function TimelinePane({ active }: PaneProps) {
               onSelectWords={(range) => ws.setDocSelection(range)}
             />
           )}
-          {rows.video.map((row) => (
-            <div
-              key={`v${row.track}`}
-              className="filmstripLane"
-              {...(row.slot && !row.open ? { 'aria-hidden': true } : { role: 'group', 'aria-label': rowLabel('video', row.track) })}
-              data-video-track={row.track}
-              data-video-track-slot={row.slot || undefined}
-              data-open={row.open || undefined}
-              data-attached-audio-row={row.attached || undefined}
-              data-overlay-row={row.overlay || undefined}
-              data-speed-row={row.speed || undefined}
-              data-empty-track={emptyTracks.has(`video:${row.track}`) || undefined}
-            >
-              {leanOn(row.cards, 'video')}
-              {row.track === 0 && gapRegions}
-              {row.track === 0 &&
-                emptyShown &&
-                emptySpaces.map((space) => (
-                  <EmptySpaceButton key={space.start} t={t} space={space} disabled={ws.busy} onClose={(s) => commands.handleCloseEmptySpace(s.start, s.end)} />
-                ))}
-              {row.cards.filter((c) => mounted(c, 'video')).map((c) => cardFor(c, 'video', row.edges))}
-              {row.cards.filter((c) => mounted(c, 'video')).map((c) => speedBarFor(c, 'video'))}
-              {slabsOn('video', row.track)}
-              {ghostsOn('video', row.track)}
-              {emptyTrackButton('video', row.track)}
-              {dropGhosts.length > 0 && <DropGhosts ghosts={dropGhosts.filter((g) => g.lane === 'video' && g.track === row.track)} snapped={dragVisual?.kind === 'story' && dragVisual.snapped} />}
-              {row.track === 0 && dragPull && <MagnetPull start={dragPull.start} end={dragPull.end} />}
-              {row.track === 0 && settle.pull && <MagnetPull key={settle.pull.key} start={settle.pull.start} end={settle.pull.end} motion="settle" onDone={settle.done} />}
-              {row.track === 0 && glidePulls.map((p) => <MagnetPull key={p.key} start={p.start} end={p.end} motion="glide" />)}
-              {transitionDrop && transitionGhostTrack === row.track && <TransitionDropGhost plan={transitionDrop} pxPerSec={pxPerSec} />}
-              {heldBlock && row === rows.video[0] && (
-                <div
-                  className="timelineBlockDropGhost"
-                  data-kind={heldBlock.label}
-                  aria-hidden="true"
-                  style={{ left: heldBlock.start * pxPerSec, width: Math.max(3, heldBlock.length * pxPerSec) }}
-                />
-              )}
-            </div>
-          ))}
+          {rows.video.map((row) => {
+            const drawn = drawRow(row.cards, 'video');
+            return (
+              <div
+                key={`v${row.track}`}
+                className="filmstripLane"
+                {...(row.slot && !row.open ? { 'aria-hidden': true } : { role: 'group', 'aria-label': rowLabel('video', row.track) })}
+                data-video-track={row.track}
+                data-video-track-slot={row.slot || undefined}
+                data-open={row.open || undefined}
+                data-attached-audio-row={row.attached || undefined}
+                data-overlay-row={row.overlay || undefined}
+                data-speed-row={row.speed || undefined}
+                data-empty-track={emptyTracks.has(`video:${row.track}`) || undefined}
+              >
+                <LeanCards t={t} cards={drawn.lean} lane="video" viewport={viewport} handlers={handlers} />
+                {row.track === 0 && gapRegions}
+                {row.track === 0 &&
+                  emptyShown &&
+                  emptySpaces.map((space) => (
+                    <EmptySpaceButton key={space.start} t={t} space={space} disabled={ws.busy} onClose={(s) => commands.handleCloseEmptySpace(s.start, s.end)} />
+                  ))}
+                {drawn.elements.map((c) => cardFor(c, 'video', row.edges))}
+                {drawn.elements.map((c) => speedBarFor(c, 'video'))}
+                {slabsOn('video', row.track)}
+                {ghostsOn('video', row.track)}
+                {emptyTrackButton('video', row.track)}
+                {dropGhosts.length > 0 && <DropGhosts ghosts={dropGhosts.filter((g) => g.lane === 'video' && g.track === row.track)} snapped={dragVisual?.kind === 'story' && dragVisual.snapped} />}
+                {row.track === 0 && dragPull && <MagnetPull start={dragPull.start} end={dragPull.end} />}
+                {row.track === 0 && settle.pull && <MagnetPull key={settle.pull.key} start={settle.pull.start} end={settle.pull.end} motion="settle" onDone={settle.done} />}
+                {row.track === 0 && glidePulls.map((p) => <MagnetPull key={p.key} start={p.start} end={p.end} motion="glide" />)}
+                {transitionDrop && transitionGhostTrack === row.track && <TransitionDropGhost plan={transitionDrop} pxPerSec={pxPerSec} />}
+                {heldBlock && row === rows.video[0] && (
+                  <div
+                    className="timelineBlockDropGhost"
+                    data-kind={heldBlock.label}
+                    aria-hidden="true"
+                    style={{ left: heldBlock.start * pxPerSec, width: Math.max(3, heldBlock.length * pxPerSec) }}
+                  />
+                )}
+              </div>
+            );
+          })}
           <div className="timelineAudioRows" data-collapsed={(!rows.hasAudio && !waveShown) || undefined}>
             {rows.hasAudio &&
-              rows.audio.map((row) => (
-                <div
-                  key={`a${row.track}`}
-                  className="timelineTrack"
-                  data-audio-track={row.track}
-                  data-audio-track-slot={row.slot || undefined}
-                  data-slot-edge={row.slot && row.track < committedSpans.audio.min ? 'start' : undefined}
-                  data-open={row.open || undefined}
-                  data-speed-row={row.speed || undefined}
-                  data-empty-track={emptyTracks.has(`audio:${row.track}`) || undefined}
-                  {...(row.slot && !row.open ? { 'aria-hidden': true } : rows.audio.length > 1 ? { role: 'group', 'aria-label': rowLabel('audio', row.track) } : {})}
-                >
-                  {leanOn(row.cards, 'audio')}
-                  {row.cards.filter((c) => mounted(c, 'audio')).map((c) => cardFor(c, 'audio', row.edges))}
-                  {row.cards.filter((c) => mounted(c, 'audio')).map((c) => speedBarFor(c, 'audio'))}
-                  {slabsOn('audio', row.track)}
-                  {ghostsOn('audio', row.track)}
-                  {emptyTrackButton('audio', row.track)}
-                  {dropGhosts.length > 0 && <DropGhosts ghosts={dropGhosts.filter((g) => g.lane === 'audio' && g.track === row.track)} snapped={dragVisual?.kind === 'story' && dragVisual.snapped} />}
-                  {!waveOwnRow && row.track === wave.lane && waveLane}
-                </div>
-              ))}
+              rows.audio.map((row) => {
+                const drawn = drawRow(row.cards, 'audio');
+                return (
+                  <div
+                    key={`a${row.track}`}
+                    className="timelineTrack"
+                    data-audio-track={row.track}
+                    data-audio-track-slot={row.slot || undefined}
+                    data-slot-edge={row.slot && row.track < committedSpans.audio.min ? 'start' : undefined}
+                    data-open={row.open || undefined}
+                    data-speed-row={row.speed || undefined}
+                    data-empty-track={emptyTracks.has(`audio:${row.track}`) || undefined}
+                    {...(row.slot && !row.open ? { 'aria-hidden': true } : rows.audio.length > 1 ? { role: 'group', 'aria-label': rowLabel('audio', row.track) } : {})}
+                  >
+                    <LeanCards t={t} cards={drawn.lean} lane="audio" viewport={viewport} handlers={handlers} />
+                    {drawn.elements.map((c) => cardFor(c, 'audio', row.edges))}
+                    {drawn.elements.map((c) => speedBarFor(c, 'audio'))}
+                    {slabsOn('audio', row.track)}
+                    {ghostsOn('audio', row.track)}
+                    {emptyTrackButton('audio', row.track)}
+                    {dropGhosts.length > 0 && <DropGhosts ghosts={dropGhosts.filter((g) => g.lane === 'audio' && g.track === row.track)} snapped={dragVisual?.kind === 'story' && dragVisual.snapped} />}
+                    {!waveOwnRow && row.track === wave.lane && waveLane}
+                  </div>
+                );
+              })}
             {waveOwnRow && (
               <div className="timelineTrack" data-audio-track={wave.lane} data-live-preview="">
                 {waveLane}
