@@ -378,12 +378,9 @@ export class ProjectStore {
     this.lastError = null;
     this.forgetHistory();
     this.opened = opened?.text === undefined ? null : { project, text: opened.text };
-    this.set({ current: project, loadedHistory: null, historyLoaded: opened === null, saveState: { kind: 'idle' }, saveFailure: null, changedOutside: false });
+    this.set({ current: project, loadedHistory: null, historyLoaded: this.opened === null, saveState: { kind: 'idle' }, saveFailure: null, changedOutside: false });
     this.rememberLast(project.id);
-    if (opened?.text === undefined) {
-      if (opened) this.set({ historyLoaded: true });
-      return;
-    }
+    if (this.opened === null) return;
     const token = { done: () => undefined as void };
     this.historyRead = new Promise<void>((resolve) => (token.done = resolve));
     this.historyFor = token;
