@@ -82,6 +82,38 @@ describe('fs', () => {
     }
   });
 
+  it('reads text files at their file URLs as they are, and asks the bridge for what is no UTF-8 or not served', async () => {
+    const encode = (text: string) => new TextEncoder().encode(text);
+    // A byte-order mark and characters past one byte are kept; a lone continuation byte is no UTF-8.
+    const served = new Map<string, Uint8Array>([
+      ['/p/mark.json', new Uint8Array([0xef, 0xbb, 0xbf, ...encode('{"é":"🎬"}')])],
+      ['/p/latin1.txt', new Uint8Array([0x63, 0x61, 0x66, 0xe9])],
+    ]);
+    const server = createServer((request, response) => {
+      response.setHeader('Access-Control-Allow-Origin', '*');
+      const named = new URL(request.url ?? '/', 'http://x').pathname.replace(/^\/files/, '');
+      const bytes = served.get(named.split('/').map(decodeURIComponent).join('/'));
+      if (bytes) response.end(Buffer.from(bytes));
+      else response.writeHead(404).end();
+    });
+    await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+    try {
+      const { port } = server.address() as AddressInfo;
+      fake = installFakeCore({ fileReadBase: `http://127.0.0.1:${port}/files` }).handle('fs:read_text_file', ({ path }) => {
+        if (path === '/p/latin1.txt') return 'caf\ufffd';
+        throw `failed to open file at path: ${path} with error: No such file or directory (os error 2)`;
+      });
+      expect(await fs.readTextFile('/p/mark.json')).toBe('\ufeff{"é":"🎬"}');
+      expect(fake.callsTo('fs:read_text_file')).toEqual([]);
+      expect(await fs.readTextFile('/p/latin1.txt')).toBe('caf\ufffd');
+      const error = await fs.readTextFile('/p/gone.txt').catch((e: unknown) => e);
+      expect((error as CoreError).message).toMatch(/^failed to open file at path: \/p\/gone.txt/);
+      expect(fake.callsTo('fs:read_text_file').map((call) => call.args.path)).toEqual(['/p/latin1.txt', '/p/gone.txt']);
+    } finally {
+      server.close();
+    }
+  });
+
   it('turns the times of a status into dates and keeps a missing birth time null', async () => {
     fake = installFakeCore().handle('fs:stat', () => ({
       isFile: true,

@@ -1,9 +1,9 @@
 // The file system of the desktop core ("fs"): absolute paths only; errors are the core's sentences
 // (with the OS text). Whole-file writes replace the file in one step; appends write in place.
-// Whole files are read at file URLs, which the page engine's own file loader answers with raw bytes
-// (the core lets a page's read of a file in its local-file scope through and nothing else), so a
-// large file does not cross the bridge as base64 text; the bridge read stays for what is not
-// answered there, and gives the core's sentence for a file that cannot be read.
+// Whole files (and whole text files) are read at file URLs, which the page engine's own file loader
+// answers with raw bytes (the core lets a page's read of a file in its local-file scope through and
+// nothing else), so a large file does not cross the bridge as base64 or JSON text; the bridge read
+// stays for what is not answered there, and gives the core's sentence for a file that cannot be read.
 
 import { base64ToBytes, bytesToBase64 } from './base64';
 import { facility, invoke } from './invoke';
@@ -85,8 +85,22 @@ export async function readFile(path: string): Promise<Uint8Array> {
   return (await readByFileUrl(path)) ?? base64ToBytes(await fs<string>('read_file', { path }));
 }
 
-export const readTextFile = (path: string): Promise<string> =>
-  fs<string>('read_text_file', { path });
+// Strict, and keeping a byte-order mark as the bridge's read does: bytes that are not UTF-8 are read
+// through the bridge instead, which replaces them the way the core does.
+const utf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+
+/** A whole text file: read at its file URL, as bytes cross there several times faster. */
+export async function readTextFile(path: string): Promise<string> {
+  const bytes = await readByFileUrl(path);
+  if (bytes !== null) {
+    try {
+      return utf8.decode(bytes);
+    } catch {
+      // Not UTF-8: the core's reading of it follows.
+    }
+  }
+  return fs<string>('read_text_file', { path });
+}
 
 export async function remove(path: string, options: { recursive?: boolean } = {}): Promise<void> {
   await fs('remove', { path, options });

@@ -25,14 +25,20 @@ import { isPlainObject } from '../model/values';
 export interface ProjectBackend {
   /** Summaries of every project, each marked as known by its summary only. */
   listMetas(): Promise<ProjectFile[]>;
-  load(id: string): Promise<ProjectFile | undefined>;
+  load(id: string): Promise<LoadedProject | undefined>;
   revision(id: string): Promise<string | undefined>;
   saveJson(project: ProjectFile, text: string): Promise<void>;
   remove(id: string): Promise<void>;
-  loadHistory(id: string): Promise<{ history: string | undefined; project: string } | undefined>;
+  loadHistory(id: string): Promise<string | undefined>;
   saveHistory(id: string, text: string): Promise<void>;
   copyHistory(fromId: string, toId: string): Promise<void>;
   copyAiHistory(fromId: string, toId: string): Promise<void>;
+}
+
+/** A project as read from its file, with the file's text as read: its undo history names that text. */
+export interface LoadedProject {
+  project: ProjectFile;
+  text: string;
 }
 
 /** Marks a list entry built from metadata only; such an entry is never saved. */
@@ -81,7 +87,7 @@ export async function listProjectMetas(now = Date.now()): Promise<ProjectFile[]>
  * The project stored under `id`, only when the file's own id is `id`; a file that is no project
  * this system reads comes back as its list entry, marked unreadable with the reason.
  */
-export async function loadProject(id: string, now = Date.now()): Promise<ProjectFile | undefined> {
+export async function loadProject(id: string, now = Date.now()): Promise<LoadedProject | undefined> {
   if (!isSafeProjectId(id)) {
     console.warn('[projects] refusing load of unsafe id', id);
     return undefined;
@@ -97,7 +103,7 @@ export async function loadProject(id: string, now = Date.now()): Promise<Project
   const { project, problem, lostBody } = readProject(text, PROJECT_TEXT_CAP, now);
   if (!project) {
     console.warn('[projects] failed to load project', id, problem);
-    return unreadableEntry(id, problem, now);
+    return { project: unreadableEntry(id, problem, now), text };
   }
   if (project.id !== id) {
     console.warn('[projects] skipping project file whose stored id does not match its name', id);
@@ -108,7 +114,7 @@ export async function loadProject(id: string, now = Date.now()): Promise<Project
       `[projectStore] project ${id} lost its stored body — loaded with defaults; the saved entry may be truncated.`,
     );
   }
-  return project;
+  return { project, text };
 }
 
 /** "<modification time in ms>:<size in bytes>" of the project file, or undefined. */

@@ -195,14 +195,13 @@ describe('saving a project file', () => {
 });
 
 describe('side files', () => {
-  it('loads the undo history only with its project file, and copies and deletes both side files', async () => {
+  it('loads, copies and deletes both side files', async () => {
     const memory = fresh();
-    await saveProjectHistory('p1', 'H');
     expect(await loadProjectHistory('p1')).toBeUndefined();
-    await saveProjectJson(project(), 'P');
-    expect(await loadProjectHistory('p1')).toEqual({ history: 'H', project: 'P' });
+    await saveProjectHistory('p1', 'H');
+    expect(await loadProjectHistory('p1')).toBe('H');
     await deleteProjectHistory('p1');
-    expect(await loadProjectHistory('p1')).toEqual({ history: undefined, project: 'P' });
+    expect(await loadProjectHistory('p1')).toBeUndefined();
     await saveProjectHistory('p1', 'H');
     expect(memory.files.has(`${FOLDER}/p1.history.part`)).toBe(false);
 

@@ -96,19 +96,11 @@ async function deleteSide(id: string, suffix: string): Promise<void> {
 }
 
 /**
- * The text of the project file and of its undo history (undefined when there is none), or undefined
- * when the project file is missing. An open reads the file's fingerprint from it even without a
- * history, so that a history the page makes later is written against the file as it is, without
- * writing the project again.
+ * The text of the project's undo history, undefined when there is none. The history names the
+ * document it belongs to by its fingerprint, which the store checks against the project text it
+ * read itself: reading the project file again here could find another program's newer text.
  */
-export async function loadProjectHistory(
-  id: string,
-): Promise<{ history: string | undefined; project: string } | undefined> {
-  const project = await loadProjectText(id);
-  if (project === undefined) return undefined;
-  return { history: await loadSide(id, HISTORY), project };
-}
-
+export const loadProjectHistory = (id: string) => loadSide(id, HISTORY);
 export const saveProjectHistory = (id: string, text: string) => saveSide(id, HISTORY, text);
 export const copyProjectHistory = (fromId: string, toId: string) => copySide(fromId, toId, HISTORY);
 export const deleteProjectHistory = (id: string) => deleteSide(id, HISTORY);

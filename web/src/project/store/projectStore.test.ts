@@ -349,6 +349,7 @@ describe('the save coordinator', () => {
 
     await store.close();
     await store.open(id);
+    await store.whenHistoryLoaded();
     expect(store.getState()).toMatchObject({ historyLoaded: true, loadedHistory: history });
   });
 
@@ -407,6 +408,7 @@ describe('the save coordinator', () => {
     memory.files.set(`${FOLDER}/k.history`, encodeHistory(history, projectTextFingerprint(text)!));
     const store = await startedStore();
     await store.open('k');
+    await store.whenHistoryLoaded();
     expect(store.getState()).toMatchObject({ historyLoaded: true, loadedHistory: restored ? history : null });
   });
 
@@ -429,6 +431,7 @@ describe('the save coordinator', () => {
       memory.files.set(`${FOLDER}/k.history`, encodeHistory(history, projectTextFingerprint(historyFor || text)!));
       const store = await startedStore();
       await store.open('k');
+      await store.whenHistoryLoaded();
       expect(store.getState()).toMatchObject({ historyLoaded: true, loadedHistory: historyFor ? null : history });
     });
   });
@@ -485,6 +488,90 @@ describe('the save coordinator', () => {
     store.update('p1', edited('third'));
     await store.flush();
     expect(stored('p1')?.transcript.mediaLabel).toBe('third');
+  });
+});
+
+describe('the stored undo history of an opened project', () => {
+  const fileText = (label: string) =>
+    JSON.stringify({ id: 'k', name: 'Kept', createdAt: T0, updatedAt: T0, version: 5, transcript: { mediaLabel: label, clips: [] } });
+  const read = fileText('as opened');
+  const newer = fileText('written by another program');
+  const historyFor = (text: string, ...ids: string[][]) => encodeHistory(historyOf(...ids), projectTextFingerprint(text)!);
+
+  /** Serves the project file as read, then lets another program replace it (and maybe its history). */
+  function replacedAfterTheRead(history?: string): void {
+    memory.core.handle('fs:read_text_file', ({ path }) => {
+      const text = memory.files.get(path as string);
+      if (text === undefined) throw `failed to open file at path: ${String(path)} with error: No such file or directory (os error 2)`;
+      if (path === `${FOLDER}/k.json` && text === read) {
+        memory.files.set(path, newer);
+        if (history !== undefined) memory.files.set(`${FOLDER}/k.history`, history);
+      }
+      return text;
+    });
+  }
+
+  it.each([
+    ['keeps the history of the document it holds', undefined, historyOf([], ['c1'])],
+    ["refuses the other program's history, which names another document", historyFor(newer, ['n1']), null],
+  ])('checks it against the file as the open read it when another program replaces the file just after: %s', async (_, replacedHistory, loaded) => {
+    memory.files.set(`${FOLDER}/k.json`, read);
+    memory.files.set(`${FOLDER}/k.history`, historyFor(read, [], ['c1']));
+    replacedAfterTheRead(replacedHistory);
+    const store = await startedStore();
+    await store.open('k');
+    await store.whenHistoryLoaded();
+    expect(store.getState().current?.transcript.mediaLabel).toBe('as opened');
+    expect(store.getState()).toMatchObject({ historyLoaded: true, loadedHistory: loaded });
+    // The other program's file is never saved over without a word.
+    store.update('k', edited('mine'));
+    await expect(store.flush()).rejects.toThrow(CHANGED_OUTSIDE);
+    expect(memory.files.get(`${FOLDER}/k.json`)).toBe(newer);
+  });
+
+  it('shows the project before its history is read, reads the file once, and writes no history over the stored one unread', async () => {
+    memory.files.set(`${FOLDER}/k.json`, read);
+    const storedText = historyFor(read, [], ['c1']);
+    memory.files.set(`${FOLDER}/k.history`, storedText);
+    const later: (() => void)[] = [];
+    const store = new ProjectStore(fileBackend, { now: () => T0, afterShown: (task) => later.push(task) });
+    await store.start();
+    await store.open('k');
+    expect(store.getState()).toMatchObject({ current: { id: 'k' }, historyLoaded: false, loadedHistory: null });
+    expect(memory.core.callsTo('fs:read_text_file').map((c) => c.args.path)).toEqual([`${FOLDER}/k.json`]);
+
+    // The editor hands an edit and its own history before the stored one is read: the edit is
+    // saved, the history waits.
+    store.update('k', edited('early'));
+    store.updateHistory('k', historyOf(['e1']));
+    let flushed = false;
+    const flushing = store.flush().then(() => (flushed = true));
+    await vi.waitFor(() => expect(stored('k')?.transcript.mediaLabel).toBe('early'));
+    expect(flushed).toBe(false);
+    expect(memory.files.get(`${FOLDER}/k.history`)).toBe(storedText);
+
+    // Read against the file as opened, not as the edit rewrote it.
+    expect(later).toHaveLength(1);
+    later[0]!();
+    await flushing;
+    expect(store.getState()).toMatchObject({ historyLoaded: true, loadedHistory: historyOf([], ['c1']) });
+    expect(storedHistory('k')).toEqual(historyOf(['e1']));
+    expect(memory.core.callsTo('fs:read_text_file').map((c) => c.args.path)).toEqual([`${FOLDER}/k.json`, `${FOLDER}/k.history`]);
+  });
+
+  it('drops a history read that a close or another open overtook', async () => {
+    storeProject('other', 'Other', T0);
+    memory.files.set(`${FOLDER}/k.json`, read);
+    memory.files.set(`${FOLDER}/k.history`, historyFor(read, [], ['c1']));
+    const later: (() => void)[] = [];
+    const store = new ProjectStore(fileBackend, { now: () => T0, afterShown: (task) => later.push(task) });
+    await store.start();
+    await store.open('k');
+    await store.close();
+    await store.open('other');
+    for (const task of later) task();
+    await store.whenHistoryLoaded();
+    expect(store.getState()).toMatchObject({ current: { id: 'other' }, historyLoaded: true, loadedHistory: null });
   });
 });
 

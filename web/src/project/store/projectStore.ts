@@ -19,7 +19,7 @@ import {
   projectTextFingerprint,
   type UndoHistory,
 } from '../model/history';
-import { isSummaryOnly, SUMMARY_ONLY, type ProjectBackend } from './fileStore';
+import { isSummaryOnly, SUMMARY_ONLY, type LoadedProject, type ProjectBackend } from './fileStore';
 import { listSummaryOf } from '../model/listSummary';
 import {
   duplicatedProjectFile,
@@ -73,6 +73,11 @@ export interface StoreOptions {
   rememberLast?: (id: string | null) => void;
   /** Records a usage event ("project_open", "project_create", "project_load_time"). */
   recordUsage?: (name: string, fields: { item?: string; value?: number }) => void;
+  /**
+   * Runs work an open leaves until the editor shows (the stored undo history's read); at once when
+   * not given.
+   */
+  afterShown?: (task: () => void) => void;
 }
 
 /** Who asked for a new project: the user's new-project action, or the application itself. */
@@ -124,19 +129,26 @@ export const byLastEdited = (a: ProjectFile, b: ProjectFile) =>
  * The fingerprint of the document in a project file's text as read, the project read from it
  * beside it with its own text. A file this store wrote is that text, and the document's part of it
  * is then made again from the values' kept texts, the way a save fingerprints what it wrote; any
- * other text (another writer's, or a file changed since it was read) is parsed for it.
+ * other writer's text is parsed for it.
  */
-function fileFingerprint(fileText: string, project: ProjectFile, ownText: string | null): string | undefined {
+function fileFingerprint(fileText: string, project: ProjectFile, ownText: string): string | undefined {
   return fileText === ownText
     ? documentFingerprint(serializeDocument(project.transcript))
     : projectTextFingerprint(fileText);
 }
 
 interface Recent {
-  project: ProjectFile;
+  loaded: LoadedProject;
   revision: string | undefined;
   until: number;
 }
+
+/**
+ * The open project's text on disk as this store last read or wrote it: the text itself, or the
+ * project whose text it is, made only when first compared (a long project's text takes a while,
+ * and an open need not wait for it).
+ */
+type SavedText = { text: string } | { project: ProjectFile };
 
 export class ProjectStore {
   private state: ProjectStoreState = {
@@ -153,14 +165,15 @@ export class ProjectStore {
   private readonly now: () => number;
   private readonly rememberLast: (id: string | null) => void;
   private readonly recordUsage: NonNullable<StoreOptions['recordUsage']>;
+  private readonly afterShown: NonNullable<StoreOptions['afterShown']>;
   private readonly deleted = new Set<string>();
   private readonly recent = new Map<string, Recent>();
-  private readonly loads = new Map<string, Promise<ProjectFile | undefined>>();
+  private readonly loads = new Map<string, Promise<LoadedProject | undefined>>();
   private opening: { id: string; task: Promise<ProjectFile> } | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
   private queue: Promise<unknown> = Promise.resolve();
   private inFlight: Promise<void> = Promise.resolve();
-  private savedText: string | null = null;
+  private saved: SavedText | null = null;
   private lastError: Error | null = null;
   /** The editor's latest document, not made yet, with the time of the edit. */
   private pending: { id: string; make: () => ProjectDocument; at: number } | null = null;
@@ -170,6 +183,15 @@ export class ProjectStore {
   private writtenHistory: { history: UndoHistory | null; fingerprint: string; text: string } | null = null;
   /** The fingerprint of the open project's document as it is on disk; null while unknown. */
   private savedFingerprint: string | null = null;
+  /**
+   * The open project's file text as the open read it and the project read from it, with the
+   * fingerprint of that text once taken: its stored undo history names that text.
+   */
+  private opened: (LoadedProject & { fingerprint?: string | null }) | null = null;
+  /** The open whose stored undo history is still to be read; a close or another open drops it. */
+  private historyFor: { done: () => void } | null = null;
+  /** The open's read of the stored undo history; saves wait for it, so none writes over it unread. */
+  private historyRead: Promise<void> = Promise.resolve();
   /** The open project's file revision as this store last read or wrote it; null while unknown. */
   private diskRevision: string | null = null;
   private summaries: Promise<void> = Promise.resolve();
@@ -181,6 +203,7 @@ export class ProjectStore {
     this.now = options.now ?? Date.now;
     this.rememberLast = options.rememberLast ?? (() => undefined);
     this.recordUsage = options.recordUsage ?? (() => undefined);
+    this.afterShown = options.afterShown ?? ((task) => task());
   }
 
   // ---- observation ----
@@ -247,22 +270,27 @@ export class ProjectStore {
   }
 
   private async readFull(id: string): Promise<ProjectFile | undefined> {
+    return (await this.readLoaded(id))?.project;
+  }
+
+  /** The project with its file's text as read, from the recent reads while its file is unchanged. */
+  private async readLoaded(id: string): Promise<LoadedProject | undefined> {
     const cached = this.recent.get(id);
     if (cached && cached.until > this.now()) {
-      if ((await this.backend.revision(id)) === cached.revision) return cached.project;
+      if ((await this.backend.revision(id)) === cached.revision) return cached.loaded;
     }
     this.recent.delete(id);
     const shared = this.loads.get(id);
     if (shared) return shared;
     const task = (async () => {
       const revision = await this.backend.revision(id);
-      const project = await this.backend.load(id);
-      if (project?.unreadable !== undefined) {
-        this.markUnreadable(project);
+      const loaded = await this.backend.load(id);
+      if (loaded?.project.unreadable !== undefined) {
+        this.markUnreadable(loaded.project);
         return undefined;
       }
-      if (project) this.remember(project, revision);
-      return project;
+      if (loaded) this.remember(loaded, revision);
+      return loaded;
     })();
     this.loads.set(id, task);
     try {
@@ -279,9 +307,10 @@ export class ProjectStore {
     this.replaceEntry(listed ? { ...listed, listSummary: SUMMARY_ONLY, unreadable: entry.unreadable } : entry);
   }
 
-  private remember(project: ProjectFile, revision: string | undefined): void {
-    this.recent.delete(project.id);
-    this.recent.set(project.id, { project, revision, until: this.now() + RECENT_TTL_MS });
+  private remember(loaded: LoadedProject, revision: string | undefined): void {
+    const { id } = loaded.project;
+    this.recent.delete(id);
+    this.recent.set(id, { loaded, revision, until: this.now() + RECENT_TTL_MS });
     while (this.recent.size > RECENT_LIMIT) this.recent.delete(this.recent.keys().next().value as string);
   }
 
@@ -321,11 +350,11 @@ export class ProjectStore {
     const task = (async () => {
       await this.flush();
       const loadStarted = this.now();
-      const loaded = this.deleted.has(id) ? undefined : await this.readFull(id);
+      const loaded = this.deleted.has(id) ? undefined : await this.readLoaded(id);
       if (loaded) this.recordUsage('project_load_time', { value: (this.now() - loadStarted) / 1000 });
-      const project = loaded ?? this.fullEntry(id);
+      const project = loaded?.project ?? this.fullEntry(id);
       if (!project) throw new Error(OPEN_FAILED);
-      await this.becomeCurrent(project, true);
+      this.becomeCurrent(project, { text: loaded?.text });
       this.recordUsage('project_open', { item: 'user' });
       return project;
     })();
@@ -337,28 +366,71 @@ export class ProjectStore {
     return task;
   }
 
-  private async becomeCurrent(project: ProjectFile, loadHistory: boolean): Promise<void> {
+  /**
+   * Makes the project the open one. `opened` is the open of a stored project, with its file's text
+   * as read (none for a project made here and not on disk yet); its stored undo history is read
+   * once the editor shows, and checked against that text, never against the file as it is by then.
+   */
+  private becomeCurrent(project: ProjectFile, opened: { text: string | undefined } | null): void {
     this.cancelTimer();
-    this.savedText = loadHistory ? serializeProject(project) : null;
-    this.diskRevision = loadHistory ? (this.recent.get(project.id)?.revision ?? null) : null;
+    this.saved = opened ? { project } : null;
+    this.diskRevision = opened ? (this.recent.get(project.id)?.revision ?? null) : null;
     this.lastError = null;
     this.forgetHistory();
-    this.set({ current: project, loadedHistory: null, historyLoaded: !loadHistory, saveState: { kind: 'idle' }, saveFailure: null, changedOutside: false });
+    this.opened = opened?.text === undefined ? null : { project, text: opened.text };
+    this.set({ current: project, loadedHistory: null, historyLoaded: this.opened === null, saveState: { kind: 'idle' }, saveFailure: null, changedOutside: false });
     this.rememberLast(project.id);
-    if (!loadHistory) return;
-    const openedText = this.savedText;
-    const stored = await this.backend.loadHistory(project.id).catch(() => undefined);
-    if (this.state.current?.id !== project.id) return;
-    // A save since the open already knows the newer file. Without a stored history the file's own
-    // fingerprint is still taken, so that opening alone never writes the project again.
-    const fingerprint = stored && (this.savedFingerprint ?? fileFingerprint(stored.project, project, openedText));
-    if (fingerprint && this.savedFingerprint === null) {
-      this.savedFingerprint = fingerprint;
-      this.writtenHistory = stored.history === undefined ? null : { history: null, fingerprint, text: stored.history };
-    }
-    const history =
-      fingerprint && stored.history !== undefined ? (decodeHistory(stored.history, fingerprint) ?? null) : null;
+    if (this.opened === null) return;
+    const token = { done: () => undefined as void };
+    this.historyRead = new Promise<void>((resolve) => (token.done = resolve));
+    this.historyFor = token;
+    this.afterShown(() => void this.readHistory(project.id, token).finally(token.done));
+  }
+
+  /** Reads the open project's stored undo history, unless another open or a close came first. */
+  private async readHistory(id: string, token: { done: () => void }): Promise<void> {
+    const stillOpen = () => this.historyFor === token;
+    if (!stillOpen()) return;
+    const stored = await this.backend.loadHistory(id).catch(() => undefined);
+    if (!stillOpen()) return;
+    // Without a stored history the file's fingerprint is taken later, when a history is first
+    // written, so that opening alone never writes the project again.
+    const fingerprint = stored === undefined ? null : this.openedFingerprint();
+    if (fingerprint !== null) this.writtenHistory = { history: null, fingerprint, text: stored! };
+    const history = fingerprint !== null ? (decodeHistory(stored!, fingerprint) ?? null) : null;
+    this.historyFor = null;
     this.set({ loadedHistory: history, historyLoaded: true });
+  }
+
+  /** Resolves once the open project's stored undo history has been looked for. */
+  whenHistoryLoaded(): Promise<void> {
+    return this.historyRead;
+  }
+
+  /**
+   * The fingerprint of the open project's document on disk: as this store last wrote it, else of
+   * the text the open read (taken once, when first needed); null while unknown.
+   */
+  private diskFingerprint(): string | null {
+    if (this.savedFingerprint === null) this.savedFingerprint = this.openedFingerprint();
+    return this.savedFingerprint;
+  }
+
+  /** The fingerprint of the text the open read, taken when first needed; null for none. */
+  private openedFingerprint(): string | null {
+    const opened = this.opened;
+    if (opened === null) return null;
+    opened.fingerprint ??= fileFingerprint(opened.text, opened.project, serializeProject(opened.project)) ?? null;
+    return opened.fingerprint;
+  }
+
+  /** The open project's text on disk as this store last read or wrote it; null while unknown. */
+  private savedText(): string | null {
+    const saved = this.saved;
+    if (saved === null || 'text' in saved) return saved?.text ?? null;
+    const text = serializeProject(saved.project);
+    this.saved = { text };
+    return text;
   }
 
   private forgetHistory(): void {
@@ -366,6 +438,10 @@ export class ProjectStore {
     this.keptHistory = null;
     this.writtenHistory = null;
     this.savedFingerprint = null;
+    this.opened = null;
+    // A history read the open left for later is not waited for once its project is gone.
+    this.historyFor?.done();
+    this.historyFor = null;
   }
 
   private takenIds(): Set<string> {
@@ -384,7 +460,7 @@ export class ProjectStore {
       name === undefined ? defaultProjectName(new Date(now)) : uniqueProjectName(name, this.listedNames());
     const project = newProjectFile(newProjectId(now, this.takenIds()), projectName, document ?? emptyDocument(), now);
     this.replaceEntry(project);
-    await this.becomeCurrent(project, false);
+    this.becomeCurrent(project, null);
     this.recordUsage('project_create', { item: origin });
     await this.saveNow();
     return project;
@@ -402,8 +478,8 @@ export class ProjectStore {
     );
     await this.enqueue(() => this.backend.saveJson(copy, serializeProject(copy)));
     this.replaceEntry(copy);
-    await this.becomeCurrent(copy, false);
-    this.savedText = serializeProject(copy);
+    this.becomeCurrent(copy, null);
+    this.saved = { text: serializeProject(copy) };
     this.savedFingerprint = documentFingerprint(serializeDocument(copy.transcript));
     return copy;
   }
@@ -475,7 +551,10 @@ export class ProjectStore {
 
   private adopt(current: ProjectFile, document: ProjectDocument, quiet: boolean): void {
     const adopted = { ...current, transcript: document };
-    if (serializeProject(current) === this.savedText) this.savedText = serializeProject(adopted);
+    // A reading of the project as opened is adopted before its text is made, and never made for it.
+    const saved = this.saved;
+    if (saved !== null && 'project' in saved && saved.project === current) this.saved = { project: adopted };
+    else if (serializeProject(current) === this.savedText()) this.saved = { text: serializeProject(adopted) };
     this.set({ current: adopted }, quiet);
   }
 
@@ -568,12 +647,13 @@ export class ProjectStore {
     const order = [...remaining.slice(Math.max(0, index)), ...remaining.slice(0, Math.max(0, index))];
     for (const next of order) {
       if (this.deleted.has(next.id)) continue;
-      const project = (await this.readFull(next.id).catch(() => undefined)) ?? this.fullEntry(next.id);
+      const loaded = await this.readLoaded(next.id).catch(() => undefined);
+      const project = loaded?.project ?? this.fullEntry(next.id);
       if (!project) {
         console.warn('[projects] remove: next-project load failed', next.id);
         continue;
       }
-      await this.becomeCurrent(project, true);
+      this.becomeCurrent(project, { text: loaded?.text });
       return { deletedName, openedName: project.name };
     }
     this.rememberLast(null);
@@ -622,7 +702,7 @@ export class ProjectStore {
       const history = this.keptHistory?.id === project.id ? this.keptHistory.history : null;
       const text = serializeProject(project);
       // A history must name the file on disk: when that is unknown, the project is written again.
-      if (text !== this.savedText || (history && this.savedFingerprint === null)) {
+      if (text !== this.savedText() || (history && this.diskFingerprint() === null)) {
         if (!(await this.writeProject(project, text))) return;
       }
       if (history && this.state.current?.id === project.id) {
@@ -671,7 +751,7 @@ export class ProjectStore {
       return false;
     }
     this.lastError = null;
-    this.savedText = text;
+    this.saved = { text };
     this.recent.delete(project.id);
     this.replaceEntry(project);
     if (this.state.current?.id !== project.id) return true;
@@ -685,7 +765,10 @@ export class ProjectStore {
 
   /** Writes the history against the document on disk unless that exact text is there already. */
   private async writeHistory(id: string, history: UndoHistory): Promise<void> {
-    const fingerprint = this.savedFingerprint;
+    // The editor's history is never written over the stored one before that is read.
+    await this.historyRead;
+    if (this.state.current?.id !== id) return;
+    const fingerprint = this.diskFingerprint();
     const written = this.writtenHistory;
     if (fingerprint === null || (written?.history === history && written.fingerprint === fingerprint)) return;
     const text = encodeHistory(history, fingerprint);
@@ -696,7 +779,7 @@ export class ProjectStore {
   private unsaved(): boolean {
     this.settle();
     const current = this.state.current;
-    return current !== null && !this.deleted.has(current.id) && serializeProject(current) !== this.savedText;
+    return current !== null && !this.deleted.has(current.id) && serializeProject(current) !== this.savedText();
   }
 
   /** Writes every pending edit; throws the last save error when the open project is still unsaved. */
