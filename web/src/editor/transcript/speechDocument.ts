@@ -261,6 +261,7 @@ export function trimmedGapIndexes(words: readonly ProjectWord[], trims: readonly
   // Only a placement of a word that some trimmed-gap id names can match one.
   const trimmedWords = new Set(trims.map(referenceBase));
   const indexes: number[] = trimmed.has(LEADING_GAP) ? [-1] : [];
+  if (trimmedWords.size === 0) return indexes;
   for (let i = 0; i < words.length; i += 1) {
     const word = words[i];
     if (!trimmedWords.has(referenceBase(word.id))) continue;
