@@ -231,6 +231,25 @@ describe('the storyline placement', () => {
   });
 });
 
+describe('the speech document beside the storyline placement of the same lists', () => {
+  const loose = [word('x1', 'yes', 1, { originClipId: undefined }), word('x2', 'no', 2, { originClipId: undefined })];
+  const folded = [source('s1'), source('s2', { sourcePath: '/v/s1.mp4' })];
+  // Each edit is placed for the storyline first, as the page's views do, then as heard.
+  it.each([
+    ['every clip heard', [clip('a', 0, 1.5), clip('b', 0.5, 5)], sources, [['x1', 'a', true], ['x1@@b', 'b', true], ['x2', 'b', false]]],
+    // Placed for the storyline, the silent clip would own both words and the next one play copies.
+    ['the first clip silent', [clip('a', 0, 5, { audioEnabled: false }), clip('b', 0.5, 5)], sources, [['x1', 'b', true], ['x2', 'b', false]]],
+    // The first word is not heard in the first clip, which still owns it.
+    ['a clip heard before the timeline starts', [clip('a', 0, 5, { audioOffsetSec: -1.5 }), clip('b', 0.5, 5)], sources, [['x2', 'a', true], ['x1@@b', 'b', true], ['x2@@b', 'b', false]]],
+    // Placed for the storyline, the first clip would find no words of its own source.
+    ['a clip of a source that counts as another', [clip('a', 0, 1.5, {}, 's2'), clip('b', 0.5, 5)], folded, [['x1', 'a', true], ['x1@@b', 'b', true], ['x2', 'b', false]]],
+  ])('places the words heard in the edit with %s', (_, clips, withSources, expected) => {
+    buildEditorWordView({ clips, projectTranscript: { words: loose }, cutIds: ['x2@@b'], trimmedGapIds: [] });
+    const document = buildSpeechDocument(clips, [], 0, withSources, { words: loose }, ['x2@@b']);
+    expect(document.words.map((w, i) => [w.id, document.owners[i].clip.id, document.mask[i]])).toEqual(expected);
+  });
+});
+
 describe('the word view of the timeline and captions', () => {
   /** The word view, checked against the anchored view of the same storyline. */
   function agreedView(

@@ -99,8 +99,14 @@ export function buildSpeechDocument(
   cuts: readonly string[],
 ): SpeechDocument {
   const occurrences = heardOccurrences(clips, liftedClips, headGapSec, sources);
-  // An occurrence is the clip range placement asks for.
-  const placement = placeProjectWords(occurrences, projectTranscript.words, new Set(cuts));
+  // An occurrence is the clip range placement asks for; where they are the storyline's clips as
+  // they stand, their placement is the one the storyline's views place the same edit into.
+  const storylineHeard =
+    occurrences.length === clips.length &&
+    occurrences.every((o, k) => o.clip === clips[k] && o.sourceId === clips[k].sourceId);
+  const placement = storylineHeard
+    ? placeClips(clips, projectTranscript.words, cuts)
+    : placeProjectWords(occurrences, projectTranscript.words, new Set(cuts));
   // One entry per heard word in the order the occurrences give them, as parallel lists: a long
   // transcript would otherwise make a record per word only to take it apart again.
   const heard: ProjectWord[] = [];
@@ -198,10 +204,24 @@ interface StorylinePlacement {
 }
 
 /**
- * The storyline's placement, kept for the same lists: the document the page stores, the preview's
- * storyline and the captions each place the same edit after every change, a pass over every word.
- * What it gives is shared, so it is frozen.
+ * The words placed into the storyline's clips, kept for the same lists: the transcript document,
+ * the document the page stores, the preview's storyline and the captions each place the same edit
+ * after every change, a pass over every word. What it gives is shared, so it is frozen.
  */
+const placeClips = keepingLast(
+  (clips: readonly ProjectClip[], words: readonly ProjectWord[], cuts: readonly string[]): Placement => {
+    const placement = placeProjectWords(
+      clips.map((clip) => ({ clip, sourceId: clip.sourceId })),
+      words,
+      new Set(cuts),
+    );
+    for (const list of [placement.words, placement.mask, placement.spans]) Object.freeze(list);
+    for (const span of placement.spans) Object.freeze(span);
+    return placement;
+  },
+);
+
+/** The storyline's placement with its clip spans and trimmed gaps, kept and frozen as `placeClips`. */
 const placeStoryline = keepingLast(
   (
     clips: readonly ProjectClip[],
@@ -211,9 +231,8 @@ const placeStoryline = keepingLast(
     headGapSec: number,
   ): StorylinePlacement => {
     const placed = placeStorylineAnew(clips, words, cuts, trims, headGapSec);
-    const { placement, spans, trimmedAfterWords } = placed;
-    for (const list of [placement.words, placement.mask, placement.spans, spans, trimmedAfterWords]) Object.freeze(list);
-    for (const span of placement.spans) Object.freeze(span);
+    const { spans, trimmedAfterWords } = placed;
+    for (const list of [spans, trimmedAfterWords]) Object.freeze(list);
     for (const span of spans) Object.freeze(span);
     return placed;
   },
@@ -226,11 +245,7 @@ function placeStorylineAnew(
   trims: readonly string[],
   headGapSec: number,
 ): StorylinePlacement {
-  const placement = placeProjectWords(
-    clips.map((clip) => ({ clip, sourceId: clip.sourceId })),
-    words,
-    new Set(cuts),
-  );
+  const placement = placeClips(clips, words, cuts);
   const spans = clipSpans(clips, headGapSec);
   placement.spans.forEach((wordSpan, k) => {
     spans[k].wordStart = wordSpan.wordStart;
@@ -246,6 +261,7 @@ export function trimmedGapIndexes(words: readonly ProjectWord[], trims: readonly
   // Only a placement of a word that some trimmed-gap id names can match one.
   const trimmedWords = new Set(trims.map(referenceBase));
   const indexes: number[] = trimmed.has(LEADING_GAP) ? [-1] : [];
+  if (trimmedWords.size === 0) return indexes;
   for (let i = 0; i < words.length; i += 1) {
     const word = words[i];
     if (!trimmedWords.has(referenceBase(word.id))) continue;
