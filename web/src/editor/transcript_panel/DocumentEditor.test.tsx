@@ -4,10 +4,11 @@ import { I18nextProvider } from 'react-i18next';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import editorTexts from '../../locales/en/editor.json';
 import { englishTexts } from '../../testing/i18n';
-import type { LegacyWord, ProjectWord } from '../../project/model/transcript';
+import type { LegacyWord } from '../../project/model/transcript';
 import '../../testing/pointerEvent';
 import { actAsync, render, type Rendered } from '../../testing/render';
-import type { RemovedRun, RemovedWords } from '../transcript/removedRuns';
+import type { RemovedWords } from '../transcript/removedRuns';
+import { removedRunOf } from './__fixtures__/removedRun';
 import { DocumentEditor, WINDOWED_WORDS, type DocumentEditorProps } from './DocumentEditor';
 import { runBeforeWord, wordElement, wordIndex } from './wordElements';
 
@@ -18,11 +19,6 @@ const word = (i: number, text: string, start: number, end: number, hidden = fals
   end,
   ...(hidden ? { hidden: true as const } : {}),
 });
-
-function run(text: string): RemovedRun {
-  const words = text.split(' ').map((t, k): ProjectWord => ({ id: `r${k}`, text: t, sourceId: 's1', sourceStart: k, sourceEnd: k + 0.5 }));
-  return { text, words, wordOwners: [], ids: words.map((w) => w.id), edits: [], speechRestores: [], cutWordIndices: [] };
-}
 
 let i18n: I18n;
 beforeAll(async () => {
@@ -69,7 +65,7 @@ describe('drawing the document', () => {
   });
 
   it('draws cut words faded with their title, and a removed run at the very end after the last word', async () => {
-    const removed: RemovedWords = new Map([[2, run('see you')]]);
+    const removed: RemovedWords = new Map([[2, removedRunOf('see you')]]);
     await mount([word(0, 'thanks', 0, 0.4), word(1, 'all', 0.5, 0.9)], { flatMask: [true, false], removedWords: removed });
     expect(editor().textContent).toBe('thanks all see you');
     const paragraph = [...document.querySelectorAll('.docPara')].at(-1)!;
@@ -94,7 +90,7 @@ describe('redrawing after a cut', () => {
     const rest = all.slice(1).map((w, i) => ({ ...w, i }));
     await rendered!.rerender(
       <I18nextProvider i18n={i18n}>
-        <DocumentEditor {...props} transcript={{ words: rest, segments: [] }} flatMask={rest.map(() => true)} documentWords={ids.slice(1)} removedWords={new Map([[0, run('First')]])} />
+        <DocumentEditor {...props} transcript={{ words: rest, segments: [] }} flatMask={rest.map(() => true)} documentWords={ids.slice(1)} removedWords={new Map([[0, removedRunOf('First')]])} />
       </I18nextProvider>,
     );
     const paragraphs = document.querySelectorAll('.docPara');
@@ -185,7 +181,7 @@ describe('the removed-run tool bar', () => {
   it('stays open while the pointer moves from the run onto it within 180 ms, and restores the run', async () => {
     vi.useFakeTimers();
     const onRestoreRemoved = vi.fn();
-    await mount([word(0, 'so', 0, 0.3), word(1, 'yes', 2, 2.3)], { removedWords: new Map([[1, run('um well')]]), onRestoreRemoved });
+    await mount([word(0, 'so', 0, 0.3), word(1, 'yes', 2, 2.3)], { removedWords: new Map([[1, removedRunOf('um well')]]), onRestoreRemoved });
     const removedRun = document.querySelector('.docRemoved')!;
     const bar = () => document.querySelector<HTMLElement>('[aria-label="Removed words tools"]');
     await actAsync(() => removedRun.dispatchEvent(new MouseEvent('mouseover', { bubbles: true })));
@@ -201,7 +197,7 @@ describe('the removed-run tool bar', () => {
 
   it('hides 180 ms after the pointer leaves the run', async () => {
     vi.useFakeTimers();
-    await mount([word(0, 'so', 0, 0.3), word(1, 'yes', 2, 2.3)], { removedWords: new Map([[1, run('um')]]) });
+    await mount([word(0, 'so', 0, 0.3), word(1, 'yes', 2, 2.3)], { removedWords: new Map([[1, removedRunOf('um')]]) });
     const removedRun = document.querySelector('.docRemoved')!;
     await actAsync(() => removedRun.dispatchEvent(new MouseEvent('mouseover', { bubbles: true })));
     await actAsync(() => removedRun.dispatchEvent(new MouseEvent('mouseout', { bubbles: true })));
@@ -360,8 +356,8 @@ describe('the find bar', () => {
     // Drawn as: "So" [No words] "well then"(removed) "yes" "thanks" "all" "see you"(removed, at the end).
     const drawn = [word(0, 'So', 0, 0.3), word(1, 'um', 0.4, 0.5, true), word(2, 'yes', 2, 2.3), word(3, 'thanks', 3, 3.4), word(4, 'all', 3.5, 3.9)];
     const removedWords: RemovedWords = new Map([
-      [2, run('well then')],
-      [5, run('see you')],
+      [2, removedRunOf('well then')],
+      [5, removedRunOf('see you')],
     ]);
     const marked = () => [...document.querySelectorAll('[data-search-match]')].map((e) => e.textContent);
 

@@ -5,9 +5,10 @@ import { I18nextProvider } from 'react-i18next';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import editorTexts from '../../locales/en/editor.json';
 import { englishTexts } from '../../testing/i18n';
-import type { LegacyWord, ProjectWord } from '../../project/model/transcript';
+import type { LegacyWord } from '../../project/model/transcript';
 import { render, type Rendered } from '../../testing/render';
-import type { RemovedRun, RemovedWords } from '../transcript/removedRuns';
+import type { RemovedWords } from '../transcript/removedRuns';
+import { removedRunOf } from './__fixtures__/removedRun';
 import { DocumentEditor, WINDOWED_WORDS, type DocumentEditorProps } from './DocumentEditor';
 import { wordElement, wordIndex } from './wordElements';
 
@@ -26,11 +27,6 @@ vi.mock('./DocParagraph', async (importOriginal) => {
 });
 
 const word = (i: number, text: string): LegacyWord => ({ i, text, start: i * 2, end: i * 2 + 0.5 });
-
-function run(text: string): RemovedRun {
-  const words = text.split(' ').map((t, k): ProjectWord => ({ id: `r${k}`, text: t, sourceId: 's1', sourceStart: k, sourceEnd: k + 0.5 }));
-  return { text, words, wordOwners: [], ids: words.map((w) => w.id), edits: [], speechRestores: [], cutWordIndices: [] };
-}
 
 let i18n: I18n;
 beforeAll(async () => {
@@ -92,7 +88,7 @@ describe('a cut redraws the paragraph it changed and no other', () => {
     const rest = words.filter((w) => w.i !== 1).map((w, i) => ({ ...w, i }));
     const after = propsOf(rest, {
       documentWords: words.filter((w) => w.i !== 1).map((w) => ({ id: `w${w.i}` })),
-      removedWords: new Map([[1, run('beta')]]) as RemovedWords,
+      removedWords: new Map([[1, removedRunOf('beta')]]) as RemovedWords,
     });
     drawn.length = 0;
     await rendered.rerender(tree(after));
