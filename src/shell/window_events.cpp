@@ -72,9 +72,11 @@ void watch_main_window(AppShell& shell, SystemTray& tray, AppWindow& main) {
   });
 }
 
-// The page's computed background as [r, g, b, alpha]; the page has coloured itself by its load, as
-// its style sheets and theme come before it.
+// The page's computed background as [r, g, b, alpha], once its own script has applied its theme
+// (it writes the theme to the page root as data-theme as it starts, before its load); null before
+// that, as what the page's style sheets paint without it is not the page's colour.
 constexpr auto kPageBackground = R"js((() => {
+  if (!document.documentElement.hasAttribute('data-theme')) return null;
   const m = /^rgba?\(([^)]*)\)$/.exec(getComputedStyle(document.documentElement).backgroundColor);
   return m ? m[1].split(/[\s,/]+/).filter(Boolean).map(Number) : null;
 })())js";

@@ -174,14 +174,20 @@ TEST_F(ShellServices, TheMainWindowShowsItselfOnceItsPageHasLoadedAndOnlyThen) {
 }
 
 TEST_F(ShellServices, TheMainWindowShowsInItsPagesOwnColourNotTheSavedOne) {
-  // The window starts in the saved colour (black); a page with a colour of its own gives it that,
-  // a transparent page leaves the saved one.
+  // The window starts in the saved colour (black); a page that has applied its theme gives it its
+  // colour, a transparent page or one whose script has not run leaves the saved one.
   const struct {
     const char* page;
     QColor shown;
   } cases[] = {
-      {"data:text/html,<style>html{background:rgb(51, 102, 153)}</style>", QColor(51, 102, 153)},
-      {"data:text/html,<style>html{background:rgba(51, 102, 153, 0.5)}</style>", QColor(Qt::black)},
+      {"data:text/html,<html data-theme=dark><style>html{background:rgb(51, 102, 153)}</style>",
+       QColor(51, 102, 153)},
+      {"data:text/html,<html data-theme=dark><style>html{background:rgba(51, 102, 153, "
+       "0.5)}</style>",
+       QColor(Qt::black)},
+      // No theme applied: the page's script has not run, and its style sheets' colour is not its
+      // own.
+      {"data:text/html,<style>html{background:rgb(51, 102, 153)}</style>", QColor(Qt::black)},
       {"about:blank", QColor(Qt::black)},
   };
   int opened = 0;
