@@ -177,7 +177,8 @@ test('the AI Agent view follows the review the tool server writes: steps, the li
   const stored = JSON.parse(readFileSync(path.join(folder, '.lumenquill', 'live', 'live.json'), 'utf8'));
   assert.equal(stored.file, 'hall2.mp4');
 
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Trip');
+  // Pressed once it stands still, and the open confirmed, as the other suites open their projects.
+  await openProjectCard(page, 'Trip');
   await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
   await press(page, 'the AI Agent view', '.lq-activity-ai');
   // The status card followed the assistant's folder while it worked, so the view may first show a
