@@ -7,6 +7,7 @@ import { removeStored, writeStored } from '../prefs/storage';
 import { recordUsage } from './usage';
 import { fileBackend } from '../project/store/fileStore';
 import { ProjectStore, type ProjectStoreState } from '../project/store/projectStore';
+import { afterNextPaint } from '../ui/idle';
 
 function rememberLast(id: string | null): void {
   try {
@@ -29,7 +30,7 @@ function afterShown(task: () => void): void {
     ran = true;
     task();
   };
-  requestAnimationFrame(() => setTimeout(run, 0));
+  afterNextPaint(run);
   setTimeout(run, LATEST_AFTER_MS);
 }
 
