@@ -45,6 +45,23 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+/**
+ * What `promise` gives, or what `late()` gives (or throws) once `ms` pass first. The timer is
+ * cleared as soon as either comes: a pending timer keeps node's event loop alive, so a race against
+ * a bare sleep held a finished suite's process open for the rest of its wait.
+ */
+export async function within(promise, ms, late) {
+  let timer;
+  const timeout = new Promise((resolve) => {
+    timer = setTimeout(resolve, ms);
+  });
+  try {
+    return await Promise.race([promise, timeout.then(late)]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 /** How the application `app` (from `launch`) ended, or undefined while it runs. */
 export const endedNow = (app) => Promise.race([app.exited, sleep(0).then(() => undefined)]);
 
@@ -502,7 +519,9 @@ export class Desktop {
         }
       }
     });
-    await Promise.race([isReady, sleep(10_000).then(() => Promise.reject(new Error('the tray host did not start')))]);
+    await within(isReady, 10_000, () => {
+      throw new Error('the tray host did not start');
+    });
   }
 
   /**
@@ -543,7 +562,9 @@ export class Desktop {
       const heard = new Promise((resolve) => reader.stdout.once('data', resolve));
       // What it reads is thrown away: it only has to keep reading.
       reader.stdout.on('data', () => undefined);
-      return Promise.race([heard, sleep(10_000).then(() => Promise.reject(new Error(`the sound server's ${source} gave no sound`)))]);
+      return within(heard, 10_000, () => {
+        throw new Error(`the sound server's ${source} gave no sound`);
+      });
     }));
   }
 
@@ -741,7 +762,7 @@ export class Desktop {
     // The application first, so it is not left without its X server.
     for (const child of running.reverse()) {
       killGroup(child.pid, 'SIGTERM');
-      const done = await Promise.race([exited(child), sleep(5000).then(() => null)]);
+      const done = await within(exited(child), 5000, () => null);
       if (!done) killGroup(child.pid, 'SIGKILL');
       groups.delete(child.pid);
     }

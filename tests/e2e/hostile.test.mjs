@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { invokeIn, sleep, startDesktop, waitFor } from './desktop.mjs';
+import { invokeIn, startDesktop, waitFor, within } from './desktop.mjs';
 
 const DAMAGED_SETTINGS = '{"minimizeToTray": true, "nativeLanguagePreference": "de",';
 const TWENTY = 'abcdefghijklmnopqrst';
@@ -235,7 +235,7 @@ test('SIGTERM closes the application as its window does and takes its children a
   const ffmpeg = await spawnQuietFfmpeg(page);
   assert.ok(running(ffmpeg));
   process.kill(app.child.pid, 'SIGTERM');
-  const ended = await Promise.race([app.exited, sleep(30_000).then(() => 'still running')]);
+  const ended = await within(app.exited, 30_000, () => 'still running');
   assert.deepEqual(ended, { code: 0, signal: null });
   assert.match(logText(), /\[window\] closing on request from outside/);
   await waitFor('the child to end', () => !running(ffmpeg), 10_000);

@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:f
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { endedNow, invokeIn, sleep, startDesktop, waitFor } from './desktop.mjs';
+import { endedNow, invokeIn, startDesktop, waitFor, within } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -157,7 +157,7 @@ test('a close request goes to the main page, whose guard saves and then finishes
     if (ended) throw new Error(`the application ended instead: ${JSON.stringify(ended)}`);
     return (await notices()).some((n) => n.includes('Lumenquill could not save your project. It is still open.'));
   });
-  assert.equal(await Promise.race([app.exited, sleep(1000).then(() => 'still running')]), 'still running');
+  assert.equal(await within(app.exited, 1000, () => 'still running'), 'still running');
   assert.equal(desktop.windowInfo(id).mapState, 'IsViewable');
 
   // Once the project can be written the next close saves it first and then ends the application.

@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSy
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { APP_ID, invokeIn, sleep, startDesktop, waitFor } from './desktop.mjs';
+import { APP_ID, invokeIn, startDesktop, waitFor, within } from './desktop.mjs';
 
 const SAVED_BACKGROUND = '#336699';
 // The page reveals the window in its theme background (dark by default) and stores that colour.
@@ -340,7 +340,7 @@ test('a second launch brings the running instance forward and exits', async () =
   await waitFor('the main window to be minimised', () => desktop.windowInfo(id).mapState !== 'IsViewable');
 
   const second = await desktop.launch({ devtools: false });
-  const ended = await Promise.race([second.exited, sleep(30_000).then(() => 'still running')]);
+  const ended = await within(second.exited, 30_000, () => 'still running');
   assert.deepEqual(ended, { code: 0, signal: null });
 
   await waitFor('the main window back on screen', () => desktop.windowInfo(id).mapState === 'IsViewable');

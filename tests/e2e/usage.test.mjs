@@ -19,6 +19,7 @@ import {
   startDesktop,
   startHttpsServer,
   waitFor,
+  within,
 } from './desktop.mjs';
 
 let desktop;
@@ -127,7 +128,7 @@ test('the next start delivers the waiting upload as one POST and keeps it until 
 
     answer(204);
     refused.child.kill('SIGTERM');
-    await Promise.race([refused.exited, sleep(20_000)]);
+    await within(refused.exited, 20_000, () => undefined);
     await desktop.launch({ env });
     await waitFor('the acknowledged upload gone from the outbox', () =>
       readOutbox().pending.every((upload) => upload.id !== first.id),
