@@ -119,7 +119,9 @@ test('a cut while the disk is full shows that the project was not saved, until a
 });
 
 test('an outside change of the open project is not saved over: the user is asked and Reload shows it', async () => {
-  await openProjectCard(page, 'Studio talk').catch(() => undefined);
+  // The case before leaves the project open, unless it was skipped.
+  const open = await page.evaluate(`document.querySelector('.lq-titlebar .lq-project-name-text')?.textContent === 'Studio talk'`);
+  if (!open) await openProjectCard(page, 'Studio talk');
   await waitFor('the transcript words', async () => (await shownWords()).length > 0, 30_000);
   const before = await shownWords();
   // Another program writes the file whole: a temporary file renamed over it.
