@@ -24,6 +24,7 @@
 #include "shell/app_context.h"
 #include "shell/app_shell.h"
 #include "shell/bridge.h"
+#include "shell/compositing.h"
 #include "shell/export_mini.h"
 #include "shell/local_engine_host.h"
 #include "shell/local_file_protocol.h"
@@ -141,6 +142,12 @@ int run(int argc, char** argv) {
   register_schemes();
   QApplication app(argc, argv);
   register_shell_resources();
+  const CompositingChoice compositing = choose_window_compositing();
+  if (compositing.software) {
+    warn(app_log(),
+         "[window] composing windows in software: the OpenGL here is " +
+             (compositing.renderer.empty() ? std::string("none") : compositing.renderer));
+  }
 
   std::unique_ptr<AppShell> shell;
   std::unique_ptr<SystemTray> tray;

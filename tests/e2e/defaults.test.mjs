@@ -1,9 +1,12 @@
 // Start-up with a settings file the store cannot read: the application still starts, with the
 // default background. The page recolours the window with its theme once its scripts run, so the
 // core's own colour is read from a start whose page runs no script: nothing but the core colours the
-// window then.
+// window then. How the windows compose their pages on a display without a graphics card is a
+// start-up choice too.
 
 import assert from 'node:assert/strict';
+import { readFileSync, readdirSync } from 'node:fs';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { startDesktop, waitFor } from './desktop.mjs';
@@ -60,3 +63,73 @@ test('with its page running, the window shows the page background and answers th
   assert.equal(answer, 'Lumenquill');
   await end(app);
 });
+
+/** Processor time (clock ticks) of the threads of `pid` that the software OpenGL rasterises on. */
+function softwareOpenGLTicks(pid) {
+  let ticks = 0;
+  for (const task of readdirSync(`/proc/${pid}/task`)) {
+    try {
+      if (!readFileSync(`/proc/${pid}/task/${task}/comm`, 'utf8').startsWith('llvmpipe')) continue;
+      const stat = readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {
+      // The thread ended while it was read.
+    }
+  }
+  return ticks;
+}
+
+// This X server has no graphics card: its only OpenGL is Mesa's software rasteriser, llvmpipe. The
+// page engine draws in software there, and the windows show its frames without that OpenGL, unless
+// the user chose how Qt composes them (QT_QUICK_BACKEND); "rhi" is Qt's own OpenGL compositing.
+for (const { chosen, software } of [
+  { chosen: undefined, software: true },
+  { chosen: 'rhi', software: false },
+]) {
+  test(`with ${chosen ? `QT_QUICK_BACKEND=${chosen}` : 'no compositing chosen'} the windows compose ${software ? 'in software' : 'through OpenGL'}, and the page's frames reach the screen`, async () => {
+    const app = await desktop.launch({ env: chosen ? { QT_QUICK_BACKEND: chosen } : {} });
+    try {
+      await showsFrames(app, software);
+    } finally {
+      await end(app);
+    }
+  });
+}
+
+/** Checks what the log and the software OpenGL's threads say of how `app` composes, and that its page's frames reach the screen. */
+async function showsFrames(app, software) {
+  const page = await desktop.connect(app.port);
+  const id = await desktop.mainWindow();
+  const log = readFileSync(path.join(desktop.root, `lumen_quill-${desktop.children.indexOf(app.child)}.log`), 'utf8');
+  assert.equal(log.includes('[window] composing windows in software: the OpenGL here is llvmpipe'), software, log);
+
+  // A second of frames, each a new colour over the whole page, then one colour that stays.
+  const before = softwareOpenGLTicks(app.child.pid);
+  const frames = await page.evaluate(`new Promise((resolve) => {
+    const cover = document.createElement('div');
+    cover.style.cssText = 'position: fixed; inset: 0; z-index: 2147483647';
+    document.body.append(cover);
+    const end = performance.now() + 1000;
+    let count = 0;
+    const step = () => {
+      count += 1;
+      if (performance.now() < end) {
+        cover.style.background = count % 2 ? '#102030' : '#203040';
+        requestAnimationFrame(step);
+      } else {
+        cover.style.background = '#c81e1e';
+        resolve(count);
+      }
+    };
+    requestAnimationFrame(step);
+  })`);
+  assert.ok(frames > 20, `only ${frames} frames were drawn in a second`);
+  const info = desktop.windowInfo(id);
+  await waitFor('the last colour on screen', () =>
+    desktop.pixel(info.x + Math.floor(info.width / 2), info.y + Math.floor(info.height / 2)) === '#c81e1e', 10_000, 100);
+  const spent = softwareOpenGLTicks(app.child.pid) - before;
+  // Composed through the software OpenGL, a second of full-window frames costs it tens of ticks.
+  if (software) assert.ok(spent <= 2, `the software OpenGL took ${spent} ticks for the page's frames`);
+  else assert.ok(spent > 10, `the software OpenGL took only ${spent} ticks: the frames did not pass through it`);
+}

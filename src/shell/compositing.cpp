@@ -1,0 +1,56 @@
+#include "shell/compositing.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace lq::shell {
+namespace {
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// The OpenGL renderer a window's context would get, or "" when none can be made current.
+std::string opengl_renderer() {
+  QOpenGLContext context;
+  if (!context.create()) return {};
+  QOffscreenSurface surface;
+  surface.setFormat(context.format());
+  surface.create();
+  if (!surface.isValid() || !context.makeCurrent(&surface)) return {};
+  const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+  std::string renderer = name ? name : "";
+  context.doneCurrent();
+  return renderer;
+}
+
+}  // namespace
+
+bool is_software_renderer(std::string_view renderer) {
+  if (renderer.empty()) return true;
+  static constexpr std::array<std::string_view, 6> kSoftware = {
+      "llvmpipe", "softpipe", "lavapipe", "swrast", "software rasterizer", "swiftshader"};
+  const std::string name = lowered(renderer);
+  return std::any_of(kSoftware.begin(), kSoftware.end(), [&name](std::string_view software) {
+    return name.find(software) != std::string::npos;
+  });
+}
+
+CompositingChoice choose_window_compositing() {
+  if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) return {};
+  CompositingChoice choice{.renderer = opengl_renderer()};
+  choice.software = is_software_renderer(choice.renderer);
+  if (choice.software) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  return choice;
+}
+
+}  // namespace lq::shell
