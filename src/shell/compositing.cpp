@@ -47,6 +47,12 @@ bool is_software_renderer(std::string_view renderer) {
 
 CompositingChoice choose_window_compositing() {
   if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) return {};
+  // Told to draw with OpenGL even where it is on its block list, the page engine hands the windows
+  // OpenGL frames, which they compose best through OpenGL.
+  if (qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS")
+          .contains(QStringLiteral("--ignore-gpu-blocklist"))) {
+    return {};
+  }
   CompositingChoice choice{.renderer = opengl_renderer()};
   choice.software = is_software_renderer(choice.renderer);
   if (choice.software) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

@@ -7,7 +7,8 @@
 // compose in software instead; with a graphics card they keep OpenGL, which the page engine uses.
 //
 // choose_window_compositing() decides once, after the application object exists and before the
-// first window or page profile is made; a choice given in QT_QUICK_BACKEND is left as it is.
+// first window or page profile is made. A choice given in QT_QUICK_BACKEND is left as it is, and so
+// is OpenGL where the page engine's flags (QTWEBENGINE_CHROMIUM_FLAGS) set its GPU block list aside.
 #pragma once
 
 #include <string>

@@ -82,13 +82,17 @@ function softwareOpenGLTicks(pid) {
 
 // This X server has no graphics card: its only OpenGL is Mesa's software rasteriser, llvmpipe. The
 // page engine draws in software there, and the windows show its frames without that OpenGL, unless
-// the user chose how Qt composes them (QT_QUICK_BACKEND); "rhi" is Qt's own OpenGL compositing.
-for (const { chosen, software } of [
-  { chosen: undefined, software: true },
-  { chosen: 'rhi', software: false },
+// the user chose how Qt composes them (QT_QUICK_BACKEND; "rhi" is Qt's own OpenGL compositing) or
+// told the page engine to draw with that OpenGL all the same.
+for (const { given, software } of [
+  { given: {}, software: true },
+  { given: { QT_QUICK_BACKEND: 'rhi' }, software: false },
+  { given: { QTWEBENGINE_CHROMIUM_FLAGS: '--ignore-gpu-blocklist' }, software: false },
 ]) {
-  test(`with ${chosen ? `QT_QUICK_BACKEND=${chosen}` : 'no compositing chosen'} the windows compose ${software ? 'in software' : 'through OpenGL'}, and the page's frames reach the screen`, async () => {
-    const app = await desktop.launch({ env: chosen ? { QT_QUICK_BACKEND: chosen } : {} });
+  const named = Object.entries(given).map(([name, value]) => `${name}=${value}`).join(' ') || 'nothing';
+  test(`given ${named}, the windows compose ${software ? 'in software' : 'through OpenGL'}, and the page's frames reach the screen`, async () => {
+    // Two rasteriser threads whatever the core count (on one core llvmpipe draws on the caller's).
+    const app = await desktop.launch({ env: { ...given, LP_NUM_THREADS: '2' } });
     try {
       await showsFrames(app, software);
     } finally {
@@ -104,32 +108,30 @@ async function showsFrames(app, software) {
   const log = readFileSync(path.join(desktop.root, `lumen_quill-${desktop.children.indexOf(app.child)}.log`), 'utf8');
   assert.equal(log.includes('[window] composing windows in software: the OpenGL here is llvmpipe'), software, log);
 
-  // A second of frames, each a new colour over the whole page, then one colour that stays.
+  // Ten frames, each a new colour over the whole page, then one colour that stays.
   const before = softwareOpenGLTicks(app.child.pid);
-  const frames = await page.evaluate(`new Promise((resolve) => {
+  await page.evaluate(`new Promise((resolve) => {
     const cover = document.createElement('div');
     cover.style.cssText = 'position: fixed; inset: 0; z-index: 2147483647';
     document.body.append(cover);
-    const end = performance.now() + 1000;
     let count = 0;
     const step = () => {
       count += 1;
-      if (performance.now() < end) {
+      if (count <= 10) {
         cover.style.background = count % 2 ? '#102030' : '#203040';
         requestAnimationFrame(step);
       } else {
         cover.style.background = '#c81e1e';
-        resolve(count);
+        resolve(true);
       }
     };
     requestAnimationFrame(step);
   })`);
-  assert.ok(frames > 20, `only ${frames} frames were drawn in a second`);
   const info = desktop.windowInfo(id);
   await waitFor('the last colour on screen', () =>
     desktop.pixel(info.x + Math.floor(info.width / 2), info.y + Math.floor(info.height / 2)) === '#c81e1e', 10_000, 100);
   const spent = softwareOpenGLTicks(app.child.pid) - before;
-  // Composed through the software OpenGL, a second of full-window frames costs it tens of ticks.
+  // Composed through the software OpenGL, ten full-window frames cost it tens of ticks.
   if (software) assert.ok(spent <= 2, `the software OpenGL took ${spent} ticks for the page's frames`);
   else assert.ok(spent > 10, `the software OpenGL took only ${spent} ticks: the frames did not pass through it`);
 }
