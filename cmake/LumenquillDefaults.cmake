@@ -24,22 +24,23 @@ function(lq_batched target)
 endfunction()
 
 # Tests that start a whole desktop (an X server, a window manager, a sound server, a browser engine).
-# Where the machine has room for two at once (scripts/test sets LQ_DESKTOPS_AT_ONCE from its core
-# count) each takes a slot of the "desktop" resource its resource spec holds, and WHOLE takes every
-# slot: a test that measures the wall clock as a user sees it runs beside no other desktop. Otherwise
-# each runs alone: on two cores two desktops beside the other suites slowed each other past their
-# waits in most runs.
+# Each takes a slot of the "desktop" resource its resource spec holds (scripts/test sets
+# LQ_DESKTOPS_AT_ONCE, the slots, from its core count) and one processor, so lighter suites run
+# beside it. WHOLE marks a test that measures the wall clock as a user sees it: it takes every slot,
+# and where the machine has room for one desktop only it runs beside nothing at all. The desktops
+# start before the lighter suites (a cost above theirs): one after another they are the longest
+# part of the run.
 set(LQ_DESKTOPS_AT_ONCE 1 CACHE STRING "How many tests that start a desktop may run at once")
 function(lq_desktop_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "WHOLE" "" "")
-  if(LQ_DESKTOPS_AT_ONCE GREATER 1)
-    if(arg_WHOLE)
-      set(slots ${LQ_DESKTOPS_AT_ONCE})
-    else()
-      set(slots 1)
-    endif()
-    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS desktop:${slots} PROCESSORS ${slots})
-  else()
-    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  if(arg_WHOLE AND LQ_DESKTOPS_AT_ONCE LESS_EQUAL 1)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE COST 1000)
+    return()
   endif()
+  if(arg_WHOLE)
+    set(slots ${LQ_DESKTOPS_AT_ONCE})
+  else()
+    set(slots 1)
+  endif()
+  set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS desktop:${slots} PROCESSORS ${slots} COST 1000)
 endfunction()

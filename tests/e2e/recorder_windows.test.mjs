@@ -398,8 +398,10 @@ test('a stroke drawn on the overlay is in the take and fades; closing the bar st
   assert.ok(yellow.length > 0, `no frame shows the stroke; colours seen: ${JSON.stringify([...new Set(frames.map((f) => f.rgb.join(',')))].slice(0, 12))}`);
   const first = yellow[0].time;
   const last = yellow[yellow.length - 1].time;
-  // Drawn in well under a second, it stays 5 s after the stroke ends and fades over 350 ms.
-  assert.ok(last - first >= 5 && last - first <= 7, `the stroke showed from ${first} s to ${last} s`);
+  // Drawn in well under a second, it stays 5 s after the stroke ends and fades over 350 ms. The take
+  // samples the screen 30 times a second, so its first and last frames of the stroke may each fall
+  // up to a frame from where it came and went: 5 s may read as a frame less.
+  assert.ok(last - first >= 5 - 1 / 30 - 1e-9 && last - first <= 7, `the stroke showed from ${first} s to ${last} s`);
   assert.ok(first > 0.5, 'the stroke is not there before it was drawn');
   const afterwards = frames.filter((f) => f.time > last + 0.5);
   assert.ok(afterwards.length >= 15, `${afterwards.length} frames after the stroke went`);
