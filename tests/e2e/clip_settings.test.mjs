@@ -71,6 +71,12 @@ async function exportAs(name) {
 async function previewRed() {
   let last = -1;
   return waitFor('a settled preview', async () => {
+    // Until the shown video has its frame the stage is black, which holds still as well.
+    const framed = await page.evaluate(`[...document.querySelectorAll('video.lq-preview-video')].some((v) => v.style.visibility !== 'hidden' && v.readyState >= 2 && !v.seeking)`);
+    if (!framed) {
+      last = -1;
+      return false;
+    }
     const { r } = await stagePixel(page, 0.5, 0.5);
     const settled = Math.abs(r - last) <= 2;
     last = r;
