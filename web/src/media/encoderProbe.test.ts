@@ -3,8 +3,9 @@ import { detectEncoderSupport } from './encoderProbe';
 import { SidecarFfmpegRunner } from './ffmpegRunner';
 import { installNodeCore, type NodeCore } from './testing/nodeCore';
 
-// An hour of test picture: far longer than any trial limit here.
-const endless = ['-vf', 'tpad=stop_duration=3600', '-c:v', 'libx264', '-preset', 'ultrafast'];
+// An hour of test picture, handed on at the pace it plays: far longer than any trial limit here, and
+// at that pace the trial idles until it is stopped rather than encode on every free core meanwhile.
+const endless = ['-vf', 'tpad=stop_duration=3600,realtime', '-c:v', 'libx264', '-preset', 'ultrafast'];
 
 describe('detectEncoderSupport with the real ffmpeg', { timeout: 120_000 }, () => {
   let node: NodeCore;
