@@ -7,17 +7,11 @@
 #include <QSGRendererInterface>
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "text/ascii.h"
 
 namespace lq::shell {
 namespace {
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 // The OpenGL renderer a window's context would get, or "" when none can be made current.
 std::string opengl_renderer() {
@@ -39,7 +33,7 @@ bool is_software_renderer(std::string_view renderer) {
   if (renderer.empty()) return true;
   static constexpr std::array<std::string_view, 6> kSoftware = {
       "llvmpipe", "softpipe", "lavapipe", "swrast", "software rasterizer", "swiftshader"};
-  const std::string name = lowered(renderer);
+  const std::string name = ascii_lower(renderer);
   return std::any_of(kSoftware.begin(), kSoftware.end(), [&name](std::string_view software) {
     return name.find(software) != std::string::npos;
   });

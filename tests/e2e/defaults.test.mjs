@@ -6,7 +6,6 @@
 
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
-import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { startDesktop, waitFor } from './desktop.mjs';
@@ -105,7 +104,7 @@ for (const { given, software } of [
 async function showsFrames(app, software) {
   const page = await desktop.connect(app.port);
   const id = await desktop.mainWindow();
-  const log = readFileSync(path.join(desktop.root, `lumen_quill-${desktop.children.indexOf(app.child)}.log`), 'utf8');
+  const log = readFileSync(app.log, 'utf8');
   assert.equal(log.includes('[window] composing windows in software: the OpenGL here is llvmpipe'), software, log);
 
   // Ten frames, each a new colour over the whole page, then one colour that stays.

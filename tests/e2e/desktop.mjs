@@ -609,7 +609,7 @@ export class Desktop {
 
   /**
    * Starts lumen_quill (or the copy at `program`) with `args`; `devtools` opens its DevTools port on
-   * loopback.
+   * loopback. Answers the process, its port, the file its output goes to and its exit to come.
    */
   async launch({ devtools = true, args = [], env: extra = {}, program = appPath } = {}) {
     const env = { ...this.env, ...extra };
@@ -620,8 +620,9 @@ export class Desktop {
     }
     const name = `lumen_quill-${this.children.length}`;
     const child = this.start(program, args, { env, name });
-    if (port !== undefined) this.devtoolsOwners.set(port, { child, log: path.join(this.root, `${name}.log`) });
-    return { child, port, exited: exited(child) };
+    const log = path.join(this.root, `${name}.log`);
+    if (port !== undefined) this.devtoolsOwners.set(port, { child, log });
+    return { child, port, log, exited: exited(child) };
   }
 
   /**
