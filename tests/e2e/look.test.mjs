@@ -145,6 +145,8 @@ async function setTheme(theme) {
   await evaluate(`(localStorage.setItem('ve_appearance', ${JSON.stringify(theme)}),
     window.dispatchEvent(new StorageEvent('storage', { key: 've_appearance' })), true)`);
   await waitFor(`the ${theme} theme`, () => evaluate(`document.documentElement.dataset.theme === ${JSON.stringify(theme)}`));
+  // Cards ease their colours into a new theme: what is read in between is neither theme's.
+  await waitFor(`the ${theme} theme's colours settled`, () => evaluate(`!document.getAnimations().some((a) => a instanceof CSSTransition)`));
 }
 
 async function setLayout(layout) {
