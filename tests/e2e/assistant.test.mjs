@@ -1,15 +1,16 @@
 // The assistant link end to end: the real application installs the real tool server into its data
 // folder at start-up, an MCP client (the official SDK) starts that installed copy over stdio, and
 // the application shows the connected client, answers its application-level requests through the
-// bridge files, lets the user take over, lists the client in its connect dialog and its guide, and
-// answers the window actions of the bridge.
+// bridge files, locks the window under a glow that breathes in steps, lets the user take over,
+// lists the client in its connect dialog and its guide, and answers the window actions of the
+// bridge.
 
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, invokeIn, openMenu, press, recordEvents, sleep, startDesktop, waitFor } from './desktop.mjs';
+import { chooseMenuItem, framesMade, invokeIn, openMenu, press, recordEvents, sleep, startDesktop, waitFor } from './desktop.mjs';
 import { assistantDriver, Client, launchAssistant, readJson, shipped, StdioClientTransport, text, writeAssistantProjects } from './assistant_fixtures.mjs';
 
 const PAUSE_TEXT =
@@ -293,6 +294,12 @@ test('a connected assistant is shown with its tool and busy state, and the user 
     await press(page, 'the Help menu trigger', '[data-menu-trigger="help"]');
     await sleep(500);
     assert.equal(await page.evaluate(`document.querySelector('[data-menu-id]') === null`), true);
+    // The glow round the locked window breathes about ten steps a second, not a new frame for each
+    // of the display's: each one redraws the window, in software on a machine without a graphics
+    // card (the status card's own changes add a few). A glow that stood still would make none.
+    assert.equal(await page.evaluate(`document.querySelector('.agentGlow--active') !== null`), true);
+    const frames = await framesMade(page, 3_000);
+    assert.ok(frames >= 5 && frames <= 45, `${frames} frames in 3 s while the glow breathes`);
 
     await press(page, 'the Take over button', 'aside.agentStatus button', 'Take over');
     await waitFor('the pause file', () => existsSync(path.join(bridge, 'agent-paused.json')));

@@ -936,3 +936,22 @@ export async function stagePixel(page, fx = 0.5, fy = 0.5) {
   const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { x: box.x, y: box.y, width: 2, height: 2, scale: 1 } });
   return readPng(Buffer.from(shot.data, 'base64')).pixel;
 }
+
+/** How many new frames the page's compositor makes in `ms`: the page engine's screencast sends one
+ * for each frame that changed what the window shows, and nothing while it stands still. */
+export async function framesMade(page, ms) {
+  let frames = 0;
+  const onFrame = ({ sessionId }) => {
+    frames += 1;
+    page.client.Page.screencastFrameAck({ sessionId }).catch(() => {});
+  };
+  page.client.on('Page.screencastFrame', onFrame);
+  try {
+    await page.client.Page.startScreencast({ format: 'jpeg', quality: 10, maxWidth: 320, maxHeight: 200 });
+    await sleep(ms);
+    await page.client.Page.stopScreencast();
+  } finally {
+    page.client.removeListener('Page.screencastFrame', onFrame);
+  }
+  return frames;
+}
