@@ -13,7 +13,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
-import { projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { projectFolders, sleep, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 
 const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
 const { Client } = await import(pathToFileURL(path.join(sdk, 'client/index.js')).href);
@@ -189,10 +189,12 @@ test('a clip measured for longer than the 10 s limit: both tool servers keep the
       call(waiting.client, 'app_status').then((r) => answered('app_status after it', r)),
       call(waiting.client, 'get_timeline', { projectId: 'long' }).then((r) => answered('get_timeline after it', r)),
     ]);
-    // The second one asks the application's loop all the while, and reads the editor's presence
-    // as every project command does before it sends one.
+    // The second one asks the application's loop all the while, a few times a second as an
+    // assistant would, and reads the editor's presence as every project command does before it
+    // sends one.
     let asked = 0;
     while (!ended) {
+      if (asked > 0) await sleep(250);
       answered('app_status beside it', await call(other.client, 'app_status'));
       const listed = json(answered('list_projects beside it', await call(other.client, 'list_projects')));
       if (!listed.find((p) => p.id === 'long')?.openInEditor) refusals.push(`list_projects beside it: the editor no longer shows the project (${ended ? 'after' : 'during'} the request)`);
