@@ -359,6 +359,9 @@ test('a flash and a beep played together are together in MP4 and MKV takes, to w
   const encoder = 'libx264';
   for (const [n, format] of ['mp4', 'mkv'].entries()) {
     const started = (await events('recording-started')).length;
+    // The earlier take's progress is still among the events: only this take's counts.
+    const progressed = (await events('recording-progress')).length;
+    const progress = async () => (await events('recording-progress')).slice(progressed);
     const outputPath = await page.evaluate(`(async () => {
       const R = window.__lqRecorder;
       const [display] = await R.listDisplays();
@@ -377,7 +380,7 @@ test('a flash and a beep played together are together in MP4 and MKV takes, to w
     await eventSeen('recording-started', started + 1);
     // Ten flashes 770 ms apart, so that they fall at every phase of the grab's frames; the last
     // beep ends 8.03 s after the source starts.
-    const startedAt = (await events('recording-progress')).at(-1)?.elapsedSec ?? 0;
+    const startedAt = (await progress()).at(-1)?.elapsedSec ?? 0;
     const source = desktop.start(process.env.LQ_FLASH_BEEP, ['10', '770'], { name: `flash-beep-${n}`, stdio: ['ignore', 'pipe', 'inherit'] });
     let said = '';
     source.stdout.on('data', (chunk) => { said += chunk; });
@@ -385,7 +388,7 @@ test('a flash and a beep played together are together in MP4 and MKV takes, to w
     assert.equal(code, 0, `the flash-and-beep source: ${said}`);
     // The last beep is well inside the take's picture when it stops, however far the encoder lags.
     await waitFor('half a second of the take after the last beep', async () =>
-      (await events('recording-progress')).some((p) => p.elapsedSec >= startedAt + 8.5) || undefined, 30_000);
+      (await progress()).some((p) => p.elapsedSec >= startedAt + 8.5) || undefined, 30_000);
     assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
     await waitFor(`the ${format} take finished`, async () =>
       (await events('recording-finished')).some((p) => p.path === outputPath) || undefined, 30_000);
