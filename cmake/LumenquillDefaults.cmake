@@ -25,22 +25,18 @@ endfunction()
 
 # Tests that start a whole desktop (an X server, a window manager, a sound server, a browser engine).
 # Each takes a slot of the "desktop" resource its resource spec holds (scripts/test sets
-# LQ_DESKTOPS_AT_ONCE, the slots, from its core count) and one processor, so lighter suites run
-# beside it. WHOLE marks a test that measures the wall clock as a user sees it: it takes every slot
-# and the one slot of the "takes" resource (which the recorder's own take cases hold one at a
-# time), and where the machine has room for one desktop only it runs beside nothing at all. The
-# desktops start before the lighter suites (a cost above theirs): one after another they are the
-# longest part of the run.
+# LQ_DESKTOPS_AT_ONCE, the slots) and one processor, so lighter suites run beside it. WHOLE marks a
+# test that measures the wall clock as a user sees it: it takes every slot, so that no other desktop
+# runs beside it, and the one slot of the "takes" resource, which the recorder's own take cases hold
+# one at a time. Those start first, while only the page unit tests run beside them; then the other
+# desktops, before the lighter suites (a cost above theirs): one after another they are the longest
+# part of the run.
 set(LQ_DESKTOPS_AT_ONCE 1 CACHE STRING "How many tests that start a desktop may run at once")
 function(lq_desktop_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "WHOLE" "" "")
-  if(arg_WHOLE AND LQ_DESKTOPS_AT_ONCE LESS_EQUAL 1)
-    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE COST 1000)
-    return()
-  endif()
   if(arg_WHOLE)
     set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "desktop:${LQ_DESKTOPS_AT_ONCE},takes:1"
-                                            PROCESSORS ${LQ_DESKTOPS_AT_ONCE} COST 1000)
+                                            PROCESSORS 1 COST 2000)
   else()
     set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS desktop:1 PROCESSORS 1 COST 1000)
   endif()
