@@ -11,6 +11,15 @@ export default mergeConfig(
       // choice travels with the file wherever it moves; without it a document or window is not there
       // at all, and a test that reaches for one fails.
       environment: 'node',
+      // Each file runs in a context of its own inside a worker that goes on to the next file, instead
+      // of in a worker of its own: a page environment made that way costs a hundredth of one laid over
+      // a fresh worker's globals, and the whole run a fifth less processor time. Every file still
+      // starts from no module state. What the worker itself holds (its performance timeline, fetch's
+      // dispatcher, loads still going) outlives a file, so the tests leave it as they found it. The
+      // contexts' modules are never freed, so a worker grows with every file it runs; past the limit
+      // it is replaced before the next.
+      pool: 'vmThreads',
+      poolOptions: { vmThreads: { memoryLimit: '1GiB' } },
       include: ['src/**/*.test.{ts,tsx}', 'tests/unit/**/*.test.{ts,tsx}'],
       restoreMocks: true,
       setupFiles: ['tests/jsdomGaps.ts'],
