@@ -8,7 +8,9 @@ if (typeof window !== 'undefined') {
   // jsdom's own crypto has no digests and its own performance no marks, both of which the page
   // engine has. Where jsdom's globals are laid over node's they stay node's; where the window itself
   // is the global, they are put back to node's here, so a file sees the same in either pool.
-  if (!globalThis.crypto?.subtle) Object.defineProperty(globalThis, 'crypto', { value: webcrypto, configurable: true, writable: true });
+  if (!globalThis.crypto?.subtle) {
+    Object.defineProperty(globalThis, 'crypto', { value: webcrypto, configurable: true, writable: true });
+  }
   if (typeof globalThis.performance.getEntriesByName !== 'function') {
     Object.defineProperty(globalThis, 'performance', { value: nodePerformance, configurable: true, writable: true });
   }
