@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { useState } from 'react';
 import { I18nextProvider } from 'react-i18next';
-import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { i18n } from '../i18n/localization';
 import { actAsync, render, type Rendered } from '../testing/render';
 import { installFakeCore, type FakeCore } from '../core/testing';
@@ -40,6 +40,14 @@ beforeAll(async () => {
   appSlots.projectsHome = async () => ({ default: Home });
   appSlots.editor = async () => ({ default: Editor });
   ({ App } = await import('./App'));
+});
+
+// The title bar loads its menus lazily, and the last render's load may still be going when the tests
+// end. It finishes within the file: where files share a worker, a load outliving its file asks for
+// its modules on that file's channel to the runner, which the next file's start closes, and the
+// worker then waits out the unanswered request's minute-long time-out.
+afterAll(async () => {
+  await import('./AppMenuBar');
 });
 
 let rendered: Rendered | null = null;

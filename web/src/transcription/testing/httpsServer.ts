@@ -29,12 +29,24 @@ export interface TestServer {
 
 const DISPATCHER = Symbol.for('undici.globalDispatcher.1');
 
-/** Makes fetch of this process trust `certificate` (in addition to nothing else: loopback only). */
-async function trust(certificate: Buffer): Promise<void> {
+type Holder = Record<symbol, { constructor: new (options: object) => unknown } | undefined>;
+
+/**
+ * Makes fetch of this process trust `certificate` (in addition to nothing else: loopback only), and
+ * answers what puts the dispatcher it replaced back. fetch reads its dispatcher from the global of
+ * the realm it was made in; where a test file runs in a context of its own, that is the worker's
+ * global, not the file's, and it outlives the file, so the replacement must not.
+ */
+async function trust(certificate: Buffer): Promise<() => void> {
   await fetch('data:,x');
-  const holder = globalThis as unknown as Record<symbol, { constructor: new (options: object) => unknown }>;
-  const Agent = holder[DISPATCHER].constructor;
+  const holder = new (fetch.constructor as FunctionConstructor)('return globalThis')() as Holder;
+  const previous = holder[DISPATCHER];
+  if (!previous) throw new Error("fetch's realm has no global dispatcher to replace");
+  const Agent = previous.constructor;
   holder[DISPATCHER] = new Agent({ connect: { ca: certificate } }) as never;
+  return () => {
+    holder[DISPATCHER] = previous;
+  };
 }
 
 export async function startHttpsServer(): Promise<TestServer> {
@@ -57,7 +69,7 @@ export async function startHttpsServer(): Promise<TestServer> {
   });
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
   rmSync(folder, { recursive: true, force: true });
-  await trust(certificate);
+  const untrust = await trust(certificate);
   const { port } = server.address() as AddressInfo;
   return {
     base: `https://127.0.0.1:${port}`,
@@ -65,6 +77,7 @@ export async function startHttpsServer(): Promise<TestServer> {
     handle: (next) => (handler = next),
     close: () =>
       new Promise<void>((resolve) => {
+        untrust();
         server.closeAllConnections();
         server.close(() => resolve());
       }),
