@@ -458,7 +458,12 @@ test('AI Background Removal cuts the moving figure out of its test-pattern backd
   await waitFor('the figure on the preview', async () => near(await stagePixel(...points.inside), figureColour, 12), 20_000, 300).catch(() => undefined);
   const shown = {};
   for (const [name, [fx, fy]] of Object.entries(points)) shown[name] = await settledStagePixel(fx, fy);
-  assert.ok(near(shown.inside, figureColour, 12), `the preview inside the figure: ${JSON.stringify(shown)}`);
+  // What the stage's videos were doing, for a preview that showed no figure.
+  const videos = () => page.evaluate(`JSON.stringify([...document.querySelectorAll('.lq-preview-stage video')].map((v) => ({
+    src: decodeURIComponent(v.currentSrc).slice(-60), ready: v.readyState, network: v.networkState, seeking: v.seeking,
+    time: v.currentTime, paused: v.paused, error: v.error?.code ?? null, visibility: v.style.visibility, opacity: getComputedStyle(v).opacity,
+  })))`);
+  assert.ok(near(shown.inside, figureColour, 12), `the preview inside the figure: ${JSON.stringify(shown)}; its videos ${await videos()}`);
   assert.ok(isBlack(shown.outside), `the preview outside the figure: ${JSON.stringify(shown)}`);
 
   const exportsDir = path.join(desktop.root, 'exports');
