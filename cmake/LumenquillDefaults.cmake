@@ -7,7 +7,123 @@ function(lq_defaults target)
   if(LQ_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  # At the end of the target's folder its options and links are final, and the imported libraries it
+  # links (found in that folder) are in sight.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL lq_sort_for_precompiled_headers [[${target}]])")
 endfunction()
+
+# Precompiled headers. Every unit parses the third-party headers most files include (the standard
+# library, the JSON library, gtest in the tests) before any code of its own, about 3 s of a batch's
+# 10 to 16; precompiled, they are parsed once for all the units that share them.
+# The standard headers are those most of the project includes (not <iostream>: its static
+# initialiser would run in every program). Forced in first, each of them means in a file what it
+# would mean included there. -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them, which shows
+# a file that leans on one without including it.
+set(LQ_PRECOMPILED_HEADERS
+    <algorithm> <array> <atomic> <cerrno> <charconv> <chrono> <cmath> <condition_variable> <cstddef>
+    <cstdint> <cstdio> <cstdlib> <cstring> <exception> <filesystem> <fstream> <functional> <limits>
+    <map> <memory> <mutex> <optional> <set> <span> <sstream> <stdexcept> <string> <string_view>
+    <system_error> <thread> <utility> <variant> <vector> <nlohmann/json.hpp>)
+
+# The compile flags that the libraries in <links> lend to the targets linking them: an imported
+# library's options (pkg-config's -pthread) and its call for position-independent code (Qt asks its
+# users for -fPIC). An imported library is in sight only in the folder that found it, so each
+# target of ours records what it lends (LQ_LENT_FLAGS) for the targets of other folders that link it.
+function(lq_lent_flags links out)
+  set(flags "")
+  set(seen "")
+  set(pending ${links})
+  while(pending)
+    list(POP_FRONT pending library)
+    # A private link of a static library ($<LINK_ONLY:...>) lends nothing, nor does a plain file.
+    if(NOT TARGET ${library} OR library IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${library})
+    get_target_property(lent ${library} LQ_LENT_FLAGS)
+    if(NOT lent STREQUAL "lent-NOTFOUND")
+      list(APPEND flags ${lent})
+      continue()
+    endif()
+    get_target_property(pic ${library} INTERFACE_POSITION_INDEPENDENT_CODE)
+    get_target_property(options ${library} INTERFACE_COMPILE_OPTIONS)
+    get_target_property(next ${library} INTERFACE_LINK_LIBRARIES)
+    if(pic)
+      list(APPEND flags -fPIC)
+    endif()
+    if(options)
+      list(APPEND flags ${options})
+    endif()
+    if(next)
+      list(APPEND pending ${next})
+    endif()
+  endwhile()
+  list(REMOVE_DUPLICATES flags)
+  set(${out} "${flags}" PARENT_SCOPE)
+endfunction()
+
+# A precompiled header is valid only under the flags it was made with, and GCC refuses one made
+# with a macro that the unit using it does not define. So the targets are sorted into kinds by
+# their compile options, the flags their links lend them (the test programs compile at -O0, the
+# speech worker with the audio library's definitions, Qt's users with -fPIC) and their header list
+# (gtest only for the programs that link it); each kind's header is made by a target of its own
+# with those flags and only the definitions the headers' own libraries give. Called at the end of
+# each target's folder, where its options and links are final.
+function(lq_sort_for_precompiled_headers target)
+  set(headers ${LQ_PRECOMPILED_HEADERS})
+  set(libraries nlohmann_json::nlohmann_json)
+  get_target_property(links ${target} LINK_LIBRARIES)
+  if(GTest::gtest IN_LIST links OR GTest::gtest_main IN_LIST links)
+    list(APPEND headers <gtest/gtest.h>)
+    list(APPEND libraries GTest::gtest)
+  endif()
+  get_target_property(options ${target} COMPILE_OPTIONS)
+  lq_lent_flags("${links}" lent)
+  set(flags ${options} ${lent})
+  list(REMOVE_DUPLICATES flags)
+  get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+  lq_lent_flags("${interface}" lends)
+  set_target_properties(${target} PROPERTIES LQ_LENT_FLAGS "${lends}")
+  string(MD5 kind "${flags};${headers}")
+  get_property(known GLOBAL PROPERTY LQ_PCH_KINDS)
+  if(NOT kind IN_LIST known)
+    set_property(GLOBAL APPEND PROPERTY LQ_PCH_KINDS ${kind})
+    set_property(GLOBAL PROPERTY LQ_PCH_${kind}_FLAGS "${flags}")
+    set_property(GLOBAL PROPERTY LQ_PCH_${kind}_HEADERS "${headers}")
+    set_property(GLOBAL PROPERTY LQ_PCH_${kind}_LIBRARIES "${libraries}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY LQ_PCH_${kind}_TARGETS ${target})
+endfunction()
+
+# Once every folder is read: a header for each kind of two targets or more (one target alone gains
+# less than its header costs to make).
+function(lq_precompile_headers)
+  get_property(kinds GLOBAL PROPERTY LQ_PCH_KINDS)
+  set(maker_source ${CMAKE_BINARY_DIR}/lq_precompiled_headers.cpp)
+  file(CONFIGURE OUTPUT ${maker_source} CONTENT "// Compiles a precompiled header of the build alone.\n")
+  set(number 0)
+  foreach(kind IN LISTS kinds)
+    get_property(targets GLOBAL PROPERTY LQ_PCH_${kind}_TARGETS)
+    list(LENGTH targets count)
+    if(count LESS 2)
+      continue()
+    endif()
+    get_property(flags GLOBAL PROPERTY LQ_PCH_${kind}_FLAGS)
+    get_property(headers GLOBAL PROPERTY LQ_PCH_${kind}_HEADERS)
+    get_property(libraries GLOBAL PROPERTY LQ_PCH_${kind}_LIBRARIES)
+    math(EXPR number "${number} + 1")
+    set(maker lq_precompiled_headers_${number})
+    add_library(${maker} OBJECT ${maker_source})
+    set_target_properties(${maker} PROPERTIES COMPILE_OPTIONS "${flags}")
+    target_compile_features(${maker} PRIVATE cxx_std_20)
+    target_link_libraries(${maker} PRIVATE ${libraries})
+    target_precompile_headers(${maker} PRIVATE ${headers})
+    foreach(target IN LISTS targets)
+      target_precompile_headers(${target} REUSE_FROM ${maker})
+    endforeach()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL lq_precompile_headers)
 
 option(LQ_WERROR "Treat warnings as errors" OFF)
 

@@ -26,7 +26,13 @@ class AgentProcess {
   // Writes the bytes as they are (add "\n" for a line). False when the process no longer reads its
   // input (it has ended or closed it); other write failures throw.
   bool send(std::string_view bytes);
-  bool send_line(std::string_view line) { return send(std::string(line) + "\n"); }
+  bool send_line(std::string_view line) {
+    // Appended rather than `std::string(line) + "\n"`, which GCC 12 at -O2 warns of as a copy out
+    // of bounds (a false positive of -Warray-bounds that showed with precompiled headers).
+    std::string bytes(line);
+    bytes += '\n';
+    return send(bytes);
+  }
   // The next output line without its line feed, or none when nothing came within the time-out or
   // the output ended.
   std::optional<std::string> read_line(std::chrono::milliseconds timeout = std::chrono::seconds(5));
