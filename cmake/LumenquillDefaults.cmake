@@ -144,9 +144,8 @@ endfunction()
 # LQ_DESKTOPS_AT_ONCE, the slots) and one processor, so lighter suites run beside it. WHOLE marks a
 # test that measures the wall clock as a user sees it: it takes every slot, so that no other desktop
 # runs beside it, and the one slot of the "takes" resource, which the recorder's own take cases hold
-# one at a time. Those start first, while only the page unit tests run beside them; then the other
-# desktops, before the lighter suites (a cost above theirs): one after another they are the longest
-# part of the run.
+# one at a time. Those start first, with the page unit tests beside them; then the other desktops,
+# before the lighter suites (a cost above theirs): the desktops are the longest part of the run.
 set(LQ_DESKTOPS_AT_ONCE 1 CACHE STRING "How many tests that start a desktop may run at once")
 function(lq_desktop_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "WHOLE" "" "")

@@ -97,12 +97,16 @@ async function pointerClick(selector, text = null, button = 'left') {
  * appearance, or a background, text or border colour that is not one of the theme's palette colours
  * (white is allowed as the text on the strong accent and danger buttons).
  */
-async function controlFaults(theme, scope = 'document') {
-  // Colours are read once hover and state transitions have ended.
-  await waitFor('the transitions to end', () =>
+/** Waits until, a frame after the last change, no finite animation or transition runs. */
+const transitionsEnded = (what) =>
+  waitFor(what, () =>
     evaluate(`new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))).then(() =>
       document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity))`),
   );
+
+async function controlFaults(theme, scope = 'document') {
+  // Colours are read once hover and state transitions have ended.
+  await transitionsEnded('the transitions to end');
   return evaluate(`(() => {
     const hex = (h) => { const v = h.length === 4 ? h.replace(/[0-9a-f]/gi, (c) => c + c).slice(1) : h.slice(1);
       return 'rgb(' + [0, 2, 4].map((i) => parseInt(v.slice(i, i + 2), 16)).join(', ') + ')'; };
@@ -146,7 +150,7 @@ async function setTheme(theme) {
     window.dispatchEvent(new StorageEvent('storage', { key: 've_appearance' })), true)`);
   await waitFor(`the ${theme} theme`, () => evaluate(`document.documentElement.dataset.theme === ${JSON.stringify(theme)}`));
   // Cards ease their colours into a new theme: what is read in between is neither theme's.
-  await waitFor(`the ${theme} theme's colours settled`, () => evaluate(`!document.getAnimations().some((a) => a instanceof CSSTransition)`));
+  await transitionsEnded(`the ${theme} theme's colours settled`);
 }
 
 async function setLayout(layout) {
