@@ -58,12 +58,15 @@ before(async () => {
   const sources = SOURCES.map(({ id, size, matrix, tags }) => {
     const file = path.join(mediaDir, `${id}.mp4`);
     const [width, height] = size.split('x').map(Number);
-    // Each source is coded with the matrix its tag names, or untagged the one players assume for its size.
+    // Each source is coded with the matrix its tag names, or untagged the one players assume for its size;
+    // a keyframe each half second, so the preview knows the first source seeks well: with the one
+    // keyframe of a 1 s default coding it would time the seeks, which a loaded machine makes slow
+    // enough to play the source from sections.
     execFileSync('ffmpeg', [
       '-hide_banner', '-loglevel', 'error', '-f', 'lavfi',
       '-i', `color=c=0x00c001:s=${size}:r=30:d=1,drawbox=x=iw/2:y=0:w=iw/2:h=ih:color=0xfe0000:t=fill,scale=out_color_matrix=${matrix}:flags=accurate_rnd,format=yuv420p`,
       ...(tags.length > 0 ? ['-color_primaries', tags[0], '-color_trc', tags[1], '-colorspace', tags[2]] : []),
-      '-c:v', 'libx264', '-qp', '0', file,
+      '-c:v', 'libx264', '-qp', '0', '-g', '15', file,
     ]);
     const info = { duration: 1, hasAudio: false, hasVideo: true, width, height, frameRate: 30, videoCodec: 'h264', ...(tags.length > 0 ? { colorPrimaries: tags[0], colorTransfer: tags[1], colorSpace: tags[2] } : {}) };
     return { id, sourcePath: file, proxyPath: file, info };
