@@ -127,6 +127,12 @@ void AppWindow::set_background(const QColor& color) {
   set_webview_background(color);
 }
 
+void AppWindow::set_page_background(const QColor& color) {
+  set_background(color);
+  has_page_background_ = true;
+  emit page_background_given();
+}
+
 void AppWindow::follow_page_fullscreen(bool on) {
   if (on) {
     state_before_page_fullscreen_ = windowState();

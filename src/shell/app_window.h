@@ -52,6 +52,10 @@ class AppWindow : public QMainWindow {
   // The background of the window and of its web view, seen wherever the page is transparent.
   void set_background(const QColor& color);
   void set_webview_background(const QColor& color);
+  // The background its page gave as its own colour (window:set_background_color), set as
+  // set_background does and announced with page_background_given.
+  void set_page_background(const QColor& color);
+  bool has_page_background() const { return has_page_background_; }
 
   // A guarded window does not close on a close request (its close button, the window manager's
   // close, Alt+F4, window.close from the page); it reports close_requested instead, and goes only
@@ -65,6 +69,7 @@ class AppWindow : public QMainWindow {
   void focus_changed(bool focused);
   // Minimised, maximised or restored.
   void state_changed();
+  void page_background_given();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -85,6 +90,7 @@ class AppWindow : public QMainWindow {
   // Whether the page loaded since the renderer was last started again: a renderer that cannot
   // start (its helper processes gone) must not be restarted in a loop.
   bool loaded_since_reload_ = true;
+  bool has_page_background_ = false;
   // The window's state before a page element went full screen, restored when it leaves; a window
   // that was full screen already stays so.
   Qt::WindowStates state_before_page_fullscreen_;

@@ -113,9 +113,16 @@ void show_once_loaded(AppWindow& window, bool maximized) {
           }
           alive->activateWindow();
         };
-        // The page also sends its colour and shows the window itself, but its calls can come after
-        // the load on a busy machine; the saved colour is last run's, which a theme that follows
-        // the system may have left behind.
+        // The page sends its colour as it starts, mostly about its load; once it has, the window
+        // is in the page's colour and shows at once. Else the colour is read from the page: the
+        // saved colour is last run's, which a theme that follows the system may have left behind.
+        // The page is busy running its modules at its load, so that answer can take a while.
+        if (window.has_page_background()) {
+          show();
+          return;
+        }
+        QObject::connect(&window, &AppWindow::page_background_given, &window, show,
+                         Qt::SingleShotConnection);
         window.view().page()->runJavaScript(
             QString::fromUtf8(kPageBackground), QWebEngineScript::ApplicationWorld,
             [alive, settled, show](const QVariant& rgba) {

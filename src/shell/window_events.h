@@ -30,9 +30,10 @@ struct MacQuitApproval {
 void watch_main_window(AppShell& shell, SystemTray& tray, AppWindow& main);
 
 // Shows and activates the window when its page has first finished loading (well or not), unless
-// it is visible by then, in the page's own background colour, read from the page at its load (the
-// window and its web view start in the saved colour, which the page's may differ from); no call of
-// the page is waited for on the way.
+// it is visible by then, in the page's own background colour (the window and its web view start
+// in the saved colour, which the page's may differ from): the colour the page gave by then or
+// soon after, else the one read from the page at its load; no call of the page is waited for on
+// the way.
 void show_once_loaded(AppWindow& window, bool maximized);
 
 // A request from outside to end (SIGTERM) closes the main window as its close button does, so

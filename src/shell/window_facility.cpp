@@ -117,7 +117,7 @@ const std::map<std::string, Operation, std::less<>>& window_operations() {
        }},
       {"set_background_color",
        [](AppWindow& w, const Args& args) -> Json {
-         w.set_background(color_arg(args, "color"));
+         w.set_page_background(color_arg(args, "color"));
          return nullptr;
        }},
       {"start_dragging", act([](AppWindow& w) {

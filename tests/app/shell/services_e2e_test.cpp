@@ -210,6 +210,41 @@ TEST_F(ShellServices, TheMainWindowShowsInItsPagesOwnColourNotTheSavedOne) {
   }
 }
 
+TEST_F(ShellServices, TheMainWindowShowsAtOnceInTheColourItsPageGaveAboutItsLoad) {
+  // The page gives its colour as it starts, before its load or just after it; the window then
+  // shows without reading the colour from the page, which answers late while its modules run.
+  // This page has applied no theme, so the colour read from it would be the saved one (black).
+  const QColor given(51, 102, 153);
+  for (const bool before_load : {true, false}) {
+    SCOPED_TRACE(before_load ? "given before the load" : "given after the load");
+    const std::string label = before_load ? "main-before" : "main-after";
+    AppWindow& main = shell_->open_window(
+        WindowSpec{.label = label,
+                   .title = QString::fromStdString(label),
+                   .url = QUrl("data:text/html,<style>html{background:rgb(10, 20, 30)}</style>"),
+                   .size = QSize(320, 240),
+                   .minimum_size = QSize(100, 100),
+                   .background = Qt::black});
+    show_once_loaded(main, false);
+    if (before_load) main.set_page_background(given);
+    std::optional<bool> visible_at_load;
+    // Connected after show_once_loaded, so this runs once its handler has.
+    QObject::connect(
+        main.view().page(), &QWebEnginePage::loadFinished, &main,
+        [&main, &visible_at_load, &given, before_load] {
+          if (!before_load) main.set_page_background(given);
+          visible_at_load = main.isVisible();
+        },
+        Qt::SingleShotConnection);
+    ASSERT_TRUE(wait_until([&visible_at_load] { return visible_at_load.has_value(); }));
+    EXPECT_TRUE(*visible_at_load);
+    EXPECT_EQ(main.palette().color(QPalette::Window).name().toStdString(),
+              given.name().toStdString());
+    EXPECT_EQ(main.view().page()->backgroundColor().name().toStdString(),
+              given.name().toStdString());
+  }
+}
+
 TEST_F(ShellServices, AListenedCloseIsHeldAndOnlyTheMainWindowFinishesIt) {
   native_localization().write_language("de");
   AppWindow& main = open("main");
