@@ -37,40 +37,6 @@ const preloadInterfaceFont = (): Plugin => ({
   },
 });
 
-// The core shows the main window at its page's load and is busy showing it for a few hundred
-// milliseconds after, answering no request of the page meanwhile. The modules of the main window's
-// first screen (the frame, the projects home, the project store) are therefore fetched before the
-// load, as module preloads that run nothing: the frame finds them in place once the window is up.
-const firstScreenModules = ['src/entries/mainFrame.ts', 'src/home/ProjectsHome.tsx', 'src/shell/useProjectStore.ts'];
-const preloadFirstScreen = (): Plugin => ({
-  name: 'lq-preload-first-screen',
-  transformIndexHtml: {
-    order: 'post',
-    handler: (html, context) => {
-      if (!context.bundle || !context.filename.endsWith('/index.html')) return html;
-      const chunks = Object.values(context.bundle).filter((output) => output.type === 'chunk');
-      const entryChunk = chunks.find((chunk) => chunk.isEntry && chunk.facadeModuleId === context.filename);
-      const inPage = new Set([entryChunk?.fileName, ...(entryChunk?.imports ?? [])]);
-      const wanted = new Set<string>();
-      const add = (fileName: string) => {
-        if (wanted.has(fileName) || inPage.has(fileName)) return;
-        wanted.add(fileName);
-        for (const imported of chunks.find((chunk) => chunk.fileName === fileName)?.imports ?? []) add(imported);
-      };
-      for (const module of firstScreenModules) {
-        const chunk = chunks.find((c) => c.moduleIds.includes(page(`./${module}`)));
-        if (!chunk) throw new Error(`the first screen's module ${module} is in no chunk`);
-        add(chunk.fileName);
-      }
-      return [...wanted].map((fileName) => ({
-        tag: 'link',
-        attrs: { rel: 'modulepreload', crossorigin: '', href: `/${fileName}` },
-        injectTo: 'head' as const,
-      }));
-    },
-  },
-});
-
 // The element catalogue's artwork is drawn here rather than kept as files: served under /elements/
 // while developing, written into the build's "elements" folder.
 const elementFiles = (): Plugin => {
@@ -95,7 +61,7 @@ const elementFiles = (): Plugin => {
 
 export default defineConfig({
   base: '/',
-  plugins: [react(), brandVersions(), elementFiles(), preloadInterfaceFont(), preloadFirstScreen()],
+  plugins: [react(), brandVersions(), elementFiles(), preloadInterfaceFont()],
   define: {
     'import.meta.env.VITE_LQ_APP_VERSION': JSON.stringify(version),
   },
