@@ -1,5 +1,9 @@
 #include "shell/setup.h"
 
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -22,6 +26,9 @@
 
 namespace lq::shell {
 namespace {
+
+// Long enough for the projects home to be drawn with its projects.
+constexpr auto kToolServerInstallDelay = std::chrono::seconds(2);
 
 Rgba saved_background(KvStores& stores) {
   try {
@@ -81,6 +88,22 @@ void install_tool_server_in_background() {
   std::thread([data_dir] {
     static_cast<void>(assistant::install_tool_server(data_dir, warn_whole_lines));
   }).detach();
+}
+
+// The install writes a 14 MB copy on a first start and reads it and the shipped program whole on
+// every later one: work that no one waits for, which would take processor time and disk from the
+// first screen. It starts a while after the main window's page has loaded. A command that needs
+// the copy before then installs it itself.
+void install_tool_server_after_first_screen(AppShell& shell) {
+  AppWindow* main = shell.window(kMainWindowLabel);
+  if (main == nullptr) {
+    install_tool_server_in_background();
+    return;
+  }
+  QObject::connect(
+      main->view().page(), &QWebEnginePage::loadFinished, main,
+      [] { QTimer::singleShot(kToolServerInstallDelay, install_tool_server_in_background); },
+      Qt::SingleShotConnection);
 }
 
 void load_native_language(AppShell& shell) {
@@ -143,9 +166,9 @@ void setup_app(AppShell& shell, SystemTray& tray, const AppContext& context) {
   install_logging(app_log_dir());
   create_lease_folder();
   wake_bridge_loops(shell);
-  install_tool_server_in_background();
   load_native_language(shell);
   open_main_window(shell, tray, context);
+  install_tool_server_after_first_screen(shell);
   keep_full_speed();
   start_tray(shell, tray);
 }
