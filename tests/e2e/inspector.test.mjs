@@ -459,10 +459,32 @@ test('AI Background Removal cuts the moving figure out of its test-pattern backd
   const shown = {};
   for (const [name, [fx, fy]] of Object.entries(points)) shown[name] = await settledStagePixel(fx, fy);
   // What the stage's videos were doing, for a preview that showed no figure.
-  const videos = () => page.evaluate(`JSON.stringify([...document.querySelectorAll('.lq-preview-stage video')].map((v) => ({
-    src: decodeURIComponent(v.currentSrc).slice(-60), ready: v.readyState, network: v.networkState, seeking: v.seeking,
-    time: v.currentTime, paused: v.paused, error: v.error?.code ?? null, visibility: v.style.visibility, opacity: getComputedStyle(v).opacity,
-  })))`);
+  // Besides its state, each video's box, the element on top at the figure's point, and the video's
+  // own frame there as a canvas draws it (a decoded frame the screen does not show, or none).
+  const videos = () => page.evaluate(`(() => {
+    const stage = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    const [fx, fy] = ${JSON.stringify(points.inside)};
+    const top = document.elementFromPoint(stage.left + stage.width * fx, stage.top + stage.height * fy);
+    return JSON.stringify({ top: top ? top.tagName + '.' + [...top.classList].join('.') : null, videos: [...document.querySelectorAll('.lq-preview-stage video')].map((v) => {
+      const r = v.getBoundingClientRect();
+      let drawn = null;
+      try {
+        const canvas = document.createElement('canvas');
+        canvas.width = v.videoWidth;
+        canvas.height = v.videoHeight;
+        const context = canvas.getContext('2d');
+        context.drawImage(v, 0, 0);
+        drawn = [...context.getImageData(Math.floor(v.videoWidth * fx), Math.floor(v.videoHeight * fy), 1, 1).data].join(',');
+      } catch (error) {
+        drawn = String(error);
+      }
+      return {
+        src: decodeURIComponent(v.currentSrc).slice(-60), ready: v.readyState, network: v.networkState, seeking: v.seeking,
+        time: v.currentTime, paused: v.paused, error: v.error?.code ?? null, visibility: v.style.visibility, opacity: getComputedStyle(v).opacity,
+        box: [r.left, r.top, r.width, r.height].map(Math.round).join(','), drawn,
+      };
+    }) });
+  })()`);
   assert.ok(near(shown.inside, figureColour, 12), `the preview inside the figure: ${JSON.stringify(shown)}; its videos ${await videos()}`);
   assert.ok(isBlack(shown.outside), `the preview outside the figure: ${JSON.stringify(shown)}`);
 
