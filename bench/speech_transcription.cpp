@@ -1,13 +1,13 @@
 // Local transcription through the core's worker session and our worker, beside the recogniser's
 // own command-line tool (pocketsphinx_continuous) on the same file: ordinary sentences spoken by
-// festival's HTS voice with pauses between them, sent in spans of about 30 seconds cut in pauses
-// and padded by a second, as the pages send them. Both times include the model's load (the tool
-// loads it on every run; ours opens a fresh session and loads it every round too). The two take
-// turns round by round; each figure is the median of the rounds. Prints both wall-clock times,
-// both processor times (the recogniser's process alone for the tool, the worker's for ours), the
-// ratio of each (goal: the processor times' ratio at most 1.0, which other work on the machine does
-// not move as it moves the clock, at the tool's word error rate or better) and each word error rate
-// against the script, for each length.
+// festival's HTS voice with pauses between them, sent in spans of about 30 seconds (the first
+// about 10) cut in pauses and padded by a second, as the pages send them. Both times include the
+// model's load (the tool loads it on every run; ours opens a fresh session and loads it every round
+// too). The two take turns round by round; each figure is the median of the rounds. Prints both
+// wall-clock times, both processor times (the recogniser's process alone for the tool, the worker's
+// for ours), the ratio of each (goal: the processor times' ratio at most 1.0, which other work on
+// the machine does not move as it moves the clock, at the tool's word error rate or better) and
+// each word error rate against the script, for each length.
 //   speech_transcription <worker> [--smoke] <seconds of speech>...
 // The smoke pass (--smoke or LQ_BENCH_SMOKE, one round) only checks that both run; the full run
 // fails when a goal is missed.
@@ -124,8 +124,17 @@ double word_error_rate(const std::vector<std::string>& reference,
   return reference.empty() ? 0.0 : static_cast<double>(row[heard.size()]) / reference.size();
 }
 
-// The pages' spans: cut at the middle of the pause nearest each 30 seconds.
+// The pages' spans for the local engine (planChunks in web/src/transcription/chunkPlan.ts with
+// the local plan): a short first span of about 10 seconds, then about 30 each, cut at the middle
+// of the pause nearest each target within its search window, or at the target when none is there.
 std::vector<std::pair<double, double>> spans_of(const Json& truth) {
+  struct Plan {
+    double target;
+    double max;
+    double window;
+  };
+  constexpr Plan kFirst{10, 15, 3};
+  constexpr Plan kRest{30, 45, 10};
   const double duration = truth["duration"];
   std::vector<double> pauses;
   const auto& phrases = truth["phrases"];
@@ -134,16 +143,19 @@ std::vector<std::pair<double, double>> spans_of(const Json& truth) {
   }
   std::vector<std::pair<double, double>> spans;
   double at = 0;
-  while (duration - at > 45) {
-    double cut = at + 30;
+  for (Plan plan = kFirst; duration - at > plan.max; plan = kRest) {
+    const double target = at + plan.target;
+    const double low = std::max(at + 1, target - plan.window);
+    const double high = std::min(at + plan.max, target + plan.window);
+    std::optional<double> cut;
     for (const double pause : pauses) {
-      if (pause > at + 20 && pause < at + 40 &&
-          std::abs(pause - at - 30) < std::abs(cut - at - 30)) {
+      if (pause >= low && pause <= high &&
+          (!cut || std::abs(pause - target) < std::abs(*cut - target))) {
         cut = pause;
       }
     }
-    spans.emplace_back(at, cut);
-    at = cut;
+    spans.emplace_back(at, cut.value_or(std::min(target, at + plan.max)));
+    at = spans.back().second;
   }
   spans.emplace_back(at, duration);
   return spans;

@@ -1,7 +1,8 @@
 // The speech worker: started by the application with "--models <folder>", it writes its ready line,
 // then answers one JSON request per line of standard input with JSON lines on standard output
 // ("progress" lines, then one "loaded", "result" or "error" line carrying the request's id). It
-// loads the recogniser on "load", or on the first "transcribe" that finds it unloaded. A line that
+// loads the recogniser on "load", or on the first "transcribe" that finds it unloaded; the spans of
+// one file, sent one after another, are decoded as one stream (span_stream.h). A line that
 // is no request (not JSON, not an object, nested too deep, too long, a method that is not a text)
 // is answered with an "error" line, carrying the request's id only when that is a text, and the
 // worker reads on.
@@ -31,6 +32,7 @@
 #include "denoise.h"
 #include "os/process.h"
 #include "recogniser.h"
+#include "span_stream.h"
 #include "voice_activity.h"
 #include "wav_span.h"
 
@@ -59,6 +61,7 @@ void write_pending_load_failure() {
 struct WorkerState {
   std::filesystem::path models;
   std::unique_ptr<Recogniser> recogniser;
+  lq::worker::SpanStream stream;
 
   Recogniser& loaded(const json& id) {
     if (!recogniser) {
@@ -93,14 +96,17 @@ json transcribe(WorkerState& state, const json& request, const json& id) {
       *end <= *start) {
     return error_line(id, "invalid transcribe request");
   }
-  // The file is read first: one that cannot be read costs no model load.
-  auto span = lq::worker::read_wav_span(path->get<std::string>(), *start, *end);
-  if (const auto* error = std::get_if<std::string>(&span)) return error_line(id, *error);
+  // The file's header is read first: a file that cannot be read costs no model load.
+  const std::string audio = path->get<std::string>();
+  const auto header = lq::worker::read_wav_samples(audio, 0, 0);
+  if (const auto* error = std::get_if<std::string>(&header)) return error_line(id, *error);
   Recogniser& recogniser = state.loaded(id);
   write_line({{"type", "progress"}, {"id", id}, {"stage", "transcribing"}, {"fraction", 0}});
+  auto heard = state.stream.transcribe(recogniser, audio, *start, *end);
+  if (const auto* error = std::get_if<std::string>(&heard)) return error_line(id, *error);
   const double duration = number(request, "duration").value_or(*end - *start);
   json words = json::array();
-  for (const auto& word : recogniser.recognise(std::get<lq::worker::WavSpan>(span).samples)) {
+  for (const auto& word : std::get<std::vector<lq::worker::RecognisedWord>>(heard)) {
     const double word_end = std::min(word.end, duration);
     if (word_end <= word.start) continue;
     words.push_back({{"text", word.text}, {"start", word.start}, {"end", word_end}});

@@ -15,9 +15,6 @@ constexpr std::array<const char*, 7> kAcousticFiles = {
     "feat.params", "mdef", "means", "noisedict", "sendump", "transition_matrices", "variances"};
 constexpr const char* kLanguageModel = "en-us.lm.bin";
 constexpr const char* kDictionary = "cmudict-en-us.dict";
-// Samples handed to the decoder at a time; its voice detector is read after each block, so the
-// block sets how finely voiced stretches are cut (the command-line tool's block size).
-constexpr std::size_t kBlockSamples = 2048;
 
 // "read(2)" is the dictionary's second pronunciation of "read": the word is the part before it.
 std::string spoken_word(std::string word) {
@@ -66,49 +63,66 @@ Recogniser::Recogniser(const std::filesystem::path& model_folder)
 
 Recogniser::~Recogniser() = default;
 
-std::vector<RecognisedWord> Recogniser::recognise(std::span<const std::int16_t> samples) {
+void Recogniser::take_words(std::vector<RecognisedWord>& words) {
   ps_decoder_t* ps = decoder_->decoder;
   const double frame_rate = cmd_ln_int32_r(decoder_->config, "-frate");
-  const double duration = static_cast<double>(samples.size()) / 16000.0;
-  std::vector<RecognisedWord> words;
-  const auto take_words = [&] {
-    for (ps_seg_t* seg = ps_seg_iter(ps); seg != nullptr; seg = ps_seg_next(seg)) {
-      const std::string word = spoken_word(ps_seg_word(seg));
-      if (is_filler(word)) continue;
-      int first = 0;
-      int last = 0;
-      ps_seg_frames(seg, &first, &last);
-      RecognisedWord out{word, first / frame_rate, std::min(duration, (last + 1) / frame_rate)};
-      if (!words.empty()) out.start = std::max(out.start, words.back().end);
-      if (out.end <= out.start) continue;
-      words.push_back(std::move(out));
-    }
-  };
-  // One stream per span: its frame numbers count from the span's start, the silences that the
-  // decoder drops between utterances included, so they are the times at which words are heard.
-  // Each voiced stretch is an utterance of its own, the way the recogniser's own command-line
-  // tool decodes a file; one utterance for a whole span loses words after long pauses.
+  const double duration = static_cast<double>(stream_samples_) / 16000.0;
+  for (ps_seg_t* seg = ps_seg_iter(ps); seg != nullptr; seg = ps_seg_next(seg)) {
+    const std::string word = spoken_word(ps_seg_word(seg));
+    if (is_filler(word)) continue;
+    int first = 0;
+    int last = 0;
+    ps_seg_frames(seg, &first, &last);
+    RecognisedWord out{word, first / frame_rate, std::min(duration, (last + 1) / frame_rate)};
+    if (!words.empty()) out.start = std::max(out.start, words.back().end);
+    if (out.end <= out.start) continue;
+    words.push_back(std::move(out));
+  }
+}
+
+// The frame numbers count from the stream's start, the silences that the decoder drops between
+// utterances included, so they are the times at which words are heard. Each voiced stretch is an
+// utterance of its own, the way the recogniser's own command-line tool decodes a file; one
+// utterance for a long stretch of sound loses words after long pauses.
+void Recogniser::start_stream() {
+  ps_decoder_t* ps = decoder_->decoder;
+  if (utterance_open_) ps_end_utt(ps);
+  utterance_open_ = false;
+  in_utterance_ = false;
+  stream_samples_ = 0;
   if (ps_start_stream(ps) < 0 || ps_start_utt(ps) < 0) {
     throw std::runtime_error("the recogniser could not start");
   }
-  bool in_utterance = false;
+  utterance_open_ = true;
+}
+
+std::vector<RecognisedWord> Recogniser::feed(std::span<const std::int16_t> samples) {
+  ps_decoder_t* ps = decoder_->decoder;
+  std::vector<RecognisedWord> words;
   for (std::size_t at = 0; at < samples.size(); at += kBlockSamples) {
     const auto block = samples.subspan(at, std::min(kBlockSamples, samples.size() - at));
     if (ps_process_raw(ps, block.data(), block.size(), 0, 0) < 0) {
-      ps_end_utt(ps);
       throw std::runtime_error("the recogniser could not read the audio");
     }
+    stream_samples_ += block.size();
     const bool speech = ps_get_in_speech(ps) != 0;
-    if (speech) in_utterance = true;
-    if (speech || !in_utterance) continue;
+    if (speech) in_utterance_ = true;
+    if (speech || !in_utterance_) continue;
     if (ps_end_utt(ps) < 0) throw std::runtime_error("the recogniser could not finish");
-    take_words();
+    take_words(words);
     if (ps_start_utt(ps) < 0) throw std::runtime_error("the recogniser could not start");
-    in_utterance = false;
+    in_utterance_ = false;
   }
-  // What is still voiced at the span's end is its last utterance.
+  return words;
+}
+
+std::vector<RecognisedWord> Recogniser::finish_utterance() {
+  ps_decoder_t* ps = decoder_->decoder;
+  std::vector<RecognisedWord> words;
   if (ps_end_utt(ps) < 0) throw std::runtime_error("the recogniser could not finish");
-  take_words();
+  take_words(words);
+  if (ps_start_utt(ps) < 0) throw std::runtime_error("the recogniser could not start");
+  in_utterance_ = false;
   return words;
 }
 

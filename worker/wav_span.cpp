@@ -83,8 +83,9 @@ std::string format_refusal(const Format& format) {
 
 }  // namespace
 
-std::variant<WavSpan, std::string> read_wav_span(const std::filesystem::path& path, double start,
-                                                 double end) {
+std::variant<WavSpan, std::string> read_wav_samples(const std::filesystem::path& path,
+                                                    std::uint64_t first_sample,
+                                                    std::uint64_t end_sample) {
   auto opened = os::open_file(path, {.nonblocking = true});
   if (opened.error != 0) return "could not open the audio file: " + os_error_text(opened.error);
   const auto facts = os::open_file_facts(opened.fd.get());
@@ -129,12 +130,8 @@ std::variant<WavSpan, std::string> read_wav_span(const std::filesystem::path& pa
     // fill it in): the file's own size bounds what is read.
     const std::size_t sample_bytes = format.bits / 8u;
     const std::uint64_t samples = std::min<std::uint64_t>(size, in.left()) / sample_bytes;
-    const auto index = [&](double position) {
-      return position >= static_cast<double>(samples) ? samples
-                                                      : static_cast<std::uint64_t>(position);
-    };
-    const std::uint64_t first = index(std::floor(start * kRecogniserRate));
-    const std::uint64_t last = std::max(first, index(std::ceil(end * kRecogniserRate)));
+    const std::uint64_t first = std::min(first_sample, samples);
+    const std::uint64_t last = std::clamp(end_sample, first, samples);
     if (!in.skip(first * sample_bytes)) return std::string("could not read the audio file");
     std::string bytes((last - first) * sample_bytes, '\0');
     if (!in.read(bytes.data(), bytes.size())) return std::string("could not read the audio file");
@@ -146,6 +143,17 @@ std::variant<WavSpan, std::string> read_wav_span(const std::filesystem::path& pa
     }
     return span;
   }
+}
+
+std::variant<WavSpan, std::string> read_wav_span(const std::filesystem::path& path, double start,
+                                                 double end) {
+  const auto index = [](double position) {
+    // Past any file's length: the read stops at the file's end.
+    constexpr double kBeyond = 1e18;
+    return static_cast<std::uint64_t>(std::clamp(position, 0.0, kBeyond));
+  };
+  return read_wav_samples(path, index(std::floor(start * kRecogniserRate)),
+                          index(std::ceil(end * kRecogniserRate)));
 }
 
 }  // namespace lq::worker

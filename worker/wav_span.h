@@ -23,5 +23,9 @@ struct WavSpan {
 // worker); no more is held than the file holds.
 std::variant<WavSpan, std::string> read_wav_span(const std::filesystem::path& path, double start,
                                                  double end);
+// The same by sample numbers: from `first_sample` up to, not including, `end_sample`.
+std::variant<WavSpan, std::string> read_wav_samples(const std::filesystem::path& path,
+                                                    std::uint64_t first_sample,
+                                                    std::uint64_t end_sample);
 
 }  // namespace lq::worker

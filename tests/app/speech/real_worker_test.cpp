@@ -1,11 +1,12 @@
 // Our worker behind the core's session, on speech of festival's HTS voice whose every word's onset
 // is known by construction: each recognised word is heard where it was spoken, after long pauses
-// and across a chunk join, and as many words are recognised as Debian's pocketsphinx_continuous
-// recognises on the same file.
+// and across a chunk join, spans sent one after another are heard as one pass over the file, and
+// as many words are recognised as Debian's pocketsphinx_continuous recognises on the same file.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "speech/span_transcription.h"
@@ -80,6 +81,12 @@ class RealWorker : public test::SpeechFixture {
     ASSERT_TRUE(loaded) << loaded.error();
   }
   void TearDown() override { close_worker_session(host_, engine_, "real"); }
+
+  // A new worker, which has heard nothing of any file yet.
+  void restart_session() {
+    close_worker_session(host_, engine_, "real");
+    ASSERT_TRUE(open_worker_session(host_, engine_, engine_folder_, "real"));
+  }
 
   // Phrases spoken one by one and joined with the given silences, in the cache folder.
   Json render(const Json& phrases, const Json& silences) {
@@ -166,6 +173,79 @@ TEST_F(RealWorker, WordsAreHeardWhereTheyWereSpokenAfterPausesAndAcrossAChunkJoi
     return event.first == "local-engine-progress" && event.second["stage"] == "transcribing" &&
            event.second["sessionId"] == "real";
   }));
+}
+
+// The spans as the pages send them: cut at `cuts`, each padded by a second, each word kept by the
+// span its midpoint falls in.
+std::vector<Word> joined_spans(const std::function<std::vector<Word>(double, double)>& transcribe,
+                               const std::vector<double>& cuts, double duration) {
+  std::vector<Word> joined;
+  for (std::size_t i = 0; i <= cuts.size(); ++i) {
+    const double from = i == 0 ? 0 : cuts[i - 1];
+    const double to = i == cuts.size() ? duration : cuts[i];
+    for (const auto& word : transcribe(std::max(0.0, from - 1), std::min(duration, to + 1))) {
+      const double middle = (word.start + word.end) / 2;
+      if (middle >= from && (middle < to || to == duration)) joined.push_back(word);
+    }
+  }
+  return joined;
+}
+
+TEST_F(RealWorker, SpansSentOneAfterAnotherAreHeardAsOnePassOverTheFile) {
+  // Short pauses, so that each span's padding reaches into the sentences around its cuts.
+  const Json phrases = {"please open the project and play the video from the start",
+                        "the weather was cold and windy all morning",
+                        "she put the letter on the kitchen table",
+                        "we need to record a new voice over for this part",
+                        "cut the long pause before the second sentence",
+                        "the children walked to school along the river"};
+  const Json truth = render(phrases, {0.5, 0.4, 0.7, 0.6, 0.5, 1.2, 0.5});
+  const std::string wav = truth["path"];
+  const double duration = truth["duration"];
+  const auto pause_after = [&](std::size_t phrase) {
+    return (truth["phrases"][phrase]["end"].get<double>() +
+            truth["phrases"][phrase + 1]["onset"].get<double>()) /
+           2;
+  };
+  const Json& middle_phrase = truth["phrases"][2];
+  // Cuts in pauses, as the pages make them, and one through a sentence, as when none is near.
+  const std::vector<double> cuts = {
+      pause_after(0),
+      (middle_phrase["onset"].get<double>() + middle_phrase["end"].get<double>()) / 2,
+      pause_after(3)};
+  const auto spans = joined_spans(
+      [&](double start, double end) { return transcribe(wav, start, end); }, cuts, duration);
+  restart_session();
+  const auto one_pass = transcribe(wav, 0, duration);
+
+  ASSERT_EQ(spans.size(), one_pass.size())
+      << "spans: " << listed(spans) << "\none pass: " << listed(one_pass);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    EXPECT_EQ(spans[i].text, one_pass[i].text) << i;
+    EXPECT_NEAR(spans[i].start, one_pass[i].start, 1e-3) << spans[i].text;
+    EXPECT_NEAR(spans[i].end, one_pass[i].end, 1e-3) << spans[i].text;
+  }
+  expect_true_times(spans, truth);
+  EXPECT_GE(recall(spans, truth), 0.85) << listed(spans);
+}
+
+TEST_F(RealWorker, AnotherFileUnderTheSameNameOrAnEarlierStretchIsHeardAfresh) {
+  const Json first =
+      render({"please open the project", "the weather was cold and windy"}, {0.5, 1.0, 0.5});
+  const std::string wav = first["path"];
+  transcribe(wav, 0, 3);
+  transcribe(wav, 4, first["duration"]);
+  // The start again, after a later stretch: heard anew, where it was spoken.
+  const auto again = transcribe(wav, 0, first["duration"]);
+  expect_true_times(again, first);
+  EXPECT_GE(recall(again, first), 0.8) << listed(again);
+
+  // A new file written where the first was: its own words, not the first file's.
+  const Json second = render({"save a copy of the file", "and send it to me"}, {0.5, 1.0, 0.5});
+  ASSERT_EQ(second["path"], first["path"]);
+  const auto heard = transcribe(wav, 0, second["duration"]);
+  expect_true_times(heard, second);
+  EXPECT_GE(recall(heard, second), 0.8) << listed(heard);
 }
 
 TEST_F(RealWorker, RecognisesAsManyWordsAsTheRecognisersOwnTool) {
