@@ -460,12 +460,24 @@ test('AI Background Removal cuts the moving figure out of its test-pattern backd
   for (const [name, [fx, fy]] of Object.entries(points)) shown[name] = await settledStagePixel(fx, fy);
   // What the stage's videos were doing, for a preview that showed no figure.
   // Besides its state, each video's box, the element on top at the figure's point, and the video's
-  // own frame there as a canvas draws it (a decoded frame the screen does not show, or none).
+  // own frame there as a canvas draws it (a decoded frame the screen does not show, or none). The
+  // point's hit test passes over layers that take no pointer, so every shown element of the stage
+  // whose box holds the point is listed too, with what could cover or move the video: its fill,
+  // opacity, transform and box.
   const videos = () => page.evaluate(`(() => {
     const stage = document.querySelector('.lq-preview-stage').getBoundingClientRect();
     const [fx, fy] = ${JSON.stringify(points.inside)};
-    const top = document.elementFromPoint(stage.left + stage.width * fx, stage.top + stage.height * fy);
-    return JSON.stringify({ top: top ? top.tagName + '.' + [...top.classList].join('.') : null, videos: [...document.querySelectorAll('.lq-preview-stage video')].map((v) => {
+    const [px, py] = [stage.left + stage.width * fx, stage.top + stage.height * fy];
+    const top = document.elementFromPoint(px, py);
+    const covering = [...document.querySelectorAll('.lq-preview-stage *')].filter((e) => {
+      const r = e.getBoundingClientRect();
+      return r.left <= px && px < r.right && r.top <= py && py < r.bottom && getComputedStyle(e).visibility === 'visible';
+    }).map((e) => {
+      const look = getComputedStyle(e);
+      const r = e.getBoundingClientRect();
+      return [e.tagName + '.' + [...e.classList].join('.'), look.zIndex, look.opacity, look.backgroundColor, look.transform, [r.left, r.top, r.width, r.height].map(Math.round).join(',')].join(' ');
+    });
+    return JSON.stringify({ stage: [stage.left, stage.top, stage.width, stage.height].map(Math.round).join(','), top: top ? top.tagName + '.' + [...top.classList].join('.') : null, covering, videos: [...document.querySelectorAll('.lq-preview-stage video')].map((v) => {
       const r = v.getBoundingClientRect();
       let drawn = null;
       try {
@@ -480,7 +492,7 @@ test('AI Background Removal cuts the moving figure out of its test-pattern backd
       }
       return {
         src: decodeURIComponent(v.currentSrc).slice(-60), ready: v.readyState, network: v.networkState, seeking: v.seeking,
-        time: v.currentTime, paused: v.paused, error: v.error?.code ?? null, visibility: v.style.visibility, opacity: getComputedStyle(v).opacity,
+        time: v.currentTime, paused: v.paused, error: v.error?.code ?? null, visibility: v.style.visibility, shown: getComputedStyle(v).visibility, keyed: v.hasAttribute('data-chroma-keyed'), opacity: getComputedStyle(v).opacity,
         box: [r.left, r.top, r.width, r.height].map(Math.round).join(','), drawn,
       };
     }) });
