@@ -143,15 +143,17 @@ endfunction()
 # Each takes a slot of the "desktop" resource its resource spec holds (scripts/test sets
 # LQ_DESKTOPS_AT_ONCE, the slots) and one processor, so lighter suites run beside it. WHOLE marks a
 # test that measures the wall clock as a user sees it: it takes every slot, so that no other desktop
-# runs beside it, and the one slot of the "takes" resource, which the recorder's own take cases hold
-# one at a time. Those start first, with the page unit tests beside them; then the other desktops,
-# before the lighter suites (a cost above theirs): the desktops are the longest part of the run.
+# runs beside it, the one slot of the "takes" resource, which the recorder's own take cases hold one
+# at a time, and two processors, so that where scripts/test asks for one job more than the cores
+# (two cores: three) nothing but the page unit tests runs beside it. Those start first, with the page
+# unit tests beside them; then the other desktops, before the lighter suites (a cost above theirs):
+# the desktops are the longest part of the run.
 set(LQ_DESKTOPS_AT_ONCE 1 CACHE STRING "How many tests that start a desktop may run at once")
 function(lq_desktop_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "WHOLE" "" "")
   if(arg_WHOLE)
     set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "desktop:${LQ_DESKTOPS_AT_ONCE},takes:1"
-                                            PROCESSORS 1 COST 2000)
+                                            PROCESSORS 2 COST 2000)
   else()
     set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS desktop:1 PROCESSORS 1 COST 1000)
   endif()
