@@ -468,17 +468,17 @@ test('AI Background Removal cuts the moving figure out of its test-pattern backd
     const stage = document.querySelector('.lq-preview-stage').getBoundingClientRect();
     const [fx, fy] = ${JSON.stringify(points.inside)};
     const [px, py] = [stage.left + stage.width * fx, stage.top + stage.height * fy];
+    const named = (e) => e.tagName + '.' + [...e.classList].join('.');
+    const boxOf = (r) => [r.left, r.top, r.width, r.height].map(Math.round).join(',');
     const top = document.elementFromPoint(px, py);
-    const covering = [...document.querySelectorAll('.lq-preview-stage *')].filter((e) => {
+    const covering = [...document.querySelectorAll('.lq-preview-stage *')].flatMap((e) => {
       const r = e.getBoundingClientRect();
-      return r.left <= px && px < r.right && r.top <= py && py < r.bottom && getComputedStyle(e).visibility === 'visible';
-    }).map((e) => {
       const look = getComputedStyle(e);
-      const r = e.getBoundingClientRect();
-      return [e.tagName + '.' + [...e.classList].join('.'), look.zIndex, look.opacity, look.backgroundColor, look.transform, [r.left, r.top, r.width, r.height].map(Math.round).join(',')].join(' ');
+      const holds = r.left <= px && px < r.right && r.top <= py && py < r.bottom && look.visibility === 'visible';
+      return holds ? [[named(e), look.zIndex, look.opacity, look.backgroundColor, look.transform, boxOf(r)].join(' ')] : [];
     });
-    return JSON.stringify({ stage: [stage.left, stage.top, stage.width, stage.height].map(Math.round).join(','), top: top ? top.tagName + '.' + [...top.classList].join('.') : null, covering, videos: [...document.querySelectorAll('.lq-preview-stage video')].map((v) => {
-      const r = v.getBoundingClientRect();
+    return JSON.stringify({ stage: boxOf(stage), top: top ? named(top) : null, covering, videos: [...document.querySelectorAll('.lq-preview-stage video')].map((v) => {
+      const look = getComputedStyle(v);
       let drawn = null;
       try {
         const canvas = document.createElement('canvas');
@@ -492,8 +492,8 @@ test('AI Background Removal cuts the moving figure out of its test-pattern backd
       }
       return {
         src: decodeURIComponent(v.currentSrc).slice(-60), ready: v.readyState, network: v.networkState, seeking: v.seeking,
-        time: v.currentTime, paused: v.paused, error: v.error?.code ?? null, visibility: v.style.visibility, shown: getComputedStyle(v).visibility, keyed: v.hasAttribute('data-chroma-keyed'), opacity: getComputedStyle(v).opacity,
-        box: [r.left, r.top, r.width, r.height].map(Math.round).join(','), drawn,
+        time: v.currentTime, paused: v.paused, error: v.error?.code ?? null, visibility: v.style.visibility, shown: look.visibility, keyed: v.hasAttribute('data-chroma-keyed'), opacity: look.opacity,
+        box: boxOf(v.getBoundingClientRect()), drawn,
       };
     }) });
   })()`);
