@@ -6,7 +6,7 @@
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { isEffectClip, isTextClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
-import { withFields } from '../../project/model/values';
+import { keepingLast, withFields } from '../../project/model/values';
 import { isAttached, liftedStart, soundTrackOf, storylineSoundTrack, storylineStarts, videoTrackOf } from '../../project/model/tracks';
 import { clipSpeedPercent, isFreezeFrame, playbackRate, timelineDuration } from './clipFields';
 import { audioOffsetOf, linkGroupOf } from './detachedAudio';
@@ -121,13 +121,17 @@ function rangeOf(clip: ProjectClip, start: number, lifted: boolean): TimelineCli
   return range;
 }
 
-/** The ranges of the storyline (in order, positive lengths only) and then of the lifted clips. */
-export function timelineRanges(clips: readonly ProjectClip[], lifted: readonly LiftedClip[], headGapSec: number): TimelineClipRange[] {
+/**
+ * The ranges of the storyline (in order, positive lengths only) and then of the lifted clips. The
+ * timeline and the inspector's project length both ask it of the edit after every change, a pass
+ * over every clip of a long timeline each, so the last answer is kept for the same lists.
+ */
+export const timelineRanges = keepingLast((clips: readonly ProjectClip[], lifted: readonly LiftedClip[], headGapSec: number): readonly TimelineClipRange[] => {
   const starts = storylineStarts(clips, headGapSec);
   const story = clips.map((clip, i) => rangeOf(clip, starts[i]!, false)).filter((r) => r.end > r.start);
   const upper = lifted.map((clip) => rangeOf(clip, liftedStart(clip), true)).filter((r) => r.end > r.start);
   return [...story, ...upper];
-}
+});
 
 /** The latest end of any clip's picture or sound, at least `minimum`. */
 export function timelineDurationOf(ranges: readonly TimelineClipRange[], minimum = 0): number {

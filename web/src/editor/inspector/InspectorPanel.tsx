@@ -16,7 +16,7 @@ import { timelineDurationOf, timelineRanges } from '../clip_ops/timelineModel';
 import { clipPlaceAt, frameRateOf, groupPlaceAt } from '../workspace/clipTime';
 import { memberKindOf } from '../workspace/useAppearanceCommands';
 import { sectionTab, subscribeReveal, takeReveal, type RevealRequest } from '../workspace/inspectorReveal';
-import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
+import { useDrawnWorkspace, useWorkspace, type Workspace } from '../workspace/useWorkspace';
 import { laneOfSettings } from '../workspace/keyframeMarks';
 import { AudioTab } from './AudioSections';
 import { BackgroundRemovalSection } from './BackgroundRemovalSection';
@@ -370,8 +370,10 @@ const isMediaFile = (source: ProjectSource, all: readonly ProjectSource[]) =>
 
 const gcd = (a: number, b: number): number => (b === 0 ? a : gcd(b, a % b));
 
-function ProjectDetails({ ws }: { ws: Workspace }) {
+function ProjectDetails() {
   const { t } = useTranslation('editor');
+  // The length follows an edit with the timeline, whose clip ranges it shares.
+  const ws = useDrawnWorkspace();
   // Every change of the workspace draws this panel again; the clips change far less often.
   const duration = useMemo(() => timelineDurationOf(timelineRanges(ws.clips, ws.liftedClips, ws.headGapSec)), [ws.clips, ws.liftedClips, ws.headGapSec]);
   const { width, height, fps } = ws.output ?? {};
@@ -531,7 +533,7 @@ export function InspectorPanel({ active }: PaneProps) {
         <p className="inspectorNote">{t('inspector.selectOne')}</p>
       </div>
     );
-  } else body = <ProjectDetails ws={ws} />;
+  } else body = <ProjectDetails />;
   return (
     <div className="inspectorPanel" ref={panel}>
       <div className="inspectorPanel__scroll">{body}</div>

@@ -5,7 +5,7 @@
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties } from 'react';
 import type { PaneProps } from '../workspace/paneProps';
-import { useWorkspace } from '../workspace/useWorkspace';
+import { useDrawnWorkspace } from '../workspace/useWorkspace';
 import type { TransitionsController } from '../workspace/useTransitionsController';
 import { SpeedBar } from './SpeedBar';
 import { ClipCard, LEAN_CARD_MAX_PX, WIDE_CARD_MIN_PX } from './ClipCard';
@@ -104,7 +104,9 @@ const initialBase = () => (typeof window === 'undefined' ? 800 : Math.max(320, w
 const panelAnimating = () => document.querySelector('[data-panel-animating]') !== null;
 
 export function TimelinePane({ active }: PaneProps) {
-  const ws = useWorkspace();
+  // The lanes follow an edit's clips a task after the transcript shows it. Edits from the timeline go
+  // through its commands, which act on the project as it stands.
+  const ws = useDrawnWorkspace();
   const { t } = useRememberedTranslation('editor');
 
   // ---- the model ----

@@ -103,4 +103,17 @@ describe('heardOccurrences', () => {
     // A second source naming the first one's file is heard as the first.
     expect(heard(heardOccurrences(clips, lifted, 0, [source('s1'), { ...source('s2'), sourcePath: '/v/s1.mp4' }]))).toEqual(['a@0:s1', 'b@2:s1']);
   });
+
+  it('gives the clips of every track in order of their sound, ties by clip id', () => {
+    const clips = [clip('b', 0, 2), clip('d', 4, 6)];
+    const sources = [source('s1')];
+    const upper = (id: string, at: number): LiftedClip => ({ ...clip(id, 0, 1), connectStartSec: at, videoTrack: 1 });
+    const cases: [LiftedClip[], string[]][] = [
+      [[], ['b@0:s1', 'd@2:s1']],
+      [[upper('c', 1)], ['b@0:s1', 'c@1:s1', 'd@2:s1']],
+      [[upper('e', 3), upper('a', 0)], ['a@0:s1', 'b@0:s1', 'd@2:s1', 'e@3:s1']],
+      [[upper('c', 0)], ['b@0:s1', 'c@0:s1', 'd@2:s1']],
+    ];
+    for (const [lifted, order] of cases) expect(heard(heardOccurrences(clips, lifted, 0, sources))).toEqual(order);
+  });
 });

@@ -1,6 +1,7 @@
 // The record every pane of the editor reads: the page's groups (kept as members too) merged with
 // its other members, and the layout's activity state. Only panes inside the layout can read it.
 
+import { useDeferredValue, useMemo } from 'react';
 import type { SilencePrefs } from '../../prefs/preferences';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectDocument } from '../../project/model/document';
@@ -139,3 +140,31 @@ export interface ActivityGroup {
 export type Workspace = PageWorkspace & ActivityGroup;
 
 export const useWorkspace = (): Workspace => useWorkspaceRecord<Workspace>();
+
+/**
+ * The workspace with its clip lists and sources a task behind the rest, for the views that lay out
+ * every clip (the timeline's lanes, the project's length): at thousands of clips their layout takes
+ * tens of milliseconds, which would hold back the frame where the transcript shows a word cut. The
+ * selection, the flags and the commands stay current; an edit made while these views still draw
+ * the last one replaces that drawing.
+ */
+export function useDrawnWorkspace(): Workspace {
+  const current = useWorkspace();
+  const clips = useDeferredValue(current.clips);
+  const liftedClips = useDeferredValue(current.liftedClips);
+  const headGapSec = useDeferredValue(current.headGapSec);
+  const sources = useDeferredValue(current.sources);
+  const freezePreviewClips = useDeferredValue(current.freezePreviewClips);
+  const durationPreviewLifted = useDeferredValue(current.durationPreviewLifted);
+  const behind =
+    clips !== current.clips ||
+    liftedClips !== current.liftedClips ||
+    headGapSec !== current.headGapSec ||
+    sources !== current.sources ||
+    freezePreviewClips !== current.freezePreviewClips ||
+    durationPreviewLifted !== current.durationPreviewLifted;
+  return useMemo(
+    () => (behind ? { ...current, clips, liftedClips, headGapSec, sources, freezePreviewClips, durationPreviewLifted } : current),
+    [behind, current, clips, liftedClips, headGapSec, sources, freezePreviewClips, durationPreviewLifted],
+  );
+}
