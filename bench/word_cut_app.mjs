@@ -55,6 +55,8 @@ try {
     // a word beside an earlier round's cut would be dragged across with that cut's removed run.
     const box = await waitFor('a word to cut', () => page.evaluate(`(() => {
       const word = document.querySelectorAll('.docEditor .docPara')[${1 + 2 * round}]?.querySelector('[data-word="2"]');
+      // Past the first screen of paragraphs a later round's word is brought into view first.
+      word?.scrollIntoView({ block: 'center' });
       const box = word?.getBoundingClientRect();
       return box && box.width > 0 ? { left: box.left, right: box.right, y: box.top + box.height / 2 } : null;
     })()`));
@@ -107,6 +109,9 @@ try {
   const longest = median(results.map((r) => r.longest));
   console.log(`word cut in the application: ${wordCount.toLocaleString('en')} words in ${clipCount.toLocaleString('en')} clips, opened with the words in its view drawn in ${openMs} ms`);
   console.log(`cut shown after ${cutMs.toFixed(1)} ms (median of ${cuts}; goal one 60 Hz frame, ${FRAME_MS.toFixed(1)} ms, ratio ${(cutMs / FRAME_MS).toFixed(1)}); longest task while it settles ${longest.toFixed(0)} ms`);
+  // The page engine compiles the edit's code for speed only after it has run a few times, so the
+  // first cuts of a session are the slowest: each cut is shown in order.
+  console.log(`each cut in order: ${results.map((r) => r.ms.toFixed(0)).join(', ')} ms`);
   console.log(`the key reached the page's handler after ${median(results.map((r) => r.handled)).toFixed(1)} ms; a key that changes nothing met its next frame after ${median(idleKeys).toFixed(1)} ms (medians of ${cuts})`);
   console.log(`scrolling the transcript: a frame every ${median(scrollFrames).toFixed(1)} ms (median of ${scrollFrames.length}), the longest ${Math.max(...scrollFrames).toFixed(1)} ms; one 60 Hz frame ${FRAME_MS.toFixed(1)} ms`);
   judge(cutMs <= FRAME_MS, 'the cut shown within one 60 Hz frame');
