@@ -9,7 +9,6 @@ import {
   storedSegmentsFit,
   type TranscriptSegment,
 } from './transcript';
-import { withFields } from './values';
 
 export type { TranscriptSegment };
 
@@ -103,7 +102,7 @@ function capitalisedWord<T extends { text: string }>(word: T): T {
   if (kept !== undefined) return kept;
   const text = capitalisedText(word.text);
   if (text === null) return word;
-  const shown = withFields(word, { text }) as T;
+  const shown = { ...word, text };
   capitalisedCopies.set(word, shown);
   return shown;
 }
