@@ -150,21 +150,11 @@ export const useWorkspace = (): Workspace => useWorkspaceRecord<Workspace>();
  */
 export function useDrawnWorkspace(): Workspace {
   const current = useWorkspace();
-  const clips = useDeferredValue(current.clips);
-  const liftedClips = useDeferredValue(current.liftedClips);
-  const headGapSec = useDeferredValue(current.headGapSec);
-  const sources = useDeferredValue(current.sources);
-  const freezePreviewClips = useDeferredValue(current.freezePreviewClips);
-  const durationPreviewLifted = useDeferredValue(current.durationPreviewLifted);
-  const behind =
-    clips !== current.clips ||
-    liftedClips !== current.liftedClips ||
-    headGapSec !== current.headGapSec ||
-    sources !== current.sources ||
-    freezePreviewClips !== current.freezePreviewClips ||
-    durationPreviewLifted !== current.durationPreviewLifted;
-  return useMemo(
-    () => (behind ? { ...current, clips, liftedClips, headGapSec, sources, freezePreviewClips, durationPreviewLifted } : current),
-    [behind, current, clips, liftedClips, headGapSec, sources, freezePreviewClips, durationPreviewLifted],
+  const { clips, liftedClips, headGapSec, sources, freezePreviewClips, durationPreviewLifted } = current;
+  const lists = useMemo(
+    () => ({ clips, liftedClips, headGapSec, sources, freezePreviewClips, durationPreviewLifted }),
+    [clips, liftedClips, headGapSec, sources, freezePreviewClips, durationPreviewLifted],
   );
+  const drawn = useDeferredValue(lists);
+  return useMemo(() => (drawn === lists ? current : { ...current, ...drawn }), [current, drawn, lists]);
 }
