@@ -27,6 +27,7 @@ import { noticeText } from '../workspace/noticeText';
 import { frameAspect } from '../clip_ops/groups';
 import type { EditHistory } from '../workspace/useEditHistory';
 import { undoneMessage } from '../workspace/historySteps';
+import { landHeldEdit } from '../workspace/editAfterPaint';
 import { carriesRevision, checkEditorRequest, isGuarded, type EditorRequest } from './editorRequestCheck';
 import type { TimelineEdit } from './requestShapes';
 import { editRefusal, NOTHING_CHANGED, timelineOutcome, type ActionOutcome } from './timelineActions';
@@ -543,6 +544,8 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
     const cursor = editorCursor();
 
     const handle = async (request: EditorRequest): Promise<BridgeReply> => {
+      // A cut the user made a moment ago is part of the project the request acts on.
+      landHeldEdit();
       if (isGuarded(request) && request.basedOnRevision !== undefined && request.basedOnRevision !== revision())
         return { ok: false, message: STALE_REVISION };
       const { edit } = latest.current.inputs;

@@ -9,6 +9,7 @@ import { projectStore } from '../../shell/useProjectStore';
 import { shortcutText } from '../../shell/shortcuts/shortcutMap';
 import type { EditorAgentInputs } from './editorAgentInputs';
 import { checkVisualPlan, planMessage, plannedEdit, PLAN_BUSY, PLAN_LEGACY, PLAN_MOVED_ON } from './visualPlan';
+import { landHeldEdit } from '../workspace/editAfterPaint';
 
 export interface VisualPlan {
   requestId: string;
@@ -28,6 +29,7 @@ const sameIds = (clips: readonly { id: string }[], ids: readonly string[]) =>
 
 export function visualPlanChannel(projectId: string, deps: PlanDeps): BridgeChannel<VisualPlan> {
   const handle = async ({ raw }: VisualPlan): Promise<BridgeReply> => {
+    landHeldEdit();
     const now = deps.inputs();
     if (now.busy) return { ok: false, message: PLAN_BUSY };
     const { tip } = now.edit;

@@ -133,12 +133,41 @@ describe('selection commands', () => {
     expect(toolbarButton().getAttribute('aria-label')).toBe('Delete selected words and their video');
   });
 
-  it('cuts the selection with Delete and clears it', async () => {
+  const looks = () => [0, 1, 2, 3].map((i) => wordElement(editor(), i)!.className);
+  const painted = () => actAsync(() => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 0))));
+
+  it('shows a cut at once and makes it once that frame is painted, from the flags it was made on', async () => {
     const onSelectionChange = vi.fn();
     const props = await mount(words, { selection: [1, 3], onSelectionChange });
+    const before = props.flatMask;
     await keyDown(editor(), 'Delete');
-    expect(props.onFlatMaskChange).toHaveBeenCalledWith([true, false, false, true]);
-    expect(onSelectionChange).toHaveBeenLastCalledWith(null);
+    expect(looks()).toEqual(['docWord kept', 'docWord cut', 'docWord cut', 'docWord kept']);
+    // The selection is not drawn meanwhile, and goes with the edit.
+    expect(document.querySelector('.docSelection, [aria-label="Selection tools"]')).toBeNull();
+    expect(props.onFlatMaskChange).not.toHaveBeenCalled();
+    expect(onSelectionChange).not.toHaveBeenCalled();
+    await painted();
+    expect(props.onFlatMaskChange).toHaveBeenCalledExactlyOnceWith([true, false, false, true], before);
+    expect(onSelectionChange).toHaveBeenCalledExactlyOnceWith(null);
+    // The edit changed nothing here (as a refused cut does): the words show as they stand again.
+    expect(looks()).toEqual(['docWord kept', 'docWord kept', 'docWord kept', 'docWord kept']);
+  });
+
+  it('makes a cut not yet made before the next key or press of the pointer is handled', async () => {
+    for (const next of [
+      () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true })),
+      () => editor().dispatchEvent(new PointerEvent('pointerdown', { bubbles: true })),
+    ]) {
+      const props = await mount(words, { selection: [0, 1] });
+      await keyDown(editor(), 'Delete');
+      const onFlatMaskChange = vi.mocked(props.onFlatMaskChange);
+      await actAsync(next);
+      expect(onFlatMaskChange).toHaveBeenCalledExactlyOnceWith([false, true, true, true], props.flatMask);
+      await painted();
+      expect(onFlatMaskChange).toHaveBeenCalledTimes(1);
+      await rendered!.unmount();
+    }
+    rendered = null;
   });
 
   it('hides the browser’s own highlight only while it selects text beside a word selection', async () => {

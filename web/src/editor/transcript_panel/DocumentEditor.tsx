@@ -48,6 +48,7 @@ import { useSelectionBar } from './useSelectionBar';
 import { useRestoreBar } from './useRestoreBar';
 import { ParagraphGap, useParagraphWindow } from './paragraphWindow';
 import { useParagraphSplit } from './paragraphSplit';
+import { editAfterPaint } from '../workspace/editAfterPaint';
 import './transcriptPanel.css';
 
 /** From this many words on, only paragraphs near the view are drawn and measured. */
@@ -58,7 +59,8 @@ const STAGE_WORDS = 1500;
 export interface DocumentEditorProps {
   transcript: LayoutTranscript & { words: readonly (EditorWord & LayoutTranscript['words'][number])[] };
   flatMask: readonly boolean[];
-  onFlatMaskChange(mask: boolean[]): void;
+  /** A new kept mask, with the mask it was made from: a mask made from flags since changed is refused. */
+  onFlatMaskChange(mask: boolean[], basedOn?: readonly boolean[]): void;
   removedWords: RemovedWords;
   showRemovedWords?: boolean;
   documentWords?: readonly PlacedWordRef[];
@@ -232,7 +234,15 @@ export function DocumentEditor(props: DocumentEditorProps) {
     growing: dragging,
   });
   const drawnParagraphs = paragraphWindow.drawn;
-  const ownWords = useParagraphSplit(shown, mask, drawnParagraphs);
+  // A cut or restore of the selection shows from its kept flags in the key's own frame; the edit
+  // itself is made once that frame is painted (editAfterPaint), and the drawing of its new document
+  // then takes over.
+  // The selection is cleared with the edit (every pane that follows it redraws then), and is not
+  // drawn meanwhile.
+  const [painted, setPainted] = useState<{ base: readonly boolean[]; mask: readonly boolean[] } | null>(null);
+  const showsCut = painted !== null && painted.base === mask;
+  const drawnMask = showsCut ? painted.mask : mask;
+  const ownWords = useParagraphSplit(shown, drawnMask, drawnParagraphs);
 
   // ---- geometry ----
 
@@ -492,15 +502,22 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const restoring = selection === null || !mask.slice(selection[0], selection[1]).some(Boolean);
   const { onRestoreRemovedWords } = props;
   const deleteOrRestore = useCallback(() => {
+    const cleared = () => {
+      select(null);
+      setCaret(null);
+    };
     if (restoring && picks.length > 0 && onRestoreRemovedWords) {
       onRestoreRemovedWords(picks, selection ? { start: selection[0], end: selection[1] } : undefined);
+      cleared();
     } else if (selection) {
-      onFlatMaskChange(toggledMask(mask, selection));
-    } else {
-      return;
+      const next = toggledMask(mask, selection);
+      setPainted({ base: mask, mask: next });
+      editAfterPaint(() => {
+        setPainted(null);
+        onFlatMaskChange(next, mask);
+        cleared();
+      });
     }
-    select(null);
-    setCaret(null);
   }, [restoring, picks, onRestoreRemovedWords, selection, mask, onFlatMaskChange, select]);
 
   const breakKey = (key: BreakKey): boolean => {
@@ -795,7 +812,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
               paragraph={p}
               words={own.words}
               mask={own.mask}
-              selection={selection}
+              selection={showsCut ? null : selection}
               selectionLook={selectionLook}
               picks={picks}
               active={active}
@@ -806,7 +823,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
         })}
         {caretShown && <span className="docCaret" style={{ left: caret.left, top: caret.top, height: caret.height }} aria-hidden="true" />}
         {menuAt && anySelection && <WordMenu at={menuAt} items={menuItems} onClose={closeMenu} />}
-        {anySelection && !menuAt && !correction && (
+        {anySelection && !showsCut && !menuAt && !correction && (
           <div className="docHoverMenu" role="toolbar" aria-label={t('documentEditor.selectionTools')} style={selectionBar.style} ref={selectionBar.ref}>
             <button
               type="button"

@@ -43,7 +43,8 @@ export function widenToHiddenRuns(range: Range, hidden: readonly boolean[]): Ran
 
 /** What the Delete / Restore command makes of a selection: all kept when none is kept, else all cut. */
 export function toggledMask(mask: readonly boolean[], range: Range): boolean[] {
-  const next = [...mask];
+  // A copy by the array's own slice: a spread of a long transcript's flags takes milliseconds.
+  const next = mask.slice();
   const restore = !mask.slice(range[0], range[1]).some(Boolean);
   for (let i = range[0]; i < range[1]; i += 1) next[i] = restore;
   return next;
@@ -51,7 +52,7 @@ export function toggledMask(mask: readonly boolean[], range: Range): boolean[] {
 
 /** The stretch of consecutive cut words around a cut word, set back to kept. */
 export function restoredCutStretch(mask: readonly boolean[], index: number): boolean[] {
-  const next = [...mask];
+  const next = mask.slice();
   for (let i = index; i >= 0 && !mask[i]; i -= 1) next[i] = true;
   for (let i = index + 1; i < mask.length && !mask[i]; i += 1) next[i] = true;
   return next;

@@ -218,6 +218,15 @@ describe('cutting words in the anchored mode', () => {
       idle,
       'The transcript changed before the cut could be applied. Select the words again.',
     ],
+    // A cut shown at once is made a moment later: it is made only on the flags it was made from.
+    [
+      'a mask made from kept flags the document no longer has',
+      words,
+      (m: boolean[]) => m,
+      idle,
+      'The transcript changed before the cut could be applied. Select the words again.',
+      (m: boolean[]) => m.map((keep, i) => keep && i !== 2),
+    ],
     [
       'a busy workspace',
       words,
@@ -233,7 +242,7 @@ describe('cutting words in the anchored mode', () => {
       idle,
       'Nothing was cut: the selected words are too short to take out of the video.',
     ],
-  ])('refuses %s and says why', (_name, projectWords, shape, jobs, why) => {
+  ])('refuses %s and says why', (_name, projectWords, shape, jobs, why, basedOn?: (m: boolean[]) => boolean[]) => {
     const page = workspace({
       sources,
       clips: [clip('c1', 0, 10)],
@@ -241,7 +250,7 @@ describe('cutting words in the anchored mode', () => {
     });
     const before = page.history();
     const state = { ...page.anchored(), frameRate: () => 25 };
-    commitAnchoredMask(state, shape(page.maskWith({ b: false })), jobs, page.host);
+    commitAnchoredMask(state, shape(page.maskWith({ b: false })), jobs, page.host, basedOn?.(page.maskWith({})));
     expect(page.history()).toBe(before);
     expect(page.calls).toEqual([]);
     expect(page.infos).toEqual([why]);

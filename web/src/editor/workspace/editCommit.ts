@@ -218,14 +218,16 @@ function finishCut(
 
 /**
  * Commits a new kept mask in the anchored mode. Turning any cut word back to kept only restores;
- * otherwise the newly cut words are rippled out of every track. A mask made for another document, a
- * busy workspace or a cut that removes nothing changes nothing, and a cut says why.
+ * otherwise the newly cut words are rippled out of every track. A mask made for another document
+ * (another length, or from kept flags `basedOn` that are no longer the document's), a busy
+ * workspace or a cut that removes nothing changes nothing, and a cut says why.
  */
 export function commitAnchoredMask(
   state: AnchoredState,
   mask: readonly boolean[],
   jobs: CommitJobs,
   host: CommitHost,
+  basedOn?: readonly boolean[],
 ): void {
   const document = state.document;
   const cutting = mask.some((keep, i) => !keep && document.mask[i] !== false);
@@ -233,6 +235,7 @@ export function commitAnchoredMask(
     if (cutting) host.showInfo(host.t(`workspaceFeedback.${key}`));
   };
   if (mask.length !== document.words.length) return refuse('cutStale');
+  if (basedOn && (basedOn.length !== mask.length || basedOn.some((keep, i) => keep !== document.mask[i]))) return refuse('cutStale');
   if (jobs.busy) return refuse('waitForCut');
   // One pass over the words: the ones turned back to kept, the ones newly cut, and the flags to cut
   // by, where the words cut before keep their place so that only the new cuts remove time.

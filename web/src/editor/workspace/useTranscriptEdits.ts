@@ -53,7 +53,8 @@ export interface TranscriptGroup {
   /** The transcript, cut words and trimmed pauses that the played storyline leaves out. */
   storylineWords: StorylineWords;
   removedWords: RemovedWords;
-  handleMaskChange(mask: readonly boolean[]): void;
+  /** Commits a kept mask; one made from other kept flags than the document's (`basedOn`) is refused. */
+  handleMaskChange(mask: readonly boolean[], basedOn?: readonly boolean[]): void;
   handleRestoreRemoved(key: number): void;
   handleRestoreRemovedWords(picks: readonly RemovedPick[], range?: WordRange): void;
   setWordsHidden(range: WordRange, hidden: boolean): string | null;
@@ -268,9 +269,9 @@ export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup
   const jobsNow = useCallback((): CommitJobs => ({ busy: latest.current.input.busy, transcribing: latest.current.input.transcribing }), []);
 
   const handleMaskChange = useCallback(
-    (mask: readonly boolean[]) => {
+    (mask: readonly boolean[], basedOn?: readonly boolean[]) => {
       const state = stateNow();
-      if (state) commitAnchoredMask(state, mask, jobsNow(), hostNow());
+      if (state) commitAnchoredMask(state, mask, jobsNow(), hostNow(), basedOn);
     },
     [stateNow, jobsNow, hostNow],
   );
