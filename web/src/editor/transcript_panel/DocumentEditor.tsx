@@ -236,9 +236,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const drawnParagraphs = paragraphWindow.drawn;
   // A cut or restore of the selection shows from its kept flags in the key's own frame; the edit
   // itself is made once that frame is painted (editAfterPaint), and the drawing of its new document
-  // then takes over.
-  // The selection is cleared with the edit (every pane that follows it redraws then), and is not
-  // drawn meanwhile.
+  // then takes over. The selection is cleared with the edit, as every pane that follows it redraws
+  // then, and is not drawn meanwhile.
   const [painted, setPainted] = useState<{ base: readonly boolean[]; mask: readonly boolean[] } | null>(null);
   const showsCut = painted !== null && painted.base === mask;
   const drawnMask = showsCut ? painted.mask : mask;
