@@ -1,9 +1,10 @@
 // Cutting one word from a long interview (one source, 40,000 words, 8,000 clips after earlier cuts):
-// the mask commit with the ripple on every track, the cut list and the history entry, which must
-// land within one 60 Hz frame (16.7 ms), and what the transcript panel derives from the cut edit
-// before it draws (the speech document, the removed runs and the paragraph layout), beside copying
-// the whole document in the same run; once in the interview as it was recorded, and once where
-// 2,000 words were cut before (a long edit, whose cut list each edit reads again).
+// the mask commit with the ripple on every track, the cut list and the history entry, and what the
+// transcript panel derives from the cut edit before it draws (the speech document, the removed runs
+// and the paragraph layout), beside copying the whole document in the same run; once in the
+// interview as it was recorded, and once where 2,000 words were cut before (a long edit, whose cut
+// list each edit reads again). The text shows a cut before this work (see editAfterPaint), which is
+// the page's busy time right after the cut's frame, when another key waits for it.
 
 import { bench, describe } from 'vitest';
 import type { ProjectClip } from '../../project/model/clips';
