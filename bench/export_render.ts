@@ -61,14 +61,13 @@ async function main(): Promise<void> {
       const from = Math.floor(i / 2) * piece * 1.4;
       return { sourceId: i % 2 === 0 ? 's1' : 's2', in: from, out: from + piece };
     });
-    const reading = normalizeDocument({
+    const document = normalizeDocument({
       sources: ['a', 'b'].map((name, i) => ({ id: `s${i + 1}`, sourcePath: join(dir, `${name}.mp4`), proxyPath: join(dir, `${name}.mp4`), info })),
       clips: ranges.map((range, i) => ({ id: `c${i + 1}`, ...range, transcript: null, mask: null, trimmedGaps: [] })),
       output: { width: 1920, height: 1080, fps: 30 },
     });
-    if ('refused' in reading) throw new Error(reading.refused);
     const forms = formsOfVersion(await ffmpeg(['-hide_banner', '-version']));
-    const built = buildExportCommand(reading.document, { outputPath: join(dir, 'built.mp4'), tempDir: dir, availableEncoders: ['libx264'] });
+    const built = buildExportCommand(document, { outputPath: join(dir, 'built.mp4'), tempDir: dir, availableEncoders: ['libx264'] });
     const [command] = built.plan.commands;
     for (const file of command.files) writeFileSync(file.path, file.text);
     const options = built.settings.options;
