@@ -65,14 +65,19 @@ try {
       // The third word of a clip, one clip further on each round, a hundred clips round: from the
       // 101st round on, each word is one that was cut and restored before.
       const index = 7 + (((edit - 1) / 2) % ROUND_CLIPS) * WORDS_PER_CLIP;
-      await page.evaluate(`(() => {
-        const word = [...document.querySelectorAll('.docEditor .docPara')]
-          .map((p) => p.querySelector('[data-word="' + (${index} - Number(p.getAttribute('data-first'))) + '"]'))
-          .find(Boolean);
-        word?.scrollIntoView({ block: 'center' });
-        return true;
-      })()`);
-      const box = await waitFor('a word to cut', () => transcriptWordBox(page, index));
+      // Only paragraphs near the view are drawn: a round's first word lies near the top, far above
+      // where the round before ended, so the view goes back to the top until its paragraph is drawn.
+      const box = await waitFor('a word to cut', async () => {
+        await page.evaluate(`(() => {
+          const word = [...document.querySelectorAll('.docEditor .docPara')]
+            .map((p) => p.querySelector('[data-word="' + (${index} - Number(p.getAttribute('data-first'))) + '"]'))
+            .find(Boolean);
+          if (word) word.scrollIntoView({ block: 'center' });
+          else document.querySelector('.docEditor').scrollTop = 0;
+          return true;
+        })()`);
+        return transcriptWordBox(page, index);
+      });
       await dragAcross(page, { x: box.left + 2, y: box.y }, { x: box.right - 2, y: box.y }, 2);
       await waitFor('the word selected', () => page.evaluate(`document.querySelectorAll('.docEditor .docSelection .docWord').length === 1`));
       const before = await shownCuts();
