@@ -12,6 +12,7 @@ let rendered: Rendered | null = null;
 afterEach(async () => {
   await rendered?.unmount();
   rendered = null;
+  vi.useRealTimers();
 });
 
 const project = newProjectFile('p1', 'Talk', emptyDocument(), 1_700_000_000_000);
@@ -82,11 +83,15 @@ describe('a project card\'s live preview', () => {
     ['a list row', 'list', false, 250],
     ['a card while a menu, a rename or a drag is under way', 'thumbnails', true, 250],
   ] as const)('does not come for %s', async (_, layout, blocked, restMs) => {
+    // The rest is counted on the test's own clock: on a busy machine a real 60 ms wait can outlast
+    // the card's delay before its preview.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const elapse = (ms: number) => actAsync(() => vi.advanceTimersByTimeAsync(ms));
     const seen = await mount(layout, blocked);
     await pointer('pointerover');
-    await wait(restMs);
+    await elapse(restMs);
     await pointer('pointerout');
-    await wait(200);
+    await elapse(200);
     expect(seen.preview).toBe(false);
   });
 });
