@@ -153,21 +153,17 @@ describe('selection commands', () => {
     expect(looks()).toEqual(['docWord kept', 'docWord kept', 'docWord kept', 'docWord kept']);
   });
 
-  it('makes a cut not yet made before the next key or press of the pointer is handled', async () => {
-    for (const next of [
-      () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true })),
-      () => editor().dispatchEvent(new PointerEvent('pointerdown', { bubbles: true })),
-    ]) {
-      const props = await mount(words, { selection: [0, 1] });
-      await keyDown(editor(), 'Delete');
-      const onFlatMaskChange = vi.mocked(props.onFlatMaskChange);
-      await actAsync(next);
-      expect(onFlatMaskChange).toHaveBeenCalledExactlyOnceWith([false, true, true, true], props.flatMask);
-      await painted();
-      expect(onFlatMaskChange).toHaveBeenCalledTimes(1);
-      await rendered!.unmount();
-    }
-    rendered = null;
+  it.each([
+    ['key', () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true }))],
+    ['press of the pointer', () => editor().dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }))],
+  ])('makes a cut not yet made before the next %s is handled', async (_, next) => {
+    const props = await mount(words, { selection: [0, 1] });
+    await keyDown(editor(), 'Delete');
+    const onFlatMaskChange = vi.mocked(props.onFlatMaskChange);
+    await actAsync(next);
+    expect(onFlatMaskChange).toHaveBeenCalledExactlyOnceWith([false, true, true, true], props.flatMask);
+    await painted();
+    expect(onFlatMaskChange).toHaveBeenCalledTimes(1);
   });
 
   it('hides the browser’s own highlight only while it selects text beside a word selection', async () => {
