@@ -661,6 +661,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
       const now = edit.historyNowRef.current;
       return now?.stack[now.pos];
     },
+    assistantIdle: () => edit.assistantSteps.assistantIdle(),
   });
   const inspectorGroup = useStableRecord({
     ...appearance,

@@ -6,6 +6,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { ProjectClip } from '../../project/model/clips';
 import type { AudioEnhancement } from '../../project/model/clipLook';
 import type { ProjectSource } from '../../project/model/sources';
+import { AssistantSteps } from '../workspace/historySteps';
 
 vi.mock('../../media/scheduler', () => ({
   mediaJobs: { runScheduled: (_: AbortSignal, job: () => Promise<unknown>) => job() },
@@ -17,7 +18,7 @@ type Options = Parameters<NonNullable<ConstructorParameters<typeof AudioEnhanceJ
 const source: ProjectSource = { id: 's1', sourcePath: '/media/talk.mp4', info: { duration: 4, hasVideo: true, hasAudio: true } } as ProjectSource;
 
 /** An editor with one clip whose results land as history steps, unless `landing` is off. */
-function editor(options: { desktop?: boolean; busy?: boolean; landing?: boolean; clip?: Partial<ProjectClip> } = {}) {
+function editor(options: { desktop?: boolean; busy?: boolean; landing?: boolean; clip?: Partial<ProjectClip>; assistant?: AssistantSteps } = {}) {
   const world = {
     clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 4, ...options.clip } as ProjectClip],
     steps: 0,
@@ -48,6 +49,7 @@ function editor(options: { desktop?: boolean; busy?: boolean; landing?: boolean;
       world.steps += 1;
     },
     historyEntry: () => world.steps,
+    ...(options.assistant ? { assistantIdle: () => options.assistant!.assistantIdle() } : {}),
     runner: async () => ({ removeFile: async (path: string) => void world.removed.push(path) }) as never,
     enhance: enhance as never,
   });
@@ -82,6 +84,26 @@ describe('AudioEnhanceJobs', () => {
     expect([world.steps, world.clips[0]?.audioEnhancement, world.removed]).toEqual([1, made, []]);
     expect(jobs.state.c1).toEqual({ status: 'complete', stage: 'Audio enhancement complete' });
     expect(jobs.running('c1')).toBe(false);
+  });
+
+  it.each([
+    ['lands once the command ends', false, 'complete', 1],
+    ['is discarded when the command cancels it', true, 'aborted', 0],
+  ])('a result that arrives while an assistant command runs %s', async (_, cancelled, outcome, steps) => {
+    const assistant = new AssistantSteps();
+    const { jobs, world, release } = editor({ assistant });
+    const begun = jobs.start('c1');
+    if ('refused' in begun) throw new Error(begun.refused);
+    await vi.waitFor(() => expect(jobs.state.c1?.code).toBe('analyzingSpeech'));
+    assistant.agentHandling = 1;
+    release(made);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect([world.steps, jobs.state.c1?.status]).toEqual([0, 'running']);
+    if (cancelled) jobs.cancel('c1');
+    assistant.agentHandling = 0;
+    expect(await begun.finished).toBe(outcome);
+    expect(world.steps).toBe(steps);
+    expect(world.removed).toEqual(cancelled ? [made.path, made.denoisedPath] : []);
   });
 
   it('discards the result of a clip deleted meanwhile and ends as cancelled', async () => {

@@ -31,6 +31,8 @@ export interface EnhanceJobsHost {
   setEnhancement: (clipId: string, record: AudioEnhancement) => void;
   /** The history's current entry: a step moves it. */
   historyEntry: () => unknown;
+  /** Resolves when the result may land: no assistant command is being carried out. */
+  assistantIdle?: () => Promise<void>;
   runner?: () => Promise<FfmpegRunner>;
   enhance?: typeof enhanceClipSpeech;
 }
@@ -121,6 +123,7 @@ export class AudioEnhanceJobs {
           }),
         { priority: 'interactive' },
       );
+      await this.host.assistantIdle?.();
       const now = this.#find(clip.id);
       if (!current() || !now.clip || !now.source || now.clip.sourceId !== clip.sourceId || now.source.sourcePath !== source.sourcePath || now.clip.audioEnhancement !== clip.audioEnhancement) {
         await discard();

@@ -30,6 +30,8 @@ export interface BackgroundJobsHost {
   inDesktopApp: boolean;
   clips: () => readonly ProjectClip[];
   setBackground?: (clipIds: readonly string[], record: BackgroundRemoval) => void;
+  /** Resolves when the result may land: no assistant command is being carried out. */
+  assistantIdle?: () => Promise<void>;
   notify: (text: string, tone: 'success' | 'info' | 'error') => void;
 }
 
@@ -110,6 +112,7 @@ export class BackgroundJobs {
       }
       const runner = threadLimitedRunner(await ffmpegRunner());
       const record = await mediaJobs.runScheduled(handle.signal, () => removeClipBackground(clip, source, { runner, signal: handle.signal, onStage: stage }), { priority: 'interactive' });
+      await this.host.assistantIdle?.();
       const now = this.host.clips().find((c) => c.id === clip.id);
       if (!current() || !now || now.sourceId !== clip.sourceId || !this.host.setBackground) {
         await discardCutout(runner, record);

@@ -60,14 +60,32 @@ export class AssistantSteps {
   #seen: CombinedHistory | undefined;
   /** Changes whenever a label is added. */
   version = 0;
-  /** Above 0 while an assistant command is carried out. */
-  agentHandling = 0;
+  #handling = 0;
+  readonly #idleWaiters: (() => void)[] = [];
   /** The label of the assistant command being carried out. */
   agentStepLabel: string | null = null;
   /** History changes made while no assistant command ran. */
   userEditCount = 0;
   /** "undo" or "redo" while the last change was one; reset by its reader. */
   historyMove: 'undo' | 'redo' | null = null;
+
+  /** Above 0 while an assistant command is carried out. */
+  get agentHandling(): number {
+    return this.#handling;
+  }
+
+  set agentHandling(value: number) {
+    this.#handling = value;
+    if (value === 0) for (const wake of this.#idleWaiters.splice(0)) wake();
+  }
+
+  /**
+   * Resolves once no assistant command is being carried out. A background job lands its result
+   * then, so that what it changes is never counted as the assistant's step.
+   */
+  assistantIdle(): Promise<void> {
+    return this.#handling === 0 ? Promise.resolve() : new Promise((wake) => this.#idleWaiters.push(wake));
+  }
 
   labelOf(entry: HistoryEntry | undefined): string | undefined {
     return entry ? this.#labels.get(entry) : undefined;

@@ -19,6 +19,8 @@ export interface ProcessingJobsInputs {
   notify(text: string): void;
   /** The undo history's current entry. */
   historyEntry(): unknown;
+  /** Resolves once no assistant command is being carried out. */
+  assistantIdle(): Promise<void>;
 }
 
 export interface ProcessingJobs {
@@ -36,6 +38,7 @@ export function useProcessingJobs(inputs: ProcessingJobsInputs): ProcessingJobs 
         inDesktopApp: inputs.isDesktop,
         clips,
         setBackground: (ids, record) => live.current.handleSetClipBackground(ids, record),
+        assistantIdle: () => live.current.assistantIdle(),
         notify: (text) => live.current.notify(text),
       }),
       enhanceJobs: new AudioEnhanceJobs({
@@ -45,6 +48,7 @@ export function useProcessingJobs(inputs: ProcessingJobsInputs): ProcessingJobs 
         editsAvailable: () => !live.current.busy,
         setEnhancement: (clipId, record) => live.current.handleSetClipAudio([clipId], { enhancement: record }, 0),
         historyEntry: () => live.current.historyEntry(),
+        assistantIdle: () => live.current.assistantIdle(),
       }),
     };
   });
