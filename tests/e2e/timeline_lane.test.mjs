@@ -273,7 +273,7 @@ test('a muted sound shows its badge, a gap tells its length, trim handles tell t
     page.evaluate(`(() => {
       const s = document.querySelector('.timelineScroll');
       const thumb = document.querySelector('.timelineVLaneThumb');
-      return { bar: thumb !== null, top: s.scrollTop, max: s.scrollHeight - s.clientHeight, marked: s.hasAttribute('data-v-scroll'), now: Number(thumb?.getAttribute('aria-valuenow') ?? NaN) };
+      return { bar: thumb !== null, top: s.scrollTop, max: s.scrollHeight - s.clientHeight, marked: s.hasAttribute('data-v-scroll'), now: Number(thumb?.getAttribute('aria-valuenow') ?? NaN), focused: document.activeElement?.className ?? null };
     })()`);
   await handleKey('End', 'End');
   await waitFor('the track bar beside overflowing rows', async () => {
@@ -282,9 +282,12 @@ test('a muted sound shows its badge, a gap tells its length, trim handles tell t
   });
   await page.evaluate(`document.querySelector('.timelineVLaneThumb').focus()`);
   await key('End', 'End', 35);
+  let scrolled;
   await waitFor('the rows scrolled to their end by the thumb', async () => {
-    const t = await tracks();
-    return t.top === t.max && t.now === 100;
+    scrolled = await tracks();
+    return scrolled.top === scrolled.max && scrolled.now === 100;
+  }).catch((error) => {
+    throw new Error(`${error.message} (they stood at ${JSON.stringify(scrolled)})`);
   });
   await key('Home', 'Home', 36);
   await waitFor('the rows back at their top', async () => (await tracks()).top === 0);

@@ -193,9 +193,10 @@ export function TrackScrollbar({ scroller }: { scroller: RefObject<HTMLElement |
   if (!box || !thumb?.shown) return null;
   const barHeight = box.clientHeight - box.ruler;
   const maxScroll = Math.max(0, box.scrollHeight - box.clientHeight);
+  // A key or press acts on the rows as they are now: the drawn box can be a frame behind a resize.
   const scrollTo = (top: number) => {
     const element = scroller.current;
-    if (element) element.scrollTop = Math.min(maxScroll, Math.max(0, top));
+    if (element) element.scrollTop = Math.min(element.scrollHeight - element.clientHeight, Math.max(0, top));
   };
   return (
     <div
@@ -226,7 +227,10 @@ export function TrackScrollbar({ scroller }: { scroller: RefObject<HTMLElement |
         }}
         onKeyDown={(event) => {
           if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
-          const next = trackKeyScroll(event.key, box.scrollTop, barHeight, maxScroll);
+          const element = scroller.current;
+          if (!element) return;
+          const now = measureTracks(element);
+          const next = trackKeyScroll(event.key, now.scrollTop, now.clientHeight - now.ruler, Math.max(0, now.scrollHeight - now.clientHeight));
           if (next === null) return;
           event.preventDefault();
           scrollTo(next);
