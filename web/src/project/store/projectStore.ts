@@ -704,6 +704,11 @@ export class ProjectStore {
       // A history must name the file on disk: when that is unknown, the project is written again.
       if (text !== this.savedText() || (history && this.diskFingerprint() === null)) {
         if (!(await this.writeProject(project, text))) return;
+      } else {
+        // An edit and its undo made between two saves leave the text on disk as it was, held
+        // twice: as it was last written and as the open project's own. Megabytes each for a long
+        // transcript; one copy is kept.
+        this.saved = { text };
       }
       if (history && this.state.current?.id === project.id) {
         await this.writeHistory(project.id, history).catch((error: unknown) => {
