@@ -13,7 +13,7 @@ import path from 'node:path';
 
 import { judge } from './rounds.mjs';
 import { WORDS_PER_CLIP, clipsFor, openLongInterview, writeLongInterview } from './long_interview.mjs';
-import { centreOf, dragAcross, pressKey, projectFolders, startDesktop, transcriptWordBox, waitFor } from '../tests/e2e/desktop.mjs';
+import { centreOf, dragAcross, pressKey, projectFolders, sleep, startDesktop, transcriptWordBox, waitFor } from '../tests/e2e/desktop.mjs';
 
 const clipCount = clipsFor(process.argv[2] ?? 40_000);
 const edits = Math.max(1, Math.floor(Number(process.argv[3] ?? 1000)) || 1);
@@ -100,7 +100,17 @@ try {
       // heap is read once the project and the undo history after it are written, so that a save in
       // flight (the document's text, megabytes of it) does not count as kept.
       const stored = edit % 2 === 0 ? await waitFor('the project saved whole', () => storedWhole(projectFile, clipCount), 60_000, 100) : null;
-      const heap = await heapNow();
+      // The files are there a while before the page has the core's answer for the last of them
+      // (the core makes the write durable first); until it has, that save still holds the
+      // document's text, tens of megabytes. So the heap is read until it stops falling.
+      let heap = await heapNow();
+      for (let tries = 0; tries < 20; tries += 1) {
+        await sleep(500);
+        const now = await heapNow();
+        const fell = heap - now > MB;
+        heap = Math.min(heap, now);
+        if (!fell) break;
+      }
       rows.push({ edit, heap });
       const project = stored ? `; project ${stored.clips} clips, ${(stored.bytes / MB).toFixed(1)} MB` : '';
       console.log(`after ${edit} edits: page heap ${(heap / MB).toFixed(1)} MB (opened at ${(opened / MB).toFixed(1)} MB)${project}`);
