@@ -2,20 +2,16 @@
 // The track thumb's keys move the rows as they stand when the key comes, even where the drawn
 // thumb was measured before the rows last grew (its resize not yet reported).
 
-import type { i18n } from 'i18next';
 import { createRef } from 'react';
 import { I18nextProvider } from 'react-i18next';
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import editor from '../../locales/en/editor.json';
 import { englishTexts } from '../../testing/i18n';
 import { actAsync, render, type Rendered } from '../../testing/render';
 import { TrackScrollbar } from './TimelineScrollbar';
 
-let texts: i18n;
+const texts = await englishTexts('editor', editor);
 let shown: Rendered | null = null;
-beforeAll(async () => {
-  texts = await englishTexts('editor', editor);
-});
 afterEach(async () => {
   await shown?.unmount();
   shown = null;
