@@ -156,6 +156,9 @@ function measureTracks(element: HTMLElement): TrackBox {
   return { scrollTop: element.scrollTop, clientHeight: element.clientHeight, scrollHeight: element.scrollHeight, ruler, offsetTop: element.offsetTop };
 }
 
+/** The bar's height beside the rows, and how far the rows scroll. */
+const trackSpan = (box: TrackBox) => ({ barHeight: box.clientHeight - box.ruler, maxScroll: Math.max(0, box.scrollHeight - box.clientHeight) });
+
 /** Follows the scroller's vertical scroll and size: its scrolls, its and its content's resizes. */
 function useTrackBox(scroller: RefObject<HTMLElement | null>): TrackBox | null {
   const [box, setBox] = useState<TrackBox | null>(null);
@@ -191,8 +194,7 @@ export function TrackScrollbar({ scroller }: { scroller: RefObject<HTMLElement |
     scroller.current?.toggleAttribute('data-v-scroll', thumb?.shown === true);
   }, [scroller, thumb?.shown]);
   if (!box || !thumb?.shown) return null;
-  const barHeight = box.clientHeight - box.ruler;
-  const maxScroll = Math.max(0, box.scrollHeight - box.clientHeight);
+  const { barHeight, maxScroll } = trackSpan(box);
   // A key or press acts on the rows as they are now: the drawn box can be a frame behind a resize.
   const scrollTo = (top: number) => {
     const element = scroller.current;
@@ -227,10 +229,10 @@ export function TrackScrollbar({ scroller }: { scroller: RefObject<HTMLElement |
         }}
         onKeyDown={(event) => {
           if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
-          const element = scroller.current;
-          if (!element) return;
-          const now = measureTracks(element);
-          const next = trackKeyScroll(event.key, now.scrollTop, now.clientHeight - now.ruler, Math.max(0, now.scrollHeight - now.clientHeight));
+          if (!scroller.current) return;
+          const now = measureTracks(scroller.current);
+          const span = trackSpan(now);
+          const next = trackKeyScroll(event.key, now.scrollTop, span.barHeight, span.maxScroll);
           if (next === null) return;
           event.preventDefault();
           scrollTo(next);
