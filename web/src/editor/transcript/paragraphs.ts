@@ -12,6 +12,7 @@ import {
   restoreSegments,
   segmentTranscript,
   type SegmentableWord,
+  type SentenceCapitals,
 } from '../../project/model/sentences';
 
 export interface LayoutWord extends SegmentableWord {
@@ -80,11 +81,15 @@ export function captionBlocksOf(cues: readonly { words: readonly number[]; rows:
   return starts.size > 0 ? { starts, words, tall } : undefined;
 }
 
-/** The words with kept words capitalised after sentence ends; the stored text stays as it is. */
+/**
+ * The words with kept words capitalised after sentence ends; the stored text stays as it is. A view
+ * that draws them again after every edit passes its own `keptSentenceCapitals`.
+ */
 export const displayWords = <T extends { text: string }>(
   words: readonly T[],
   mask: readonly boolean[],
-): readonly T[] => capitalizeSentenceStarts(words, (i) => mask[i] !== false);
+  capitals: SentenceCapitals = capitalizeSentenceStarts,
+): readonly T[] => capitals(words, (i) => mask[i] !== false);
 
 /**
  * Stable rendering keys, distinct among those it hands out, asked for words in document order:

@@ -15,6 +15,7 @@ import {
 } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { CaptionBreak } from '../../project/model/captionSettings';
+import { keptSentenceCapitals } from '../../project/model/sentences';
 import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import type { RemovedWords } from '../transcript/removedRuns';
 import { displayWords, layoutTranscriptParagraphs, type CaptionBlocks, type LayoutTranscript, type PlacedWordRef } from '../transcript/paragraphs';
@@ -132,7 +133,9 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   // ---- paragraphs ----
 
-  const shown = useMemo(() => displayWords(words, mask), [words, mask]);
+  // The editor's own capitals, so that each word keeps its copy from one edit to the next.
+  const [capitals] = useState(keptSentenceCapitals);
+  const shown = useMemo(() => displayWords(words, mask, capitals), [words, mask, capitals]);
   // Each paragraph compares what it draws itself, so a new layout redraws only what changed. An
   // empty break list changes nothing, so the layout skips that stage for it.
   const breaks = captionBreaks && Object.keys(captionBreaks).length > 0 ? captionBreaks : undefined;

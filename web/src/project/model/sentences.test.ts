@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { capitalizeSentenceStarts, restoreSegments, segmentTranscript } from './sentences';
+import { capitalizeSentenceStarts, keptSentenceCapitals, restoreSegments, segmentTranscript } from './sentences';
 
 const spoken = (text: string, speaker?: string) =>
   text.split(' ').map((t, i) => ({ text: t, start: i, end: i + 0.5, speaker }));
@@ -134,16 +134,26 @@ describe('capitalizeSentenceStarts', () => {
     expect(words[1].text).toBe('next');
   });
 
-  it('gives the same copy of a word at every call, and a fresh one for a new word', () => {
+  it('gives a view the same copy of a word at every call, and a fresh one for a new word', () => {
+    const capitals = keptSentenceCapitals();
     const words = texts('one. two three. four');
-    const first = capitalizeSentenceStarts(words, () => true);
-    const without = capitalizeSentenceStarts(words, (i) => i !== 2);
+    const first = capitals(words, () => true);
+    const without = capitals(words, (i) => i !== 2);
     expect(without.map((w) => w.text).join(' ')).toBe('one. Two three. four');
     expect(without[1]).toBe(first[1]);
     expect(without[3]).toBe(words[3]);
-    expect(capitalizeSentenceStarts(words, () => true)[3]).toBe(first[3]);
-    const edited = [...words.slice(0, 3), { text: 'five' }];
-    expect(capitalizeSentenceStarts(edited, () => true)[3]).toEqual({ text: 'Five' });
+    expect(capitals(words, () => true)[3]).toBe(first[3]);
+    // The next list after an edit: the words it still holds keep their copies, a word made anew
+    // (here with a later time) gets a copy of itself.
+    const edited = [...words.slice(0, 3), { text: 'four', start: 9 }];
+    const after = capitals(edited, () => true);
+    expect(after[1]).toBe(first[1]);
+    expect(after[3]).not.toBe(first[3]);
+    expect(after[3]).toEqual({ text: 'Four', start: 9 });
+    expect(capitals(words, () => true)[1]).toBe(first[1]);
+    // Views keep copies of their own, and the plain call makes new ones.
+    expect(keptSentenceCapitals()(words, () => true)[1]).not.toBe(first[1]);
+    expect(capitalizeSentenceStarts(words, () => true)[1]).toEqual(first[1]);
   });
 
   it('judges each included word by the included word before it, as it was written', () => {

@@ -78,12 +78,10 @@ function capitalised(text: string): string | null {
   return text.slice(0, at) + letter.toLocaleUpperCase() + text.slice(at + letter.length);
 }
 
-// The capitalised copy of each word, kept, so that a word is shown by the same copy at every call;
-// and the capitalised form of each text: the panel lays its words out again after every edit, and
-// a long transcript has thousands of sentence starts that the edit did not touch, but a cut makes
-// new words (every later word has a new time) while their texts stay. The texts of one language
-// repeat, so that table stays small; it is emptied should it grow past that.
-const capitalisedCopies = new WeakMap<object, object>();
+// The capitalised form of each text: the panel lays its words out again after every edit, and a
+// long transcript has thousands of sentence starts that the edit did not touch, but a cut makes new
+// words (every later word has a new time) while their texts stay. The texts of one language repeat,
+// so that table stays small; it is emptied should it grow past that.
 const KEPT_TEXTS = 20_000;
 const capitalisedTexts = new Map<string, string | null>();
 
@@ -97,14 +95,33 @@ function capitalisedText(text: string): string | null {
   return shown;
 }
 
-function capitalisedWord<T extends { text: string }>(word: T): T {
-  const kept = capitalisedCopies.get(word) as T | undefined;
-  if (kept !== undefined) return kept;
+/** A word shown at a sentence start: the word itself when its text needs no capital, else a copy. */
+type ShownWord = <T extends { text: string }>(word: T) => T;
+
+function freshCopy<T extends { text: string }>(word: T): T {
   const text = capitalisedText(word.text);
-  if (text === null) return word;
-  const shown = { ...word, text };
-  capitalisedCopies.set(word, shown);
-  return shown;
+  return text === null ? word : { ...word, text };
+}
+
+function capitalise<T extends { text: string }>(
+  words: readonly T[],
+  include: (index: number) => boolean,
+  shownWord: ShownWord,
+): readonly T[] {
+  let result: T[] | null = null;
+  let previous: string | null = null;
+  words.forEach((word, index) => {
+    if (!include(index)) return;
+    if (previous !== null && strongSentenceEnd(previous, word.text)) {
+      const shown = shownWord(word);
+      if (shown !== word) {
+        result ??= [...words];
+        result[index] = shown;
+      }
+    }
+    previous = word.text;
+  });
+  return result ?? words;
 }
 
 /**
@@ -115,18 +132,39 @@ export function capitalizeSentenceStarts<T extends { text: string }>(
   words: readonly T[],
   include: (index: number) => boolean,
 ): readonly T[] {
-  let result: T[] | null = null;
-  let previous: string | null = null;
-  words.forEach((word, index) => {
-    if (!include(index)) return;
-    if (previous !== null && strongSentenceEnd(previous, word.text)) {
-      const shown = capitalisedWord(word);
-      if (shown !== word) {
-        result ??= [...words];
-        result[index] = shown;
-      }
+  return capitalise(words, include, freshCopy);
+}
+
+export type SentenceCapitals = typeof capitalizeSentenceStarts;
+
+/**
+ * `capitalizeSentenceStarts` for one view that shows its words again after every edit: a word gets
+ * the same capitalised copy at every call, so the view can tell by identity that a paragraph the
+ * edit did not touch holds the same words. The copies are kept for the last list of words asked
+ * about; when another list comes, the copies of the words it still holds go over to it and the
+ * rest are dropped with the old table at once. (A weak table keyed by word lost its entries one by
+ * one as the edits replaced the words, but its storage never shrank back: after a thousand edits of
+ * a long transcript it was many times the size of the entries still alive.)
+ */
+export function keptSentenceCapitals(): SentenceCapitals {
+  let list: readonly object[] | null = null;
+  let copies = new Map<object, object>();
+  return <T extends { text: string }>(words: readonly T[], include: (index: number) => boolean) => {
+    let earlier: Map<object, object> | null = null;
+    if (words !== list) {
+      earlier = copies;
+      copies = new Map();
+      list = words;
     }
-    previous = word.text;
-  });
-  return result ?? words;
+    const kept = copies;
+    const shownWord = <W extends { text: string }>(word: W): W => {
+      let shown = kept.get(word) as W | undefined;
+      if (shown === undefined) {
+        shown = (earlier?.get(word) as W | undefined) ?? freshCopy(word);
+        if (shown !== word) kept.set(word, shown);
+      }
+      return shown;
+    };
+    return capitalise(words, include, shownWord);
+  };
 }
