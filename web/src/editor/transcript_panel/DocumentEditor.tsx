@@ -13,15 +13,15 @@ import {
   type KeyboardEvent as ReactKeyboardEvent,
   type MouseEvent as ReactMouseEvent,
 } from 'react';
+import type { TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
 import type { CaptionBreak } from '../../project/model/captionSettings';
 import { keptSentenceCapitals } from '../../project/model/sentences';
 import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import type { RemovedWords } from '../transcript/removedRuns';
 import { displayWords, layoutTranscriptParagraphs, type CaptionBlocks, type LayoutTranscript, type PlacedWordRef } from '../transcript/paragraphs';
-import { scrollWhenLaidOut, transcriptReveals, type RevealRange } from '../transcript/transcriptReveal';
 import { DocParagraph, renumberParagraphs, selectionClass, type EditorWord, type ParagraphTexts } from './DocParagraph';
-import { nearestWord, measureWords, pointSlot, slotCaret, type Caret, type WordBox } from './wordGeometry';
+import { nearestWord, pointSlot, slotCaret, type Caret } from './wordGeometry';
 import {
   captionBreakEdit,
   clickAfterDragIgnored,
@@ -44,7 +44,7 @@ import { TranscriptSearchBar } from './TranscriptSearchBar';
 import { CorrectionDialog, type Correction } from './CorrectionDialog';
 import { WordMenu, type WordMenuItem } from '../kit/WordMenu';
 import { browserRemovedEnds, browserSelects, clearBrowserSelection, snappedRange, wordIndexOf } from './browserSelection';
-import { wordElement } from './wordElements';
+import { dragMoved, followReveals, useWordBoxes, watchBrowserSelection, watchOutsidePresses } from './editorWatchers';
 import { useSelectionBar } from './useSelectionBar';
 import { useRestoreBar } from './useRestoreBar';
 import { ParagraphGap, useParagraphWindow } from './paragraphWindow';
@@ -109,6 +109,18 @@ interface TallTip {
   top: number;
 }
 
+
+/** The paragraphs' texts, made outside the editor's render as they are kept while the language stays. */
+function paragraphTexts(t: TFunction<'editor'>, language: string): ParagraphTexts {
+  const seconds = new Intl.NumberFormat(language, { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+  return {
+    noWords: (s) => t('documentEditor.noWords', { seconds: seconds.format(s) }),
+    noWordsTitle: t('documentEditor.noWordsTitle'),
+    removedLabel: (text) => t('documentEditor.removedLabel', { text }),
+    tooTallLabel: (rows) => t('documentEditor.tooTallLabel', { rows }),
+    tooTall: (rows) => t('documentEditor.tooTall', { rows }),
+  };
+}
 
 export function DocumentEditor(props: DocumentEditorProps) {
   const { t, i18n } = useTranslation('editor');
@@ -214,21 +226,13 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const shownSnapped = useRef({ snapped, anySelection });
   shownSnapped.current = { snapped, anySelection };
   const [, showSnapped] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => {
-    const changed = () => {
-      const { snapped: shown, anySelection: selecting } = shownSnapped.current;
-      const element = editor.current;
-      if ((selecting && element !== null && browserSelects(element)) !== shown) showSnapped();
-    };
-    document.addEventListener('selectionchange', changed);
-    return () => document.removeEventListener('selectionchange', changed);
-  }, []);
+  useEffect(() => watchBrowserSelection(editor, shownSnapped, showSnapped), []);
 
   // ---- windowing: a long transcript draws only the paragraphs near its view ----
 
   const drag = useRef<Drag | null>(null);
   const [revealAt, setRevealAt] = useState<number | null>(null);
-  const dragging = useCallback(() => drag.current?.moved === true, []);
+  const [dragging] = useState(() => dragMoved(drag));
   const [searchShown, setSearchShown] = useState<{ first: number; last: number } | null>(null);
   const paragraphWindow = useParagraphWindow(editor, visible, {
     enabled: windowed,
@@ -248,38 +252,11 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   // ---- geometry ----
 
-  const geometry = useRef<{ boxes: WordBox[]; stale: boolean }>({ boxes: [], stale: true });
-  const boxes = useCallback(() => {
-    const element = editor.current;
-    if (!element) return [];
-    if (geometry.current.stale || geometry.current.boxes.length === 0) {
-      geometry.current = { boxes: measureWords(element, windowed), stale: false };
-    }
-    return geometry.current.boxes;
-  }, [windowed]);
-  // The caret keeps its slot when the drawing changes: it is measured again from the words beside it.
-  const caretSlot = useRef<Slot | null>(null);
-  caretSlot.current = caret?.slot ?? null;
-  const remeasureCaret = useCallback(() => {
-    geometry.current.stale = true;
-    if (caretSlot.current) setCaret(slotCaret(boxes(), caretSlot.current));
-  }, [boxes]);
+  const { boxes, remeasureCaret, geometry } = useWordBoxes(editor, windowed, caret, setCaret);
   useLayoutEffect(() => {
     if (editor.current) renumberParagraphs(editor.current, drawnParagraphs);
     remeasureCaret();
   }, [drawnParagraphs, mask, selection, count, remeasureCaret]);
-  useEffect(() => {
-    const element = editor.current;
-    if (!element || typeof ResizeObserver !== 'function') return;
-    const observer = new ResizeObserver(remeasureCaret);
-    observer.observe(element);
-    const fonts = document.fonts;
-    fonts?.addEventListener('loadingdone', remeasureCaret);
-    return () => {
-      observer.disconnect();
-      fonts?.removeEventListener('loadingdone', remeasureCaret);
-    };
-  }, [remeasureCaret]);
 
   const pointInEditor = (clientX: number, clientY: number) => {
     const box = editor.current!.getBoundingClientRect();
@@ -307,33 +284,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   // ---- reveal requests: the range's first word in the middle of the view, once it is drawn ----
 
-  useEffect(() => {
-    let stop = () => undefined as void;
-    const show = (range: RevealRange) => {
-      stop();
-      setRevealAt(range.start);
-      stop = scrollWhenLaidOut(
-        () => {
-          const element = editor.current && wordElement(editor.current, range.start);
-          return element && element.getClientRects().length > 0 ? element : null;
-        },
-        (element) => {
-          const view = editor.current!;
-          const box = element.getBoundingClientRect();
-          const frame = view.getBoundingClientRect();
-          view.scrollTop = Math.max(0, box.top - frame.top + view.scrollTop + box.height / 2 - view.clientHeight / 2);
-          transcriptReveals.clearKept();
-        },
-      );
-    };
-    const kept = transcriptReveals.takeKept();
-    if (kept) show(kept);
-    const unsubscribe = transcriptReveals.subscribe(show);
-    return () => {
-      unsubscribe();
-      stop();
-    };
-  }, []);
+  useEffect(() => followReveals(editor, setRevealAt), []);
 
   // ---- pointer ----
 
@@ -402,23 +353,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   // A press outside the editor takes the caret away, and the focus with it.
   const ownsFocus = useRef(false);
-  useEffect(() => {
-    const outside = (event: Event) => editor.current !== null && !editor.current.contains(event.target as Node);
-    const down = (event: PointerEvent) => {
-      if (!outside(event)) return;
-      setCaret(null);
-      ownsFocus.current = false;
-    };
-    const focusIn = (event: FocusEvent) => {
-      if (outside(event)) ownsFocus.current = false;
-    };
-    window.addEventListener('pointerdown', down, true);
-    document.addEventListener('focusin', focusIn, true);
-    return () => {
-      window.removeEventListener('pointerdown', down, true);
-      document.removeEventListener('focusin', focusIn, true);
-    };
-  }, []);
+  useEffect(() => watchOutsidePresses(editor, ownsFocus, setCaret), []);
   // Every gesture here keeps the focus here: when a redraw takes away the element that held it (a
   // word wrapped into a selection, a Restore button that goes with its run), the focus would fall
   // to the page, whose keys act on the timeline's selection.
@@ -742,16 +677,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   // ---- drawing ----
 
-  const texts = useMemo<ParagraphTexts>(() => {
-    const seconds = new Intl.NumberFormat(i18n.language, { minimumFractionDigits: 1, maximumFractionDigits: 1 });
-    return {
-      noWords: (s) => t('documentEditor.noWords', { seconds: seconds.format(s) }),
-      noWordsTitle: t('documentEditor.noWordsTitle'),
-      removedLabel: (text) => t('documentEditor.removedLabel', { text }),
-      tooTallLabel: (rows) => t('documentEditor.tooTallLabel', { rows }),
-      tooTall: (rows) => t('documentEditor.tooTall', { rows }),
-    };
-  }, [t, i18n.language]);
+  const texts = useMemo(() => paragraphTexts(t, i18n.language), [t, i18n.language]);
 
   const selectionLook = useMemo(() => selectionClass(mask, selection), [mask, selection]);
   const showActive = props.isPlaying || (!selection && !caret);
