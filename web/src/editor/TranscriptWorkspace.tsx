@@ -2,7 +2,7 @@
 // panes show, hands them the commands that change the edit through the workspace context, and
 // reports every committed change to the host, which saves it. Its visible frame is the layout.
 
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type MutableRefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type MutableRefObject, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { isDesktop as hasDesktopBridge } from '../core';
 import { ffmpegRunner } from '../media/ffmpegRunner';
@@ -116,6 +116,15 @@ export function persistedSources(
 
 const withNewSources = (list: ProjectSource[], added: readonly ProjectSource[]) => [...list, ...added.filter((s) => !list.some((x) => x.id === s.id))];
 
+/**
+ * The effect that hands a new document to the page, made outside the render: a closure of the
+ * render would put the document's maker in the render's scope, which the workspace's callbacks made
+ * once keep from early renders on, and with it the whole document it made then.
+ */
+const handOver = (latest: RefObject<TranscriptWorkspaceProps>, document: () => ProjectDocument) => () => {
+  latest.current.onChange(document);
+};
+
 export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   const { t } = useTranslation('editor');
   const snackbar = useSnackbar();
@@ -219,9 +228,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
       }));
   }, [opened, edit.anchoredMode, edit.anchoredTip, edit.legacyTip, media, sources, mediaLabel, output],
   );
-  useEffect(() => {
-    latest.current.onChange(document);
-  }, [document]);
+  useEffect(handOver(latest, document), [document]);
 
   useEffect(() => {
     const ref = props.editCommandsRef;

@@ -186,8 +186,13 @@ export function transcriptLayout(
   return buildSpeechDocument(tip.clips, tip.liftedClips, tip.headGapSec, sources, tip.transcript, tip.cuts);
 }
 
-export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup {
-  const { edit, sources } = input;
+/**
+ * What the transcript shows of the history's tip, in a hook of its own: the commands below are made
+ * once and keep the scope of the render that made them, and these factories are closures of that
+ * scope, so made there they kept the tip and the words of the first render (those the project
+ * opened with) for as long as it stayed open.
+ */
+function useTranscriptViews(edit: EditHistory, sources: readonly ProjectSource[]) {
   const tip = edit.anchoredTip;
   const transcript = edit.anchoredMode ? tip.transcript : null;
 
@@ -216,6 +221,12 @@ export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup
   );
 
   const captions = useMemo(() => normalizeCaptionSettings(tip.captions), [tip.captions]);
+  return { transcript, speechDocument, storylineWords, removedWords, aiText, captions };
+}
+
+export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup {
+  const { edit } = input;
+  const { transcript, speechDocument, storylineWords, removedWords, aiText, captions } = useTranscriptViews(edit, input.sources);
   const captionBreaks = captions.breaks ?? NO_BREAKS;
   const keepLong = captions.keepLong ?? NO_KEEP_LONG;
 
