@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { coveredRuns, coverPart, opaqueStyle, withoutRepeats } from './LeanCards';
+import { coveredRuns, coverPart, opaqueStyle, tilePut, withoutRepeats } from './LeanCards';
 
 describe('a picture cut to a narrow card', () => {
   // A slot 100 x 56 at x 10; the card shows x 10-30 of it.
@@ -24,6 +24,26 @@ describe('a picture cut to a narrow card', () => {
     ['a picture not loaded', { width: 0, height: 0 }, 10, 30],
   ])('shows nothing %s', (_, image, left, right) => {
     expect(coverPart(image, slot, left, right)).toBeNull();
+  });
+});
+
+describe('where a tile\'s pixels are put', () => {
+  // Tiles 100 px wide in a card's box whose picture band starts 1 px down.
+  it.each([
+    // The card is narrower than a tile: the tile is cut at the card's end.
+    ['cut at a narrow card\'s end', 0, { x: 10, y: 1, width: 40, height: 54 }, { from: 0, to: 40 }, 1, { x: 10, y: 1, from: 0, to: 40 }],
+    // The card starts left of the view: only the columns right of the view's edge.
+    ['cut at the view\'s left edge', 0, { x: -30, y: 1, width: 300, height: 54 }, { from: 30, to: 130 }, 1, { x: -30, y: 1, from: 30, to: 100 }],
+    ['the next tile, cut at the view\'s right edge', 100, { x: -30, y: 1, width: 300, height: 54 }, { from: 30, to: 130 }, 1, { x: 70, y: 1, from: 0, to: 30 }],
+    // Two device pixels a css pixel: a box at half a css pixel starts on a whole device pixel.
+    ['at twice the pixels', 0, { x: 10.5, y: 1, width: 50, height: 54 }, { from: 0, to: 50 }, 2, { x: 21, y: 2, from: 0, to: 100 }],
+    ['rounded to whole device pixels', 100, { x: 10.3, y: 1, width: 300, height: 54 }, { from: 0, to: 300 }, 1.5, { x: 165, y: 2, from: 0, to: 150 }],
+  ])('%s', (_, slotLeft, inner, seen, dpr, put) => {
+    expect(tilePut(slotLeft, 100, inner, seen, dpr)).toEqual(put);
+  });
+
+  it('puts nothing of a tile past the part in view', () => {
+    expect(tilePut(200, 100, { x: 0, y: 1, width: 300, height: 54 }, { from: 0, to: 150 }, 1)).toBeNull();
   });
 });
 

@@ -98,10 +98,11 @@ export function coverPart(image: { width: number; height: number }, slot: Rect, 
 }
 
 // Pictures by address, shared by every row: a zoom paints the same tiles step after step. Each
-// loads once and is kept decoded, since drawing a picture element looks its decoded pixels up again
-// at every paint (about a third of the compositor's update of a painted zoom step). Rows repaint
-// when pictures arrive (once a frame for all that came in it). The least recently drawn go first
-// beyond the budget.
+// loads once and is kept decoded, and beside it its pixels at each size a row draws it, cut to fill
+// that tile: in the page engine's software canvas every drawImage costs a fixed 0.15-0.3 ms however
+// small the picture (a row of narrow cards drew some 75 a frame, 16 ms), where putting ready pixels
+// costs a few microseconds. Rows repaint when pictures arrive (once a frame for all that came in
+// it). The least recently drawn go first beyond the budget.
 const PICTURE_BYTES_KEPT = 64 * 1024 * 1024;
 /** Pictures still loading, or whose address gave none, count too. */
 const PICTURES_KEPT = 4096;
@@ -109,15 +110,18 @@ interface Picture {
   /** Held until it has loaded and been decoded. */
   loading?: HTMLImageElement;
   bitmap?: ImageBitmap;
+  /** Its pixels filling a tile, by the tile's size in device pixels ("width×height"). */
+  sized: Map<string, ImageData>;
 }
 const pictures = new Map<string, Picture>();
 let pictureBytes = 0;
 const arrivals = new Set<() => void>();
 
-const bytesOf = (bitmap: ImageBitmap) => bitmap.width * bitmap.height * 4;
+const bytesOf = (image: { width: number; height: number }) => image.width * image.height * 4;
 
 function forget(url: string, picture: Picture): void {
   pictures.delete(url);
+  for (const pixels of picture.sized.values()) pictureBytes -= bytesOf(pixels);
   if (!picture.bitmap) return;
   pictureBytes -= bytesOf(picture.bitmap);
   picture.bitmap.close();
@@ -130,16 +134,17 @@ function trim(keep: Picture): void {
   }
 }
 
-function loadedPicture(url: string): ImageBitmap | undefined {
+/** The picture at an address once it has loaded, or undefined while it loads (the first ask starts it). */
+function loadedPicture(url: string): Picture | undefined {
   const known = pictures.get(url);
   if (known) {
     // Drawn again: to the back of the queue.
     pictures.delete(url);
     pictures.set(url, known);
-    return known.bitmap;
+    return known.bitmap ? known : undefined;
   }
   const image = new Image();
-  const picture: Picture = { loading: image };
+  const picture: Picture = { loading: image, sized: new Map() };
   // The pages and the files live on different origins: a canvas that draws a file stays readable only so.
   image.crossOrigin = 'anonymous';
   image.decoding = 'async';
@@ -167,17 +172,56 @@ function loadedPicture(url: string): ImageBitmap | undefined {
   return undefined;
 }
 
+/** Where pictures are scaled to their tiles once, to be read back as pixels. */
+let scaler: CanvasRenderingContext2D | null | undefined;
+
+/** A loaded picture's pixels scaled and cut to fill a tile of `width` × `height` device pixels, as drawImage would fill it. */
+function tilePixels(picture: Picture, bitmap: ImageBitmap, width: number, height: number): ImageData | undefined {
+  const size = `${width}×${height}`;
+  const known = picture.sized.get(size);
+  if (known) return known;
+  if (scaler === undefined) scaler = document.createElement('canvas').getContext('2d', { willReadFrequently: true });
+  const part = coverPart(bitmap, { x: 0, y: 0, width, height }, 0, width);
+  if (!scaler || !part) return undefined;
+  const { canvas } = scaler;
+  if (canvas.width < width) canvas.width = width;
+  if (canvas.height < height) canvas.height = height;
+  scaler.drawImage(bitmap, part.from.x, part.from.y, part.from.width, part.from.height, 0, 0, width, height);
+  const pixels = scaler.getImageData(0, 0, width, height);
+  picture.sized.set(size, pixels);
+  pictureBytes += bytesOf(pixels);
+  trim(picture);
+  return pixels;
+}
+
+/**
+ * Where a tile's pixels go on the canvas, in device pixels: the tile's top left corner and the
+ * columns of it that show (`from` to `to`), cut to the part `seen` of the card's box `inner` (css
+ * px); null when none of it shows.
+ */
+export function tilePut(slotLeftPx: number, tileWidthPx: number, inner: Rect, seen: Span, dpr: number): { x: number; y: number; from: number; to: number } | null {
+  const x = Math.round((inner.x + slotLeftPx) * dpr);
+  const from = Math.max(Math.round((inner.x + seen.from) * dpr), x) - x;
+  const to = Math.min(Math.round((inner.x + seen.to) * dpr), x + Math.round(tileWidthPx * dpr)) - x;
+  return to > from ? { x, y: Math.round(inner.y * dpr), from, to } : null;
+}
+
 /**
  * The filmstrip pictures of a card inside its box, as its element shows them, between `seen.from`
- * and `seen.to` px of the box (the part in view).
+ * and `seen.to` px of the box (the part in view). The pictures are opaque: their pixels are put in
+ * place of what is under them, at whole device pixels.
  */
-function drawPictures(context: CanvasRenderingContext2D, strip: FilmstripFrameStore, card: TimelineClipCard, inner: Rect, seen: Span, pxPerSec: number): void {
+function drawPictures(context: CanvasRenderingContext2D, strip: FilmstripFrameStore, card: TimelineClipCard, inner: Rect, seen: Span, pxPerSec: number, dpr: number): void {
   const tile = tileWidthPx(strip.aspect);
+  const width = Math.round(tile * dpr);
+  const height = Math.round(inner.height * dpr);
+  if (!(width > 0) || !(height > 0)) return;
   for (const { slot, url } of slotPictures(strip, card, pxPerSec, seen.from, seen.to)) {
-    const image = url === null ? undefined : loadedPicture(url);
-    if (!image) continue;
-    const part = coverPart({ width: image.width, height: image.height }, { x: inner.x + slot.leftPx, y: inner.y, width: tile, height: inner.height }, inner.x + seen.from, inner.x + seen.to);
-    if (part) context.drawImage(image, part.from.x, part.from.y, part.from.width, part.from.height, part.to.x, part.to.y, part.to.width, part.to.height);
+    const picture = url === null ? undefined : loadedPicture(url);
+    const put = picture?.bitmap && tilePut(slot.leftPx, tile, inner, seen, dpr);
+    if (!picture?.bitmap || !put) continue;
+    const pixels = tilePixels(picture, picture.bitmap, width, height);
+    if (pixels) context.putImageData(pixels, put.x, put.y, put.from, 0, put.to - put.from, height);
   }
 }
 
@@ -282,7 +326,7 @@ function paint(canvas: HTMLCanvasElement, cards: readonly LeanCard[], view: View
     });
   for (const { lean, x, inner, seen } of withContent) {
     const box = { x, y: BORDER_PX, width: inner, height: height - 2 * BORDER_PX - (lean.combined ? band : 0) };
-    if (lean.strip && lane === 'video') drawPictures(context, lean.strip, lean.card, box, seen, view.pxPerSec);
+    if (lean.strip && lane === 'video') drawPictures(context, lean.strip, lean.card, box, seen, view.pxPerSec, dpr);
   }
   for (const kind of ['strip', 'audio'] as const) {
     const waved = withContent.filter(({ lean }) => lean.wave && (kind === 'strip' ? lean.combined : lane === 'audio'));
