@@ -1,5 +1,6 @@
 // Frame intervals of the timeline pane in the application's page engine (a bare Qt WebEngine page,
-// bench/bare_webengine_page.cpp) while it scrolls horizontally and steps its zoom,
+// bench/bare_webengine_page.cpp, composing its window as the application does) while it scrolls
+// horizontally and steps its zoom,
 // for a storyline of 1,000 clips on 3 tracks with their filmstrips and waveforms, beside the same
 // pane over a timeline of the same length that holds a single clip (the baseline) in the same run.
 // Each series starts from the timeline at rest; the fit that leads from the scrolled view to the
@@ -69,7 +70,11 @@ const line = (name, s) =>
   `${name.padEnd(28)} p50 ${s.p50.toFixed(1).padStart(5)} ms  p95 ${s.p95.toFixed(1).padStart(5)} ms  max ${s.max.toFixed(1).padStart(6)} ms  long frames ${s.over}`;
 
 try {
-  const engine = await desktop.launch({ program: barePage, args: [`${server.url}${pagePath}?clips=0`] });
+  // The desktop's X server has no graphics card, only Mesa's software OpenGL: there the application
+  // composes its windows in software (src/shell/compositing.h), and so must the page here. Through
+  // that OpenGL instead, even a plain scrolled box misses up to a quarter of its frames on the
+  // way to the screen, whatever the page draws.
+  const engine = await desktop.launch({ program: barePage, env: { QT_QUICK_BACKEND: 'software' }, args: [`${server.url}${pagePath}?clips=0`] });
   ({ client, evaluate } = await desktop.connect(engine.port, pagePath, { bridge: false }));
   const runs = await alternate(rounds, { full: () => run(CLIPS), empty: () => run(0) });
   const empty = medians(runs.empty);
