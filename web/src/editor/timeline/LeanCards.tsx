@@ -172,6 +172,8 @@ function loadedPicture(url: string): Picture | undefined {
   return undefined;
 }
 
+/** The tile sizes each picture keeps its pixels at. */
+const SIZES_KEPT = 2;
 /** Where pictures are scaled to their tiles once, to be read back as pixels. */
 let scaler: CanvasRenderingContext2D | null | undefined;
 
@@ -179,7 +181,11 @@ let scaler: CanvasRenderingContext2D | null | undefined;
 function tilePixels(picture: Picture, bitmap: ImageBitmap, width: number, height: number): ImageData | undefined {
   const size = `${width}×${height}`;
   const known = picture.sized.get(size);
-  if (known) return known;
+  if (known) {
+    picture.sized.delete(size);
+    picture.sized.set(size, known);
+    return known;
+  }
   if (scaler === undefined) scaler = document.createElement('canvas').getContext('2d', { willReadFrequently: true });
   const part = coverPart(bitmap, { x: 0, y: 0, width, height }, 0, width);
   if (!scaler || !part) return undefined;
@@ -188,6 +194,13 @@ function tilePixels(picture: Picture, bitmap: ImageBitmap, width: number, height
   if (canvas.height < height) canvas.height = height;
   scaler.drawImage(bitmap, part.from.x, part.from.y, part.from.width, part.from.height, 0, 0, width, height);
   const pixels = scaler.getImageData(0, 0, width, height);
+  // Rows show a picture at a size or two at once (with and without a sound band); a row being
+  // resized asks a new one at each step, and only those drawn last are kept.
+  for (const [older, kept] of picture.sized) {
+    if (picture.sized.size < SIZES_KEPT) break;
+    picture.sized.delete(older);
+    pictureBytes -= bytesOf(kept);
+  }
   picture.sized.set(size, pixels);
   pictureBytes += bytesOf(pixels);
   trim(picture);
