@@ -18,7 +18,8 @@
 // why the one below is taken.
 // A 24-bit WAV, which the page engine cannot play, plays from a playable copy made as the project
 // opens, with what the preview is doing said once; a file that is gone is said to have moved. Full HD
-// footage with keyframes 10 s apart plays from sections made ahead once its seeks prove slow.
+// footage with keyframes 10 s apart plays from sections made ahead once its seeks prove slow. Seeks
+// back and forth between clips of different files each show the frame they land on.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -644,4 +645,29 @@ test('plays footage that seeks slowly from sections it makes ahead once seeks pr
   await waitFor('the picture at the seek', async () => Math.abs((await state()).sourceTime - 5) < 0.1 || undefined, 20_000, 50);
   const pixel = await stagePixel(0.5, 0.5);
   assert.ok(pixel.r + pixel.g + pixel.b > 30, JSON.stringify(pixel));
+});
+
+test('shows the frame each seek lands on as seeks go back and forth between clips of different files', async () => {
+  await backToProjects();
+  await openProjectCard(page, 'Red then shift');
+  await waitFor('the red clip at its start', async () => {
+    const s = await state();
+    return s.max === 12 && s.source === 'red.mp4' && isRed(await stagePixel());
+  }, 30_000);
+  // While the red clip shows, the other element waits at the second clip's first frame; a seek into
+  // the green part of the third clip gives that element the third clip's file, shows it, and moves
+  // it to the seek's time once the file is read.
+  for (let round = 0; round < 8; round += 1) {
+    for (const [t, file, colour, named] of [[10 + (round % 4) / 10, 'late.mp4', isGreen, 'green'], [2, 'red.mp4', isRed, 'red']]) {
+      await seekTo(t);
+      let last;
+      await waitFor(`round ${round}: the ${named} frame at ${t} s`, async () => {
+        const s = await state();
+        last = { ...s, pixel: await stagePixel() };
+        return s.source === file && colour(last.pixel);
+      }, 5_000, 50).catch((error) => {
+        throw new Error(`${error.message}; last reading ${JSON.stringify(last)}`);
+      });
+    }
+  }
 });

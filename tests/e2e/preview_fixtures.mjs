@@ -4,7 +4,7 @@
 // remembered and the magnet off; and the seek, reading and pointer helpers their cases share.
 
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 
 import { press as pressIn, stagePixel as stagePixelOf, waitFor, writeProjectFile } from './desktop.mjs';
@@ -51,6 +51,34 @@ export function writePreviewProjects(desktop) {
       clips: [clip('c1', 'red', { gapAfterSec: 3 }), clip('c2', 'blue', { volume: 50 })],
       // A small picture of the blue clip on the track above, near the top-left corner.
       liftedClips: [clip('l1', 'blue', { out: 1.1, connectStartSec: 0.5, videoTrack: 1, transform: { x: -35, y: -35, scale: 25 } })],
+      output: { width: 1280, height: 720 },
+    },
+  });
+  // A red clip, then two clips of two copies of one file that is magenta for its first second and
+  // green after it. The element that is not shown waits at the next clip's first frame; a seek into
+  // the green part of the last clip loads its file on that element, shows it and moves it to the
+  // seek's time. Green shows only if the screen takes the frame the seek lands on, not the frame the
+  // element had when it was shown.
+  const shift = path.join(mediaDir, 'shift.mp4');
+  const late = path.join(mediaDir, 'late.mp4');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=magenta:s=320x180:r=30:d=1', '-f', 'lavfi', '-i', 'color=c=green:s=320x180:r=30:d=3',
+    '-filter_complex', '[0][1]concat=n=2:v=1', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-g', '15', shift,
+  ]);
+  copyFileSync(shift, late);
+  const silentClip = { ...info, hasAudio: false, audioCodec: undefined };
+  writeProjectFile(projectsDir, {
+    id: 'red-then-shift',
+    name: 'Red then shift',
+    updatedAt: 1_450_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'shift', sourcePath: shift, proxyPath: shift, info: silentClip },
+        { id: 'late', sourcePath: late, proxyPath: late, info: silentClip },
+      ],
+      clips: [clip('s1', 'red'), clip('s2', 'shift'), clip('s3', 'late')],
       output: { width: 1280, height: 720 },
     },
   });

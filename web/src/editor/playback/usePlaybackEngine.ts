@@ -84,6 +84,22 @@ export interface Engine {
 
 const SIDES: Side[] = ['a', 'b'];
 const EXPECTED_PAUSE_MS = 2000;
+// The page's engine can leave on screen the frame a paused video showed before a seek when the seek
+// lands soon after the element was shown or given a new source: the element stands at the new time
+// and a canvas draws its new frame, but the screen keeps the old one until the next seek. It comes
+// in up to one of five seeks that land within milliseconds of the element being shown, and now and
+// then after a new file on a busy machine. Seeking again paints the frame: a hair away and straight
+// back in the same task, as the engine skips a paused seek to the time where the element already
+// stands but not one that takes over from a seek under way.
+const FRESH_PICTURE_MS = 1000;
+const REPAINT_STEP_SEC = 1e-4;
+
+function repaint(element: HTMLVideoElement) {
+  const at = element.currentTime;
+  element.currentTime = at + REPAINT_STEP_SEC <= element.duration ? at + REPAINT_STEP_SEC : Math.max(0, at - REPAINT_STEP_SEC);
+  element.currentTime = at;
+}
+
 const failedSites = new Set<string>();
 
 /** Element writes are wrapped so that no failure leaves the loop; each site logs once. */
@@ -141,6 +157,8 @@ export function usePlaybackEngine(input: EngineInput): Engine {
   /** The address each element was last given, to see when its source's address changes. */
   const attached = useRef<Record<Side, string | null>>({ a: null, b: null });
   const expectedPause = useRef<Record<Side, number>>({ a: 0, b: 0 });
+  /** When each element was last shown or given a source, until a paused seek has landed on it since. */
+  const freshSince = useRef<Record<Side, number>>({ a: 0, b: 0 });
   const frame = useRef(0);
   const [picture, setPicture] = useState<PictureState>({ activeSide: 'a', blank: true, clipIndex: 0, sourceId: null, ended: true });
   const [playing, setPlaying] = useState(false);
@@ -156,7 +174,9 @@ export function usePlaybackEngine(input: EngineInput): Engine {
   );
 
   const showPicture = useCallback((next: PictureState) => {
-    if (samePicture(pictureRef.current, next)) return;
+    const shown = pictureRef.current;
+    if (samePicture(shown, next)) return;
+    if (!next.blank && (shown.blank || shown.activeSide !== next.activeSide)) freshSince.current[next.activeSide] = performance.now();
     pictureRef.current = next;
     setPicture(next);
   }, []);
@@ -189,6 +209,7 @@ export function usePlaybackEngine(input: EngineInput): Engine {
 
   const attach = useCallback((side: Side, element: HTMLVideoElement, sourceId: string, url: string, start: number) => {
     attached.current[side] = url;
+    freshSince.current[side] = performance.now();
     return attachMedia(element, url, start).then(
       () => true,
       (error: unknown) => {
@@ -380,6 +401,14 @@ export function usePlaybackEngine(input: EngineInput): Engine {
         execute(driverElementEvent(driver, 'seeked', side));
         tick();
         if (driver.wantPlaying) startLoop();
+        else if (performance.now() - freshSince.current[side] < FRESH_PICTURE_MS) {
+          requestAnimationFrame(() => {
+            const d = driverRef.current;
+            if (!d || d.wantPlaying || side !== d.activeSide || !element.paused || element.seeking) return;
+            freshSince.current[side] = 0;
+            guarded('repaint', () => repaint(element));
+          });
+        }
       });
       on('loadedmetadata', () => {
         const driver = driverRef.current;
