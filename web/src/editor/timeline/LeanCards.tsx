@@ -156,6 +156,9 @@ function loadedPicture(url: string): Picture | undefined {
         picture.bitmap = bitmap;
         pictureBytes += bytesOf(bitmap);
         trim(picture);
+        // Readied here, between frames, rather than in the paint that first shows it: a fit or a
+        // run of steps paints at once cards whose pictures came in while they were elements.
+        for (const { width, height } of drawnSizes) tilePixels(picture, bitmap, width, height);
         for (const repaint of [...arrivals]) repaint();
       },
       () => {
@@ -174,11 +177,20 @@ function loadedPicture(url: string): Picture | undefined {
 
 /** The tile sizes each picture keeps its pixels at. */
 const SIZES_KEPT = 2;
+/** The tile sizes rows drew at last, latest first. */
+const drawnSizes: { width: number; height: number }[] = [];
 /** Where pictures are scaled to their tiles once, to be read back as pixels. */
 let scaler: CanvasRenderingContext2D | null | undefined;
 
 /** A loaded picture's pixels scaled and cut to fill a tile of `width` × `height` device pixels, as drawImage would fill it. */
 function tilePixels(picture: Picture, bitmap: ImageBitmap, width: number, height: number): ImageData | undefined {
+  const latest = drawnSizes[0];
+  if (latest?.width !== width || latest.height !== height) {
+    const at = drawnSizes.findIndex((size) => size.width === width && size.height === height);
+    if (at >= 0) drawnSizes.splice(at, 1);
+    drawnSizes.unshift({ width, height });
+    drawnSizes.length = Math.min(drawnSizes.length, SIZES_KEPT);
+  }
   const size = `${width}×${height}`;
   const known = picture.sized.get(size);
   if (known) {
