@@ -184,13 +184,6 @@ let scaler: CanvasRenderingContext2D | null | undefined;
 
 /** A loaded picture's pixels scaled and cut to fill a tile of `width` × `height` device pixels, as drawImage would fill it. */
 function tilePixels(picture: Picture, bitmap: ImageBitmap, width: number, height: number): ImageData | undefined {
-  const latest = drawnSizes[0];
-  if (latest?.width !== width || latest.height !== height) {
-    const at = drawnSizes.findIndex((size) => size.width === width && size.height === height);
-    if (at >= 0) drawnSizes.splice(at, 1);
-    drawnSizes.unshift({ width, height });
-    drawnSizes.length = Math.min(drawnSizes.length, SIZES_KEPT);
-  }
   const size = `${width}×${height}`;
   const known = picture.sized.get(size);
   if (known) {
@@ -241,6 +234,13 @@ function drawPictures(context: CanvasRenderingContext2D, strip: FilmstripFrameSt
   const width = Math.round(tile * dpr);
   const height = Math.round(inner.height * dpr);
   if (!(width > 0) || !(height > 0)) return;
+  const latest = drawnSizes[0];
+  if (latest?.width !== width || latest.height !== height) {
+    const at = drawnSizes.findIndex((size) => size.width === width && size.height === height);
+    if (at >= 0) drawnSizes.splice(at, 1);
+    drawnSizes.unshift({ width, height });
+    drawnSizes.length = Math.min(drawnSizes.length, SIZES_KEPT);
+  }
   for (const { slot, url } of slotPictures(strip, card, pxPerSec, seen.from, seen.to)) {
     const picture = url === null ? undefined : loadedPicture(url);
     const put = picture?.bitmap && tilePut(slot.leftPx, tile, inner, seen, dpr);
