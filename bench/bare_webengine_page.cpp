@@ -2,7 +2,10 @@
 // window with one web view that loads a small page in the application's start colour and shows
 // itself once the page has loaded. It runs until it is told to end. Given an address, it loads
 // that page instead, so page benchmarks run in the application's engine; with
-// LUMENQUILL_DEVTOOLS_PORT it opens the DevTools port on loopback, as the application does.
+// LUMENQUILL_DEVTOOLS_PORT it opens the DevTools port on loopback, as the application does. Its
+// window composes as the application's do: in software where the only OpenGL is a software
+// rasteriser (the benches' virtual X server), where a frame passed through that OpenGL costs as
+// much as the page's drawing and the baseline would carry that cost.
 //   bare_webengine_page [address]
 #include <unistd.h>
 
@@ -11,6 +14,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "shell/compositing.h"
+
 int main(int argc, char** argv) {
   // Chromium's sandbox cannot start as root (containers, CI), as for the application.
   if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -18,6 +23,7 @@ int main(int argc, char** argv) {
     qputenv("QTWEBENGINE_REMOTE_DEBUGGING", QByteArray("127.0.0.1:") + port);
   }
   QApplication app(argc, argv);
+  lq::shell::choose_window_compositing();
   QWebEngineView view;
   view.setWindowTitle(QStringLiteral("bare page"));
   // Page benchmarks lay out a 1,400 px pane; the cold start keeps the application's window size.

@@ -70,11 +70,7 @@ const line = (name, s) =>
   `${name.padEnd(28)} p50 ${s.p50.toFixed(1).padStart(5)} ms  p95 ${s.p95.toFixed(1).padStart(5)} ms  max ${s.max.toFixed(1).padStart(6)} ms  long frames ${s.over}`;
 
 try {
-  // The desktop's X server has no graphics card, only Mesa's software OpenGL: there the application
-  // composes its windows in software (src/shell/compositing.h), and so must the page here. Through
-  // that OpenGL instead, even a plain scrolled box misses up to a quarter of its frames on the
-  // way to the screen, whatever the page draws.
-  const engine = await desktop.launch({ program: barePage, env: { QT_QUICK_BACKEND: 'software' }, args: [`${server.url}${pagePath}?clips=0`] });
+  const engine = await desktop.launch({ program: barePage, args: [`${server.url}${pagePath}?clips=0`] });
   ({ client, evaluate } = await desktop.connect(engine.port, pagePath, { bridge: false }));
   const runs = await alternate(rounds, { full: () => run(CLIPS), empty: () => run(0) });
   const empty = medians(runs.empty);
