@@ -102,10 +102,13 @@ try {
       const stored = edit % 2 === 0 ? await waitFor('the project saved whole', () => storedWhole(projectFile, clipCount), 60_000, 100) : null;
       // The files are there a while before the page has the core's answer for the last of them
       // (the core makes the write durable first); until it has, that save still holds the
-      // document's text, tens of megabytes. So the heap is read until it stops falling.
+      // document's text, tens of megabytes. So the heap is read a few seconds on, and until it
+      // stops falling: read at once and half a second apart, one reading of the same build caught
+      // such a save and the next did not (157.6 against 134.5 MB at 100 edits).
+      await sleep(3000);
       let heap = await heapNow();
       for (let tries = 0; tries < 20; tries += 1) {
-        await sleep(500);
+        await sleep(1000);
         const now = await heapNow();
         const fell = heap - now > MB;
         heap = Math.min(heap, now);
