@@ -21,6 +21,7 @@ import { applyWindowColor, pageBackground, revealMainWindow, saveWindowBackgroun
 import { installDialogKeyGuard } from '../ui/dialogKeyGuard';
 import { installMiddlePan } from '../ui/middlePan';
 import { installModalFocus } from '../ui/modalFocus';
+import { afterNextPaint } from '../ui/idle';
 import { SnackbarProvider } from '../ui/snackbar';
 import { interfaceFontReady } from './fontReady';
 import { holdKeys } from './keyHold';
@@ -68,22 +69,35 @@ const pageLoaded = (): Promise<void> =>
     : new Promise((resolve) => window.addEventListener('load', () => resolve(), { once: true }));
 
 // The projects home is the frame's first screen: its module and the project store's are fetched
-// beside the frame's module, not once the frame has come and asked for them (the list itself was
-// asked for as the page started). The home reads the slots' entries as its module runs, so it comes
-// only after the parts that fill them: run before them, it would show no Record button for good. It
-// is fetched through its slot, whose load the frame then shares, styles included. A failure here is
-// the frame's to report, as it asks the same slot and lists the same store.
+// beside the frame's module and the parts that fill the slots, not once those have come and the
+// frame has asked for them (the list itself was asked for as the page started). The home reads the
+// slots only as it renders, inside the frame, so its module may run before the parts are in. It is
+// fetched through its slot, whose load the frame then shares, so the frame waits for its styles
+// too. A failure here is the frame's to report, as it asks the same slot and lists the same store.
 function startHome(): void {
-  import('./slotModules')
+  import('../home/slot')
     .then(() => appSlots.projectsHome?.())
     .catch(() => undefined);
   import('../shell/useProjectStore').then(({ projectStore }) => projectStore()).catch(() => undefined);
 }
 
-// The frame and its parts, once the page has loaded: the window is shown at the load, and the frame
-// comes while it is being shown.
-async function loadFrame(): Promise<ComponentType<Record<string, never>>> {
+// A window kept hidden draws no frames; past this wait the frame loads without the first paint.
+const FIRST_PAINT_WAIT_MS = 150;
+
+// Resolves once the loading status has been drawn, or after the wait. Running the frame's modules
+// takes the page's main thread for tens of milliseconds, which held the first paint back as long.
+const firstPaint = (): Promise<void> =>
+  new Promise((resolve) => {
+    afterNextPaint(resolve);
+    setTimeout(resolve, FIRST_PAINT_WAIT_MS);
+  });
+
+// The frame and its parts, once the page has loaded and shown its first screen: the window is shown
+// at the load, and the frame comes while it is being shown.
+async function loadFrame(loading: Promise<void>): Promise<ComponentType<Record<string, never>>> {
   await pageLoaded();
+  await loading;
+  await firstPaint();
   startHome();
   const { App, sweepCacheAfterFirstPaint } = await import('./mainFrame');
   if (isDesktop()) sweepCacheAfterFirstPaint();
@@ -116,10 +130,8 @@ async function mountMain(): Promise<void> {
       void applyWindowColor(next);
       void saveWindowBackground(next);
     });
-    const [, Frame] = await Promise.all([
-      Promise.all([interfaceFontReady(), localizationTask]).then(() => render(AppLoading)),
-      loadFrame(),
-    ]);
+    const loading = Promise.all([interfaceFontReady(), localizationTask]).then(() => render(AppLoading));
+    const Frame = await loadFrame(loading);
     render(Frame);
   } catch (error) {
     void revealMainWindow(null);

@@ -23,8 +23,11 @@ const SORT_KEYS: readonly SortKey[] = ['updated', 'name', 'duration'];
 
 type Confirm = { ids: string[] } | null;
 
-const usePackages = serviceSlots.useProjectPackages ?? (() => null);
-const useRecordingFlow = serviceSlots.useRecordingFlow ?? (() => null);
+// Every slot is read as the home renders, never as its module runs: the page entry fetches this
+// module beside the parts that fill the slots, so it may run before them. The frame renders only
+// once they are all in, so each hook stays the same from render to render.
+const usePackages = () => serviceSlots.useProjectPackages?.() ?? null;
+const useRecordingFlow = () => serviceSlots.useRecordingFlow?.() ?? null;
 const useAgentLocked = () => serviceSlots.useAgentWork?.().locked ?? false;
 const useVideoExportBusy = () => appSlots.useExportAction?.()?.busy === true;
 
