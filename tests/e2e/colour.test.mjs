@@ -179,6 +179,12 @@ test('flat colours of BT.601 footage, SD untagged and HD tagged, export as the p
     // The engine is asked how it draws BT.709 once the page has such a source; until it answers (a
     // while on a busy machine) that footage plays from its own file.
     if (matrix === 'bt709') await waitFor(`${id} playing from a copy`, async () => (await playing()) !== `${id}.mp4`, 90_000);
+    // A copy given to the element shows no picture until its first frame is in: on a busy machine
+    // the stage stays black longer than a settled reading takes, and none of these colours is black.
+    await waitFor(`${id} drawn`, async () => {
+      const [green, red] = [await stagePixel(page, 0.25, 0.5), await stagePixel(page, 0.75, 0.5)];
+      return [green, red].every((p) => p.r + p.g + p.b > 30);
+    }, 20_000);
     preview.push([await settledPixel(0.25, 0.5), await settledPixel(0.75, 0.5)]);
     plays.push(await playing());
   }
