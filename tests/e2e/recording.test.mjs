@@ -306,7 +306,7 @@ test('a take built by the pages for the display and both sounds, with the picked
   await waitFor('the built take finished', async () =>
     (await events('recording-finished')).some((p) => p.path === outputPath) || undefined, 20_000);
   const { streams } = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries',
-    'stream=codec_name,width,height,pix_fmt,color_primaries,channels:stream_tags=title', '-of', 'json', outputPath], { encoding: 'utf8' }));
+    'stream=codec_name,width,height,pix_fmt,color_primaries,channels,r_frame_rate,sample_rate:stream_tags=title', '-of', 'json', outputPath], { encoding: 'utf8' }));
   assert.deepEqual(streams.map((s) => [s.codec_name, s.width ?? s.channels, s.height ?? s.tags?.title]), [
     ['h264', 1280, 720], ['aac', 2, 'Microphone'], ['aac', 2, 'Computer audio'],
   ]);
@@ -318,7 +318,9 @@ test('a take built by the pages for the display and both sounds, with the picked
   // pictures back.)
   const [pictureEnd, ...soundEnds] = streamEnds(outputPath);
   console.log(`[recording] the built take ends: picture ${pictureEnd} s, sounds ${soundEnds.join(', ')} s`);
-  for (const end of soundEnds) assert.ok(Math.abs(end - pictureEnd) <= 0.04, `a sound track ends at ${end} s, the picture at ${pictureEnd} s`);
+  const [num, den] = streams[0].r_frame_rate.split('/').map(Number);
+  const within = den / num + 1024 / Number(streams[1].sample_rate);
+  for (const end of soundEnds) assert.ok(Math.abs(end - pictureEnd) <= within, `a sound track ends at ${end} s, the picture at ${pictureEnd} s`);
   // Both sounds played before the take began, so they are in it from its first moments (its first
   // packet of silence and the coder's start aside).
   const [micSilences, computerSilences] = [silences(outputPath, 0), silences(outputPath, 1)];
