@@ -242,7 +242,7 @@ Problem extract_frame_exact(const std::string& path, double start, std::uint64_t
   const Json& h = json_member(stream.value().info, "height");
   const bool small = is_unsigned_integer(w) && is_unsigned_integer(h) &&
                      w.get<std::uint64_t>() * h.get<std::uint64_t>() < kThreadedPicturePixels;
-  const unsigned decoders = small ? 1 : std::max<unsigned>(threads, kMinDecoderThreads);
+  const unsigned decoders = std::max<unsigned>(threads, small ? 1 : kMinDecoderThreads);
   std::optional<std::string> seek;
   if (start > 0) seek = fixed(start, 3);
   const std::string rate = fixed(1.0 / interval, 6);

@@ -47,11 +47,10 @@ Problem extract_frame_nearest_keyframe(const std::string& path, double time,
                                        std::string_view base_filter, int quality,
                                        const std::filesystem::path& output);
 // Decodes the frames from `start` (the keyframe before it on) and keeps one every `interval`
-// seconds, numbered in `pattern` from `first_number` on. Pictures of kThreadedPicturePixels or
-// more decode on `threads` decoder threads (as decoder_threads_for shares them out, at least
-// kMinDecoderThreads); smaller ones on one, which also leaves undecoded the frames after the last
-// one kept before each keyframe (frame threads of runs side by side cost more processor time than
-// they win on small pictures). The pictures do not depend on either.
+// seconds, numbered in `pattern` from `first_number` on, leaving undecoded the frames after the
+// last one kept before each keyframe. The frames decode on `threads` decoder threads (as
+// decoder_threads_for shares them out), pictures of kThreadedPicturePixels or more on at least
+// kMinDecoderThreads. The pictures do not depend on the threads.
 // A `stop` asked for ends the run early with kStoppedRun.
 Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
                             double interval, std::string_view base_filter,

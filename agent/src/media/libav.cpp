@@ -13,6 +13,7 @@ extern "C" {
 
 #include <array>
 #include <chrono>
+#include <deque>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -506,8 +507,8 @@ class Run {
     AVRational slots{0, 1};
     const bool skipping = !output_.slot_rate.empty() &&
                           av_parse_video_rate(&slots, output_.slot_rate.c_str()) >= 0 &&
-                          slots.num > 0 && decoder_->thread_count == 1 &&
-                          stream_->codecpar->video_delay == 0 && !input_.keyframes_only;
+                          slots.num > 0 && stream_->codecpar->video_delay == 0 &&
+                          !input_.keyframes_only;
     std::vector<PacketPtr> stretch;
     const auto deadline = std::chrono::steady_clock::now() + input_.limit;
     while (!output_state_->full()) {
@@ -546,6 +547,7 @@ class Run {
     if (!output_state_->full()) {
       avcodec_send_packet(decoder_.get(), nullptr);
       if (auto drained = drain_decoder(frame.get()); !drained) return Failure{drained.error()};
+      if (auto handed = hand_on_tail(AV_NOPTS_VALUE); !handed) return Failure{handed.error()};
       if (graph_ && !output_state_->full()) {
         const std::int64_t eof_pts =
             av_rescale_q_rnd(last_pts_us_, AV_TIME_BASE_Q, stream_->time_base,
@@ -620,9 +622,11 @@ class Run {
   // keeps of each slot only the last frame, and leaves frames it drops unseen by the filters
   // after it, so the frames of the stretch's tail after the last one it keeps are handed to it
   // with their own times but the picture before them, and are not decoded: nothing decodes from
-  // them, as the next keyframe starts afresh and this stream has no frames out of order. Where
-  // the times do not show that plainly (a time missing or going back, the clip's last stretch, a
-  // decoder that holds frames back), every frame is decoded.
+  // them, as the next keyframe starts afresh and this stream has no frames out of order. A
+  // decoder on frame threads still holds the last kept frames when the tail comes, so the tail
+  // waits for them (hand_on_tail) while the next stretch goes on decoding. Where the times do not
+  // show that plainly (a time missing or going back, the clip's last stretch, a frame the
+  // single-threaded decoder still owes), every frame is decoded.
   Result<bool> decode_stretch(std::vector<PacketPtr>& stretch, std::optional<std::int64_t> next,
                               AVRational slots, AVFrame* frame) {
     std::size_t last_kept = stretch.size() - 1;
@@ -649,6 +653,13 @@ class Run {
     for (; i <= last_kept && !output_state_->full(); ++i) {
       if (auto decoded = decode(stretch[i].get(), frame); !decoded) return decoded;
     }
+    if (decoder_->active_thread_type & FF_THREAD_FRAME) {
+      for (; i < stretch.size(); ++i) {
+        held_tail_.push_back(stretch[i]->pts);
+        av_packet_unref(stretch[i].get());
+      }
+      return true;
+    }
     for (; i < stretch.size() && !output_state_->full(); ++i) {
       if (received_ != sent_ || !last_picture_->buf[0]) {
         if (auto decoded = decode(stretch[i].get(), frame); !decoded) return decoded;
@@ -669,9 +680,28 @@ class Run {
       if (got < 0) return true;
       ++received_;
       frame->pts = frame->best_effort_timestamp;
+      if (auto handed = hand_on_tail(frame->pts); !handed) {
+        av_frame_unref(frame);
+        return handed;
+      }
       av_frame_unref(last_picture_.get());
       if (av_frame_ref(last_picture_.get(), frame) < 0) throw std::bad_alloc();
       if (auto pushed = push(frame); !pushed) return pushed;
+    }
+    return true;
+  }
+
+  // The held tail's frames that come before a frame of time `before` (all of them at the end, or
+  // before a frame without a time), each as the picture last received.
+  Result<bool> hand_on_tail(std::int64_t before) {
+    while (!held_tail_.empty() && !output_state_->full() &&
+           (before == AV_NOPTS_VALUE || held_tail_.front() < before)) {
+      const std::int64_t pts = held_tail_.front();
+      held_tail_.pop_front();
+      if (!last_picture_->buf[0]) continue;
+      if (av_frame_ref(tail_frame_.get(), last_picture_.get()) < 0) throw std::bad_alloc();
+      tail_frame_->pts = tail_frame_->best_effort_timestamp = pts;
+      if (auto pushed = push(tail_frame_.get()); !pushed) return pushed;
     }
     return true;
   }
@@ -720,6 +750,9 @@ class Run {
   std::uint64_t sent_ = 0;
   std::uint64_t received_ = 0;
   FramePtr last_picture_ = new_frame();
+  // Times of tail frames not decoded, waiting for the frames before them (decode_stretch).
+  std::deque<std::int64_t> held_tail_;
+  FramePtr tail_frame_ = new_frame();
 };
 
 }  // namespace
