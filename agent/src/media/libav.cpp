@@ -13,10 +13,10 @@ extern "C" {
 
 #include <array>
 #include <chrono>
-#include <deque>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -505,10 +505,9 @@ class Run {
     FramePtr frame = new_frame();
     const std::int64_t offset = av_rescale_q(ts_offset_, AV_TIME_BASE_Q, stream_->time_base);
     AVRational slots{0, 1};
-    const bool skipping = !output_.slot_rate.empty() &&
-                          av_parse_video_rate(&slots, output_.slot_rate.c_str()) >= 0 &&
-                          slots.num > 0 && stream_->codecpar->video_delay == 0 &&
-                          !input_.keyframes_only;
+    const bool skipping =
+        !output_.slot_rate.empty() && av_parse_video_rate(&slots, output_.slot_rate.c_str()) >= 0 &&
+        slots.num > 0 && stream_->codecpar->video_delay == 0 && !input_.keyframes_only;
     std::vector<PacketPtr> stretch;
     const auto deadline = std::chrono::steady_clock::now() + input_.limit;
     while (!output_state_->full()) {
