@@ -37,6 +37,23 @@ const preloadInterfaceFont = (): Plugin => ({
   },
 });
 
+// The shared entry's first steps (the theme, the main window shown in its colour) are an entry of
+// their own, listed first in the page: they run as soon as their few modules are in, not once the
+// interface's modules have all come and run, as they would inside the page's one merged entry.
+const windowStart = page('./src/entries/windowStart.ts');
+const windowStartFirst = (): Plugin => ({
+  name: 'lq-window-start-first',
+  transformIndexHtml: {
+    order: 'post',
+    handler: (html, context) => {
+      if (!html.includes('/src/entries/main.tsx') && !html.includes('/assets/main-')) return html;
+      const chunk = Object.values(context.bundle ?? {}).find((c) => c.type === 'chunk' && c.isEntry && c.facadeModuleId === windowStart);
+      const src = chunk ? `/${chunk.fileName}` : '/src/entries/windowStart.ts';
+      return [{ tag: 'script', attrs: { type: 'module', crossorigin: '', src }, injectTo: 'head-prepend' }];
+    },
+  },
+});
+
 // The element catalogue's artwork is drawn here rather than kept as files: served under /elements/
 // while developing, written into the build's "elements" folder.
 const elementFiles = (): Plugin => {
@@ -61,7 +78,7 @@ const elementFiles = (): Plugin => {
 
 export default defineConfig({
   base: '/',
-  plugins: [react(), brandVersions(), elementFiles(), preloadInterfaceFont()],
+  plugins: [react(), brandVersions(), elementFiles(), preloadInterfaceFont(), windowStartFirst()],
   define: {
     'import.meta.env.VITE_LQ_APP_VERSION': JSON.stringify(version),
   },
@@ -76,6 +93,7 @@ export default defineConfig({
     assetsInlineLimit: (file: string) => (/\.woff2?$/.test(file) ? false : undefined),
     rollupOptions: {
       input: {
+        windowStart,
         index: page('./index.html'),
         recorder: page('./recorder.html'),
         recorderWindow: page('./recorder-window.html'),

@@ -1,6 +1,6 @@
-// The shared entry of "index.html" and "recorder.html": the theme, the page's texts, then the
-// interface of this window (the main window's App, the recorder settings card or the export card).
-// The main window is shown once its page has loaded, so the page holds only what its first screen
+// The shared entry of "index.html" and "recorder.html": the page's texts, then the interface of
+// this window (the main window's App, the recorder settings card or the export card), after the
+// theme and the main window's showing (windowStart.ts). The page holds only what its first screen
 // draws (the loading status); the frame and the parts that plug into it follow the load.
 
 import '../styles/shell.css';
@@ -12,12 +12,10 @@ import { createRoot, type Root } from 'react-dom/client';
 import { I18nextProvider } from 'react-i18next';
 import { isDesktop } from '../core';
 import { i18n, initializeLocalization, whenLocalizationReady } from '../i18n/localization';
-import { askProjectListEarly } from '../project/store/earlyList';
 import { AppLoading } from '../shell/AppLoading';
 import { appSlots, loadPageSlot } from '../shell/slots';
 import { installWarningThrottle } from '../shell/warningThrottle';
-import { initAppearance, subscribeAppearance } from '../theme/appearance';
-import { applyWindowColor, pageBackground, revealMainWindow, saveWindowBackground } from '../theme/windowBackground';
+import { revealMainWindow } from '../theme/windowBackground';
 import { installDialogKeyGuard } from '../ui/dialogKeyGuard';
 import { installMiddlePan } from '../ui/middlePan';
 import { installModalFocus } from '../ui/modalFocus';
@@ -27,7 +25,6 @@ import { interfaceFontReady } from './fontReady';
 import { holdKeys } from './keyHold';
 import { ROUTE_NAMESPACES, sharedEntryRoute } from './route';
 
-initAppearance();
 const route = sharedEntryRoute();
 const localizationTask = (async () => {
   initializeLocalization(ROUTE_NAMESPACES[route]);
@@ -121,15 +118,6 @@ function KeysReleased() {
 
 async function mountMain(): Promise<void> {
   try {
-    if (isDesktop()) askProjectListEarly();
-    const color = pageBackground();
-    void revealMainWindow(color);
-    void saveWindowBackground(color);
-    subscribeAppearance(() => {
-      const next = pageBackground();
-      void applyWindowColor(next);
-      void saveWindowBackground(next);
-    });
     const loading = Promise.all([interfaceFontReady(), localizationTask]).then(() => render(AppLoading));
     const Frame = await loadFrame(loading);
     render(Frame);

@@ -80,15 +80,39 @@ describe('revealMainWindow', () => {
     );
   });
 
-  it('logs a failing step and ends there without an error', async () => {
+  it('sends every step before the first is answered, as the page is busy while it starts', async () => {
+    let answer: () => void = () => {};
+    fake.handle('window:is_visible', () => new Promise((resolve) => (answer = () => resolve(false))));
+    const { revealMainWindow } = await load();
+    let done = false;
+    const revealing = revealMainWindow('rgb(15, 17, 21)').then(() => (done = true));
+    await vi.waitFor(() => expect(windowCalls(fake)).toContain('window:set_focus'));
+    expect(done).toBe(false);
+    answer();
+    await revealing;
+  });
+
+  // A window left hidden is an application the user cannot see: no failure keeps it so.
+  it.each([
+    ['window:is_visible', 'could not reach the main window'],
+    ['window:set_background_color', 'could not set the background colour'],
+    ['webview:set_webview_background_color', 'could not set the background colour'],
+    ['window:show', 'could not show the main window'],
+  ])('logs a failing %s and carries out the other steps, without an error', async (failing, logged) => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    fake.handle('window:show', () => {
+    fake.handle(failing, () => {
       throw 'the window is gone';
     });
     const { revealMainWindow } = await load();
     await expect(revealMainWindow('rgb(1, 2, 3)')).resolves.toBeUndefined();
-    expect(fake.callsTo('window:set_focus')).toEqual([]);
-    expect(warn).toHaveBeenCalledWith('[window] could not show the main window', expect.anything());
+    expect(windowCalls(fake)).toEqual([
+      'window:is_visible',
+      'window:set_background_color',
+      'webview:set_webview_background_color',
+      'window:show',
+      'window:set_focus',
+    ]);
+    expect(warn).toHaveBeenCalledWith(`[window] ${logged}`, expect.anything());
   });
 
   it('does nothing outside the desktop app', async () => {

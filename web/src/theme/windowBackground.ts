@@ -40,14 +40,22 @@ async function step(what: string, run: () => Promise<unknown>): Promise<boolean>
   }
 }
 
-/** Colours the main window with the page's colour (when opaque) and shows and focuses it, once. */
+/**
+ * Colours the main window with the page's colour (when opaque) and shows and focuses it, once. The
+ * steps go to the core together, which carries them out in order: the page's thread is busy with
+ * its modules as it starts, and the window would otherwise wait for it between steps. A step that
+ * fails is logged and does not keep the window hidden.
+ */
 export async function revealMainWindow(color: string | null): Promise<void> {
   if (revealed || !isDesktop()) return;
   revealed = true;
-  if (!(await step('could not reach the main window', () => appWindow.isVisible()))) return;
-  if (!(await applyWindowColor(color))) return;
-  if (!(await step('could not show the main window', appWindow.show))) return;
-  await step('could not focus the main window', appWindow.setFocus);
+  const steps = [
+    step('could not reach the main window', () => appWindow.isVisible()),
+    applyWindowColor(color),
+    step('could not show the main window', appWindow.show),
+    step('could not focus the main window', appWindow.setFocus),
+  ];
+  await Promise.all(steps);
 }
 
 /** Sets the colour on the window and its web view; false when that failed. */
@@ -57,10 +65,9 @@ export async function applyWindowColor(color: string | null): Promise<boolean> {
     console.warn('[window] page background is not an opaque colour, leaving the window colour as it is');
     return true;
   }
-  return step('could not set the background colour', async () => {
-    await appWindow.setBackgroundColor(hex);
-    await setWebviewBackgroundColor(hex);
-  });
+  return step('could not set the background colour', () =>
+    Promise.all([appWindow.setBackgroundColor(hex), setWebviewBackgroundColor(hex)]),
+  );
 }
 
 let settings: Promise<Store> | null = null;
