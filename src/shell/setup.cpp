@@ -132,6 +132,8 @@ void open_main_window(AppShell& shell, SystemTray& tray, const AppContext& conte
   });
   watch_main_window(shell, tray, window);
   const bool maximized = saved_maximized(*shell.stores());
+  // Whichever shows the window first (the page as it starts, or its load) shows it maximised.
+  if (maximized) window.setWindowState(window.windowState() | Qt::WindowMaximized);
   remember_maximized(shell, window, maximized);
   // Hidden while the page loads, in the saved colour; shown in the page's own colour.
   show_once_loaded(window, maximized);
