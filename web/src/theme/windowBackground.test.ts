@@ -27,6 +27,14 @@ function serveStore(fake: FakeCore, initial: Record<string, unknown> = {}) {
 const windowCalls = (fake: FakeCore) =>
   fake.calls.map((c) => c.command).filter((c) => c.startsWith('window:') || c.startsWith('webview:'));
 
+const EVERY_STEP = [
+  'window:is_visible',
+  'window:set_background_color',
+  'webview:set_webview_background_color',
+  'window:show',
+  'window:set_focus',
+];
+
 let fake: FakeCore;
 beforeEach(() => {
   fake = installFakeCore()
@@ -60,13 +68,7 @@ describe('revealMainWindow', () => {
     const { revealMainWindow } = await load();
     await revealMainWindow('rgb(15, 17, 21)');
     await revealMainWindow('rgb(233, 233, 233)');
-    expect(windowCalls(fake)).toEqual([
-      'window:is_visible',
-      'window:set_background_color',
-      'webview:set_webview_background_color',
-      'window:show',
-      'window:set_focus',
-    ]);
+    expect(windowCalls(fake)).toEqual(EVERY_STEP);
     expect(fake.callsTo('window:set_background_color')[0]!.args).toEqual({ color: '#0f1115' });
   });
 
@@ -105,13 +107,7 @@ describe('revealMainWindow', () => {
     });
     const { revealMainWindow } = await load();
     await expect(revealMainWindow('rgb(1, 2, 3)')).resolves.toBeUndefined();
-    expect(windowCalls(fake)).toEqual([
-      'window:is_visible',
-      'window:set_background_color',
-      'webview:set_webview_background_color',
-      'window:show',
-      'window:set_focus',
-    ]);
+    expect(windowCalls(fake)).toEqual(EVERY_STEP);
     expect(warn).toHaveBeenCalledWith(`[window] ${logged}`, expect.anything());
   });
 
