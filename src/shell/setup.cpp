@@ -136,7 +136,7 @@ void open_main_window(AppShell& shell, SystemTray& tray, const AppContext& conte
   if (maximized) window.setWindowState(window.windowState() | Qt::WindowMaximized);
   remember_maximized(shell, window, maximized);
   // Hidden while the page loads, in the saved colour; shown in the page's own colour.
-  show_once_loaded(window, maximized);
+  show_once_loaded(window);
 }
 
 void keep_full_speed() {

@@ -93,24 +93,20 @@ QColor opaque_colour(const QVariant& rgba) {
                 std::clamp(qRound(parts[2].toDouble()), 0, 255));
 }
 
-void show_once_loaded(AppWindow& window, bool maximized) {
+void show_once_loaded(AppWindow& window) {
   QObject::connect(
       window.view().page(), &QWebEnginePage::loadFinished, &window,
-      [&window, maximized] {
+      [&window] {
         if (window.isVisible()) return;
         const QPointer<AppWindow> alive(&window);
         // Whichever of the page's answer and the wait comes first settles it, so a window hidden
         // after that (to the tray, by the page) is not shown again by the other.
         auto settled = std::make_shared<bool>(false);
-        auto show = [alive, maximized, settled] {
+        auto show = [alive, settled] {
           if (*settled) return;
           *settled = true;
           if (alive == nullptr || alive->isVisible()) return;
-          if (maximized) {
-            alive->showMaximized();
-          } else {
-            alive->show();
-          }
+          alive->show();
           alive->activateWindow();
         };
         // The page sends its colour as it starts, mostly about its load; once it has, the window

@@ -33,8 +33,8 @@ void watch_main_window(AppShell& shell, SystemTray& tray, AppWindow& main);
 // it is visible by then, in the page's own background colour (the window and its web view start
 // in the saved colour, which the page's may differ from): the colour the page gave by then or
 // soon after, else the one read from the page at its load; no call of the page is waited for on
-// the way.
-void show_once_loaded(AppWindow& window, bool maximized);
+// the way. A window left maximised is put in that state before, so it shows maximised.
+void show_once_loaded(AppWindow& window);
 
 // A request from outside to end (SIGTERM) closes the main window as its close button does, so
 // the page saves first and the children go with the windows; a second request, or one while no

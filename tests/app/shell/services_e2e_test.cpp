@@ -159,7 +159,7 @@ class ShellServices : public ::testing::Test {
 
 TEST_F(ShellServices, TheMainWindowShowsItselfOnceItsPageHasLoadedAndOnlyThen) {
   AppWindow& main = open_hidden("main");
-  show_once_loaded(main, false);
+  show_once_loaded(main);
   EXPECT_FALSE(main.isVisible()) << "shown before its page loaded";
   ASSERT_TRUE(wait_for_load(main));
   EXPECT_TRUE(wait_until([&main] { return main.isVisible(); }));
@@ -200,7 +200,7 @@ TEST_F(ShellServices, TheMainWindowShowsInItsPagesOwnColourNotTheSavedOne) {
                                                      .size = QSize(320, 240),
                                                      .minimum_size = QSize(100, 100),
                                                      .background = Qt::black});
-    show_once_loaded(main, false);
+    show_once_loaded(main);
     ASSERT_TRUE(wait_for_load(main));
     ASSERT_TRUE(wait_until([&main] { return main.isVisible(); }));
     EXPECT_EQ(main.view().page()->backgroundColor().name().toStdString(),
@@ -225,7 +225,7 @@ TEST_F(ShellServices, TheMainWindowShowsAtOnceInTheColourItsPageGaveAboutItsLoad
                    .size = QSize(320, 240),
                    .minimum_size = QSize(100, 100),
                    .background = Qt::black});
-    show_once_loaded(main, false);
+    show_once_loaded(main);
     if (before_load) main.set_page_background(given);
     std::optional<bool> visible_at_load;
     // Connected after show_once_loaded, so this runs once its handler has.

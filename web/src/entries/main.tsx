@@ -89,8 +89,8 @@ const firstPaint = (): Promise<void> =>
     setTimeout(resolve, FIRST_PAINT_WAIT_MS);
   });
 
-// The frame and its parts, once the page has loaded and shown its first screen: the window is shown
-// at the load, and the frame comes while it is being shown.
+// The frame and its parts, once the page has loaded and drawn its first screen (the window is shown
+// as the page starts, windowStart.ts).
 async function loadFrame(loading: Promise<void>): Promise<ComponentType<Record<string, never>>> {
   await pageLoaded();
   await loading;
