@@ -4,12 +4,78 @@
 
 namespace lq::agent {
 
+namespace {
+
+// Whether nlohmann writes the string as it is: printable ASCII, with no quotation mark or
+// backslash. Pictures go out as base64 strings of a few hundred kilobytes, and nlohmann's writer
+// walks them byte by byte through its UTF-8 check; a plain scan is many times faster.
+bool written_as_is(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+  });
+}
+
+// nlohmann's own writing of one value: std::map-ordered keys, only what JSON requires escaped
+// (ensure_ascii off), 1.0 as "1.0", NaN and Infinity as null, and invalid UTF-8 (file names
+// from the disk, say) written with U+FFFD in place of the bad bytes rather than failing the reply.
+void append_as_nlohmann(const Json& value, std::string& out) {
+  out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void append_string(const std::string& text, std::string& out) {
+  if (!written_as_is(text)) {
+    append_as_nlohmann(Json(text), out);
+    return;
+  }
+  out += '"';
+  out += text;
+  out += '"';
+}
+
+// The same text as nlohmann writes for the whole value, built from its containers down so that
+// the long plain strings are copied rather than escaped.
+void append_json(const Json& value, std::string& out) {
+  switch (value.type()) {
+    case Json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [key, member] : value.items()) {
+        if (!first) out += ',';
+        first = false;
+        append_string(key, out);
+        out += ':';
+        append_json(member, out);
+      }
+      out += '}';
+      return;
+    }
+    case Json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const Json& element : value) {
+        if (!first) out += ',';
+        first = false;
+        append_json(element, out);
+      }
+      out += ']';
+      return;
+    }
+    case Json::value_t::string:
+      append_string(value.get_ref<const std::string&>(), out);
+      return;
+    default:
+      append_as_nlohmann(value, out);
+      return;
+  }
+}
+
+}  // namespace
+
 std::string write_json(const Json& value) {
-  // nlohmann writes std::map-ordered keys, escapes only what JSON requires when ensure_ascii is
-  // off, prints 1.0 as "1.0" and NaN/Infinity as null. Strings that hold invalid UTF-8 (file names
-  // from the disk, say) are written with U+FFFD in place of the bad bytes rather than failing the
-  // reply.
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string out;
+  append_json(value, out);
+  return out;
 }
 
 std::optional<Json> read_json(std::string_view text) {

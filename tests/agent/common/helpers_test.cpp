@@ -28,6 +28,21 @@ TEST(WriteJson, CompactSortedAndEscaped) {
   EXPECT_EQ(write_json(text), "\"tab\\tline\\nquote\\\"back\\\\bell\\u0007 é ✓\"");
 }
 
+TEST(WriteJson, LongPlainStringsAndTheirNeighboursInContainers) {
+  // A picture's base64 text goes out as it is; the characters around the plain range still get
+  // JSON's escapes wherever they stand, in keys as in values.
+  const std::string picture(300000, 'Q');
+  Json value = Json::object();
+  value["content"] = Json::array(
+      {Json{{"data", picture + "+/="}, {"type", "image"}}, Json::array(), Json::object()});
+  value["edge\x7f"] = " ~\x7f";
+  value["key\"q"] = std::string("\x1f\x20\\");
+  value["\xc3\xa9"] = "\xe2\x9c\x93";
+  EXPECT_EQ(write_json(value), R"({"content":[{"data":")" + picture +
+                                   "+/=\",\"type\":\"image\"},[],{}],\"edge\x7f\":\" ~\x7f\","
+                                   "\"key\\\"q\":\"\\u001f \\\\\",\"\xc3\xa9\":\"\xe2\x9c\x93\"}");
+}
+
 TEST(WriteJson, Numbers) {
   struct Case {
     Json value;

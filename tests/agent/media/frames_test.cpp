@@ -108,5 +108,23 @@ TEST_F(Tiling, APictureThatCannotBeReadIsNamed) {
   EXPECT_EQ(from_memory.error(), from_files.error());
 }
 
+TEST(Base64, EncodesAsRfc4648) {
+  struct Case {
+    std::string bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {std::string("\xff\xfe\x00\xfb\xef", 5), "//4A++8="},
+  };
+  for (const auto& c : cases) EXPECT_EQ(agent::base64_encode(c.bytes), c.text) << c.text;
+}
+
 }  // namespace
 }  // namespace lq::test
