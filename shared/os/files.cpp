@@ -209,12 +209,12 @@ void sweep_stale_temporaries(const std::filesystem::path& folder, std::string_vi
 }
 
 FileReplace replace_file(const std::filesystem::path& target, std::string_view bytes,
-                         Replace replace, unsigned permissions, Flush flush) {
+                         Replace replace, unsigned permissions, Flush flush, Sweep sweep) {
   using Step = FileReplace::Step;
   const std::filesystem::path folder =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   const std::string stem = target.filename().string();
-  sweep_stale_temporaries(folder, stem);
+  if (sweep == Sweep::stale) sweep_stale_temporaries(folder, stem);
   TemporaryFile temporary = create_temporary_file(folder, stem, permissions);
   if (temporary.error != 0) return {Step::create, temporary.error};
   int error = write_all(temporary.fd.get(), bytes);

@@ -133,10 +133,18 @@ enum class Flush {
   none,
 };
 
+// Whether replace_file first removes what killed writers left beside the target. A folder that
+// only this process ever writes in (a call's own work folder) holds none, and a listing of the
+// folder for each of a page's pictures costs more than writing them.
+enum class Sweep {
+  stale,
+  none,
+};
+
 // Writes `bytes` to a new temporary file beside `target` (stale temporaries of the same name are
-// swept first), flushes it to the disk (unless told not to) and renames it to `target`; a link at
-// `target` is itself replaced, never written through. On failure the temporary file is gone and
-// `failed` names the step.
+// swept first, unless told not to), flushes it to the disk (unless told not to) and renames it to
+// `target`; a link at `target` is itself replaced, never written through. On failure the temporary
+// file is gone and `failed` names the step.
 struct FileReplace {
   enum class Step { none, create, write, rename };
   Step failed = Step::none;
@@ -145,7 +153,7 @@ struct FileReplace {
 };
 FileReplace replace_file(const std::filesystem::path& target, std::string_view bytes,
                          Replace replace = Replace::existing, unsigned permissions = 0644,
-                         Flush flush = Flush::to_disk);
+                         Flush flush = Flush::to_disk, Sweep sweep = Sweep::stale);
 
 // A folder made for this user only (0700), its parents as needed; an existing one is tightened to
 // 0700 (a failed chmod is its errno), one of another user fails with EPERM, and a link or another

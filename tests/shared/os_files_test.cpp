@@ -119,6 +119,20 @@ TEST(SweepStaleTemporaries, RemovesOnlyThoseOfEndedProcesses) {
   EXPECT_EQ(read_text(dir / "victim"), "keep");
 }
 
+TEST(ReplaceFile, SweepsADeadWritersTemporaryUnlessToldNot) {
+  test::TempDir dir;
+  const std::string left = "picture.jpg." + std::to_string(dead_process_id()) + ".0123abcd.part";
+  write_text(dir / left, "x");
+  ASSERT_TRUE(replace_file(dir.path() / "picture.jpg", "one", Replace::existing, 0644, Flush::none,
+                           Sweep::none)
+                  .ok());
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{left, "picture.jpg"}));
+  ASSERT_TRUE(
+      replace_file(dir.path() / "picture.jpg", "two", Replace::existing, 0644, Flush::none).ok());
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"picture.jpg"}));
+  EXPECT_EQ(read_text(dir / "picture.jpg"), "two");
+}
+
 TEST(ReplaceFile, ReplacesALinkRatherThanWritingThroughIt) {
   test::TempDir dir;
   write_text(dir / "outside", "keep");

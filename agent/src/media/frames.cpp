@@ -313,7 +313,7 @@ Problem copy_file_over(const fs::path& from, const fs::path& to) {
 
 Problem write_picture_over(const fs::path& to, std::string_view bytes) {
   const os::FileReplace replaced =
-      os::replace_file(to, bytes, os::Replace::existing, 0644, os::Flush::none);
+      os::replace_file(to, bytes, os::Replace::existing, 0644, os::Flush::none, os::Sweep::none);
   if (!replaced.ok()) return os_error_text(replaced.error);
   return std::nullopt;
 }

@@ -78,11 +78,12 @@ std::string three_digits(std::uint64_t value);
 std::uint64_t file_size_or_zero(const std::filesystem::path& path);
 // The largest picture the frame tools copy: a JPEG of a few hundred kilobytes at most.
 inline constexpr std::size_t kMaxPictureBytes = 64u << 20;
-// A picture that replaces the target through a new temporary file beside it and a rename, so a
-// link planted at the target is replaced rather than written through, and a reader sees the old
-// picture or the new one whole. Not flushed to the disk: these are pictures of the moment (a
-// call's frames, the live view) that nothing needs back after a power cut, and a flush for each
-// of a page's frames costs more than the whole page's tiling. The system's error text on failure.
+// A picture in a call's own work folder that replaces the target through a new temporary file
+// beside it and a rename, so a link planted at the target is replaced rather than written through.
+// Not flushed to the disk: these are pictures of the moment that nothing needs back after a power
+// cut, and a flush for each of a page's frames costs more than the whole page's tiling. Nor is the
+// folder swept of what killed writers left: only this call writes in it. The system's error text
+// on failure.
 Problem write_picture_over(const std::filesystem::path& to, std::string_view bytes);
 // The same with the bytes of a regular file.
 Problem copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to);

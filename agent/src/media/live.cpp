@@ -10,6 +10,7 @@
 #include "media/frames.h"
 #include "media/inspection.h"
 #include "media/media.h"
+#include "os/files.h"
 #include "wall_clock.h"
 
 namespace lq::agent {
@@ -29,6 +30,14 @@ bool is_live_token(const Json& token) {
   const std::string& text = token.get_ref<const std::string&>();
   return !text.empty() && text.size() <= 20 &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A file of the live view, put in place whole by a rename. The view shows what an assistant looks
+// at right now, and the next page replaces it, so nothing of it is flushed to the disk: after a
+// power cut the panel shows nothing, or an older page, until the next one. What a killed writer
+// left is swept, as other processes write in the folder too.
+bool write_live_file(const fs::path& target, std::string_view bytes) {
+  return os::replace_file(target, bytes, os::Replace::existing, 0644, os::Flush::none).ok();
 }
 
 }  // namespace
@@ -62,7 +71,7 @@ void publish_live_view(const std::string& source_path, double duration_sec, doub
   }
   for (const auto& frame : frames) {
     const std::string name = token + "-" + three_digits(frame.index) + ".jpg";
-    if (write_picture_over(live / name, frame.jpeg)) continue;
+    if (!write_live_file(live / name, frame.jpeg)) continue;
     Json kept = Json::array();
     for (auto& entry : list) {
       const Json& index = json_member(entry, "index");
@@ -84,7 +93,7 @@ void publish_live_view(const std::string& source_path, double duration_sec, doub
                     {"token", token},
                     {"updatedAt", now},
                     {"version", 1}};
-  if (write_file_via_part(live / kLiveFile, write_json(record))) return;
+  if (!write_live_file(live / kLiveFile, write_json(record))) return;
   // Only the pictures of the view just published stay.
   const std::string own = token + "-";
   for (fs::directory_iterator it(live, ec); !ec && it != fs::directory_iterator();
