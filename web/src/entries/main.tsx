@@ -71,11 +71,13 @@ const pageLoaded = (): Promise<void> =>
 // slots only as it renders, inside the frame, so its module may run before the parts are in. It is
 // fetched through its slot, whose load the frame then shares, so the frame waits for its styles
 // too. A failure here is the frame's to report, as it asks the same slot and lists the same store.
-function startHome(): void {
-  import('../home/slot')
+// Settles once the home's module is in or has failed.
+function startHome(): Promise<unknown> {
+  const home = import('../home/slot')
     .then(() => appSlots.projectsHome?.())
     .catch(() => undefined);
   import('../shell/useProjectStore').then(({ projectStore }) => projectStore()).catch(() => undefined);
+  return home;
 }
 
 // A window kept hidden draws no frames; past this wait the frame loads without the first paint.
@@ -95,8 +97,10 @@ async function loadFrame(loading: Promise<void>): Promise<ComponentType<Record<s
   await pageLoaded();
   await loading;
   await firstPaint();
-  startHome();
-  const { App, sweepCacheAfterFirstPaint } = await import('./mainFrame');
+  // The frame waits for the home, so that its first render draws the home: drawn without it, the
+  // frame fetched and ran the parts it renders (the menus, the notices) while the home's module
+  // waited its turn behind them, and the first cards came tens of milliseconds after the frame.
+  const [{ App, sweepCacheAfterFirstPaint }] = await Promise.all([import('./mainFrame'), startHome()]);
   if (isDesktop()) sweepCacheAfterFirstPaint();
   return function MainWindow() {
     return (

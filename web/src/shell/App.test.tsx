@@ -1,12 +1,14 @@
 // @vitest-environment jsdom
-import { useState } from 'react';
+import { act, useState } from 'react';
+import { flushSync } from 'react-dom';
+import { createRoot } from 'react-dom/client';
 import { I18nextProvider } from 'react-i18next';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { i18n } from '../i18n/localization';
 import { actAsync, render, type Rendered } from '../testing/render';
 import { installFakeCore, type FakeCore } from '../core/testing';
 import { SnackbarProvider } from '../ui/snackbar';
-import { appSlots, EMPTY_PROJECT_STORE, type EditorProps, type ProjectsHomeProps, type ProjectStoreView } from './slots';
+import { appSlots, EMPTY_PROJECT_STORE, loadOnce, type EditorProps, type ProjectsHomeProps, type ProjectStoreView } from './slots';
 
 // A project store the test changes between renders.
 let store: ProjectStoreView = EMPTY_PROJECT_STORE;
@@ -37,7 +39,7 @@ function Editor(props: EditorProps) {
 let App: typeof import('./App').App;
 beforeAll(async () => {
   appSlots.useProjectStore = useTestStore;
-  appSlots.projectsHome = async () => ({ default: Home });
+  appSlots.projectsHome = loadOnce(async () => ({ default: Home }));
   appSlots.editor = async () => ({ default: Editor });
   ({ App } = await import('./App'));
 });
@@ -87,6 +89,41 @@ describe('App', () => {
     await mount();
     expect(text('[role="status"]')).toBe('Opening Lumenquill…');
     expect(document.querySelector('#home')).toBeNull();
+  });
+
+  it('draws a home whose module is in with its first render, and loads one that is not', async () => {
+    storeWith({ projectIds: ['a'] });
+    const kept = appSlots.projectsHome;
+    try {
+      for (const inAlready of [true, false]) {
+        const load = loadOnce(async () => ({ default: Home }));
+        if (inAlready) await load();
+        appSlots.projectsHome = load;
+        const container = document.createElement('div');
+        document.body.append(container);
+        const root = createRoot(container);
+        let inFirstRender = false;
+        act(() => {
+          flushSync(() =>
+            root.render(
+              <I18nextProvider i18n={i18n}>
+                <SnackbarProvider>
+                  <App />
+                </SnackbarProvider>
+              </I18nextProvider>,
+            ),
+          );
+          inFirstRender = container.querySelector('#home') !== null;
+        });
+        await settle();
+        expect(inFirstRender).toBe(inAlready);
+        expect(container.querySelector('#home')?.textContent).toBe('home');
+        await act(async () => root.unmount());
+        container.remove();
+      }
+    } finally {
+      appSlots.projectsHome = kept;
+    }
   });
 
   it('switches to the editor when the home asks, one editor per project', async () => {

@@ -70,17 +70,21 @@ const RecordingHost = appSlots.recordingHost ? lazy(appSlots.recordingHost) : nu
 type Loaded<P> = { component: ComponentType<P> } | { error: unknown } | null;
 
 /**
- * The projects home as a plain component once its module is in, fetched from the frame's first
- * render on (beside the project list). It is not a lazy component under Suspense: the engine holds
- * back a boundary's content that resolves soon after another boundary showed its fallback, which
- * kept the first projects off the screen for a third of a second at every start. A module that
- * fails to load fails the render, as the lazy component did.
+ * The projects home as a plain component once its module is in: from the first render when the
+ * page entry has fetched it by then, else once the load started here gives it. It is not a lazy
+ * component under Suspense: the engine holds back a boundary's content that resolves soon after
+ * another boundary showed its fallback, which kept the first projects off the screen for a third of
+ * a second at every start. A module that fails to load fails the render, as the lazy component did.
  */
 function useProjectsHome(): ComponentType<ProjectsHomeProps> | null {
-  const [loaded, setLoaded] = useState<Loaded<ProjectsHomeProps>>(null);
+  const [loaded, setLoaded] = useState<Loaded<ProjectsHomeProps>>(() => {
+    const module = appSlots.projectsHome?.loaded();
+    return module ? { component: module.default } : null;
+  });
   useEffect(() => {
     const load = appSlots.projectsHome;
-    if (!load) return;
+    // The first render's state: the home it already holds needs no load.
+    if (!load || loaded) return;
     let gone = false;
     load().then(
       (module) => !gone && setLoaded({ component: module.default }),

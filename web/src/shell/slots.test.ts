@@ -17,11 +17,15 @@ describe('loadOnce', () => {
     expect(load).toHaveBeenCalledTimes(1);
   });
 
-  it('loads again after a failed load', async () => {
+  it('loads again after a failed load, and tells what it loaded only once it has', async () => {
     const load = vi.fn<() => Promise<string>>().mockRejectedValueOnce(new Error('offline')).mockResolvedValue('part');
     const once = loadOnce(load);
     await expect(once()).rejects.toThrow('offline');
-    expect(await once()).toBe('part');
+    expect(once.loaded()).toBeUndefined();
+    const again = once();
+    expect(once.loaded()).toBeUndefined();
+    expect(await again).toBe('part');
+    expect(once.loaded()).toBe('part');
     expect(await once()).toBe('part');
     expect(load).toHaveBeenCalledTimes(2);
   });

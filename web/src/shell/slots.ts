@@ -8,6 +8,13 @@ import type { AppDialogState } from './appDialogs';
 
 type Lazy<P> = () => Promise<{ default: ComponentType<P> }>;
 
+/** A load run once (`loadOnce`) that also tells, without waiting, what it has loaded. */
+export interface OnceLoad<T> {
+  (): Promise<T>;
+  /** The loaded value once the load has succeeded, else undefined. */
+  loaded(): T | undefined;
+}
+
 /**
  * `load` run once, every caller given the same promise (a failed load is tried again by the next
  * caller). The bundler's loader waits for a part's style sheets only in the first call that asks
@@ -15,15 +22,23 @@ type Lazy<P> = () => Promise<{ default: ComponentType<P> }>;
  * fetched early (the home at start, the editor at the first idle moment) and asked for again by the
  * frame would be drawn without its styles, its buttons elsewhere than where they end up.
  */
-export function loadOnce<T>(load: () => Promise<T>): () => Promise<T> {
+export function loadOnce<T>(load: () => Promise<T>): OnceLoad<T> {
   let loading: Promise<T> | null = null;
-  return () => {
-    loading ??= load().catch((error: unknown) => {
-      loading = null;
-      throw error;
-    });
+  let value: { loaded: T } | undefined;
+  const once = () => {
+    loading ??= load().then(
+      (loaded) => {
+        value = { loaded };
+        return loaded;
+      },
+      (error: unknown) => {
+        loading = null;
+        throw error;
+      },
+    );
     return loading;
   };
+  return Object.assign(once, { loaded: () => value?.loaded });
 }
 
 export interface ProjectStoreView {
@@ -88,7 +103,8 @@ export interface DialogProps {
 
 export interface AppSlots {
   useProjectStore?: () => ProjectStoreView;
-  projectsHome?: Lazy<ProjectsHomeProps>;
+  /** The frame draws the home in its first render when its module is in by then. */
+  projectsHome?: OnceLoad<{ default: ComponentType<ProjectsHomeProps> }>;
   editor?: Lazy<EditorProps>;
   updateNotices?: Lazy<Record<string, never>>;
   useExportAction?: () => ExportActionView | null;
