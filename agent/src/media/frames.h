@@ -48,9 +48,11 @@ Problem extract_frame_nearest_keyframe(const std::string& path, double time,
                                        const std::filesystem::path& output);
 // Decodes the frames from `start` (the keyframe before it on) and keeps one every `interval`
 // seconds, numbered in `pattern` from `first_number` on, leaving undecoded the frames after the
-// last one kept before each keyframe. The frames decode on `threads` decoder threads (as
+// last one kept before each keyframe. The frames decode on `threads` threads (as
 // decoder_threads_for shares them out), pictures of kThreadedPicturePixels or more on at least
-// kMinDecoderThreads. The pictures do not depend on the threads.
+// kMinDecoderThreads: a stream without frames out of order has its stretches between keyframes
+// decoded side by side, any other on a decoder's frame threads. The pictures do not depend on the
+// threads.
 // A `stop` asked for ends the run early with kStoppedRun.
 Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
                             double interval, std::string_view base_filter,

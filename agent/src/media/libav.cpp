@@ -6,6 +6,7 @@ extern "C" {
 #include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/parseutils.h>
 #include <libavutil/pixdesc.h>
@@ -14,130 +15,17 @@ extern "C" {
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <deque>
 #include <memory>
-#include <mutex>
 
+#include "media/libav_common.h"
 #include "media/media.h"
-#include "os/files.h"
-#include "text/unicode_text.h"
+#include "media/stretch_decoding.h"
 
 namespace lq::agent::libav {
 
 namespace {
-
-// --- owners of the library's contexts ----------------------------------------------------------
-
-struct InputCloser {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFreer {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct GraphFreer {
-  void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
-};
-struct FrameFreer {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFreer {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct InOutFreer {
-  void operator()(AVFilterInOut* io) const { avfilter_inout_free(&io); }
-};
-using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
-using GraphPtr = std::unique_ptr<AVFilterGraph, GraphFreer>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
-using InOutPtr = std::unique_ptr<AVFilterInOut, InOutFreer>;
-
-FramePtr new_frame() {
-  FramePtr frame(av_frame_alloc());
-  if (!frame) throw std::bad_alloc();
-  return frame;
-}
-
-PacketPtr new_packet() {
-  PacketPtr packet(av_packet_alloc());
-  if (!packet) throw std::bad_alloc();
-  return packet;
-}
-
-std::string error_string(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-// The runner's sentence for a run that overran its limit.
-std::string overran(std::string_view tool, std::chrono::seconds limit) {
-  return std::string(tool) + " did not finish within " + std::to_string(limit.count()) +
-         " seconds and was stopped";
-}
-
-// The error lines the libraries log on this thread while one of these lives, formatted as the
-// programs print them at "-v error" ("[mov,mp4,m4a,3gp,3g2,mj2 @ 0x...] moov atom not found").
-class ErrorLines {
- public:
-  ErrorLines() : outer_(current_) { current_ = this; }
-  ~ErrorLines() { current_ = outer_; }
-  ErrorLines(const ErrorLines&) = delete;
-  ErrorLines& operator=(const ErrorLines&) = delete;
-
-  const std::string& text() const { return text_; }
-
-  static void log(void* context, int level, const char* format, va_list args) {
-    ErrorLines* lines = current_;
-    if (!lines || level > AV_LOG_ERROR) return;
-    char line[1024];
-    av_log_format_line2(context, level, format, args, line, sizeof line, &lines->print_prefix_);
-    lines->text_ += line;
-  }
-
- private:
-  static thread_local ErrorLines* current_;
-  ErrorLines* outer_;
-  std::string text_;
-  int print_prefix_ = 1;
-};
-
-thread_local ErrorLines* ErrorLines::current_ = nullptr;
-
-// The libraries never write to this process's standard error, which carries only our own
-// diagnostics: what they log reaches a caller only through ErrorLines.
-void quiet_libraries() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    av_log_set_level(AV_LOG_ERROR);
-    av_log_set_callback(&ErrorLines::log);
-  });
-}
-
-// The program runner's refusal of what is not a regular file (a FIFO would hold the call).
-std::optional<std::string> refused_input(const std::string& path) {
-  const os::FileFacts facts = os::file_facts(path);
-  if (facts.ok() && !facts.regular) return path + " is not a regular file";
-  return std::nullopt;
-}
-
-// The input as ffmpeg opens it.
-Result<InputPtr> open_input(const std::string& path, const std::string& url) {
-  quiet_libraries();
-  if (auto refused = refused_input(path)) return Failure{std::move(*refused)};
-  AVFormatContext* raw = nullptr;
-  if (const int error = avformat_open_input(&raw, url.c_str(), nullptr, nullptr); error < 0) {
-    return Failure{url + ": " + error_string(error)};
-  }
-  InputPtr input(raw);
-  if (const int error = avformat_find_stream_info(input.get(), nullptr); error < 0) {
-    return Failure{url + ": could not find codec parameters: " + error_string(error)};
-  }
-  return input;
-}
 
 Result<AVStream*> video_stream(AVFormatContext* input, std::uint64_t index) {
   if (index >= input->nb_streams ||
@@ -458,7 +346,7 @@ class Output {
   std::vector<std::string> pictures_;
 };
 
-Result<CodecPtr> open_decoder(const AVStream& stream, const FrameInput& options) {
+Result<CodecPtr> open_decoder(const AVStream& stream, const FrameInput& options, unsigned threads) {
   const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
   if (!codec) return Failure{"Decoder not found for the video stream"};
   CodecPtr decoder(avcodec_alloc_context3(codec));
@@ -467,7 +355,7 @@ Result<CodecPtr> open_decoder(const AVStream& stream, const FrameInput& options)
     return Failure{"Error while opening decoder: " + error_string(error)};
   }
   decoder->pkt_timebase = stream.time_base;
-  decoder->thread_count = static_cast<int>(options.threads);
+  decoder->thread_count = static_cast<int>(threads);
   if (options.keyframes_only) {
     decoder->skip_frame = AVDISCARD_NONKEY;
     decoder->skip_loop_filter = AVDISCARD_ALL;
@@ -477,6 +365,10 @@ Result<CodecPtr> open_decoder(const AVStream& stream, const FrameInput& options)
   }
   return decoder;
 }
+
+// The pictures that stretches decoded side by side may hold before the run takes them: a few
+// stretches of 4K pictures at a fine spacing. Past it, fewer stretches are decoded at once.
+constexpr std::size_t kMaxHeldPictureBytes = 256u << 20;
 
 // One command's run: demuxing, decoding and filtering as ffmpeg does, the output taking frames
 // until it holds enough.
@@ -496,18 +388,26 @@ class Run {
       format_->streams[i]->discard = i == input_.stream ? AVDISCARD_NONE : AVDISCARD_ALL;
     }
     if (auto sought = seek(); !sought) return Failure{sought.error()};
-    auto decoder = open_decoder(*stream_, input_);
-    if (!decoder) return Failure{decoder.error()};
-    decoder_ = std::move(decoder).value();
-    output_state_.emplace(output_, format_->nb_streams == 1, *decoder_);
-
-    PacketPtr packet = new_packet();
-    FramePtr frame = new_frame();
-    const std::int64_t offset = av_rescale_q(ts_offset_, AV_TIME_BASE_Q, stream_->time_base);
     AVRational slots{0, 1};
     const bool skipping =
         !output_.slot_rate.empty() && av_parse_video_rate(&slots, output_.slot_rate.c_str()) >= 0 &&
         slots.num > 0 && stream_->codecpar->video_delay == 0 && !input_.keyframes_only;
+    // Where stretches are decoded side by side, this decoder decodes nothing: the output reads the
+    // stream's facts from it.
+    const bool side_by_side = skipping && input_.threads > 1;
+    auto decoder = open_decoder(*stream_, input_, side_by_side ? 1 : input_.threads);
+    if (!decoder) return Failure{decoder.error()};
+    decoder_ = std::move(decoder).value();
+    output_state_.emplace(output_, format_->nb_streams == 1, *decoder_);
+    if (side_by_side) {
+      if (auto started = start_stretch_decoders(slots, stop); !started) {
+        return Failure{started.error()};
+      }
+    }
+
+    PacketPtr packet = new_packet();
+    FramePtr frame = new_frame();
+    const std::int64_t offset = av_rescale_q(ts_offset_, AV_TIME_BASE_Q, stream_->time_base);
     std::vector<PacketPtr> stretch;
     const auto deadline = std::chrono::steady_clock::now() + input_.limit;
     while (!output_state_->full()) {
@@ -542,6 +442,9 @@ class Run {
       if (auto done = decode_stretch(stretch, std::nullopt, slots, frame.get()); !done) {
         return Failure{done.error()};
       }
+    }
+    while (stretches_ && stretches_->pending() > 0 && !output_state_->full()) {
+      if (auto taken = take_stretch(); !taken) return Failure{taken.error()};
     }
     if (!output_state_->full()) {
       avcodec_send_packet(decoder_.get(), nullptr);
@@ -621,33 +524,16 @@ class Run {
   // keeps of each slot only the last frame, and leaves frames it drops unseen by the filters
   // after it, so the frames of the stretch's tail after the last one it keeps are handed to it
   // with their own times but the picture before them, and are not decoded: nothing decodes from
-  // them, as the next keyframe starts afresh and this stream has no frames out of order. A
-  // decoder on frame threads still holds the last kept frames when the tail comes, so the tail
-  // waits for them (hand_on_tail) while the next stretch goes on decoding. Where the times do not
-  // show that plainly (a time missing or going back, the clip's last stretch, a frame the
-  // single-threaded decoder still owes), every frame is decoded.
+  // them, as the next keyframe starts afresh and this stream has no frames out of order. For the
+  // same reason stretches can be decoded side by side (StretchDecoders). A decoder on frame
+  // threads still holds the last kept frames when the tail comes, so the tail waits for them
+  // (hand_on_tail) while the next stretch goes on decoding. Where the times do not show that
+  // plainly (a time missing or going back, the clip's last stretch, a frame the single-threaded
+  // decoder still owes), every frame is decoded.
   Result<bool> decode_stretch(std::vector<PacketPtr>& stretch, std::optional<std::int64_t> next,
                               AVRational slots, AVFrame* frame) {
-    std::size_t last_kept = stretch.size() - 1;
-    if (next && *next != AV_NOPTS_VALUE) {
-      std::vector<std::int64_t> slot;
-      bool plain = true;
-      for (const PacketPtr& packet : stretch) {
-        if (packet->pts == AV_NOPTS_VALUE ||
-            (!slot.empty() && packet->pts < stretch[slot.size() - 1]->pts)) {
-          plain = false;
-          break;
-        }
-        slot.push_back(slot_of(packet->pts, stream_->time_base, slots));
-      }
-      if (plain && *next >= stretch.back()->pts) {
-        slot.push_back(slot_of(*next, stream_->time_base, slots));
-        last_kept = 0;
-        for (std::size_t i = 0; i + 1 < slot.size(); ++i) {
-          if (slot[i + 1] != slot[i]) last_kept = i;
-        }
-      }
-    }
+    const std::size_t last_kept = last_kept_frame(stretch, next, slots);
+    if (stretches_) return queue_stretch(stretch, last_kept, next, slots);
     std::size_t i = 0;
     for (; i <= last_kept && !output_state_->full(); ++i) {
       if (auto decoded = decode(stretch[i].get(), frame); !decoded) return decoded;
@@ -664,12 +550,140 @@ class Run {
         if (auto decoded = decode(stretch[i].get(), frame); !decoded) return decoded;
         continue;
       }
-      if (av_frame_ref(frame, last_picture_.get()) < 0) throw std::bad_alloc();
-      frame->pts = frame->best_effort_timestamp = stretch[i]->pts;
+      if (auto pushed = push_as_last_picture(stretch[i]->pts); !pushed) return pushed;
       av_packet_unref(stretch[i].get());
-      if (auto pushed = push(frame); !pushed) return pushed;
     }
     return true;
+  }
+
+  // The stretch's last frame that the fps filter keeps, where the times show it plainly; else its
+  // last frame.
+  std::size_t last_kept_frame(const std::vector<PacketPtr>& stretch,
+                              std::optional<std::int64_t> next, AVRational slots) const {
+    if (!next || *next == AV_NOPTS_VALUE || *next < stretch.back()->pts) return stretch.size() - 1;
+    std::vector<std::int64_t> slot;
+    for (const PacketPtr& packet : stretch) {
+      if (packet->pts == AV_NOPTS_VALUE ||
+          (!slot.empty() && packet->pts < stretch[slot.size() - 1]->pts)) {
+        return stretch.size() - 1;
+      }
+      slot.push_back(slot_of(packet->pts, stream_->time_base, slots));
+    }
+    slot.push_back(slot_of(*next, stream_->time_base, slots));
+    std::size_t last_kept = 0;
+    for (std::size_t i = 0; i + 1 < slot.size(); ++i) {
+      if (slot[i + 1] != slot[i]) last_kept = i;
+    }
+    return last_kept;
+  }
+
+  // As many single-threaded decoders as the run's threads, each on a thread of its own.
+  Result<bool> start_stretch_decoders(AVRational slots, std::stop_token stop) {
+    std::vector<CodecPtr> decoders;
+    for (unsigned k = 0; k < input_.threads; ++k) {
+      auto decoder = open_decoder(*stream_, input_, 1);
+      if (!decoder) return Failure{decoder.error()};
+      decoders.push_back(std::move(decoder).value());
+    }
+    const AVRational tb = stream_->time_base;
+    stretches_.emplace(
+        std::move(decoders), [tb, slots](std::int64_t pts) { return slot_of(pts, tb, slots); },
+        std::move(stop));
+    const AVCodecParameters& picture = *stream_->codecpar;
+    const int bytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(picture.format),
+                                               picture.width, picture.height, 1);
+    picture_bytes_ = bytes > 0 ? static_cast<std::size_t>(bytes)
+                               : static_cast<std::size_t>(std::max(picture.width, 1)) *
+                                     static_cast<std::size_t>(std::max(picture.height, 1)) * 4;
+    return true;
+  }
+
+  // Hands the stretch to the side-by-side decoders once there is room: while every decoder has a
+  // stretch and one more waits, while the pictures they would hold pass kMaxHeldPictureBytes, and
+  // while the stretches handed on already give the output its frames (they may fall short where
+  // frames are missing or cannot be decoded, and the stretch then goes after all), the oldest is
+  // taken first.
+  Result<bool> queue_stretch(std::vector<PacketPtr>& stretch, std::size_t last_kept,
+                             std::optional<std::int64_t> next, AVRational slots) {
+    const std::int64_t first = stretch.front()->pts;
+    const std::int64_t last = stretch.back()->pts;
+    Stretch queued;
+    if (last_kept + 1 < stretch.size()) {
+      queued.after = stretch[last_kept + 1]->pts;
+    } else if (next && *next != AV_NOPTS_VALUE) {
+      queued.after = next;
+    }
+    std::size_t shown = 2;
+    std::int64_t before = AV_NOPTS_VALUE;
+    for (std::size_t i = 0; i < stretch.size(); ++i) {
+      const std::int64_t pts = stretch[i]->pts;
+      if (i > last_kept) {
+        queued.tail.push_back(pts);
+        continue;
+      }
+      if (i > 0 &&
+          (pts == AV_NOPTS_VALUE || before == AV_NOPTS_VALUE ||
+           slot_of(pts, stream_->time_base, slots) != slot_of(before, stream_->time_base, slots))) {
+        ++shown;
+      }
+      before = pts;
+      queued.packets.push_back(std::move(stretch[i]));
+    }
+    const std::size_t held = shown * picture_bytes_;
+    while (stretches_->pending() > 0 && (stretches_->pending() > input_.threads ||
+                                         held_picture_bytes_ + held > kMaxHeldPictureBytes ||
+                                         slots_queued_ >= output_.max_frames)) {
+      if (auto taken = take_stretch(); !taken) return taken;
+      if (output_state_->full()) return true;
+    }
+    if (last != AV_NOPTS_VALUE && first != AV_NOPTS_VALUE) {
+      if (!first_slot_) {
+        const std::int64_t shown_from =
+            trim_start_
+                ? std::max(first, av_rescale_q(*trim_start_, AV_TIME_BASE_Q, stream_->time_base))
+                : first;
+        first_slot_ = slot_of(shown_from, stream_->time_base, slots);
+      }
+      const std::int64_t covered = slot_of(last, stream_->time_base, slots) - *first_slot_;
+      slots_queued_ = covered > 0 ? static_cast<std::uint64_t>(covered) : 0;
+    }
+    queued_bytes_.push_back(held);
+    held_picture_bytes_ += held;
+    stretches_->add(std::move(queued));
+    return true;
+  }
+
+  // The oldest stretch decoded side by side, into the filters: its frames in order, each one
+  // whose picture is never shown as the picture before it, then its tail as that picture too.
+  Result<bool> take_stretch() {
+    auto decoded = stretches_->take();
+    held_picture_bytes_ -= queued_bytes_.front();
+    queued_bytes_.pop_front();
+    if (!decoded) return Failure{std::string(kStoppedRun)};
+    if (decoded->failure) std::rethrow_exception(decoded->failure);
+    for (StretchFrame& shown : decoded->frames) {
+      if (output_state_->full()) return true;
+      if (!shown.picture) {
+        if (auto pushed = push_as_last_picture(shown.pts); !pushed) return pushed;
+        continue;
+      }
+      av_frame_unref(last_picture_.get());
+      if (av_frame_ref(last_picture_.get(), shown.picture.get()) < 0) throw std::bad_alloc();
+      if (auto pushed = push(shown.picture.get()); !pushed) return pushed;
+    }
+    for (const std::int64_t pts : decoded->tail) {
+      if (output_state_->full()) return true;
+      if (auto pushed = push_as_last_picture(pts); !pushed) return pushed;
+    }
+    return true;
+  }
+
+  // A frame at `pts` handed on as the picture last received; none before the first.
+  Result<bool> push_as_last_picture(std::int64_t pts) {
+    if (!last_picture_->buf[0]) return true;
+    if (av_frame_ref(tail_frame_.get(), last_picture_.get()) < 0) throw std::bad_alloc();
+    tail_frame_->pts = tail_frame_->best_effort_timestamp = pts;
+    return push(tail_frame_.get());
   }
 
   Result<bool> drain_decoder(AVFrame* frame) {
@@ -697,10 +711,7 @@ class Run {
            (before == AV_NOPTS_VALUE || held_tail_.front() < before)) {
       const std::int64_t pts = held_tail_.front();
       held_tail_.pop_front();
-      if (!last_picture_->buf[0]) continue;
-      if (av_frame_ref(tail_frame_.get(), last_picture_.get()) < 0) throw std::bad_alloc();
-      tail_frame_->pts = tail_frame_->best_effort_timestamp = pts;
-      if (auto pushed = push(tail_frame_.get()); !pushed) return pushed;
+      if (auto pushed = push_as_last_picture(pts); !pushed) return pushed;
     }
     return true;
   }
@@ -752,6 +763,13 @@ class Run {
   // Times of tail frames not decoded, waiting for the frames before them (decode_stretch).
   std::deque<std::int64_t> held_tail_;
   FramePtr tail_frame_ = new_frame();
+  // The side-by-side decoding of stretches, and what it holds.
+  std::size_t picture_bytes_ = 0;
+  std::size_t held_picture_bytes_ = 0;
+  std::deque<std::size_t> queued_bytes_;
+  std::optional<std::int64_t> first_slot_;
+  std::uint64_t slots_queued_ = 0;
+  std::optional<StretchDecoders> stretches_;  // last: its threads end before what they use
 };
 
 }  // namespace
@@ -760,175 +778,6 @@ Result<std::vector<std::string>> encode_frames(const FrameInput& input, const Fr
                                                std::stop_token stop) {
   Run run(input, output);
   return run.go(std::move(stop));
-}
-
-Result<std::vector<double>> keyframe_packet_times(const std::string& path, std::uint64_t stream,
-                                                  std::chrono::seconds limit) {
-  const std::string url = ffmpeg_file_input(path);
-  auto opened = open_input(path, url);
-  if (!opened) return Failure{opened.error()};
-  InputPtr format = std::move(opened).value();
-  if (stream >= format->nb_streams) {
-    return Failure{"Stream specifier '" + std::to_string(stream) + "' matches no streams."};
-  }
-  const AVRational tb = format->streams[stream]->time_base;
-  std::vector<double> times;
-  PacketPtr packet = new_packet();
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    if (std::chrono::steady_clock::now() > deadline) return Failure{overran("ffprobe", limit)};
-    const int read = av_read_frame(format.get(), packet.get());
-    if (read == AVERROR_EOF) break;
-    if (read < 0) return Failure{url + ": " + error_string(read)};
-    if (packet->stream_index == static_cast<int>(stream) && (packet->flags & AV_PKT_FLAG_KEY) &&
-        packet->pts != AV_NOPTS_VALUE) {
-      char text[64];
-      std::snprintf(text, sizeof text, "%f", static_cast<double>(packet->pts) * av_q2d(tb));
-      const double value = std::strtod(text, nullptr);
-      if (std::isfinite(value)) times.push_back(value);
-    }
-    av_packet_unref(packet.get());
-  }
-  return times;
-}
-
-namespace {
-
-// --- the probe, as ffprobe's show_format and show_streams write it ------------------------------
-
-// ffprobe prints times with "%f" of the time in seconds.
-std::string seconds_text(std::int64_t ts, AVRational tb) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%f", static_cast<double>(ts) * av_q2d(tb));
-  return text;
-}
-
-std::string ratio_text(AVRational q, char separator) {
-  return std::to_string(q.num) + separator + std::to_string(q.den);
-}
-
-// Tag values as the program's JSON writer passes them on: text that is UTF-8.
-Json tags_of(const AVDictionary* metadata) {
-  Json tags = Json::object();
-  const AVDictionaryEntry* entry = nullptr;
-  while ((entry = av_dict_get(metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
-    tags[lossy_utf8(entry->key)] = lossy_utf8(entry->value);
-  }
-  return tags;
-}
-
-// The colour members ffprobe writes only when the stream names a value.
-void put_name(Json& stream, const char* key, const char* name, bool unspecified) {
-  if (name && !unspecified) stream[key] = name;
-}
-
-Json video_members(AVFormatContext* format, AVStream* stream) {
-  const AVCodecParameters& par = *stream->codecpar;
-  Json out = Json::object();
-  out["width"] = par.width;
-  out["height"] = par.height;
-  if (const AVRational sar = av_guess_sample_aspect_ratio(format, stream, nullptr); sar.num) {
-    out["sample_aspect_ratio"] = ratio_text(sar, ':');
-  }
-  put_name(out, "color_range", av_color_range_name(par.color_range),
-           par.color_range == AVCOL_RANGE_UNSPECIFIED);
-  put_name(out, "color_space", av_color_space_name(par.color_space),
-           par.color_space == AVCOL_SPC_UNSPECIFIED);
-  put_name(out, "color_transfer", av_color_transfer_name(par.color_trc),
-           par.color_trc == AVCOL_TRC_UNSPECIFIED);
-  put_name(out, "color_primaries", av_color_primaries_name(par.color_primaries),
-           par.color_primaries == AVCOL_PRI_UNSPECIFIED);
-  return out;
-}
-
-Json stream_report(AVFormatContext* format, AVStream* stream) {
-  const AVCodecParameters& par = *stream->codecpar;
-  Json out = Json::object();
-  out["index"] = stream->index;
-  if (const char* type = av_get_media_type_string(par.codec_type)) out["codec_type"] = type;
-  if (const AVCodecDescriptor* codec = avcodec_descriptor_get(par.codec_id)) {
-    out["codec_name"] = codec->name;
-  }
-  if (par.codec_type == AVMEDIA_TYPE_VIDEO) out.update(video_members(format, stream));
-  if (par.codec_type == AVMEDIA_TYPE_AUDIO) {
-    out["sample_rate"] = std::to_string(par.sample_rate);
-    out["channels"] = par.ch_layout.nb_channels;
-  }
-  out["r_frame_rate"] = ratio_text(stream->r_frame_rate, '/');
-  out["avg_frame_rate"] = ratio_text(stream->avg_frame_rate, '/');
-  if (stream->duration != AV_NOPTS_VALUE) {
-    out["duration"] = seconds_text(stream->duration, stream->time_base);
-  }
-  out["disposition"] = {
-      {"default", (stream->disposition & AV_DISPOSITION_DEFAULT) ? 1 : 0},
-      {"attached_pic", (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) ? 1 : 0}};
-  if (stream->metadata) out["tags"] = tags_of(stream->metadata);
-  std::size_t size = 0;
-  const std::uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-  if (matrix && size >= 9 * sizeof(std::int32_t)) {
-    // ffprobe prints the angle as an integer, cut towards zero; a matrix without an angle gives
-    // none.
-    const double rotation = av_display_rotation_get(reinterpret_cast<const std::int32_t*>(matrix));
-    if (std::isfinite(rotation)) {
-      out["side_data_list"] = Json::array({{{"rotation", static_cast<std::int64_t>(rotation)}}});
-    }
-  }
-  return out;
-}
-
-Json format_report(AVFormatContext* format) {
-  Json out = Json::object();
-  if (format->duration != AV_NOPTS_VALUE) {
-    out["duration"] = seconds_text(format->duration, AV_TIME_BASE_Q);
-  }
-  if (format->pb) {
-    if (const std::int64_t size = avio_size(format->pb); size >= 0) {
-      out["size"] = std::to_string(size);
-    }
-  }
-  if (format->metadata) out["tags"] = tags_of(format->metadata);
-  return out;
-}
-
-// Ends a blocking read once the probe is past its limit.
-int past_deadline(void* deadline) {
-  return std::chrono::steady_clock::now() >
-                 *static_cast<std::chrono::steady_clock::time_point*>(deadline)
-             ? 1
-             : 0;
-}
-
-}  // namespace
-
-Result<Json> probe_report(const std::string& path, std::chrono::seconds limit) {
-  quiet_libraries();
-  if (auto refused = refused_input(path)) return Failure{std::move(*refused)};
-  const std::string url = ffmpeg_file_input(path);
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  ErrorLines lines;
-  // ffprobe's own line for a failure to open or read, after what the libraries said.
-  const auto failed = [&](int error) -> Result<Json> {
-    if (std::chrono::steady_clock::now() > deadline) return Failure{overran("ffprobe", limit)};
-    return Failure{program_error_text(lines.text() + url + ": " + error_string(error) + "\n")};
-  };
-  AVFormatContext* raw = avformat_alloc_context();
-  if (!raw) throw std::bad_alloc();
-  raw->interrupt_callback = {&past_deadline, &deadline};
-  AVDictionary* options = nullptr;
-  // ffprobe reads every program of a transport stream before it reports.
-  av_dict_set(&options, "scan_all_pmts", "1", 0);
-  const int opened = avformat_open_input(&raw, url.c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (opened < 0) return failed(opened);
-  InputPtr format(raw);
-  if (const int error = avformat_find_stream_info(format.get(), nullptr); error < 0) {
-    return failed(error);
-  }
-  Json streams = Json::array();
-  for (unsigned i = 0; i < format->nb_streams; ++i) {
-    streams.push_back(stream_report(format.get(), format->streams[i]));
-  }
-  return Json{{"format", format_report(format.get())}, {"streams", std::move(streams)}};
 }
 
 }  // namespace lq::agent::libav

@@ -141,9 +141,16 @@ TEST_F(InProcessFrames, ExactStripsAreTheProgramsPictures) {
   };
   // From the start, from inside a stretch between keyframes, a spacing that falls between frames,
   // a turn of the clip's own, more frames than the clip holds, and numbering from inside a page.
+  // On more than one thread, a clip without B-frames has its stretches decoded side by side: from
+  // inside a stretch, with frames left out inside stretches, ending before the clip does, and
+  // reaching its end.
   const std::vector<Case> cases{
       {"sparse.mp4", 0, 12, 1.0, kBox, 2, 1},
       {"sparse.mp4", 7.0, 4, 2.0 / 3, kBox, 1, 13},
+      {"sparse.mp4", 7.0, 4, 2.0 / 3, kBox, 3, 13},
+      {"talk.mp4", 0.5, 8, 0.5, kBox, 3, 1},
+      {"talk.mp4", 0, 2, 1.0, kBox, 4, 1},
+      {"talk.mp4", 0, 24, 1.0, kBox, 3, 1},
       {"phone.mp4", 0, 24, 1.0, kBox, 2, 1},
       {"phone.mp4", 2.5, 3, 0.4, "transpose=2," + kBox, 4, 1},
       {"talk.mp4", 0.5, 8, 0.5, kBox, 1, 1},
@@ -180,7 +187,7 @@ TEST_F(InProcessFrames, ExactStripsAreTheProgramsPictures) {
         << what;
     expect_same_pictures(program, ours, what);
   }
-  EXPECT_EQ(pictures_in(work_.path() / "ours5").size(), 3u) << "a 3 s clip at 1 s gives 3 frames";
+  EXPECT_EQ(pictures_in(work_.path() / "ours9").size(), 3u) << "a 3 s clip at 1 s gives 3 frames";
 }
 
 TEST_F(InProcessFrames, KeyframePicksAreTheProgramsPictures) {
