@@ -8,6 +8,7 @@ import '../styles/kit.css';
 import '../styles/app.css';
 import '@fontsource-variable/inter';
 import { StrictMode, useEffect, type ComponentType } from 'react';
+import { flushSync } from 'react-dom';
 import { createRoot, type Root } from 'react-dom/client';
 import { I18nextProvider } from 'react-i18next';
 import { isDesktop } from '../core';
@@ -122,7 +123,10 @@ function KeysReleased() {
 
 async function mountMain(): Promise<void> {
   try {
-    const loading = Promise.all([interfaceFontReady(), localizationTask]).then(() => render(AppLoading));
+    // The loading status is committed at once, so the next frame is the one that draws it: rendered
+    // in the root's own task, it came after that frame had been asked for, and the frame's modules
+    // were fetched and compiled before the status was drawn.
+    const loading = Promise.all([interfaceFontReady(), localizationTask]).then(() => flushSync(() => render(AppLoading)));
     const Frame = await loadFrame(loading);
     render(Frame);
   } catch (error) {

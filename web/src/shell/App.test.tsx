@@ -17,6 +17,7 @@ let home: ProjectsHomeProps;
 const editorRenders: Pick<EditorProps, 'projectId' | 'isNewProject'>[] = [];
 let leaveEditor: EditorProps['onExitToProjects'];
 let editorFails = false;
+let assistantLoads = 0;
 
 function useTestStore(): ProjectStoreView {
   const [, bump] = useState(0);
@@ -41,6 +42,10 @@ beforeAll(async () => {
   appSlots.useProjectStore = useTestStore;
   appSlots.projectsHome = loadOnce(async () => ({ default: Home }));
   appSlots.editor = async () => ({ default: Editor });
+  appSlots.assistantHost = async () => {
+    assistantLoads += 1;
+    return { default: () => <p id="assistant">assistant</p> };
+  };
   ({ App } = await import('./App'));
 });
 
@@ -91,11 +96,13 @@ describe('App', () => {
     expect(document.querySelector('#home')).toBeNull();
   });
 
-  it('draws a home whose module is in with its first render, and loads one that is not', async () => {
+  it('draws a home whose module is in with its first render, and the assistant link after it', async () => {
     storeWith({ projectIds: ['a'] });
     const kept = appSlots.projectsHome;
     try {
+      // The assistant link's module is asked for once, at the first mount; the later mount finds it in.
       for (const inAlready of [true, false]) {
+        const loadsBefore = assistantLoads;
         const load = loadOnce(async () => ({ default: Home }));
         if (inAlready) await load();
         appSlots.projectsHome = load;
@@ -103,6 +110,8 @@ describe('App', () => {
         document.body.append(container);
         const root = createRoot(container);
         let inFirstRender = false;
+        let assistantInFirstRender = true;
+        let loadsInFirstRender = -1;
         act(() => {
           flushSync(() =>
             root.render(
@@ -114,10 +123,19 @@ describe('App', () => {
             ),
           );
           inFirstRender = container.querySelector('#home') !== null;
+          assistantInFirstRender = container.querySelector('#assistant') !== null;
+          loadsInFirstRender = assistantLoads - loadsBefore;
         });
         await settle();
         expect(inFirstRender).toBe(inAlready);
         expect(container.querySelector('#home')?.textContent).toBe('home');
+        // The assistant link draws nothing at first: it is rendered, and its module asked for, once the
+        // screen is drawn.
+        expect(assistantInFirstRender).toBe(false);
+        expect(loadsInFirstRender).toBe(0);
+        await actAsync(() => new Promise((resolve) => setTimeout(resolve, 600)));
+        expect(assistantLoads).toBe(1);
+        expect(container.querySelector('#assistant')?.textContent).toBe('assistant');
         await act(async () => root.unmount());
         container.remove();
       }

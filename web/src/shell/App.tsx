@@ -1,7 +1,7 @@
 // The main window's root: the title bar, the switch between the projects home and the editor, the
 // application dialogs, and the error boundary around the editor.
 
-import { lazy, Suspense, useEffect, useMemo, useRef, useState, type ComponentType } from 'react';
+import { lazy, Suspense, useEffect, useMemo, useRef, useState, type ComponentType, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { emitTo, isDesktop, listen } from '../core';
 import { ensureNamespaces } from '../i18n/localization';
@@ -29,6 +29,7 @@ import {
 } from './appDialogs';
 import { ErrorBoundary } from './ErrorBoundary';
 import { scheduleIdle } from '../ui/idle';
+import { afterShown } from './afterShown';
 import { beginCreate, createFailed, createSucceeded, markOnRender, NO_MARK, type MarkState } from './newProjectMark';
 import {
   appSlots,
@@ -237,21 +238,34 @@ export function App() {
           </div>
         )}
       </main>
-      {AssistantHost && (
-        <Suspense fallback={null}>
-          <AssistantHost view={shown} showView={setView} />
-        </Suspense>
-      )}
-      {RecordingHost && (
-        <Suspense fallback={null}>
-          <RecordingHost editorOpen={editorOpen} createProject={createProject} />
-        </Suspense>
-      )}
+      <AfterFirstPaint>
+        {AssistantHost && (
+          <Suspense fallback={null}>
+            <AssistantHost view={shown} showView={setView} />
+          </Suspense>
+        )}
+        {RecordingHost && (
+          <Suspense fallback={null}>
+            <RecordingHost editorOpen={editorOpen} createProject={createProject} />
+          </Suspense>
+        )}
+      </AfterFirstPaint>
       <RecorderSettingsBackdrop />
       {PackageDialogHost && <PackageDialogHost onImported={() => setView('editor')} />}
       <AppDialogHost />
     </div>
   );
+}
+
+/**
+ * Renders its children once the window has drawn the frame's first screen. The assistant link and
+ * the record flow draw nothing as the window opens; started in the frame's first render, the
+ * fetching of their modules took that render's thread for milliseconds and held the home back.
+ */
+function AfterFirstPaint({ children }: { children: ReactNode }) {
+  const [drawn, setDrawn] = useState(false);
+  useEffect(() => afterShown(() => setDrawn(true)), []);
+  return drawn ? children : null;
 }
 
 /** Dims the main window while the recorder's settings card is open; a click closes the card. */

@@ -7,7 +7,7 @@ import { removeStored, writeStored } from '../prefs/storage';
 import { recordUsage } from './usage';
 import { fileBackend } from '../project/store/fileStore';
 import { ProjectStore, type ProjectStoreState } from '../project/store/projectStore';
-import { afterNextPaint } from '../ui/idle';
+import { afterShown } from './afterShown';
 
 function rememberLast(id: string | null): void {
   try {
@@ -19,26 +19,13 @@ function rememberLast(id: string | null): void {
   for (const key of LAST_PROJECT_LEGACY_KEYS) removeStored(key);
 }
 
-// Work an open leaves for later runs after the next frame, so after the editor's first paint; a
-// hidden window draws no frames, so it runs after a short wait at the latest (saves of an undo
-// history wait on it).
-const LATEST_AFTER_MS = 500;
-function afterShown(task: () => void): void {
-  let ran = false;
-  const run = () => {
-    if (ran) return;
-    ran = true;
-    task();
-  };
-  afterNextPaint(run);
-  setTimeout(run, LATEST_AFTER_MS);
-}
-
 let shared: ProjectStore | null = null;
 
 /** The main window's store, created and started on first use. */
 export function projectStore(): ProjectStore {
   if (!shared) {
+    // Work an open leaves for later runs after the editor's first paint (saves of an undo history
+    // wait on it).
     shared = new ProjectStore(fileBackend, { rememberLast, recordUsage, afterShown });
     void shared.start();
     // The file store cannot write while the page goes away; it starts the write at least.
