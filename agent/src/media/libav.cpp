@@ -429,7 +429,7 @@ class Run {
         }
         continue;
       }
-      if ((packet->flags & AV_PKT_FLAG_KEY) && !stretch.empty()) {
+      if (!stretch.empty() && starts_afresh(*packet, *stream_->codecpar)) {
         if (auto done = decode_stretch(stretch, packet->pts, slots, frame.get()); !done) {
           return Failure{done.error()};
         }
@@ -520,16 +520,16 @@ class Run {
                             static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
   }
 
-  // One stretch from a keyframe to the packet before the next (`next` its time). The fps filter
-  // keeps of each slot only the last frame, and leaves frames it drops unseen by the filters
-  // after it, so the frames of the stretch's tail after the last one it keeps are handed to it
-  // with their own times but the picture before them, and are not decoded: nothing decodes from
-  // them, as the next keyframe starts afresh and this stream has no frames out of order. For the
-  // same reason stretches can be decoded side by side (StretchDecoders). A decoder on frame
-  // threads still holds the last kept frames when the tail comes, so the tail waits for them
-  // (hand_on_tail) while the next stretch goes on decoding. Where the times do not show that
-  // plainly (a time missing or going back, the clip's last stretch, a frame the single-threaded
-  // decoder still owes), every frame is decoded.
+  // One stretch from a fresh start (starts_afresh) to the packet before the next (`next` its
+  // time). The fps filter keeps of each slot only the last frame, and leaves frames it drops
+  // unseen by the filters after it, so the frames of the stretch's tail after the last one it
+  // keeps are handed to it with their own times but the picture before them, and are not decoded:
+  // nothing decodes from them, as the next stretch starts afresh and this stream has no frames out
+  // of order. For the same reason stretches can be decoded side by side (StretchDecoders). A
+  // decoder on frame threads still holds the last kept frames when the tail comes, so the tail
+  // waits for them (hand_on_tail) while the next stretch goes on decoding. Where the times do not
+  // show that plainly (a time missing or going back, the clip's last stretch, a frame the
+  // single-threaded decoder still owes), every frame is decoded.
   Result<bool> decode_stretch(std::vector<PacketPtr>& stretch, std::optional<std::int64_t> next,
                               AVRational slots, AVFrame* frame) {
     const std::size_t last_kept = last_kept_frame(stretch, next, slots);

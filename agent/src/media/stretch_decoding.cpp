@@ -1,8 +1,59 @@
 #include "media/stretch_decoding.h"
 
+#include <cstddef>
 #include <utility>
 
 namespace lq::agent::libav {
+
+namespace {
+
+bool fresh_nal(AVCodecID codec, std::uint8_t header) {
+  if (codec == AV_CODEC_ID_H264) return (header & 0x1f) == 5;
+  const int type = (header >> 1) & 0x3f;
+  return type >= 16 && type <= 21;
+}
+
+// The length field's size of NAL units stored with their lengths (as MP4 and Matroska store
+// them), from the decoder configuration record; none for units between start codes.
+std::optional<std::size_t> nal_length_size(const AVCodecParameters& codec) {
+  const std::uint8_t* record = codec.extradata;
+  const int size = codec.extradata_size;
+  if (!record || size < 1 || record[0] != 1) return std::nullopt;
+  if (codec.codec_id == AV_CODEC_ID_H264) {
+    if (size < 5) return std::nullopt;
+    return (record[4] & 3u) + 1;
+  }
+  if (size < 23) return std::nullopt;
+  return (record[21] & 3u) + 1;
+}
+
+}  // namespace
+
+bool starts_afresh(const AVPacket& packet, const AVCodecParameters& codec) {
+  if (!(packet.flags & AV_PKT_FLAG_KEY)) return false;
+  if (codec.codec_id != AV_CODEC_ID_H264 && codec.codec_id != AV_CODEC_ID_HEVC) return true;
+  const std::uint8_t* data = packet.data;
+  const std::size_t size = packet.size > 0 ? static_cast<std::size_t>(packet.size) : 0;
+  if (!data) return false;
+  if (const auto length_size = nal_length_size(codec)) {
+    for (std::size_t at = 0; at + *length_size < size;) {
+      std::size_t length = 0;
+      for (std::size_t k = 0; k < *length_size; ++k) length = length << 8 | data[at + k];
+      at += *length_size;
+      if (length == 0 || length > size - at) return false;
+      if (fresh_nal(codec.codec_id, data[at])) return true;
+      at += length;
+    }
+    return false;
+  }
+  for (std::size_t at = 0; at + 3 < size; ++at) {
+    if (data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1 &&
+        fresh_nal(codec.codec_id, data[at + 3])) {
+      return true;
+    }
+  }
+  return false;
+}
 
 StretchDecoders::StretchDecoders(std::vector<CodecPtr> decoders, SlotOf slot_of,
                                  std::stop_token stop)

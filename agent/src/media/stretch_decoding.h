@@ -22,6 +22,13 @@
 
 namespace lq::agent::libav {
 
+// Whether decoding can start afresh at the packet, with nothing of what came before: a keyframe
+// that is an IDR picture (H.264) or a random access point (HEVC), or any keyframe of another
+// codec. An H.264 keyframe that is not an IDR picture marks where a refresh across the picture
+// ends, and the frames after it may still refer to frames before it. A packet that cannot be read
+// plainly is no fresh start.
+bool starts_afresh(const AVPacket& packet, const AVCodecParameters& codec);
+
 struct Stretch {
   std::vector<PacketPtr> packets;     // from the keyframe on, the ones to decode
   std::optional<std::int64_t> after;  // the time of the frame after them, where known

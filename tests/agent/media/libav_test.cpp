@@ -78,6 +78,9 @@ const std::string kBox =
 struct Clip {
   std::string name;
   std::string make;  // ffmpeg's arguments that make it
+  // Whether ffmpeg's decoding of keyframes alone gives a picture of every keyframe: not where they
+  // are not fresh starts (past the first), nor of the last in these transport streams.
+  bool keyframe_pictures = true;
 };
 
 class InProcessFrames : public ::testing::Test {
@@ -108,6 +111,25 @@ class InProcessFrames : public ::testing::Test {
         {"talk.mp4",
          "-f lavfi -i testsrc2=size=320x240:rate=30:duration=5 -f lavfi -i sine=duration=5 "
          "-c:v libx264 -preset ultrafast -g 45 -pix_fmt yuv420p -c:a aac -shortest"},
+        // Keyframes that are not fresh starts: each marks where a refresh across the picture ends,
+        // and the frames after it still refer to those before.
+        {"refresh.mp4",
+         "-f lavfi -i testsrc2=size=320x240:rate=30:duration=5 -c:v libx264 -preset ultrafast "
+         "-x264-params keyint=30:intra-refresh=1 -pix_fmt yuv420p",
+         false},
+        // The same in a transport stream, its units between start codes.
+        {"refresh.ts",
+         "-f lavfi -i testsrc2=size=320x240:rate=30:duration=5 -c:v libx264 -preset ultrafast "
+         "-x264-params keyint=30:intra-refresh=1 -pix_fmt yuv420p -f mpegts",
+         false},
+        // Fresh keyframes between start codes, and in HEVC.
+        {"gop.ts",
+         "-f lavfi -i testsrc2=size=320x240:rate=30:duration=4 -c:v libx264 -preset ultrafast "
+         "-g 30 -pix_fmt yuv420p -f mpegts",
+         false},
+        {"hevc.mp4",
+         "-f lavfi -i testsrc2=size=320x240:rate=30:duration=4 -c:v libx265 -preset ultrafast "
+         "-x265-params keyint=30:bframes=0:log-level=error -pix_fmt yuv420p"},
         // An odd picture size in 4:4:4 with B-frames, in a container that seeks by decoding time.
         {"odd.mkv",
          "-f lavfi -i testsrc2=size=333x187:rate=24:duration=3 -c:v libx264 -preset veryfast "
@@ -143,7 +165,8 @@ TEST_F(InProcessFrames, ExactStripsAreTheProgramsPictures) {
   // a turn of the clip's own, more frames than the clip holds, and numbering from inside a page.
   // On more than one thread, a clip without B-frames has its stretches decoded side by side: from
   // inside a stretch, with frames left out inside stretches, ending before the clip does, and
-  // reaching its end.
+  // reaching its end; in a transport stream and in HEVC. Keyframes that are not fresh starts
+  // bound no stretch, on one thread or more.
   const std::vector<Case> cases{
       {"sparse.mp4", 0, 12, 1.0, kBox, 2, 1},
       {"sparse.mp4", 7.0, 4, 2.0 / 3, kBox, 1, 13},
@@ -151,6 +174,11 @@ TEST_F(InProcessFrames, ExactStripsAreTheProgramsPictures) {
       {"talk.mp4", 0.5, 8, 0.5, kBox, 3, 1},
       {"talk.mp4", 0, 2, 1.0, kBox, 4, 1},
       {"talk.mp4", 0, 24, 1.0, kBox, 3, 1},
+      {"refresh.mp4", 0, 5, 1.0, kBox, 1, 1},
+      {"refresh.mp4", 0.5, 8, 0.5, kBox, 3, 1},
+      {"refresh.ts", 0, 4, 1.0, kBox, 3, 1},
+      {"gop.ts", 0.5, 6, 0.5, kBox, 3, 1},
+      {"hevc.mp4", 0, 4, 1.0, kBox, 3, 1},
       {"phone.mp4", 0, 24, 1.0, kBox, 2, 1},
       {"phone.mp4", 2.5, 3, 0.4, "transpose=2," + kBox, 4, 1},
       {"talk.mp4", 0.5, 8, 0.5, kBox, 1, 1},
@@ -187,11 +215,12 @@ TEST_F(InProcessFrames, ExactStripsAreTheProgramsPictures) {
         << what;
     expect_same_pictures(program, ours, what);
   }
-  EXPECT_EQ(pictures_in(work_.path() / "ours9").size(), 3u) << "a 3 s clip at 1 s gives 3 frames";
+  EXPECT_EQ(pictures_in(work_.path() / "ours14").size(), 3u) << "a 3 s clip at 1 s gives 3 frames";
 }
 
 TEST_F(InProcessFrames, KeyframePicksAreTheProgramsPictures) {
   for (const Clip& clip : clips()) {
+    if (!clip.keyframe_pictures) continue;
     const auto keyframes = agent::keyframe_times_cached(path(clip.name));
     ASSERT_TRUE(keyframes) << keyframes.error();
     const std::vector<double>& k = *keyframes.value();
@@ -253,6 +282,7 @@ TEST_F(InProcessFrames, KeyframePicksAreTheProgramsPictures) {
 
 TEST_F(InProcessFrames, NearestKeyframePicturesAreTheProgramsPictures) {
   for (const Clip& clip : clips()) {
+    if (!clip.keyframe_pictures) continue;
     const auto keyframes = agent::keyframe_times_cached(path(clip.name));
     ASSERT_TRUE(keyframes) << keyframes.error();
     const std::vector<double>& k = *keyframes.value();
