@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <system_error>
+#include <utility>
 
 #include "os/process.h"
 #include "random_bytes.h"
@@ -194,18 +195,29 @@ TemporaryFile create_temporary_file(const std::filesystem::path& folder, std::st
   return {.error = error};
 }
 
-void sweep_stale_temporaries(const std::filesystem::path& folder, std::string_view stem) {
-  const std::string current = std::string(stem) + ".";
-  const std::string older = std::filesystem::path(stem).stem().string() + ".";
+void sweep_stale_temporaries(const std::filesystem::path& folder,
+                             const std::vector<std::string>& stems) {
+  std::vector<std::pair<std::string, std::string>> prefixes;  // current and older form
+  for (const std::string& stem : stems) {
+    prefixes.emplace_back(stem + ".", std::filesystem::path(stem).stem().string() + ".");
+  }
   const std::uint32_t own = own_process_id();
   DirectoryReader reader(folder);
   while (const auto name = reader.next()) {
-    auto owner = temporary_owner(*name, current);
-    if (!owner && older != current) owner = temporary_owner(*name, older);
+    std::optional<std::uint32_t> owner;
+    for (const auto& [current, older] : prefixes) {
+      owner = temporary_owner(*name, current);
+      if (!owner && older != current) owner = temporary_owner(*name, older);
+      if (owner) break;
+    }
     if (!owner || *owner == own || process_exists(*owner)) continue;
     const FileFacts facts = reader.entry_facts(*name, Links::no_follow);
     if (facts.ok() && (facts.regular || facts.symlink)) remove_file(folder / *name);
   }
+}
+
+void sweep_stale_temporaries(const std::filesystem::path& folder, std::string_view stem) {
+  sweep_stale_temporaries(folder, std::vector<std::string>{std::string(stem)});
 }
 
 FileReplace replace_file(const std::filesystem::path& target, std::string_view bytes,

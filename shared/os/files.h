@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file_io.h"
 
@@ -119,6 +120,9 @@ TemporaryFile create_temporary_file(const std::filesystem::path& folder, std::st
 // Removes the temporaries "<stem>.<pid>….part" of `folder` (also those of older versions,
 // "<stem without extension>.<pid>.part") whose process no longer runs: what a killed writer left.
 void sweep_stale_temporaries(const std::filesystem::path& folder, std::string_view stem);
+// The same for the temporaries of several names, in one listing of the folder.
+void sweep_stale_temporaries(const std::filesystem::path& folder,
+                             const std::vector<std::string>& stems);
 
 // How replace_file puts the new file in place.
 enum class Replace {

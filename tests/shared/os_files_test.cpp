@@ -117,6 +117,19 @@ TEST(SweepStaleTemporaries, RemovesOnlyThoseOfEndedProcesses) {
                 "analysis.json." + dead + "x.part", "inspection.json." + dead + ".00.part",
                 "analysis.json", "analysis.json." + dead + ".dir.part"}));
   EXPECT_EQ(read_text(dir / "victim"), "keep");
+
+  // Several names in one listing: a dead writer's temporaries of each, and only of those.
+  for (const std::string& name : {"a.jpg." + dead + ".01.part", "b.jpg." + dead + ".02.part",
+                                  "c.jpg." + dead + ".03.part", "b.jpg." + alive + ".04.part"}) {
+    write_text(dir / name, "x");
+  }
+  sweep_stale_temporaries(dir.path(), std::vector<std::string>{"a.jpg", "b.jpg"});
+  const std::set<std::string> left = names_in(dir.path());
+  EXPECT_FALSE(left.contains("a.jpg." + dead + ".01.part"));
+  EXPECT_FALSE(left.contains("b.jpg." + dead + ".02.part"));
+  EXPECT_TRUE(left.contains("c.jpg." + dead + ".03.part"));
+  EXPECT_TRUE(left.contains("b.jpg." + alive + ".04.part"));
+  EXPECT_TRUE(left.contains("inspection.json." + dead + ".00.part"));
 }
 
 TEST(ReplaceFile, SweepsADeadWritersTemporaryUnlessToldNot) {

@@ -35,9 +35,10 @@ bool is_live_token(const Json& token) {
 // A file of the live view, put in place whole by a rename. The view shows what an assistant looks
 // at right now, and the next page replaces it, so nothing of it is flushed to the disk: after a
 // power cut the panel shows nothing, or an older page, until the next one. What a killed writer
-// left is swept, as other processes write in the folder too.
-bool write_live_file(const fs::path& target, std::string_view bytes) {
-  return os::replace_file(target, bytes, os::Replace::existing, 0644, os::Flush::none).ok();
+// left is swept, as other processes write in the folder too (a page's pictures are swept all at
+// once before them).
+bool write_live_file(const fs::path& target, std::string_view bytes, os::Sweep sweep) {
+  return os::replace_file(target, bytes, os::Replace::existing, 0644, os::Flush::none, sweep).ok();
 }
 
 }  // namespace
@@ -69,9 +70,14 @@ void publish_live_view(const std::string& source_path, double duration_sec, doub
       }
     }
   }
-  for (const auto& frame : frames) {
-    const std::string name = token + "-" + three_digits(frame.index) + ".jpg";
-    if (!write_live_file(live / name, frame.jpeg)) continue;
+  std::vector<std::string> names;
+  for (const auto& frame : frames)
+    names.push_back(token + "-" + three_digits(frame.index) + ".jpg");
+  os::sweep_stale_temporaries(live, names);
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    const LiveFrame& frame = frames[k];
+    const std::string& name = names[k];
+    if (!write_live_file(live / name, frame.jpeg, os::Sweep::none)) continue;
     Json kept = Json::array();
     for (auto& entry : list) {
       const Json& index = json_member(entry, "index");
@@ -93,7 +99,7 @@ void publish_live_view(const std::string& source_path, double duration_sec, doub
                     {"token", token},
                     {"updatedAt", now},
                     {"version", 1}};
-  if (!write_live_file(live / kLiveFile, write_json(record))) return;
+  if (!write_live_file(live / kLiveFile, write_json(record), os::Sweep::stale)) return;
   // Only the pictures of the view just published stay.
   const std::string own = token + "-";
   for (fs::directory_iterator it(live, ec); !ec && it != fs::directory_iterator();
