@@ -87,7 +87,9 @@ std::size_t StretchDecoders::pending() const {
 std::optional<DecodedStretch> StretchDecoders::take() {
   std::unique_lock lock(mutex_);
   if (done_.empty()) return std::nullopt;
-  if (!changed_.wait(lock, stopping_.get_token(), [&] { return done_.front().has_value(); })) {
+  // A stretch decoded after the stop may end short, so nothing is taken once stopped.
+  if (!changed_.wait(lock, stopping_.get_token(), [&] { return done_.front().has_value(); }) ||
+      stopping_.stop_requested()) {
     return std::nullopt;
   }
   std::optional<DecodedStretch> oldest = std::move(done_.front());

@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "footage_fixtures.h"
@@ -216,6 +218,34 @@ TEST_F(InProcessFrames, ExactStripsAreTheProgramsPictures) {
     expect_same_pictures(program, ours, what);
   }
   EXPECT_EQ(pictures_in(work_.path() / "ours14").size(), 3u) << "a 3 s clip at 1 s gives 3 frames";
+}
+
+// A run asked to stop while its stretches decode side by side ends as stopped, or, where it was
+// done first, with every picture of a run left alone: never with a stretch cut short.
+TEST_F(InProcessFrames, AStoppedRunNeverGivesPicturesOfAStretchCutShort) {
+  const fs::path whole = work_.path() / "whole";
+  fs::create_directories(whole);
+  ASSERT_EQ(
+      agent::extract_frame_exact(path("sparse.mp4"), 0, 12, 1.0, kBox, whole / "f-%03d.jpg", 3),
+      std::nullopt);
+  for (const int delay_ms : {0, 5, 15, 30, 60, 120}) {
+    const fs::path ours = work_.path() / ("stopped" + std::to_string(delay_ms));
+    fs::create_directories(ours);
+    std::stop_source stop;
+    std::jthread asker([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+      stop.request_stop();
+    });
+    const auto problem = agent::extract_frame_exact(path("sparse.mp4"), 0, 12, 1.0, kBox,
+                                                    ours / "f-%03d.jpg", 3, stop.get_token());
+    asker.join();
+    const std::string what = "stopped after " + std::to_string(delay_ms) + " ms";
+    if (problem) {
+      EXPECT_EQ(*problem, agent::kStoppedRun) << what;
+    } else {
+      expect_same_pictures(whole, ours, what);
+    }
+  }
 }
 
 TEST_F(InProcessFrames, KeyframePicksAreTheProgramsPictures) {
