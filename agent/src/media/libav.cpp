@@ -532,8 +532,9 @@ class Run {
   // single-threaded decoder still owes), every frame is decoded.
   Result<bool> decode_stretch(std::vector<PacketPtr>& stretch, std::optional<std::int64_t> next,
                               AVRational slots, AVFrame* frame) {
-    const std::size_t last_kept = last_kept_frame(stretch, next, slots);
-    if (stretches_) return queue_stretch(stretch, last_kept, next, slots);
+    const KeptFrames kept = kept_frames(stretch, next, slots);
+    const std::size_t last_kept = kept.last;
+    if (stretches_) return queue_stretch(stretch, kept, next, slots);
     std::size_t i = 0;
     for (; i <= last_kept && !output_state_->full(); ++i) {
       if (auto decoded = decode(stretch[i].get(), frame); !decoded) return decoded;
@@ -556,25 +557,33 @@ class Run {
     return true;
   }
 
-  // The stretch's last frame that the fps filter keeps, where the times show it plainly; else its
-  // last frame.
-  std::size_t last_kept_frame(const std::vector<PacketPtr>& stretch,
-                              std::optional<std::int64_t> next, AVRational slots) const {
-    if (!next || *next == AV_NOPTS_VALUE || *next < stretch.back()->pts) return stretch.size() - 1;
+  // What the fps filter keeps of a stretch: its last frame it keeps, and how many of the frames up
+  // to that one it may show (each that the next frame leaves for a later slot, and the first).
+  // Where the times do not show it plainly, every frame.
+  struct KeptFrames {
+    std::size_t last = 0;
+    std::size_t shown = 0;
+  };
+  KeptFrames kept_frames(const std::vector<PacketPtr>& stretch, std::optional<std::int64_t> next,
+                         AVRational slots) const {
+    const KeptFrames every{stretch.size() - 1, stretch.size()};
+    if (!next || *next == AV_NOPTS_VALUE || *next < stretch.back()->pts) return every;
     std::vector<std::int64_t> slot;
     for (const PacketPtr& packet : stretch) {
       if (packet->pts == AV_NOPTS_VALUE ||
           (!slot.empty() && packet->pts < stretch[slot.size() - 1]->pts)) {
-        return stretch.size() - 1;
+        return every;
       }
       slot.push_back(slot_of(packet->pts, stream_->time_base, slots));
     }
     slot.push_back(slot_of(*next, stream_->time_base, slots));
-    std::size_t last_kept = 0;
+    KeptFrames kept{0, 1};
     for (std::size_t i = 0; i + 1 < slot.size(); ++i) {
-      if (slot[i + 1] != slot[i]) last_kept = i;
+      if (slot[i + 1] == slot[i]) continue;
+      kept.last = i;
+      ++kept.shown;
     }
-    return last_kept;
+    return kept;
   }
 
   // As many single-threaded decoders as the run's threads, each on a thread of its own.
@@ -603,8 +612,9 @@ class Run {
   // while the stretches handed on already give the output its frames (they may fall short where
   // frames are missing or cannot be decoded, and the stretch then goes after all), the oldest is
   // taken first.
-  Result<bool> queue_stretch(std::vector<PacketPtr>& stretch, std::size_t last_kept,
+  Result<bool> queue_stretch(std::vector<PacketPtr>& stretch, KeptFrames kept,
                              std::optional<std::int64_t> next, AVRational slots) {
+    const std::size_t last_kept = kept.last;
     const std::int64_t first = stretch.front()->pts;
     const std::int64_t last = stretch.back()->pts;
     Stretch queued;
@@ -613,23 +623,14 @@ class Run {
     } else if (next && *next != AV_NOPTS_VALUE) {
       queued.after = next;
     }
-    std::size_t shown = 2;
-    std::int64_t before = AV_NOPTS_VALUE;
     for (std::size_t i = 0; i < stretch.size(); ++i) {
-      const std::int64_t pts = stretch[i]->pts;
       if (i > last_kept) {
-        queued.tail.push_back(pts);
-        continue;
+        queued.tail.push_back(stretch[i]->pts);
+      } else {
+        queued.packets.push_back(std::move(stretch[i]));
       }
-      if (i > 0 &&
-          (pts == AV_NOPTS_VALUE || before == AV_NOPTS_VALUE ||
-           slot_of(pts, stream_->time_base, slots) != slot_of(before, stream_->time_base, slots))) {
-        ++shown;
-      }
-      before = pts;
-      queued.packets.push_back(std::move(stretch[i]));
     }
-    const std::size_t held = shown * picture_bytes_;
+    const std::size_t held = kept.shown * picture_bytes_;
     while (stretches_->pending() > 0 && (stretches_->pending() > input_.threads ||
                                          held_picture_bytes_ + held > kMaxHeldPictureBytes ||
                                          slots_queued_ >= output_.max_frames)) {
@@ -667,9 +668,7 @@ class Run {
         if (auto pushed = push_as_last_picture(shown.pts); !pushed) return pushed;
         continue;
       }
-      av_frame_unref(last_picture_.get());
-      if (av_frame_ref(last_picture_.get(), shown.picture.get()) < 0) throw std::bad_alloc();
-      if (auto pushed = push(shown.picture.get()); !pushed) return pushed;
+      if (auto pushed = push_received(shown.picture.get()); !pushed) return pushed;
     }
     for (const std::int64_t pts : decoded->tail) {
       if (output_state_->full()) return true;
@@ -697,11 +696,16 @@ class Run {
         av_frame_unref(frame);
         return handed;
       }
-      av_frame_unref(last_picture_.get());
-      if (av_frame_ref(last_picture_.get(), frame) < 0) throw std::bad_alloc();
-      if (auto pushed = push(frame); !pushed) return pushed;
+      if (auto pushed = push_received(frame); !pushed) return pushed;
     }
     return true;
+  }
+
+  // A decoded frame into the filters, kept as the picture last received.
+  Result<bool> push_received(AVFrame* frame) {
+    av_frame_unref(last_picture_.get());
+    if (av_frame_ref(last_picture_.get(), frame) < 0) throw std::bad_alloc();
+    return push(frame);
   }
 
   // The held tail's frames that come before a frame of time `before` (all of them at the end, or
