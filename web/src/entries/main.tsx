@@ -14,13 +14,13 @@ import { I18nextProvider } from 'react-i18next';
 import { isDesktop } from '../core';
 import { i18n, initializeLocalization, whenLocalizationReady } from '../i18n/localization';
 import { AppLoading } from '../shell/AppLoading';
+import { afterShown } from '../shell/afterShown';
 import { appSlots, loadPageSlot } from '../shell/slots';
 import { installWarningThrottle } from '../shell/warningThrottle';
 import { revealMainWindow } from '../theme/windowBackground';
 import { installDialogKeyGuard } from '../ui/dialogKeyGuard';
 import { installMiddlePan } from '../ui/middlePan';
 import { installModalFocus } from '../ui/modalFocus';
-import { afterNextPaint } from '../ui/idle';
 import { SnackbarProvider } from '../ui/snackbar';
 import { interfaceFontReady } from './fontReady';
 import { holdKeys } from './keyHold';
@@ -86,11 +86,7 @@ const FIRST_PAINT_WAIT_MS = 150;
 
 // Resolves once the loading status has been drawn, or after the wait. Running the frame's modules
 // takes the page's main thread for tens of milliseconds, which held the first paint back as long.
-const firstPaint = (): Promise<void> =>
-  new Promise((resolve) => {
-    afterNextPaint(resolve);
-    setTimeout(resolve, FIRST_PAINT_WAIT_MS);
-  });
+const firstPaint = (): Promise<void> => new Promise((resolve) => afterShown(resolve, FIRST_PAINT_WAIT_MS));
 
 // The frame and its parts, once the page has loaded and drawn its first screen (the window is shown
 // as the page starts, windowStart.ts).

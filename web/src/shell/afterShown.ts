@@ -5,8 +5,11 @@ import { afterNextPaint } from '../ui/idle';
 
 const LATEST_AFTER_MS = 500;
 
-/** Runs `task` once: just after the next frame is drawn, or half a second from now. Returns the cancel. */
-export function afterShown(task: () => void): () => void {
+/**
+ * Runs `task` once: just after the next frame is drawn, or `latestMs` from now (half a second
+ * unless told). Returns the cancel.
+ */
+export function afterShown(task: () => void, latestMs = LATEST_AFTER_MS): () => void {
   let done = false;
   const cancel = () => {
     done = true;
@@ -19,6 +22,6 @@ export function afterShown(task: () => void): () => void {
     task();
   };
   const cancelPaint = afterNextPaint(run);
-  const timer = setTimeout(run, LATEST_AFTER_MS);
+  const timer = setTimeout(run, latestMs);
   return cancel;
 }
