@@ -6,22 +6,64 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/shared_library.h"
+
 namespace lq {
+namespace {
+
+// OpenSSL's digest functions, found in the library by the first digest rather than linked: linked,
+// the library was loaded and set up before main on every start, for digests that come only with
+// downloads, packages and fonts.
+struct DigestLibrary {
+  decltype(&EVP_MD_CTX_new) context_new;
+  decltype(&EVP_MD_CTX_free) context_free;
+  decltype(&EVP_sha256) sha256;
+  decltype(&EVP_DigestInit_ex) init;
+  decltype(&EVP_DigestUpdate) update;
+  decltype(&EVP_DigestFinal_ex) finish;
+};
+
+Result<DigestLibrary> load_digest_library() {
+  const auto library = platform::SharedLibrary::open("libcrypto.so.3");
+  if (!library) return Failure{library.error()};
+  const platform::SharedLibrary& l = library.value();
+  DigestLibrary d{};
+  if (auto bound = platform::SharedLibrary::all({
+          l.bind(d.context_new, "EVP_MD_CTX_new"),
+          l.bind(d.context_free, "EVP_MD_CTX_free"),
+          l.bind(d.sha256, "EVP_sha256"),
+          l.bind(d.init, "EVP_DigestInit_ex"),
+          l.bind(d.update, "EVP_DigestUpdate"),
+          l.bind(d.finish, "EVP_DigestFinal_ex"),
+      });
+      !bound) {
+    return Failure{bound.error()};
+  }
+  return d;
+}
+
+const DigestLibrary& digests() {
+  static const Result<DigestLibrary> loaded = load_digest_library();
+  if (!loaded) throw std::runtime_error("[crypto] SHA-256 is not available: " + loaded.error());
+  return loaded.value();
+}
+
+}  // namespace
 
 void Sha256::Free::operator()(EVP_MD_CTX* context) const {
-  EVP_MD_CTX_free(context);
+  digests().context_free(context);
 }
 
 // The digest calls fail only when the library cannot run at all, which no caller can mend.
-Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
+Sha256::Sha256() : context_(digests().context_new()) {
   if (!context_) throw std::bad_alloc();
-  if (EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
+  if (digests().init(context_.get(), digests().sha256(), nullptr) != 1) {
     throw std::runtime_error("[crypto] SHA-256 is not available");
   }
 }
 
 void Sha256::update(std::string_view bytes) {
-  if (EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) != 1) {
+  if (digests().update(context_.get(), bytes.data(), bytes.size()) != 1) {
     throw std::runtime_error("[crypto] SHA-256 could not take more bytes");
   }
 }
@@ -29,7 +71,7 @@ void Sha256::update(std::string_view bytes) {
 std::string Sha256::hex_digest() {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int size = 0;
-  if (EVP_DigestFinal_ex(context_.get(), digest.data(), &size) != 1 || size != 32) {
+  if (digests().finish(context_.get(), digest.data(), &size) != 1 || size != 32) {
     throw std::runtime_error("[crypto] SHA-256 could not finish");
   }
   static constexpr char kHex[] = "0123456789abcdef";

@@ -1,6 +1,5 @@
 #include "net/curl_library.h"
 
-#include <initializer_list>
 #include <string>
 
 #include "net/download_helpers.h"
@@ -11,14 +10,6 @@ namespace {
 
 constexpr const char* kLibraryName = "libcurl.so.4";
 
-template <typename Function>
-Result<void> bind(const platform::SharedLibrary& library, Function& slot, const char* name) {
-  auto address = library.symbol(name);
-  if (!address) return Failure{address.error()};
-  slot = reinterpret_cast<Function>(address.value());
-  return {};
-}
-
 Failure unloadable(const std::string& why) {
   return Failure{"The HTTP library could not be loaded: " + why};
 }
@@ -28,27 +19,27 @@ Result<CurlLibrary> load() {
   if (!library) return unloadable(library.error());
   const platform::SharedLibrary& l = library.value();
   CurlLibrary c{};
-  for (const Result<void>& bound : {
-           bind(l, c.easy_init, "curl_easy_init"),
-           bind(l, c.easy_cleanup, "curl_easy_cleanup"),
-           bind(l, c.easy_setopt, "curl_easy_setopt"),
-           bind(l, c.easy_perform, "curl_easy_perform"),
-           bind(l, c.easy_getinfo, "curl_easy_getinfo"),
-           bind(l, c.easy_strerror, "curl_easy_strerror"),
-           bind(l, c.slist_append, "curl_slist_append"),
-           bind(l, c.slist_free_all, "curl_slist_free_all"),
-           bind(l, c.free, "curl_free"),
-           bind(l, c.url, "curl_url"),
-           bind(l, c.url_cleanup, "curl_url_cleanup"),
-           bind(l, c.url_set, "curl_url_set"),
-           bind(l, c.url_get, "curl_url_get"),
-           bind(l, c.url_strerror, "curl_url_strerror"),
-       }) {
-    if (!bound) return unloadable(bound.error());
-  }
   decltype(&curl_global_init) global_init = nullptr;
-  if (auto bound = bind(l, global_init, "curl_global_init"); !bound)
+  if (auto bound = platform::SharedLibrary::all({
+          l.bind(c.easy_init, "curl_easy_init"),
+          l.bind(c.easy_cleanup, "curl_easy_cleanup"),
+          l.bind(c.easy_setopt, "curl_easy_setopt"),
+          l.bind(c.easy_perform, "curl_easy_perform"),
+          l.bind(c.easy_getinfo, "curl_easy_getinfo"),
+          l.bind(c.easy_strerror, "curl_easy_strerror"),
+          l.bind(c.slist_append, "curl_slist_append"),
+          l.bind(c.slist_free_all, "curl_slist_free_all"),
+          l.bind(c.free, "curl_free"),
+          l.bind(c.url, "curl_url"),
+          l.bind(c.url_cleanup, "curl_url_cleanup"),
+          l.bind(c.url_set, "curl_url_set"),
+          l.bind(c.url_get, "curl_url_get"),
+          l.bind(c.url_strerror, "curl_url_strerror"),
+          l.bind(global_init, "curl_global_init"),
+      });
+      !bound) {
     return unloadable(bound.error());
+  }
   if (global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     return Failure{"The HTTP library could not be set up"};
   }

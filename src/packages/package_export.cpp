@@ -14,6 +14,7 @@
 #include "os/files.h"
 #include "os_error.h"
 #include "packages/package_jobs.h"
+#include "packages/zip_library.h"
 #include "platform/atomic_write.h"
 
 namespace lq {
@@ -119,13 +120,13 @@ constexpr zip_uint16_t kDosTime = 0;
 constexpr std::size_t kOutputBufferBytes = 262'144;
 
 std::string libzip_text(zip_error_t& error) {
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
+  std::string text = libzip().error_strerror(&error);
+  libzip().error_fini(&error);
   return text;
 }
 
 struct ZipDiscard {
-  void operator()(zip_t* zip) const { zip_discard(zip); }
+  void operator()(zip_t* zip) const { libzip().discard(zip); }
 };
 using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
 
@@ -142,34 +143,38 @@ struct ExportState {
 // release.
 class ZipCallbacks {
  public:
-  virtual ~ZipCallbacks() { zip_error_fini(&error_); }
+  virtual ~ZipCallbacks() { libzip().error_fini(&error_); }
   ZipCallbacks(const ZipCallbacks&) = delete;
   ZipCallbacks& operator=(const ZipCallbacks&) = delete;
 
   static zip_int64_t call(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
     auto& callbacks = *static_cast<ZipCallbacks*>(self);
-    if (command == ZIP_SOURCE_ERROR) return zip_error_to_data(&callbacks.error_, data, length);
+    if (command == ZIP_SOURCE_ERROR) return libzip().error_to_data(&callbacks.error_, data, length);
     if (command == ZIP_SOURCE_FREE) return 0;
     return callbacks.handle(data, length, command);
   }
 
  protected:
-  explicit ZipCallbacks(ExportState& state) : state_(state) { zip_error_init(&error_); }
+  explicit ZipCallbacks(ExportState& state) : state_(state) { libzip().error_init(&error_); }
   virtual zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) = 0;
 
   zip_int64_t failed(std::string text, int zip_code, int system_error = 0) {
     if (!state_.failure) state_.failure = std::move(text);
-    zip_error_set(&error_, zip_code, system_error);
+    libzip().error_set(&error_, zip_code, system_error);
     return -1;
   }
   zip_int64_t unsupported() {
-    zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+    libzip().error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
     return -1;
   }
   zip_int64_t stat(void* data, zip_uint64_t length, std::uint64_t size) {
-    auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
-    if (st == nullptr) return -1;
-    zip_stat_init(st);
+    // libzip's ZIP_SOURCE_GET_ARGS, written out: the macro calls zip_error_set by name.
+    if (length < sizeof(zip_stat_t)) {
+      libzip().error_set(&error_, ZIP_ER_INVAL, 0);
+      return -1;
+    }
+    auto* st = static_cast<zip_stat_t*>(data);
+    libzip().stat_init(st);
     st->valid = ZIP_STAT_SIZE;
     st->size = size;
     return sizeof(zip_stat_t);
@@ -205,7 +210,7 @@ class ArchiveOutput final : public ZipCallbacks {
       case ZIP_SOURCE_COMMIT_WRITE:
         return flush();
       case ZIP_SOURCE_SEEK:
-        return zip_source_seek_compute_offset(0, 0, data, length, &error_) < 0 ? -1 : 0;
+        return libzip().source_seek_compute_offset(0, 0, data, length, &error_) < 0 ? -1 : 0;
       case ZIP_SOURCE_STAT:
         return stat(data, length, end_);
       case ZIP_SOURCE_BEGIN_WRITE:
@@ -221,7 +226,7 @@ class ArchiveOutput final : public ZipCallbacks {
       case ZIP_SOURCE_SEEK_WRITE: {
         if (flush() != 0) return -1;
         const zip_int64_t offset =
-            zip_source_seek_compute_offset(position_, end_, data, length, &error_);
+            libzip().source_seek_compute_offset(position_, end_, data, length, &error_);
         if (offset < 0) return -1;
         position_ = static_cast<std::uint64_t>(offset);
         return seek_file();
@@ -353,38 +358,38 @@ class ManifestEntry final : public ZipCallbacks {
 // A new, empty archive written through `output`.
 Result<ZipArchive> open_archive(ZipCallbacks& output) {
   zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_function_create(&ZipCallbacks::call, &output, &error);
+  libzip().error_init(&error);
+  zip_source_t* source = libzip().source_function_create(&ZipCallbacks::call, &output, &error);
   if (source == nullptr) return Failure{libzip_text(error)};
-  ZipArchive zip(zip_open_from_source(source, ZIP_TRUNCATE, &error));
+  ZipArchive zip(libzip().open_from_source(source, ZIP_TRUNCATE, &error));
   if (!zip) {
-    zip_source_free(source);
+    libzip().source_free(source);
     return Failure{libzip_text(error)};
   }
-  zip_error_fini(&error);
+  libzip().error_fini(&error);
   return zip;
 }
 
 // Adds one stored entry, dated and without permissions as every entry of a package. The archive
 // takes `source` even when adding fails.
 Result<void> add_entry(zip_t* zip, const std::string& name, zip_source_t* source) {
-  if (source == nullptr) return Failure{zip_strerror(zip)};
-  const zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_CP437);
+  if (source == nullptr) return Failure{libzip().strerror(zip)};
+  const zip_int64_t index = libzip().file_add(zip, name.c_str(), source, ZIP_FL_ENC_CP437);
   if (index < 0) {
-    zip_source_free(source);
-    return Failure{zip_strerror(zip)};
+    libzip().source_free(source);
+    return Failure{libzip().strerror(zip)};
   }
   const auto entry = static_cast<zip_uint64_t>(index);
-  if (zip_set_file_compression(zip, entry, ZIP_CM_STORE, 0) != 0 ||
-      zip_file_set_dostime(zip, entry, kDosTime, kDosDate, 0) != 0 ||
-      zip_file_set_external_attributes(zip, entry, 0, ZIP_OPSYS_DOS, 0) != 0) {
-    return Failure{zip_strerror(zip)};
+  if (libzip().set_file_compression(zip, entry, ZIP_CM_STORE, 0) != 0 ||
+      libzip().file_set_dostime(zip, entry, kDosTime, kDosDate, 0) != 0 ||
+      libzip().file_set_external_attributes(zip, entry, 0, ZIP_OPSYS_DOS, 0) != 0) {
+    return Failure{libzip().strerror(zip)};
   }
   return {};
 }
 
 Result<void> add_callbacks(zip_t* zip, const std::string& name, ZipCallbacks& callbacks) {
-  return add_entry(zip, name, zip_source_function(zip, &ZipCallbacks::call, &callbacks));
+  return add_entry(zip, name, libzip().source_function(zip, &ZipCallbacks::call, &callbacks));
 }
 
 }  // namespace
@@ -392,6 +397,7 @@ Result<void> add_callbacks(zip_t* zip, const std::string& name, ZipCallbacks& ca
 Result<void> pack_package(const PackageExportRequest& request, const fs::path& fonts_folder,
                           const std::atomic<bool>& canceled, ProgressSend progress_send) {
   if (auto checked = check_request(request); !checked) return checked;
+  if (const auto& library = loaded_zip_library(); !library) return Failure{library.error()};
   const std::optional<fs::path> target = canonical_or_none(request.target);
   if (target) {
     for (const std::string& path : request.protected_paths) {
@@ -449,8 +455,8 @@ Result<void> pack_package(const PackageExportRequest& request, const fs::path& f
   ZipArchive zip = std::move(opened).value();
 
   if (auto checked = add_entry(zip.get(), "project.json",
-                               zip_source_buffer(zip.get(), request.project_json.data(),
-                                                 request.project_json.size(), 0));
+                               libzip().source_buffer(zip.get(), request.project_json.data(),
+                                                      request.project_json.size(), 0));
       !checked) {
     return checked;
   }
@@ -481,9 +487,9 @@ Result<void> pack_package(const PackageExportRequest& request, const fs::path& f
     return checked;
 
   progress.start();
-  if (zip_close(zip.get()) != 0) {
+  if (libzip().close(zip.get()) != 0) {
     return Failure{state.failure ? *std::move(state.failure)
-                                 : std::string(zip_strerror(zip.get()))};
+                                 : std::string(libzip().strerror(zip.get()))};
   }
   static_cast<void>(zip.release());  // closing freed it
   if (const int error = os::sync_file(archive->fd())) return Failure{os_error_text(error)};

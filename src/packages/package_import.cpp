@@ -12,6 +12,7 @@
 #include "os_error.h"
 #include "packages/package_format.h"
 #include "packages/package_jobs.h"
+#include "packages/zip_library.h"
 #include "platform/atomic_write.h"
 #include "text/unicode_text.h"
 
@@ -30,12 +31,12 @@ constexpr std::string_view kNotAPackage = "This is not a Lumenquill project pack
 constexpr std::string_view kNoRoom = "There is not enough free space to import this package.";
 
 struct ZipClose {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
+  void operator()(zip_t* archive) const { libzip().discard(archive); }
 };
 using Archive = std::unique_ptr<zip_t, ZipClose>;
 
 struct ZipFileClose {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
+  void operator()(zip_file_t* file) const { libzip().fclose(file); }
 };
 using ArchiveFile = std::unique_ptr<zip_file_t, ZipFileClose>;
 
@@ -52,7 +53,7 @@ struct Manifest {
 };
 
 std::string archive_error_text(zip_t* archive) {
-  return zip_error_strerror(zip_get_error(archive));
+  return libzip().error_strerror(libzip().get_error(archive));
 }
 
 // An archive entry as a source of the verified copy: libzip fails a read whose bytes run past the
@@ -61,8 +62,8 @@ class EntrySource : public CopySource {
  public:
   explicit EntrySource(zip_file_t* file) : file_(file) {}
   Result<std::size_t> read(char* buffer, std::size_t capacity) override {
-    const zip_int64_t n = zip_fread(file_, buffer, capacity);
-    if (n < 0) return Failure{zip_error_strerror(zip_file_get_error(file_))};
+    const zip_int64_t n = libzip().fread(file_, buffer, capacity);
+    if (n < 0) return Failure{libzip().error_strerror(libzip().file_get_error(file_))};
     return static_cast<std::size_t>(n);
   }
 
@@ -71,22 +72,22 @@ class EntrySource : public CopySource {
 };
 
 Result<std::string> read_package_text(zip_t* archive, const char* name) {
-  const zip_int64_t index = zip_name_locate(archive, name, 0);
+  const zip_int64_t index = libzip().name_locate(archive, name, 0);
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (index < 0 || zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &st) != 0) {
+  libzip().stat_init(&st);
+  if (index < 0 || libzip().stat_index(archive, static_cast<zip_uint64_t>(index), 0, &st) != 0) {
     return Failure{"The package is missing " + std::string(name) + "."};
   }
   if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxPackageManifestBytes) {
     return Failure{"Package metadata is too large."};
   }
-  ArchiveFile file(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
+  ArchiveFile file(libzip().fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
   if (!file) return Failure{archive_error_text(archive)};
   std::string text;
   std::vector<char> buffer(1 << 16);
   for (;;) {
-    const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
-    if (n < 0) return Failure{zip_error_strerror(zip_file_get_error(file.get()))};
+    const zip_int64_t n = libzip().fread(file.get(), buffer.data(), buffer.size());
+    if (n < 0) return Failure{libzip().error_strerror(libzip().file_get_error(file.get()))};
     if (n == 0) break;
     text.append(buffer.data(), static_cast<std::size_t>(n));
     if (text.size() > kMaxPackageManifestBytes) return Failure{"Package metadata is too large."};
@@ -240,18 +241,18 @@ Result<void> check_entries(zip_t* archive, const Manifest& manifest, std::uint64
       return Failure{"Invalid or duplicate package media name."};
     }
     allowed.insert(asset.entry);
-    const zip_int64_t index = zip_name_locate(archive, asset.entry.c_str(), 0);
+    const zip_int64_t index = libzip().name_locate(archive, asset.entry.c_str(), 0);
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (index < 0 || zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &st) != 0) {
+    libzip().stat_init(&st);
+    if (index < 0 || libzip().stat_index(archive, static_cast<zip_uint64_t>(index), 0, &st) != 0) {
       return Failure{"Missing media: " + asset.entry};
     }
     const std::string_view name = st.name != nullptr ? st.name : "";
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     const bool has_mode =
-        zip_file_get_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, &system,
-                                         &attributes) == 0 &&
+        libzip().file_get_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, &system,
+                                              &attributes) == 0 &&
         system == ZIP_OPSYS_UNIX;
     const bool is_link = has_mode && ((attributes >> 16) & 0xF000) == 0xA000;
     if (!(st.valid & ZIP_STAT_SIZE) || st.size != asset.size || name.ends_with('/') ||
@@ -260,14 +261,14 @@ Result<void> check_entries(zip_t* archive, const Manifest& manifest, std::uint64
     }
     if (!add_checked(total, asset.size)) return Failure{"Package size overflow"};
   }
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  const zip_int64_t count = libzip().get_num_entries(archive, 0);
   if (count != static_cast<zip_int64_t>(allowed.size()))
     return Failure{std::string(kUnexpectedFiles)};
   std::set<std::string> seen;
   for (zip_int64_t i = 0; i < count; ++i) {
-    ArchiveFile file(zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0));
+    ArchiveFile file(libzip().fopen_index(archive, static_cast<zip_uint64_t>(i), 0));
     if (!file) return Failure{archive_error_text(archive)};
-    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+    const char* name = libzip().get_name(archive, static_cast<zip_uint64_t>(i), 0);
     if (name == nullptr) return Failure{std::string(kUnexpectedFiles)};
     if (!allowed.contains(name) || !seen.insert(name).second) {
       return Failure{"The package contains duplicate or unexpected files."};
@@ -307,7 +308,7 @@ Result<fs::path> create_import_folder(const fs::path& root) {
 
 Result<void> unpack_entry(zip_t* archive, const ManifestAsset& asset, const fs::path& target,
                           const std::atomic<bool>& canceled, TransferProgress& progress) {
-  ArchiveFile file(zip_fopen(archive, asset.entry.c_str(), 0));
+  ArchiveFile file(libzip().fopen(archive, asset.entry.c_str(), 0));
   if (!file) return Failure{archive_error_text(archive)};
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
@@ -336,6 +337,7 @@ void to_json(nlohmann::json& json, const ImportResult& result) {
 
 Result<ImportResult> unpack_package(const fs::path& package, const fs::path& import_root,
                                     const std::atomic<bool>& canceled, ProgressSend progress_send) {
+  if (const auto& library = loaded_zip_library(); !library) return Failure{library.error()};
   // Opened without waiting, so a FIFO or a device named like a package is refused instead of
   // holding the import until something writes to it.
   const os::OpenedDescriptor opened =
@@ -346,12 +348,12 @@ Result<ImportResult> unpack_package(const fs::path& package, const fs::path& imp
     return Failure{facts.ok() ? std::string(kNotAPackage) : os_error_text(facts.error)};
   }
   int zip_status = 0;
-  Archive archive(zip_fdopen(opened.fd, ZIP_RDONLY | ZIP_CHECKCONS, &zip_status));
+  Archive archive(libzip().fdopen(opened.fd, ZIP_RDONLY | ZIP_CHECKCONS, &zip_status));
   if (!archive) {
     os::close_descriptor(opened.fd);
     return Failure{std::string(kNotAPackage)};
   }
-  if (zip_get_num_entries(archive.get(), 0) > kMaxArchiveEntries) {
+  if (libzip().get_num_entries(archive.get(), 0) > kMaxArchiveEntries) {
     return Failure{"Too many files in this package."};
   }
   auto manifest_text = read_package_text(archive.get(), "manifest.json");

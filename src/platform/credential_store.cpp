@@ -4,8 +4,54 @@
 
 #include <memory>
 
+#include "platform/shared_library.h"
+
 namespace lq::platform {
 namespace {
+
+// libsecret's functions, found in the library by the store's first call rather than linked:
+// linked, it and the seven libraries it needs in turn (GIO among them) were loaded before main on
+// every start, for a store that most runs never touch.
+struct SecretLibrary {
+  decltype(&secret_password_lookup_sync) lookup;
+  decltype(&secret_password_store_sync) store;
+  decltype(&secret_password_clear_sync) clear;
+  decltype(&secret_password_free) free;
+  decltype(&secret_service_disconnect) disconnect;
+  decltype(&secret_error_get_quark) error_domain;
+  decltype(&g_error_free) error_free;
+};
+
+Result<SecretLibrary> load_secret_library() {
+  const auto library = SharedLibrary::open("libsecret-1.so.0");
+  if (!library) return Failure{library.error()};
+  const SharedLibrary& l = library.value();
+  SecretLibrary s{};
+  if (auto bound = SharedLibrary::all({
+          l.bind(s.lookup, "secret_password_lookup_sync"),
+          l.bind(s.store, "secret_password_store_sync"),
+          l.bind(s.clear, "secret_password_clear_sync"),
+          l.bind(s.free, "secret_password_free"),
+          l.bind(s.disconnect, "secret_service_disconnect"),
+          l.bind(s.error_domain, "secret_error_get_quark"),
+          // GLib's, found through libsecret, which needs it.
+          l.bind(s.error_free, "g_error_free"),
+      });
+      !bound) {
+    return Failure{bound.error()};
+  }
+  return s;
+}
+
+// The library, opened once for the process; a store without it is a store that cannot be reached.
+const SecretLibrary& secret() {
+  static const Result<SecretLibrary> loaded = load_secret_library();
+  if (!loaded) {
+    throw CredentialStoreError("the credential store's library could not be loaded: " +
+                               loaded.error());
+  }
+  return loaded.value();
+}
 
 // Entries of this application are told apart by one attribute under the application's schema.
 const SecretSchema* schema() {
@@ -25,7 +71,7 @@ const SecretSchema* schema() {
 }
 
 struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
+  void operator()(GError* error) const { secret().error_free(error); }
 };
 
 void throw_if(GError* raw) {
@@ -40,13 +86,14 @@ void throw_if(GError* raw) {
 // connection; the store's own errors are final, so a dismissed unlock prompt is never shown again.
 template <typename Call>
 auto on_a_live_connection(const Call& call) {
+  const SecretLibrary& library = secret();
   GError* error = nullptr;
-  auto result = call(&error);
-  if (error != nullptr && error->domain != SECRET_ERROR) {
-    g_error_free(error);
+  auto result = call(library, &error);
+  if (error != nullptr && error->domain != library.error_domain()) {
+    library.error_free(error);
     error = nullptr;
-    secret_service_disconnect();
-    result = call(&error);
+    library.disconnect();
+    result = call(library, &error);
   }
   throw_if(error);
   return result;
@@ -56,12 +103,12 @@ auto on_a_live_connection(const Call& call) {
 
 std::optional<std::string> read_credential(std::string_view entry) {
   const std::string name(entry);
-  gchar* secret = on_a_live_connection([&](GError** error) {
-    return secret_password_lookup_sync(schema(), nullptr, error, "entry", name.c_str(), nullptr);
+  gchar* found = on_a_live_connection([&](const SecretLibrary& library, GError** error) {
+    return library.lookup(schema(), nullptr, error, "entry", name.c_str(), nullptr);
   });
-  if (secret == nullptr) return std::nullopt;
-  std::string value(secret);
-  secret_password_free(secret);
+  if (found == nullptr) return std::nullopt;
+  std::string value(found);
+  secret().free(found);
   return value;
 }
 
@@ -69,18 +116,17 @@ void write_credential(std::string_view entry, std::string_view label, std::strin
   const std::string name(entry);
   const std::string shown(label);
   const std::string value(secret);
-  const gboolean stored = on_a_live_connection([&](GError** error) {
-    return secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, shown.c_str(),
-                                      value.c_str(), nullptr, error, "entry", name.c_str(),
-                                      nullptr);
+  const gboolean stored = on_a_live_connection([&](const SecretLibrary& library, GError** error) {
+    return library.store(schema(), SECRET_COLLECTION_DEFAULT, shown.c_str(), value.c_str(), nullptr,
+                         error, "entry", name.c_str(), nullptr);
   });
   if (!stored) throw CredentialStoreError("the credential store did not keep the secret");
 }
 
 void delete_credential(std::string_view entry) {
   const std::string name(entry);
-  on_a_live_connection([&](GError** error) {
-    return secret_password_clear_sync(schema(), nullptr, error, "entry", name.c_str(), nullptr);
+  on_a_live_connection([&](const SecretLibrary& library, GError** error) {
+    return library.clear(schema(), nullptr, error, "entry", name.c_str(), nullptr);
   });
 }
 

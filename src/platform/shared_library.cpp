@@ -25,4 +25,11 @@ Result<void*> SharedLibrary::symbol(const std::string& name) const {
   return address;
 }
 
+Result<void> SharedLibrary::all(std::initializer_list<Result<void>> bound) {
+  for (const Result<void>& each : bound) {
+    if (!each) return each;
+  }
+  return {};
+}
+
 }  // namespace lq::platform

@@ -3,6 +3,7 @@
 // opened library stays loaded until the process ends, so what was found in it stays valid.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "result.h"
@@ -17,6 +18,18 @@ class SharedLibrary {
 
   // The address of a function or object of the library; the failure names what is missing.
   Result<void*> symbol(const std::string& name) const;
+
+  // Points `slot` at the library's function `name`.
+  template <typename Function>
+  Result<void> bind(Function& slot, const char* name) const {
+    auto address = symbol(name);
+    if (!address) return Failure{address.error()};
+    slot = reinterpret_cast<Function>(address.value());
+    return {};
+  }
+
+  // The first failure among `bound` (calls of bind), so a table of functions reads as a list.
+  static Result<void> all(std::initializer_list<Result<void>> bound);
 
  private:
   explicit SharedLibrary(void* handle) : handle_(handle) {}

@@ -9,45 +9,124 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/shared_library.h"
+
 namespace lq::platform {
 namespace {
 
 constexpr const char* kClientName = "Lumenquill";
 
+// libpulse's functions, found in the library by the first use of the sound server rather than
+// linked: linked, it and the ten libraries it needs in turn (the sound file codecs among them) were
+// loaded before main on every start, for recordings that most runs never make.
+#define LQ_PULSE_FUNCTIONS(X)     \
+  X(context_connect)              \
+  X(context_disconnect)           \
+  X(context_errno)                \
+  X(context_get_server_info)      \
+  X(context_get_sink_info_list)   \
+  X(context_get_source_info_list) \
+  X(context_get_state)            \
+  X(context_new)                  \
+  X(context_set_state_callback)   \
+  X(context_unref)                \
+  X(mainloop_free)                \
+  X(mainloop_get_api)             \
+  X(mainloop_iterate)             \
+  X(mainloop_new)                 \
+  X(operation_get_state)          \
+  X(operation_unref)              \
+  X(stream_connect_record)        \
+  X(stream_disconnect)            \
+  X(stream_drop)                  \
+  X(stream_get_latency)           \
+  X(stream_get_state)             \
+  X(stream_new)                   \
+  X(stream_peek)                  \
+  X(stream_set_state_callback)    \
+  X(stream_unref)                 \
+  X(strerror)                     \
+  X(threaded_mainloop_free)       \
+  X(threaded_mainloop_get_api)    \
+  X(threaded_mainloop_lock)       \
+  X(threaded_mainloop_new)        \
+  X(threaded_mainloop_signal)     \
+  X(threaded_mainloop_start)      \
+  X(threaded_mainloop_stop)       \
+  X(threaded_mainloop_unlock)     \
+  X(threaded_mainloop_wait)
+
+struct PulseLibrary {
+#define LQ_PULSE_SLOT(name) decltype(&::pa_##name) name;
+  LQ_PULSE_FUNCTIONS(LQ_PULSE_SLOT)
+#undef LQ_PULSE_SLOT
+};
+
+Result<PulseLibrary> load_pulse_library() {
+  const auto library = SharedLibrary::open("libpulse.so.0");
+  if (!library) return Failure{library.error()};
+  PulseLibrary p{};
+#define LQ_PULSE_BIND(name) library.value().bind(p.name, "pa_" #name),
+  if (auto bound = SharedLibrary::all({LQ_PULSE_FUNCTIONS(LQ_PULSE_BIND)}); !bound) {
+    return Failure{bound.error()};
+  }
+#undef LQ_PULSE_BIND
+  return p;
+}
+
+// The library, opened once for the process.
+const Result<PulseLibrary>& pulse_library() {
+  static const Result<PulseLibrary> loaded = load_pulse_library();
+  return loaded;
+}
+
+// Only after `usable_pulse` has said the library is in: every way in here (the lists and the
+// capture's opening) asks that first.
+const PulseLibrary& pulse() {
+  return pulse_library().value();
+}
+
+Result<void> usable_pulse() {
+  if (const auto& loaded = pulse_library(); !loaded) {
+    return Failure{"the sound server's library could not be loaded: " + loaded.error()};
+  }
+  return {};
+}
+
 std::string pulse_error_text(int code) {
-  return pa_strerror(code);
+  return pulse().strerror(code);
 }
 
 // One connection to the sound server, driven on the calling thread until each query is answered.
 class ServerQuery {
  public:
-  ServerQuery() : loop_(pa_mainloop_new()) {
+  ServerQuery() : loop_(pulse().mainloop_new()) {
     if (loop_ == nullptr) return;
-    context_ = pa_context_new(pa_mainloop_get_api(loop_), kClientName);
+    context_ = pulse().context_new(pulse().mainloop_get_api(loop_), kClientName);
     if (context_ == nullptr) return;
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
+    if (pulse().context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
     for (;;) {
-      const pa_context_state_t state = pa_context_get_state(context_);
+      const pa_context_state_t state = pulse().context_get_state(context_);
       if (state == PA_CONTEXT_READY) {
         ready_ = true;
         return;
       }
-      if (!PA_CONTEXT_IS_GOOD(state) || pa_mainloop_iterate(loop_, 1, nullptr) < 0) return;
+      if (!PA_CONTEXT_IS_GOOD(state) || pulse().mainloop_iterate(loop_, 1, nullptr) < 0) return;
     }
   }
   ~ServerQuery() {
     if (context_ != nullptr) {
-      pa_context_disconnect(context_);
-      pa_context_unref(context_);
+      pulse().context_disconnect(context_);
+      pulse().context_unref(context_);
     }
-    if (loop_ != nullptr) pa_mainloop_free(loop_);
+    if (loop_ != nullptr) pulse().mainloop_free(loop_);
   }
   ServerQuery(const ServerQuery&) = delete;
   ServerQuery& operator=(const ServerQuery&) = delete;
 
   Result<void> ready() const {
     if (ready_) return {};
-    const int code = context_ != nullptr ? pa_context_errno(context_) : PA_ERR_INTERNAL;
+    const int code = context_ != nullptr ? pulse().context_errno(context_) : PA_ERR_INTERNAL;
     return Failure{pulse_error_text(code == PA_OK ? PA_ERR_CONNECTIONREFUSED : code)};
   }
 
@@ -55,17 +134,17 @@ class ServerQuery {
   bool finish(pa_operation* operation) {
     if (operation == nullptr) return false;
     bool ok = true;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-      if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) {
+    while (pulse().operation_get_state(operation) == PA_OPERATION_RUNNING) {
+      if (pulse().mainloop_iterate(loop_, 1, nullptr) < 0) {
         ok = false;
         break;
       }
     }
-    pa_operation_unref(operation);
+    pulse().operation_unref(operation);
     return ok;
   }
 
-  std::string last_error() const { return pulse_error_text(pa_context_errno(context_)); }
+  std::string last_error() const { return pulse_error_text(pulse().context_errno(context_)); }
   pa_context* context() const { return context_; }
 
  private:
@@ -109,17 +188,19 @@ void on_source(pa_context*, const pa_source_info* info, int eol, void* data) {
 }
 
 Result<Listed> list(SoundDirection direction) {
+  if (auto usable = usable_pulse(); !usable) return Failure{usable.error()};
   ServerQuery query;
   if (auto ready = query.ready(); !ready) return Failure{ready.error()};
   Listed listed;
   std::pair<SoundDirection, Listed*> info_target{direction, &listed};
-  if (!query.finish(pa_context_get_server_info(query.context(), on_server_info, &info_target))) {
+  if (!query.finish(
+          pulse().context_get_server_info(query.context(), on_server_info, &info_target))) {
     return Failure{query.last_error()};
   }
   pa_operation* devices =
       direction == SoundDirection::kOutput
-          ? pa_context_get_sink_info_list(query.context(), on_sink, &listed)
-          : pa_context_get_source_info_list(query.context(), on_source, &listed);
+          ? pulse().context_get_sink_info_list(query.context(), on_sink, &listed)
+          : pulse().context_get_source_info_list(query.context(), on_source, &listed);
   if (!query.finish(devices)) return Failure{query.last_error()};
   for (auto& device : listed.devices) device.is_default = device.id == listed.default_name;
   std::stable_sort(
@@ -156,29 +237,29 @@ struct SoundCapture::Connection {
 
   ~Connection() {
     if (loop == nullptr) return;
-    pa_threaded_mainloop_stop(loop);
+    pulse().threaded_mainloop_stop(loop);
     if (stream != nullptr) {
-      pa_stream_disconnect(stream);
-      pa_stream_unref(stream);
+      pulse().stream_disconnect(stream);
+      pulse().stream_unref(stream);
     }
     if (context != nullptr) {
-      pa_context_disconnect(context);
-      pa_context_unref(context);
+      pulse().context_disconnect(context);
+      pulse().context_unref(context);
     }
-    pa_threaded_mainloop_free(loop);
+    pulse().threaded_mainloop_free(loop);
   }
 
-  std::string error_text() const { return pulse_error_text(pa_context_errno(context)); }
+  std::string error_text() const { return pulse_error_text(pulse().context_errno(context)); }
 };
 
 namespace {
 
 // Every change of state wakes the thread that opens the stream.
 void on_context_state(pa_context*, void* loop) {
-  pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+  pulse().threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
 }
 void on_stream_state(pa_stream*, void* loop) {
-  pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+  pulse().threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
 }
 
 }  // namespace
@@ -208,51 +289,52 @@ Result<std::unique_ptr<SoundCapture>> SoundCapture::open(
 
   auto connection = std::make_unique<Connection>();
   const auto refused = [](const std::string& text) { return Failure{"activate: " + text}; };
-  connection->loop = pa_threaded_mainloop_new();
+  connection->loop = pulse().threaded_mainloop_new();
   if (connection->loop == nullptr) return refused(pulse_error_text(PA_ERR_INTERNAL));
-  connection->context = pa_context_new(pa_threaded_mainloop_get_api(connection->loop), kClientName);
+  connection->context =
+      pulse().context_new(pulse().threaded_mainloop_get_api(connection->loop), kClientName);
   if (connection->context == nullptr) return refused(pulse_error_text(PA_ERR_INTERNAL));
-  pa_context_set_state_callback(connection->context, on_context_state, connection->loop);
-  if (pa_context_connect(connection->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+  pulse().context_set_state_callback(connection->context, on_context_state, connection->loop);
+  if (pulse().context_connect(connection->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
     return refused(connection->error_text());
   }
-  pa_threaded_mainloop_lock(connection->loop);
-  if (pa_threaded_mainloop_start(connection->loop) < 0) {
-    pa_threaded_mainloop_unlock(connection->loop);
+  pulse().threaded_mainloop_lock(connection->loop);
+  if (pulse().threaded_mainloop_start(connection->loop) < 0) {
+    pulse().threaded_mainloop_unlock(connection->loop);
     return refused(pulse_error_text(PA_ERR_INTERNAL));
   }
   const auto fail_locked = [&](int code) {
-    pa_threaded_mainloop_unlock(connection->loop);
+    pulse().threaded_mainloop_unlock(connection->loop);
     return refused(pulse_error_text(code));
   };
   for (;;) {
-    const pa_context_state_t state = pa_context_get_state(connection->context);
+    const pa_context_state_t state = pulse().context_get_state(connection->context);
     if (state == PA_CONTEXT_READY) break;
-    if (!PA_CONTEXT_IS_GOOD(state)) return fail_locked(pa_context_errno(connection->context));
-    pa_threaded_mainloop_wait(connection->loop);
+    if (!PA_CONTEXT_IS_GOOD(state)) return fail_locked(pulse().context_errno(connection->context));
+    pulse().threaded_mainloop_wait(connection->loop);
   }
   const pa_sample_spec spec{.format = PA_SAMPLE_FLOAT32LE,
                             .rate = kCaptureRate,
                             .channels = static_cast<std::uint8_t>(kCaptureChannels)};
-  connection->stream = pa_stream_new(connection->context, "Recording", &spec, nullptr);
-  if (connection->stream == nullptr) return fail_locked(pa_context_errno(connection->context));
-  pa_stream_set_state_callback(connection->stream, on_stream_state, connection->loop);
+  connection->stream = pulse().stream_new(connection->context, "Recording", &spec, nullptr);
+  if (connection->stream == nullptr) return fail_locked(pulse().context_errno(connection->context));
+  pulse().stream_set_state_callback(connection->stream, on_stream_state, connection->loop);
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<std::uint32_t>(-1);
   attributes.fragsize = static_cast<std::uint32_t>(packet_frames * kCaptureFrameBytes);
   const auto flags =
       static_cast<pa_stream_flags_t>(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY |
                                      PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-  if (pa_stream_connect_record(connection->stream, source.c_str(), &attributes, flags) < 0) {
-    return fail_locked(pa_context_errno(connection->context));
+  if (pulse().stream_connect_record(connection->stream, source.c_str(), &attributes, flags) < 0) {
+    return fail_locked(pulse().context_errno(connection->context));
   }
   for (;;) {
-    const pa_stream_state_t state = pa_stream_get_state(connection->stream);
+    const pa_stream_state_t state = pulse().stream_get_state(connection->stream);
     if (state == PA_STREAM_READY) break;
-    if (!PA_STREAM_IS_GOOD(state)) return fail_locked(pa_context_errno(connection->context));
-    pa_threaded_mainloop_wait(connection->loop);
+    if (!PA_STREAM_IS_GOOD(state)) return fail_locked(pulse().context_errno(connection->context));
+    pulse().threaded_mainloop_wait(connection->loop);
   }
-  pa_threaded_mainloop_unlock(connection->loop);
+  pulse().threaded_mainloop_unlock(connection->loop);
   return std::unique_ptr<SoundCapture>(new SoundCapture(std::move(connection), packet_frames));
 }
 
@@ -263,20 +345,20 @@ Result<std::size_t> SoundCapture::take_available(std::span<float> buffer) {
   auto* out = reinterpret_cast<char*>(buffer.data());
   const std::size_t room = buffer.size_bytes() / kCaptureFrameBytes * kCaptureFrameBytes;
   std::size_t filled = 0;
-  pa_threaded_mainloop_lock(c.loop);
+  pulse().threaded_mainloop_lock(c.loop);
   while (filled < room) {
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(c.stream)) ||
-        !PA_CONTEXT_IS_GOOD(pa_context_get_state(c.context))) {
-      const int code = pa_context_errno(c.context);
-      pa_threaded_mainloop_unlock(c.loop);
+    if (!PA_STREAM_IS_GOOD(pulse().stream_get_state(c.stream)) ||
+        !PA_CONTEXT_IS_GOOD(pulse().context_get_state(c.context))) {
+      const int code = pulse().context_errno(c.context);
+      pulse().threaded_mainloop_unlock(c.loop);
       return Failure{pulse_error_text(code == PA_OK ? PA_ERR_KILLED : code)};
     }
     if (c.pending_bytes == 0) {
       const void* data = nullptr;
       std::size_t bytes = 0;
-      if (pa_stream_peek(c.stream, &data, &bytes) < 0) {
-        const int code = pa_context_errno(c.context);
-        pa_threaded_mainloop_unlock(c.loop);
+      if (pulse().stream_peek(c.stream, &data, &bytes) < 0) {
+        const int code = pulse().context_errno(c.context);
+        pulse().threaded_mainloop_unlock(c.loop);
         return Failure{pulse_error_text(code)};
       }
       if (bytes == 0) break;
@@ -295,20 +377,20 @@ Result<std::size_t> SoundCapture::take_available(std::span<float> buffer) {
     c.pending_bytes -= taken;
     if (c.pending_bytes == 0) {
       c.pending = nullptr;
-      pa_stream_drop(c.stream);
+      pulse().stream_drop(c.stream);
     }
   }
-  pa_threaded_mainloop_unlock(c.loop);
+  pulse().threaded_mainloop_unlock(c.loop);
   return filled / kCaptureFrameBytes;
 }
 
 std::optional<std::uint64_t> SoundCapture::latency_us() {
   Connection& c = *connection_;
-  pa_threaded_mainloop_lock(c.loop);
+  pulse().threaded_mainloop_lock(c.loop);
   pa_usec_t latency = 0;
   int negative = 0;
-  const bool known = pa_stream_get_latency(c.stream, &latency, &negative) == 0;
-  pa_threaded_mainloop_unlock(c.loop);
+  const bool known = pulse().stream_get_latency(c.stream, &latency, &negative) == 0;
+  pulse().threaded_mainloop_unlock(c.loop);
   if (!known) return std::nullopt;
   return negative != 0 ? 0 : latency;
 }

@@ -30,5 +30,26 @@ TEST(SharedLibrary, SaysWhatIsMissing) {
       << symbol.error();
 }
 
+TEST(SharedLibrary, BindsATableOfFunctionsAndNamesTheFirstOneMissing) {
+  const auto library = SharedLibrary::open("libc.so.6");
+  ASSERT_TRUE(library);
+  const SharedLibrary& libc = library.value();
+  decltype(&std::strlen) strlen_of = nullptr;
+  decltype(&std::strlen) first_missing = nullptr;
+  decltype(&std::strlen) second_missing = nullptr;
+  const auto bound = SharedLibrary::all({
+      libc.bind(strlen_of, "strlen"),
+      libc.bind(first_missing, "lumenquill_first_missing"),
+      libc.bind(second_missing, "lumenquill_second_missing"),
+  });
+  ASSERT_FALSE(bound);
+  EXPECT_NE(bound.error().find("lumenquill_first_missing"), std::string::npos) << bound.error();
+  EXPECT_EQ(bound.error().find("lumenquill_second_missing"), std::string::npos) << bound.error();
+  ASSERT_NE(strlen_of, nullptr);
+  EXPECT_EQ(strlen_of("seven"), 5u);
+
+  EXPECT_TRUE(SharedLibrary::all({libc.bind(strlen_of, "strlen")}));
+}
+
 }  // namespace
 }  // namespace lq::platform
