@@ -6,14 +6,46 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/shared_library.h"
+
 namespace lq {
 namespace {
 
 constexpr std::string_view kUntrustedPrefix = "untrusted comment:";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 
-void init_sodium() {
-  if (sodium_init() < 0) throw MinisignError("the signature library could not start");
+// libsodium's functions, found in the library by the first signature check rather than linked:
+// linked, it was loaded before main on every start, for update checks that come later if at all.
+struct SodiumLibrary {
+  decltype(&sodium_base642bin) base64_to_bin;
+  decltype(&crypto_generichash) generichash;
+  decltype(&crypto_sign_verify_detached) verify_detached;
+};
+
+Result<SodiumLibrary> load_sodium_library() {
+  const auto library = platform::SharedLibrary::open("libsodium.so.23");
+  if (!library) return Failure{library.error()};
+  const platform::SharedLibrary& l = library.value();
+  SodiumLibrary s{};
+  decltype(&sodium_init) init = nullptr;
+  if (auto bound = platform::SharedLibrary::all({
+          l.bind(s.base64_to_bin, "sodium_base642bin"),
+          l.bind(s.generichash, "crypto_generichash"),
+          l.bind(s.verify_detached, "crypto_sign_verify_detached"),
+          l.bind(init, "sodium_init"),
+      });
+      !bound) {
+    return Failure{bound.error()};
+  }
+  if (init() < 0) return Failure{"it could not start"};
+  return s;
+}
+
+// The library, opened and started once for the process.
+const SodiumLibrary& sodium() {
+  static const Result<SodiumLibrary> loaded = load_sodium_library();
+  if (!loaded) throw MinisignError("the signature library could not start: " + loaded.error());
+  return loaded.value();
 }
 
 // The lines of a key or signature file, without their line ends ("\n" or "\r\n").
@@ -39,12 +71,12 @@ void copy_into(std::array<std::uint8_t, N>& out, std::string_view bytes) {
 }  // namespace
 
 std::string decode_base64(std::string_view text) {
-  init_sodium();
   std::string out(text.size() / 4 * 3 + 3, '\0');
   std::size_t length = 0;
   const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
-                        text.size(), nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+  if (sodium().base64_to_bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
+                             text.size(), nullptr, &length, &end,
+                             sodium_base64_VARIANT_ORIGINAL) != 0 ||
       end != text.data() + text.size()) {
     throw MinisignError("invalid Base64 text");
   }
@@ -94,7 +126,6 @@ MinisignSignature parse_minisign_signature(std::string_view text) {
 
 void verify_minisign(std::string_view bytes, const MinisignSignature& signature,
                      const MinisignPublicKey& key) {
-  init_sodium();
   if (signature.key_id != key.key_id) {
     throw MinisignError("the signature was made with another key");
   }
@@ -102,20 +133,20 @@ void verify_minisign(std::string_view bytes, const MinisignSignature& signature,
   const auto* message = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t message_length = bytes.size();
   if (signature.prehashed) {
-    crypto_generichash(digest.data(), digest.size(), message, message_length, nullptr, 0);
+    sodium().generichash(digest.data(), digest.size(), message, message_length, nullptr, 0);
     message = digest.data();
     message_length = digest.size();
   }
-  if (crypto_sign_verify_detached(signature.signature.data(), message, message_length,
-                                  key.key.data()) != 0) {
+  if (sodium().verify_detached(signature.signature.data(), message, message_length,
+                               key.key.data()) != 0) {
     throw MinisignError("the signature does not match the file");
   }
   std::string covered(reinterpret_cast<const char*>(signature.signature.data()),
                       signature.signature.size());
   covered += signature.trusted_comment;
-  if (crypto_sign_verify_detached(signature.global_signature.data(),
-                                  reinterpret_cast<const unsigned char*>(covered.data()),
-                                  covered.size(), key.key.data()) != 0) {
+  if (sodium().verify_detached(signature.global_signature.data(),
+                               reinterpret_cast<const unsigned char*>(covered.data()),
+                               covered.size(), key.key.data()) != 0) {
     throw MinisignError("the trusted comment does not match its signature");
   }
 }

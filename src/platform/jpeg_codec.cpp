@@ -4,16 +4,66 @@
 
 #include <memory>
 
+#include "platform/shared_library.h"
+
 namespace lq::platform {
 namespace {
 
+// libjpeg-turbo's functions, found in the library by the first picture coded rather than linked:
+// linked, it was loaded before main on every start, for camera pictures that most runs never take.
+#define LQ_TURBOJPEG_FUNCTIONS(X) \
+  X(Compress2)                    \
+  X(Decompress2)                  \
+  X(DecompressHeader3)            \
+  X(Destroy)                      \
+  X(Free)                         \
+  X(GetErrorCode)                 \
+  X(GetErrorStr2)                 \
+  X(InitCompress)                 \
+  X(InitDecompress)
+
+struct TurboJpegLibrary {
+#define LQ_TURBOJPEG_SLOT(name) decltype(&::tj##name) name;
+  LQ_TURBOJPEG_FUNCTIONS(LQ_TURBOJPEG_SLOT)
+#undef LQ_TURBOJPEG_SLOT
+};
+
+Result<TurboJpegLibrary> load_turbojpeg_library() {
+  const auto library = SharedLibrary::open("libturbojpeg.so.0");
+  if (!library) return Failure{library.error()};
+  TurboJpegLibrary t{};
+#define LQ_TURBOJPEG_BIND(name) library.value().bind(t.name, "tj" #name),
+  if (auto bound = SharedLibrary::all({LQ_TURBOJPEG_FUNCTIONS(LQ_TURBOJPEG_BIND)}); !bound) {
+    return Failure{bound.error()};
+  }
+#undef LQ_TURBOJPEG_BIND
+  return t;
+}
+
+const Result<TurboJpegLibrary>& turbojpeg_library() {
+  static const Result<TurboJpegLibrary> loaded = load_turbojpeg_library();
+  return loaded;
+}
+
+// Only after `usable_turbojpeg` has said the library is in: the encoder and decoder ask it first.
+const TurboJpegLibrary& turbojpeg() {
+  return turbojpeg_library().value();
+}
+
+Result<void> usable_turbojpeg() {
+  if (const auto& loaded = turbojpeg_library(); !loaded) {
+    return Failure{"The JPEG library could not be loaded: " + loaded.error()};
+  }
+  return {};
+}
+
 struct TjDeleter {
-  void operator()(void* handle) const { tjDestroy(handle); }
+  void operator()(void* handle) const { turbojpeg().Destroy(handle); }
 };
 using TjHandle = std::unique_ptr<void, TjDeleter>;
 
 struct TjBufferDeleter {
-  void operator()(unsigned char* buffer) const { tjFree(buffer); }
+  void operator()(unsigned char* buffer) const { turbojpeg().Free(buffer); }
 };
 
 }  // namespace
@@ -23,28 +73,32 @@ Result<std::string> encode_bgra_jpeg(const std::uint8_t* pixels, std::uint32_t w
   if (width == 0 || height == 0 || width > 0x7FFFFFFF / 4 || height > 0x7FFFFFFF) {
     return Failure{"The picture has no size the JPEG encoder takes."};
   }
-  const TjHandle encoder(tjInitCompress());
+  if (auto usable = usable_turbojpeg(); !usable) return Failure{usable.error()};
+  const TjHandle encoder(turbojpeg().InitCompress());
   if (!encoder) return Failure{"The JPEG encoder could not start."};
   unsigned char* out = nullptr;
   unsigned long size = 0;
-  const int failed = tjCompress2(encoder.get(), pixels, static_cast<int>(width),
-                                 static_cast<int>(width * 4), static_cast<int>(height), TJPF_BGRX,
-                                 &out, &size, TJSAMP_420, quality, TJFLAG_FASTDCT);
+  const int failed = turbojpeg().Compress2(
+      encoder.get(), pixels, static_cast<int>(width), static_cast<int>(width * 4),
+      static_cast<int>(height), TJPF_BGRX, &out, &size, TJSAMP_420, quality, TJFLAG_FASTDCT);
   const std::unique_ptr<unsigned char, TjBufferDeleter> owned(out);
   if (failed != 0) {
-    return Failure{std::string("The JPEG encoder failed: ") + tjGetErrorStr2(encoder.get())};
+    return Failure{std::string("The JPEG encoder failed: ") +
+                   turbojpeg().GetErrorStr2(encoder.get())};
   }
   return std::string(reinterpret_cast<const char*>(out), size);
 }
 
 Result<BgraImage> decode_jpeg_bgra(std::string_view jpeg) {
-  const TjHandle decoder(tjInitDecompress());
+  if (auto usable = usable_turbojpeg(); !usable) return Failure{usable.error()};
+  const TjHandle decoder(turbojpeg().InitDecompress());
   if (!decoder) return Failure{"The JPEG decoder could not start."};
   const auto* data = reinterpret_cast<const unsigned char*>(jpeg.data());
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  if (tjDecompressHeader3(decoder.get(), data, static_cast<unsigned long>(jpeg.size()), &width,
-                          &height, &subsampling, &colorspace) != 0) {
-    return Failure{std::string("The JPEG decoder failed: ") + tjGetErrorStr2(decoder.get())};
+  if (turbojpeg().DecompressHeader3(decoder.get(), data, static_cast<unsigned long>(jpeg.size()),
+                                    &width, &height, &subsampling, &colorspace) != 0) {
+    return Failure{std::string("The JPEG decoder failed: ") +
+                   turbojpeg().GetErrorStr2(decoder.get())};
   }
   if (width <= 0 || height <= 0) return Failure{"The JPEG has no picture."};
   // The header is the sender's word: a picture this large is refused before anything is
@@ -59,11 +113,12 @@ Result<BgraImage> decode_jpeg_bgra(std::string_view jpeg) {
   image.width = static_cast<std::uint32_t>(w);
   image.height = static_cast<std::uint32_t>(h);
   image.pixels.assign(w * h * 4, 0);
-  if (tjDecompress2(decoder.get(), data, static_cast<unsigned long>(jpeg.size()),
-                    image.pixels.data(), width, width * 4, height, TJPF_BGRA,
-                    TJFLAG_FASTDCT) != 0 &&
-      tjGetErrorCode(decoder.get()) == TJERR_FATAL) {
-    return Failure{std::string("The JPEG decoder failed: ") + tjGetErrorStr2(decoder.get())};
+  if (turbojpeg().Decompress2(decoder.get(), data, static_cast<unsigned long>(jpeg.size()),
+                              image.pixels.data(), width, width * 4, height, TJPF_BGRA,
+                              TJFLAG_FASTDCT) != 0 &&
+      turbojpeg().GetErrorCode(decoder.get()) == TJERR_FATAL) {
+    return Failure{std::string("The JPEG decoder failed: ") +
+                   turbojpeg().GetErrorStr2(decoder.get())};
   }
   for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
   return image;
