@@ -334,6 +334,40 @@ async function drawFramePicture(context: CanvasRenderingContext2D, layer: HTMLEl
   return true;
 }
 
+// How long a saved frame waits at most for a shown video to have the picture of its time.
+export const VIDEO_SETTLE_WAIT_MS = 5000;
+const SETTLE_EVENTS = ['seeked', 'loadeddata', 'canplay', 'error', 'emptied'] as const;
+
+const unsettled = (video: HTMLVideoElement) =>
+  video.networkState !== HTMLMediaElement.NETWORK_EMPTY && !video.error && (video.seeking || video.readyState < 2);
+
+/**
+ * Resolves once every shown video has the picture of its time, or after `waitMs`. A video still
+ * seeking (the playhead just moved, or the preview set its time again) keeps its previous picture
+ * on the screen but hands none to a canvas: a frame saved meanwhile went without it, black where the
+ * screen showed the clip, and with nothing else shown no frame was saved at all.
+ */
+export function videosSettled(viewport: HTMLElement, waitMs = VIDEO_SETTLE_WAIT_MS): Promise<void> {
+  const waiting = [...viewport.querySelectorAll('video')].filter((video) => unsettled(video) && isShown(video, viewport));
+  return Promise.all(
+    waiting.map(
+      (video) =>
+        new Promise<void>((resolve) => {
+          const finish = () => {
+            clearTimeout(timer);
+            for (const name of SETTLE_EVENTS) video.removeEventListener(name, check);
+            resolve();
+          };
+          const check = () => {
+            if (!unsettled(video)) finish();
+          };
+          const timer = setTimeout(finish, waitMs);
+          for (const name of SETTLE_EVENTS) video.addEventListener(name, check);
+        }),
+    ),
+  ).then(() => undefined);
+}
+
 export interface FrameSize {
   width: number;
   height: number;
@@ -349,6 +383,7 @@ const isFrameSize = (size: FrameSize | undefined): size is FrameSize =>
  */
 export async function captureFrame(viewport: HTMLElement | null, format: FrameFormat, size?: FrameSize): Promise<Blob | null> {
   if (!viewport) return null;
+  await videosSettled(viewport);
   const origin = viewport.getBoundingClientRect();
   if (!(origin.width > 0 && origin.height > 0)) return null;
   const canvas = document.createElement('canvas');
