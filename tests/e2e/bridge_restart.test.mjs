@@ -25,8 +25,8 @@ const PROJECTS = [
 ];
 
 // Long enough that measuring its loudness outlasts the tool server's 10 s limit on a quiet machine
-// too (ffmpeg reads it at about 50 times its speed).
-const LONG_TAKE_SECONDS = 900;
+// too: ffmpeg reads it at 50 to 95 times its speed (900 s of it took 9.7 s on a fast machine).
+const LONG_TAKE_SECONDS = 1800;
 
 let desktop;
 let app;
