@@ -7,7 +7,7 @@ import { usePoster } from '../media/usePoster';
 import { isListSummary, type StillSource } from '../project/model/listSummary';
 import type { ProjectFile } from '../project/model/projectFile';
 import { mediaAddress } from '../project/store/files';
-import { formatClock, formatRelativeTime } from '../ui/format';
+import { formatClock, formatDateAndTime, formatRelativeTime } from '../ui/format';
 import { PROJECT_NAME_MAX } from './homeModel';
 
 export interface ProjectCardProps {
@@ -190,13 +190,7 @@ export function ProjectCard(props: ProjectCardProps) {
   const previewActive = grid && props.previewing && !props.previewBlocked && stillShown && !document.hidden;
 
   const when = formatRelativeTime(project.updatedAt, i18n.language, t, props.now);
-  const fullDate = new Intl.DateTimeFormat(i18n.language, {
-    month: 'short',
-    day: 'numeric',
-    year: 'numeric',
-    hour: '2-digit',
-    minute: '2-digit',
-  }).format(project.updatedAt);
+  const fullDate = formatDateAndTime(project.updatedAt, i18n.language);
   const duration = summary?.durationSec;
 
   return (

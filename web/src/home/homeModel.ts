@@ -5,6 +5,7 @@
 import { durationForSort } from '../project/model/listSummary';
 import { projectNameText, type ProjectFile } from '../project/model/projectFile';
 import type { ProjectFolder, ProjectFolders } from '../project/store/projectFolders';
+import { nameOrder } from '../project/model/nameOrder';
 
 export type SortKey = 'updated' | 'name' | 'duration';
 export type SortDirection = 'asc' | 'desc';
@@ -22,7 +23,7 @@ export function chooseSort(current: SortOrder, key: SortKey): SortOrder {
   return { key, direction: key === 'name' ? 'asc' : 'desc' };
 }
 
-const collator = new Intl.Collator();
+const collator = nameOrder();
 const newestFirst = (a: ProjectFile, b: ProjectFile) => b.updatedAt - a.updatedAt;
 
 function compare(order: SortOrder): (a: ProjectFile, b: ProjectFile) => number {

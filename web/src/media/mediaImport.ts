@@ -21,6 +21,7 @@ import { readMediaInfo, type MediaInfoResult } from './probe';
 import { checkBrowserFile, domMediaReader, unsafePathFailure, type BrowserMediaReader } from './browserFiles';
 import type { Checked, FailureReason, Translate } from './importChecks';
 import { svgAsPicture, type SvgDrawer } from './svgPicture';
+import { nameOrder } from '../project/model/nameOrder';
 
 export const FOLDER_MEDIA_LIMIT = 500;
 export const WALK_ENTRY_LIMIT = 20_000;
@@ -121,7 +122,7 @@ async function scanFolder(folder: string, budget: { entries: number }): Promise<
   return scan;
 }
 
-const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
+const collator = nameOrder({ numeric: true, sensitivity: 'base' });
 
 /** Files directly in a folder before deeper ones, then natural name order, then code units. */
 export function compareFolderPaths(a: readonly string[], b: readonly string[]): number {

@@ -8,6 +8,7 @@ import {
   formatFps,
   formatHz,
   formatMegabytes,
+  formatDateAndTime,
   formatRelativeTime,
   recordedOrCreatedLabel,
 } from './format';
@@ -53,8 +54,15 @@ describe('formatRelativeTime', () => {
     expect(formatRelativeTime(now - secondsAgo * 1000, 'en-US', t, now)).toBe(expected);
   });
 
-  it('writes the date in the language of the page', () => {
-    expect(formatRelativeTime(now - 8 * 86400_000, 'de', t, now)).toBe('12.3.2026');
+  it('writes the date in the language of the page, each language in its own', () => {
+    const weekAgo = now - 8 * 86400_000;
+    expect(formatRelativeTime(weekAgo, 'de', t, now)).toBe('12.3.2026');
+    expect(formatRelativeTime(weekAgo, 'en-US', t, now)).toBe('3/12/2026');
+    expect(formatRelativeTime(weekAgo, 'de', t, now)).toBe('12.3.2026');
+    // Noon UTC is the same day in every time zone the clock can be in; the hour is the zone's.
+    expect(formatDateAndTime(weekAgo, 'en-US')).toMatch(/^Mar 12, 2026, \d\d:\d\d [AP]M$/);
+    expect(formatDateAndTime(weekAgo, 'de')).toMatch(/^12\. März 2026, \d\d:\d\d$/);
+    expect(formatDateAndTime(weekAgo, 'en-US')).toMatch(/^Mar 12, 2026/);
   });
 
   it.each([

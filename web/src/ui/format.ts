@@ -57,6 +57,30 @@ export function formatHz(hz: number): string | null {
   return `${oneDecimal(hz / 1000)} kHz`;
 }
 
+const DATE_STYLES = {
+  numeric: { year: 'numeric', month: 'numeric', day: 'numeric' },
+  dateAndTime: { month: 'short', day: 'numeric', year: 'numeric', hour: '2-digit', minute: '2-digit' },
+} satisfies Record<string, Intl.DateTimeFormatOptions>;
+
+// A date formatter takes the engine a while to make, and the home's cards format dates on every
+// render: one is kept for each language and style.
+const dateFormats = new Map<string, Intl.DateTimeFormat>();
+
+function dateFormat(language: string, style: keyof typeof DATE_STYLES): Intl.DateTimeFormat {
+  const key = `${style} ${language}`;
+  let format = dateFormats.get(key);
+  if (!format) {
+    format = new Intl.DateTimeFormat(language, DATE_STYLES[style]);
+    dateFormats.set(key, format);
+  }
+  return format;
+}
+
+/** Dec 3, 2026, 09:41 (the month's short name and the clock, in the language's own order). */
+export function formatDateAndTime(epochMs: number, language: string): string {
+  return dateFormat(language, 'dateAndTime').format(epochMs);
+}
+
 /** "just now", "5 min ago", ... and a numeric date from a week on; `now` is for tests. */
 export function formatRelativeTime(
   epochMs: number,
@@ -72,7 +96,7 @@ export function formatRelativeTime(
   if (hours < 24) return t('time.hours', { ns: 'common', lng: language, count: hours });
   const days = Math.round(hours / 24);
   if (days < 7) return t('time.days', { ns: 'common', lng: language, count: days });
-  return new Intl.DateTimeFormat(language, { year: 'numeric', month: 'numeric', day: 'numeric' }).format(epochMs);
+  return dateFormat(language, 'numeric').format(epochMs);
 }
 
 export interface DatedMediaItem {

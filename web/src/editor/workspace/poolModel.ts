@@ -9,6 +9,7 @@ import { STORAGE_KEYS } from '../../prefs/storageKeys';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { fileBaseName } from '../../project/model/paths';
 import type { ProjectSource } from '../../project/model/sources';
+import { nameOrder, type NameOrder } from '../../project/model/nameOrder';
 
 export const POOL_SORTS = ['addedAt', 'recordedAt', 'name', 'duration'] as const;
 export const POOL_KINDS = ['video', 'audio', 'image'] as const;
@@ -203,14 +204,14 @@ export function thumbAspect(source: ProjectSource): number {
 export const canTurn = (source: ProjectSource): boolean =>
   source.info.hasVideo && source.info.isImage !== true && source.info.audioStreamOnly !== true && source.audioStreamOf === undefined;
 
-const nameCollator = new Intl.Collator(undefined, { sensitivity: 'base', numeric: true });
+const nameCollator = nameOrder({ sensitivity: 'base', numeric: true });
 
 export interface VisibleInput {
   sources: readonly ProjectSource[];
   usage: ReadonlyMap<string, number>;
   prefs: MediaPoolPrefs;
   query: string;
-  collator?: Intl.Collator;
+  collator?: NameOrder;
 }
 
 /** The cards shown, in order: the effective filters and the query applied, then the chosen sort. */

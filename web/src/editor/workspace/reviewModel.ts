@@ -6,6 +6,7 @@
 
 import { isFiniteNumber, isPlainObject } from '../../project/model/values';
 import { VIDEO_EXTENSIONS } from '../../project/model/paths';
+import { nameOrder } from '../../project/model/nameOrder';
 
 export const STORE_FOLDER = '.lumenquill';
 export const NOTE_TEXT_LIMIT = 240;
@@ -154,13 +155,13 @@ export const withoutExtension = (name: string) => {
 };
 
 const VIDEO = new Set(VIDEO_EXTENSIONS);
-const nameOrder = new Intl.Collator(undefined, { numeric: true });
+const numericNames = nameOrder({ numeric: true });
 
 /** The footage clips among a folder's file names: visible video files, in numeric name order. */
 export function clipFilesOf(names: readonly string[]): string[] {
   return names
     .filter((name) => !name.startsWith('.') && VIDEO.has(name.slice(name.lastIndexOf('.') + 1).toLowerCase()))
-    .sort(nameOrder.compare);
+    .sort(numericNames.compare);
 }
 
 // ---- reading the stores -------------------------------------------------------------------------

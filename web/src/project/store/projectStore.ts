@@ -32,6 +32,7 @@ import {
   type ProjectFile,
 } from '../model/projectFile';
 import { errorText } from './files';
+import { nameOrder } from '../model/nameOrder';
 
 export const SAVE_DELAY_MS = 700;
 export const ANOTHER_PROJECT_OPENING = 'Another project is opening.';
@@ -119,7 +120,7 @@ export function newProjectId(now: number, taken: ReadonlySet<string>): string {
   }
 }
 
-const collator = new Intl.Collator();
+const collator = nameOrder();
 
 /** Newest edit first; ties by name in locale order. */
 export const byLastEdited = (a: ProjectFile, b: ProjectFile) =>
