@@ -17,28 +17,24 @@ constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 // libsodium's functions, found in the library by the first signature check rather than linked:
 // linked, it was loaded before main on every start, for update checks that come later if at all.
 struct SodiumLibrary {
+  decltype(&sodium_init) init;
   decltype(&sodium_base642bin) base64_to_bin;
   decltype(&crypto_generichash) generichash;
   decltype(&crypto_sign_verify_detached) verify_detached;
 };
 
 Result<SodiumLibrary> load_sodium_library() {
-  const auto library = platform::SharedLibrary::open("libsodium.so.23");
-  if (!library) return Failure{library.error()};
-  const platform::SharedLibrary& l = library.value();
-  SodiumLibrary s{};
-  decltype(&sodium_init) init = nullptr;
-  if (auto bound = platform::SharedLibrary::all({
-          l.bind(s.base64_to_bin, "sodium_base642bin"),
-          l.bind(s.generichash, "crypto_generichash"),
-          l.bind(s.verify_detached, "crypto_sign_verify_detached"),
-          l.bind(init, "sodium_init"),
+  auto loaded = platform::SharedLibrary::table<SodiumLibrary>(
+      "libsodium.so.23", [](const platform::SharedLibrary& library, SodiumLibrary& s) {
+        return platform::SharedLibrary::all({
+            library.bind(s.init, "sodium_init"),
+            library.bind(s.base64_to_bin, "sodium_base642bin"),
+            library.bind(s.generichash, "crypto_generichash"),
+            library.bind(s.verify_detached, "crypto_sign_verify_detached"),
+        });
       });
-      !bound) {
-    return Failure{bound.error()};
-  }
-  if (init() < 0) return Failure{"it could not start"};
-  return s;
+  if (loaded && loaded.value().init() < 0) return Failure{"it could not start"};
+  return loaded;
 }
 
 // The library, opened and started once for the process.

@@ -23,27 +23,18 @@ struct DigestLibrary {
   decltype(&EVP_DigestFinal_ex) finish;
 };
 
-Result<DigestLibrary> load_digest_library() {
-  const auto library = platform::SharedLibrary::open("libcrypto.so.3");
-  if (!library) return Failure{library.error()};
-  const platform::SharedLibrary& l = library.value();
-  DigestLibrary d{};
-  if (auto bound = platform::SharedLibrary::all({
-          l.bind(d.context_new, "EVP_MD_CTX_new"),
-          l.bind(d.context_free, "EVP_MD_CTX_free"),
-          l.bind(d.sha256, "EVP_sha256"),
-          l.bind(d.init, "EVP_DigestInit_ex"),
-          l.bind(d.update, "EVP_DigestUpdate"),
-          l.bind(d.finish, "EVP_DigestFinal_ex"),
-      });
-      !bound) {
-    return Failure{bound.error()};
-  }
-  return d;
-}
-
 const DigestLibrary& digests() {
-  static const Result<DigestLibrary> loaded = load_digest_library();
+  static const Result<DigestLibrary> loaded = platform::SharedLibrary::table<DigestLibrary>(
+      "libcrypto.so.3", [](const platform::SharedLibrary& library, DigestLibrary& d) {
+        return platform::SharedLibrary::all({
+            library.bind(d.context_new, "EVP_MD_CTX_new"),
+            library.bind(d.context_free, "EVP_MD_CTX_free"),
+            library.bind(d.sha256, "EVP_sha256"),
+            library.bind(d.init, "EVP_DigestInit_ex"),
+            library.bind(d.update, "EVP_DigestUpdate"),
+            library.bind(d.finish, "EVP_DigestFinal_ex"),
+        });
+      });
   if (!loaded) throw std::runtime_error("[crypto] SHA-256 is not available: " + loaded.error());
   return loaded.value();
 }

@@ -15,35 +15,31 @@ Failure unloadable(const std::string& why) {
 }
 
 Result<CurlLibrary> load() {
-  const auto library = platform::SharedLibrary::open(kLibraryName);
-  if (!library) return unloadable(library.error());
-  const platform::SharedLibrary& l = library.value();
-  CurlLibrary c{};
-  decltype(&curl_global_init) global_init = nullptr;
-  if (auto bound = platform::SharedLibrary::all({
-          l.bind(c.easy_init, "curl_easy_init"),
-          l.bind(c.easy_cleanup, "curl_easy_cleanup"),
-          l.bind(c.easy_setopt, "curl_easy_setopt"),
-          l.bind(c.easy_perform, "curl_easy_perform"),
-          l.bind(c.easy_getinfo, "curl_easy_getinfo"),
-          l.bind(c.easy_strerror, "curl_easy_strerror"),
-          l.bind(c.slist_append, "curl_slist_append"),
-          l.bind(c.slist_free_all, "curl_slist_free_all"),
-          l.bind(c.free, "curl_free"),
-          l.bind(c.url, "curl_url"),
-          l.bind(c.url_cleanup, "curl_url_cleanup"),
-          l.bind(c.url_set, "curl_url_set"),
-          l.bind(c.url_get, "curl_url_get"),
-          l.bind(c.url_strerror, "curl_url_strerror"),
-          l.bind(global_init, "curl_global_init"),
+  auto loaded = platform::SharedLibrary::table<CurlLibrary>(
+      kLibraryName, [](const platform::SharedLibrary& library, CurlLibrary& c) {
+        return platform::SharedLibrary::all({
+            library.bind(c.easy_init, "curl_easy_init"),
+            library.bind(c.easy_cleanup, "curl_easy_cleanup"),
+            library.bind(c.easy_setopt, "curl_easy_setopt"),
+            library.bind(c.easy_perform, "curl_easy_perform"),
+            library.bind(c.easy_getinfo, "curl_easy_getinfo"),
+            library.bind(c.easy_strerror, "curl_easy_strerror"),
+            library.bind(c.slist_append, "curl_slist_append"),
+            library.bind(c.slist_free_all, "curl_slist_free_all"),
+            library.bind(c.free, "curl_free"),
+            library.bind(c.url, "curl_url"),
+            library.bind(c.url_cleanup, "curl_url_cleanup"),
+            library.bind(c.url_set, "curl_url_set"),
+            library.bind(c.url_get, "curl_url_get"),
+            library.bind(c.url_strerror, "curl_url_strerror"),
+            library.bind(c.global_init, "curl_global_init"),
+        });
       });
-      !bound) {
-    return unloadable(bound.error());
-  }
-  if (global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+  if (!loaded) return unloadable(loaded.error());
+  if (loaded.value().global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     return Failure{"The HTTP library could not be set up"};
   }
-  return c;
+  return loaded;
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ struct CurlLibrary {
   decltype(&curl_url_set) url_set;
   decltype(&curl_url_get) url_get;
   decltype(&curl_url_strerror) url_strerror;
+  // Called once, as the library is opened.
+  decltype(&curl_global_init) global_init;
 };
 
 // The library, opened and set up for the process (curl_global_init) by the first call from any

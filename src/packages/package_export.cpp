@@ -397,7 +397,7 @@ Result<void> add_callbacks(zip_t* zip, const std::string& name, ZipCallbacks& ca
 Result<void> pack_package(const PackageExportRequest& request, const fs::path& fonts_folder,
                           const std::atomic<bool>& canceled, ProgressSend progress_send) {
   if (auto checked = check_request(request); !checked) return checked;
-  if (const auto& library = loaded_zip_library(); !library) return Failure{library.error()};
+  if (auto usable = usable_libzip(); !usable) return Failure{usable.error()};
   const std::optional<fs::path> target = canonical_or_none(request.target);
   if (target) {
     for (const std::string& path : request.protected_paths) {

@@ -337,7 +337,7 @@ void to_json(nlohmann::json& json, const ImportResult& result) {
 
 Result<ImportResult> unpack_package(const fs::path& package, const fs::path& import_root,
                                     const std::atomic<bool>& canceled, ProgressSend progress_send) {
-  if (const auto& library = loaded_zip_library(); !library) return Failure{library.error()};
+  if (auto usable = usable_libzip(); !usable) return Failure{usable.error()};
   // Opened without waiting, so a FIFO or a device named like a package is refused instead of
   // holding the import until something writes to it.
   const os::OpenedDescriptor opened =

@@ -5,27 +5,28 @@
 namespace lq {
 namespace {
 
-Result<ZipLibrary> load() {
-  const auto library = platform::SharedLibrary::open("libzip.so.4");
-  if (!library) return Failure{"The package library could not be loaded: " + library.error()};
-  ZipLibrary z{};
-#define LQ_ZIP_BIND(name) library.value().bind(z.name, "zip_" #name),
-  if (auto bound = platform::SharedLibrary::all({LQ_ZIP_FUNCTIONS(LQ_ZIP_BIND)}); !bound) {
-    return Failure{"The package library could not be loaded: " + bound.error()};
-  }
+// The library, opened once for the process.
+const Result<ZipLibrary>& zip_library() {
+#define LQ_ZIP_BIND(name) library.bind(z.name, "zip_" #name),
+  static const Result<ZipLibrary> loaded = platform::SharedLibrary::table<ZipLibrary>(
+      "libzip.so.4", [](const platform::SharedLibrary& library, ZipLibrary& z) {
+        return platform::SharedLibrary::all({LQ_ZIP_FUNCTIONS(LQ_ZIP_BIND)});
+      });
 #undef LQ_ZIP_BIND
-  return z;
+  return loaded;
 }
 
 }  // namespace
 
-const Result<ZipLibrary>& loaded_zip_library() {
-  static const Result<ZipLibrary> loaded = load();
-  return loaded;
+Result<void> usable_libzip() {
+  if (const auto& loaded = zip_library(); !loaded) {
+    return Failure{"The package library could not be loaded: " + loaded.error()};
+  }
+  return {};
 }
 
 const ZipLibrary& libzip() {
-  return loaded_zip_library().value();
+  return zip_library().value();
 }
 
 }  // namespace lq

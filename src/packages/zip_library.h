@@ -48,10 +48,11 @@ struct ZipLibrary {
 #undef LQ_ZIP_SLOT
 };
 
-// The library, opened by the first call from any thread; the failure says why it could not be.
-const Result<ZipLibrary>& loaded_zip_library();
+// Whether the library could be opened (by the first call from any thread); the failure says why
+// not. A package's way in asks this first.
+Result<void> usable_libzip();
 
-// The same once `loaded_zip_library` has said it is in: a package's way in asks that first.
+// The library's functions, once `usable_libzip` has said it is in.
 const ZipLibrary& libzip();
 
 }  // namespace lq

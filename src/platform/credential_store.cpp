@@ -22,30 +22,21 @@ struct SecretLibrary {
   decltype(&g_error_free) error_free;
 };
 
-Result<SecretLibrary> load_secret_library() {
-  const auto library = SharedLibrary::open("libsecret-1.so.0");
-  if (!library) return Failure{library.error()};
-  const SharedLibrary& l = library.value();
-  SecretLibrary s{};
-  if (auto bound = SharedLibrary::all({
-          l.bind(s.lookup, "secret_password_lookup_sync"),
-          l.bind(s.store, "secret_password_store_sync"),
-          l.bind(s.clear, "secret_password_clear_sync"),
-          l.bind(s.free, "secret_password_free"),
-          l.bind(s.disconnect, "secret_service_disconnect"),
-          l.bind(s.error_domain, "secret_error_get_quark"),
-          // GLib's, found through libsecret, which needs it.
-          l.bind(s.error_free, "g_error_free"),
-      });
-      !bound) {
-    return Failure{bound.error()};
-  }
-  return s;
-}
-
 // The library, opened once for the process; a store without it is a store that cannot be reached.
 const SecretLibrary& secret() {
-  static const Result<SecretLibrary> loaded = load_secret_library();
+  static const Result<SecretLibrary> loaded = SharedLibrary::table<SecretLibrary>(
+      "libsecret-1.so.0", [](const SharedLibrary& library, SecretLibrary& s) {
+        return SharedLibrary::all({
+            library.bind(s.lookup, "secret_password_lookup_sync"),
+            library.bind(s.store, "secret_password_store_sync"),
+            library.bind(s.clear, "secret_password_clear_sync"),
+            library.bind(s.free, "secret_password_free"),
+            library.bind(s.disconnect, "secret_service_disconnect"),
+            library.bind(s.error_domain, "secret_error_get_quark"),
+            // GLib's, found through libsecret, which needs it.
+            library.bind(s.error_free, "g_error_free"),
+        });
+      });
   if (!loaded) {
     throw CredentialStoreError("the credential store's library could not be loaded: " +
                                loaded.error());

@@ -28,20 +28,14 @@ struct TurboJpegLibrary {
 #undef LQ_TURBOJPEG_SLOT
 };
 
-Result<TurboJpegLibrary> load_turbojpeg_library() {
-  const auto library = SharedLibrary::open("libturbojpeg.so.0");
-  if (!library) return Failure{library.error()};
-  TurboJpegLibrary t{};
-#define LQ_TURBOJPEG_BIND(name) library.value().bind(t.name, "tj" #name),
-  if (auto bound = SharedLibrary::all({LQ_TURBOJPEG_FUNCTIONS(LQ_TURBOJPEG_BIND)}); !bound) {
-    return Failure{bound.error()};
-  }
-#undef LQ_TURBOJPEG_BIND
-  return t;
-}
-
+// The library, opened once for the process.
 const Result<TurboJpegLibrary>& turbojpeg_library() {
-  static const Result<TurboJpegLibrary> loaded = load_turbojpeg_library();
+#define LQ_TURBOJPEG_BIND(name) library.bind(t.name, "tj" #name),
+  static const Result<TurboJpegLibrary> loaded = SharedLibrary::table<TurboJpegLibrary>(
+      "libturbojpeg.so.0", [](const SharedLibrary& library, TurboJpegLibrary& t) {
+        return SharedLibrary::all({LQ_TURBOJPEG_FUNCTIONS(LQ_TURBOJPEG_BIND)});
+      });
+#undef LQ_TURBOJPEG_BIND
   return loaded;
 }
 

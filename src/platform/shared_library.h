@@ -31,6 +31,17 @@ class SharedLibrary {
   // The first failure among `bound` (calls of bind), so a table of functions reads as a list.
   static Result<void> all(std::initializer_list<Result<void>> bound);
 
+  // A table of the functions of library `name`, filled by `bind_table(library, table)` (which
+  // returns `all` of its binds); the failure is the first one met.
+  template <typename Table, typename BindTable>
+  static Result<Table> table(const std::string& name, BindTable bind_table) {
+    const auto library = open(name);
+    if (!library) return Failure{library.error()};
+    Table functions{};
+    if (auto bound = bind_table(library.value(), functions); !bound) return Failure{bound.error()};
+    return functions;
+  }
+
  private:
   explicit SharedLibrary(void* handle) : handle_(handle) {}
   // Not owned: the library is never closed (see the top of this file).

@@ -62,21 +62,14 @@ struct PulseLibrary {
 #undef LQ_PULSE_SLOT
 };
 
-Result<PulseLibrary> load_pulse_library() {
-  const auto library = SharedLibrary::open("libpulse.so.0");
-  if (!library) return Failure{library.error()};
-  PulseLibrary p{};
-#define LQ_PULSE_BIND(name) library.value().bind(p.name, "pa_" #name),
-  if (auto bound = SharedLibrary::all({LQ_PULSE_FUNCTIONS(LQ_PULSE_BIND)}); !bound) {
-    return Failure{bound.error()};
-  }
-#undef LQ_PULSE_BIND
-  return p;
-}
-
 // The library, opened once for the process.
 const Result<PulseLibrary>& pulse_library() {
-  static const Result<PulseLibrary> loaded = load_pulse_library();
+#define LQ_PULSE_BIND(name) library.bind(p.name, "pa_" #name),
+  static const Result<PulseLibrary> loaded = SharedLibrary::table<PulseLibrary>(
+      "libpulse.so.0", [](const SharedLibrary& library, PulseLibrary& p) {
+        return SharedLibrary::all({LQ_PULSE_FUNCTIONS(LQ_PULSE_BIND)});
+      });
+#undef LQ_PULSE_BIND
   return loaded;
 }
 
