@@ -19,10 +19,7 @@ const Result<ZipLibrary>& zip_library() {
 }  // namespace
 
 Result<void> usable_libzip() {
-  if (const auto& loaded = zip_library(); !loaded) {
-    return Failure{"The package library could not be loaded: " + loaded.error()};
-  }
-  return {};
+  return platform::SharedLibrary::opened(zip_library(), "The package library");
 }
 
 const ZipLibrary& libzip() {

@@ -37,9 +37,8 @@ const SecretLibrary& secret() {
             library.bind(s.error_free, "g_error_free"),
         });
       });
-  if (!loaded) {
-    throw CredentialStoreError("the credential store's library could not be loaded: " +
-                               loaded.error());
+  if (auto opened = SharedLibrary::opened(loaded, "the credential store's library"); !opened) {
+    throw CredentialStoreError(opened.error());
   }
   return loaded.value();
 }

@@ -45,10 +45,7 @@ const TurboJpegLibrary& turbojpeg() {
 }
 
 Result<void> usable_turbojpeg() {
-  if (const auto& loaded = turbojpeg_library(); !loaded) {
-    return Failure{"The JPEG library could not be loaded: " + loaded.error()};
-  }
-  return {};
+  return SharedLibrary::opened(turbojpeg_library(), "The JPEG library");
 }
 
 struct TjDeleter {

@@ -42,6 +42,13 @@ class SharedLibrary {
     return functions;
   }
 
+  // Nothing when `table` was opened; else that `what` could not be loaded, and why.
+  template <typename Table>
+  static Result<void> opened(const Result<Table>& table, const std::string& what) {
+    if (!table) return Failure{what + " could not be loaded: " + table.error()};
+    return {};
+  }
+
  private:
   explicit SharedLibrary(void* handle) : handle_(handle) {}
   // Not owned: the library is never closed (see the top of this file).

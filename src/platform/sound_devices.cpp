@@ -80,10 +80,7 @@ const PulseLibrary& pulse() {
 }
 
 Result<void> usable_pulse() {
-  if (const auto& loaded = pulse_library(); !loaded) {
-    return Failure{"the sound server's library could not be loaded: " + loaded.error()};
-  }
-  return {};
+  return SharedLibrary::opened(pulse_library(), "the sound server's library");
 }
 
 std::string pulse_error_text(int code) {
