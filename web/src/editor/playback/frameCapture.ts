@@ -335,7 +335,7 @@ async function drawFramePicture(context: CanvasRenderingContext2D, layer: HTMLEl
 }
 
 // How long a saved frame waits at most for a shown video to have the picture of its time.
-export const VIDEO_SETTLE_WAIT_MS = 5000;
+const VIDEO_SETTLE_WAIT_MS = 5000;
 const SETTLE_EVENTS = ['seeked', 'loadeddata', 'canplay', 'error', 'emptied'] as const;
 
 const unsettled = (video: HTMLVideoElement) =>
