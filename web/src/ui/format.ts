@@ -76,6 +76,16 @@ function dateFormat(language: string, style: keyof typeof DATE_STYLES): Intl.Dat
   return format;
 }
 
+/**
+ * Makes the language's date formatters and a collator once, for the engine data they load. The
+ * formatters are kept in the calling thread's own map, so this serves a worker warming the
+ * process's shared engine data (formatWarmup.ts).
+ */
+export function loadFormatData(language: string): void {
+  for (const style of Object.keys(DATE_STYLES) as (keyof typeof DATE_STYLES)[]) dateFormat(language, style).format(0);
+  new Intl.Collator(language).compare('a', 'b');
+}
+
 /** Dec 3, 2026, 09:41 (the month's short name and the clock, in the language's own order). */
 export function formatDateAndTime(epochMs: number, language: string): string {
   return dateFormat(language, 'dateAndTime').format(epochMs);
