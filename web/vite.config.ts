@@ -2,7 +2,7 @@
 // lowered to what that engine runs. Each page of the application is one HTML entry here.
 import react from '@vitejs/plugin-react';
 import { createHash } from 'node:crypto';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { defineConfig, type Plugin } from 'vite';
 import { elementArtwork } from './src/editor/elements/artwork';
@@ -23,34 +23,38 @@ const brandVersions = (): Plugin => ({
     }),
 });
 
-// The pages that wait for the interface font before their first render would otherwise ask for it
-// only once their code has run and laid out text; a preload fetches it beside the page's scripts.
+// The pages of the shared entry wait for the interface font before their first render, and would
+// ask for it only once their code has run and laid out text; a preload fetches it beside their
+// scripts.
 const preloadInterfaceFont = (): Plugin => ({
   name: 'lq-preload-interface-font',
   transformIndexHtml: {
     order: 'post',
     handler: (html, context) => {
       const font = Object.keys(context.bundle ?? {}).find((file) => /^assets\/inter-latin-wght-normal-[\w-]+\.woff2$/.test(file));
-      if (!font || !html.includes('/assets/fontReady-')) return html;
+      if (!font || !html.includes('/assets/main-')) return html;
       return [{ tag: 'link', attrs: { rel: 'preload', href: `/${font}`, as: 'font', type: 'font/woff2', crossorigin: '' }, injectTo: 'head' }];
     },
   },
 });
 
-// The shared entry's first steps (the theme, the main window shown in its colour) are an entry of
-// their own, listed first in the page: they run as soon as their few modules are in, not once the
-// interface's modules have all come and run, as they would inside the page's one merged entry.
-const windowStart = page('./src/entries/windowStart.ts');
-const windowStartFirst = (): Plugin => ({
-  name: 'lq-window-start-first',
-  transformIndexHtml: {
-    order: 'post',
-    handler: (html, context) => {
-      if (!html.includes('/src/entries/main.tsx') && !html.includes('/assets/main-')) return html;
-      const chunk = Object.values(context.bundle ?? {}).find((c) => c.type === 'chunk' && c.isEntry && c.facadeModuleId === windowStart);
-      const src = chunk ? `/${chunk.fileName}` : '/src/entries/windowStart.ts';
-      return [{ tag: 'script', attrs: { type: 'module', crossorigin: '', src }, injectTo: 'head-prepend' }];
-    },
+// The main window's start status in every language (projects "loading.opening"), read from the
+// dictionaries as the pages are built: the page puts it into its first frame before its texts load.
+const startStatusModule = 'virtual:lq-start-status';
+const startStatusTexts = (): Plugin => ({
+  name: 'lq-start-status',
+  resolveId: (id) => (id === startStatusModule ? `\0${startStatusModule}` : undefined),
+  load(id) {
+    if (id !== `\0${startStatusModule}`) return undefined;
+    const locales = page('./src/locales');
+    const texts: Record<string, string> = {};
+    for (const language of readdirSync(locales, { withFileTypes: true }).filter((e) => e.isDirectory()).map((e) => e.name)) {
+      const file = `${locales}/${language}/projects.json`;
+      this.addWatchFile(file);
+      const text = (JSON.parse(readFileSync(file, 'utf8')) as { loading?: { opening?: unknown } }).loading?.opening;
+      if (typeof text === 'string') texts[language] = text;
+    }
+    return `export const startStatusTexts = ${JSON.stringify(texts)};`;
   },
 });
 
@@ -78,7 +82,7 @@ const elementFiles = (): Plugin => {
 
 export default defineConfig({
   base: '/',
-  plugins: [react(), brandVersions(), elementFiles(), preloadInterfaceFont(), windowStartFirst()],
+  plugins: [react(), brandVersions(), elementFiles(), preloadInterfaceFont(), startStatusTexts()],
   define: {
     'import.meta.env.VITE_LQ_APP_VERSION': JSON.stringify(version),
   },
@@ -93,7 +97,6 @@ export default defineConfig({
     assetsInlineLimit: (file: string) => (/\.woff2?$/.test(file) ? false : undefined),
     rollupOptions: {
       input: {
-        windowStart,
         index: page('./index.html'),
         recorder: page('./recorder.html'),
         recorderWindow: page('./recorder-window.html'),

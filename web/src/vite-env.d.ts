@@ -7,3 +7,8 @@ interface ImportMetaEnv {
   /** The update manifest a plain browser reads (the desktop app asks its core). */
   readonly VITE_LQ_UPDATE_MANIFEST_URL?: string;
 }
+
+declare module 'virtual:lq-start-status' {
+  /** The main window's start status, projects "loading.opening", by language code. */
+  export const startStatusTexts: Readonly<Record<string, string>>;
+}
