@@ -4,7 +4,7 @@
 // page shows from its first paint.
 
 import { StrictMode, useEffect, type ComponentType } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
+import { createRoot } from 'react-dom/client';
 import { I18nextProvider } from 'react-i18next';
 import { isDesktop } from '../core';
 import { i18n, initializeLocalization, whenLocalizationReady } from '../i18n/localization';
@@ -32,8 +32,8 @@ installModalFocus();
 installDialogKeyGuard();
 installMiddlePan();
 
-function render(Interface: ComponentType<Record<string, never>>, r: Root = root): void {
-  r.render(
+function render(Interface: ComponentType<Record<string, never>>): void {
+  root.render(
     <StrictMode>
       <I18nextProvider i18n={i18n}>
         <SnackbarProvider>
