@@ -4,6 +4,7 @@
 // never from a network. A paused preview does not transcode ahead.
 
 import type Hls from 'hls.js';
+import hlsWorkerUrl from 'hls.js/dist/hls.worker.js?url';
 import type { HlsConfig, Loader, LoaderCallbacks, LoaderConfiguration, LoaderContext, LoaderStats } from 'hls.js';
 import { mediaAddress } from '../../project/store/files';
 import type { ProjectSource } from '../../project/model/sources';
@@ -27,7 +28,7 @@ interface Registration {
 }
 
 const registrations = new Map<string, Registration>();
-const players = new WeakMap<HTMLMediaElement, { hls: Hls; stop(): void }>();
+const players = new WeakMap<HTMLMediaElement, { seek(time: number): void; stop(): void }>();
 let counter = 0;
 let hlsModule: Promise<typeof Hls> | undefined;
 
@@ -158,6 +159,17 @@ function loaderFor(registration: Registration, Stats: new () => LoaderStats) {
   };
 }
 
+/**
+ * Moves an element to `time`. A player starts loading the section there at once: waiting for the
+ * element's "seeking" event, which comes only once the page's thread is free (often after the
+ * frame the seek itself brought), held every seek back by several milliseconds.
+ */
+export function seekMedia(element: HTMLMediaElement, time: number): void {
+  const attached = players.get(element);
+  if (attached) attached.seek(time);
+  else element.currentTime = time;
+}
+
 export function detachMedia(element: HTMLMediaElement): void {
   const attached = players.get(element);
   if (!attached) return;
@@ -180,7 +192,8 @@ export async function attachMedia(element: HTMLMediaElement, url: string, start:
   const { LoadStats } = await import('hls.js');
   const duration = registration.source.info.duration;
   const config: Partial<HlsConfig> = {
-    enableWorker: false,
+    enableWorker: true,
+    workerPath: hlsWorkerUrl,
     autoStartLoad: false,
     maxBufferLength: 4,
     maxMaxBufferLength: 6,
@@ -193,13 +206,25 @@ export async function attachMedia(element: HTMLMediaElement, url: string, start:
   const hls = new HlsClass(config);
   registration.players.add(hls);
   const idle = () => element.paused && !element.seeking;
-  const startLoading = () => hls.startLoad(element.currentTime);
+  // Where the load under way started. The "seeking" event of a seek whose load `seek` started finds
+  // it there, and starting it again would cancel the section in flight.
+  let loadingAt: number | null = null;
+  const loadFrom = (time: number) => {
+    loadingAt = time;
+    hls.startLoad(time);
+  };
+  const startLoading = () => loadFrom(element.currentTime);
+  const loadForSeek = () => {
+    if (element.currentTime !== loadingAt) loadFrom(element.currentTime);
+  };
   const stopWhenIdle = () => {
-    if (idle()) hls.stopLoad();
+    if (!idle()) return;
+    loadingAt = null;
+    hls.stopLoad();
   };
   const events: Array<[string, () => void]> = [
     ['play', startLoading],
-    ['seeking', startLoading],
+    ['seeking', loadForSeek],
     ['seeked', stopWhenIdle],
     ['pause', stopWhenIdle],
   ];
@@ -210,7 +235,10 @@ export async function attachMedia(element: HTMLMediaElement, url: string, start:
   });
   hls.on(HlsClass.Events.MANIFEST_PARSED, () => hls.startLoad(config.startPosition));
   players.set(element, {
-    hls,
+    seek(time) {
+      element.currentTime = time;
+      loadFrom(element.currentTime);
+    },
     stop() {
       for (const [name, handler] of events) element.removeEventListener(name, handler);
       registration.players.delete(hls);

@@ -14,7 +14,7 @@ import {
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
 import { applyClipAudio } from './audioGraph';
 import { writeLook } from './lookWriters';
-import { attachMedia, detachMedia } from './onDemandPlayback';
+import { attachMedia, detachMedia, seekMedia } from './onDemandPlayback';
 import { groupGain, type GroupClocks } from './groupBoxes';
 import { pieceLookAt, type PieceSound } from './pieceLook';
 import {
@@ -237,9 +237,7 @@ export function usePlaybackEngine(input: EngineInput): Engine {
             break;
           case 'seek':
             if (command.side === driver.activeSide) seekStamp.current[command.side] = performance.now();
-            guarded('seek', () => {
-              element!.currentTime = command.time;
-            });
+            guarded('seek', () => seekMedia(element!, command.time));
             if (command.side === driver.activeSide && driver.wantPlaying && !driver.hold && element?.paused) {
               void element.play().catch(() => {});
             }
