@@ -4,8 +4,10 @@ import react from '@vitejs/plugin-react';
 import { createHash } from 'node:crypto';
 import { readdirSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import type { OutputChunk } from 'rollup';
 import { defineConfig, type Plugin } from 'vite';
 import { elementArtwork } from './src/editor/elements/artwork';
+import { INTERFACE_PRELOADS_ID } from './src/shell/interfacePreloads';
 
 const engineTarget = 'chrome102';
 
@@ -34,6 +36,44 @@ const preloadInterfaceFont = (): Plugin => ({
       const font = Object.keys(context.bundle ?? {}).find((file) => /^assets\/inter-latin-wght-normal-[\w-]+\.woff2$/.test(file));
       if (!font || !html.includes('/assets/main-')) return html;
       return [{ tag: 'link', attrs: { rel: 'preload', href: `/${font}`, as: 'font', type: 'font/woff2', crossorigin: '' }, injectTo: 'head' }];
+    },
+  },
+});
+
+// The main window fetches its interface (entries/interface.tsx) only once it has drawn its start
+// status; the interface then asks for the modules of the frame and the home, and those for theirs.
+// Preloads of all of them wait in an inert template of the page's head, which the entry puts into
+// the head once it has asked for the window to be shown (shell/interfacePreloads.ts): their bytes
+// come in while the first frame is drawn, and each import finds them waiting. Asked for by the
+// head itself, they held back the requests of the first frame. A script preload only fetches: a
+// module preload would compile each as it came in, ahead of that frame.
+const preloadMainInterface = (): Plugin => ({
+  name: 'lq-preload-main-interface',
+  transformIndexHtml: {
+    order: 'post',
+    handler: (html, context) => {
+      const bundle = context.bundle;
+      if (!bundle || !context.filename.endsWith('/index.html')) return html;
+      const chunks = Object.values(bundle).filter((item): item is OutputChunk => item.type === 'chunk');
+      const face = chunks.find((chunk) => chunk.moduleIds.some((id) => id.endsWith('/src/entries/interface.tsx')));
+      if (!face) return html;
+      const withImports = (files: readonly string[], into = new Set<string>()): Set<string> => {
+        for (const file of files) {
+          const chunk = bundle[file];
+          if (into.has(file) || chunk?.type !== 'chunk') continue;
+          into.add(file);
+          withImports(chunk.imports, into);
+        }
+        return into;
+      };
+      // What the page's own script tags load already.
+      const loaded = withImports(chunks.filter((chunk) => html.includes(`src="/${chunk.fileName}"`)).map((chunk) => chunk.fileName));
+      const scripts = [...withImports([face.fileName, ...face.dynamicImports])].filter((file) => !loaded.has(file));
+      const sheets = [...new Set(scripts.flatMap((file) => [...((bundle[file] as OutputChunk).viteMetadata?.importedCss ?? [])]))];
+      // Attributes as the chunks' own loader asks for them, so that its requests take these.
+      const preload = (file: string, as: string) => ({ tag: 'link', attrs: { rel: 'preload', as, crossorigin: '', href: `/${file}` } });
+      const links = [...scripts.map((file) => preload(file, 'script')), ...sheets.filter((file) => !html.includes(`/${file}`)).map((file) => preload(file, 'style'))];
+      return [{ tag: 'template', attrs: { id: INTERFACE_PRELOADS_ID }, children: links, injectTo: 'head' }];
     },
   },
 });
@@ -82,7 +122,7 @@ const elementFiles = (): Plugin => {
 
 export default defineConfig({
   base: '/',
-  plugins: [react(), brandVersions(), elementFiles(), preloadInterfaceFont(), startStatusTexts()],
+  plugins: [react(), brandVersions(), elementFiles(), preloadInterfaceFont(), preloadMainInterface(), startStatusTexts()],
   define: {
     'import.meta.env.VITE_LQ_APP_VERSION': JSON.stringify(version),
   },

@@ -132,6 +132,42 @@ test('the home is drawn with its styles from its first frame, also when they com
   }
 });
 
+test("the main window preloads its interface's modules, and the interface's imports take those", async () => {
+  // The interface is imported only after the first frame; its modules are preloaded as the window
+  // is asked to show, so that their bytes are in by then. A preload the interface's own requests
+  // did not match would show as a second request for the same module.
+  const { client } = page;
+  const asked = new Map();
+  const count = ({ request }) => {
+    const { pathname } = new URL(request.url);
+    if (pathname.startsWith('/assets/')) asked.set(pathname, (asked.get(pathname) ?? 0) + 1);
+  };
+  client.on('Network.requestWillBeSent', count);
+  await client.Network.enable();
+  await client.Network.setCacheDisabled({ cacheDisabled: true });
+  try {
+    await reloadHome();
+    await waitFor('the seeded card', async () => (await cardNames()).length > 0);
+  } finally {
+    client.off('Network.requestWillBeSent', count);
+    await client.Network.setCacheDisabled({ cacheDisabled: false });
+  }
+  const preloaded = await page.evaluate(
+    `[...document.querySelectorAll('head link[rel="preload"]:is([as="script"], [as="style"])')].map((link) => new URL(link.href).pathname)`,
+  );
+  for (const part of ['interface', 'localization', 'mainFrame', 'ProjectsHome', 'useProjectStore'])
+    assert.ok(
+      preloaded.some((file) => file.startsWith(`/assets/${part}-`) && file.endsWith('.js')),
+      `${part} is preloaded: ${preloaded.join(', ')}`,
+    );
+  assert.ok(preloaded.some((file) => /^\/assets\/ProjectsHome-[^/]*\.css$/.test(file)), "the home's style sheet is preloaded");
+  assert.deepEqual(
+    preloaded.filter((file) => asked.get(file) !== 1).map((file) => [file, asked.get(file) ?? 0]),
+    [],
+    'each preloaded file is asked for exactly once',
+  );
+});
+
 test('New project creates a project file and opens it', async () => {
   const before = projectFiles();
   await clickNow('the New project button', 'button[data-action="new-project"]');

@@ -2,9 +2,10 @@
 // modules are in: the saved theme, and in the main window the early ask for the project list, the
 // engine's date and collation data loaded in a worker for the home's cards, the start status in the
 // user's language and the window shown in the page's colour (kept, and followed through theme
-// changes). The interface (interface.tsx) follows. In the main window it is fetched once the window
+// changes). The interface (interface.tsx) follows. In the main window it is imported once the window
 // has drawn the start status: as they came in, its modules were compiled ahead of that first frame
-// and held it back by tens of milliseconds.
+// and held it back by tens of milliseconds. Their bytes are fetched ahead, from the moment the
+// window is asked to show itself, so the import finds them in.
 
 import '../styles/shell.css';
 import '../styles/kit.css';
@@ -15,6 +16,7 @@ import { normalizeLanguagePreference, resolveLanguage } from '../prefs/languages
 import { languagePrefs } from '../prefs/preferences';
 import { askProjectListEarly } from '../project/store/earlyList';
 import { afterShown } from '../shell/afterShown';
+import { startInterfacePreloads } from '../shell/interfacePreloads';
 import { showStartStatus } from '../shell/startStatus';
 import { initAppearance, subscribeAppearance } from '../theme/appearance';
 import { applyWindowColor, pageBackground, revealMainWindow, saveWindowBackground } from '../theme/windowBackground';
@@ -32,6 +34,7 @@ function startMainWindow(): void {
   showStartStatus(language);
   const color = pageBackground();
   void revealMainWindow(color);
+  startInterfacePreloads();
   void saveWindowBackground(color);
   subscribeAppearance(() => {
     const next = pageBackground();
