@@ -43,7 +43,7 @@ const preloadInterfaceFont = (): Plugin => ({
 // The main window fetches its interface (entries/interface.tsx) only once it has drawn its start
 // status; the interface then asks for the modules of the frame and the home, and those for theirs.
 // Preloads of all of them wait in an inert template of the page's head, which the entry puts into
-// the head once it has asked for the window to be shown (shell/interfacePreloads.ts): their bytes
+// the head once the window has been shown (shell/interfacePreloads.ts): their bytes
 // come in while the first frame is drawn, and each import finds them waiting. Asked for by the
 // head itself, they held back the requests of the first frame. A script preload only fetches: a
 // module preload would compile each as it came in, ahead of that frame.

@@ -5,7 +5,7 @@
 // changes). The interface (interface.tsx) follows. In the main window it is imported once the window
 // has drawn the start status: as they came in, its modules were compiled ahead of that first frame
 // and held it back by tens of milliseconds. Their bytes are fetched ahead, from the moment the
-// window is asked to show itself, so the import finds them in.
+// window has been shown, so the import finds them in.
 
 import '../styles/shell.css';
 import '../styles/kit.css';
@@ -33,8 +33,8 @@ function startMainWindow(): void {
   warmFormatsInBackground(language);
   showStartStatus(language);
   const color = pageBackground();
-  void revealMainWindow(color);
-  startInterfacePreloads();
+  // Once the window has been shown: the core serves the preloads on the thread that shows it.
+  void revealMainWindow(color).then(() => startInterfacePreloads());
   void saveWindowBackground(color);
   subscribeAppearance(() => {
     const next = pageBackground();
