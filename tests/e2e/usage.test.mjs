@@ -7,6 +7,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { isDeepStrictEqual } from 'node:util';
 import { after, before, test } from 'node:test';
 
 import {
@@ -121,8 +122,10 @@ test('the next start delivers the waiting upload as one POST and keeps it until 
     assert.equal(request.method, 'POST');
     assert.equal(request.path, '/v3/sessions');
     assert.equal(request.headers['content-type'], 'application/json');
-    // The body is the oldest waiting upload's payload, as compact JSON.
-    assert.equal(request.body, JSON.stringify(first.payload));
+    // The body is the oldest waiting upload's payload, as compact JSON. Compared as values: the core
+    // may write a whole number as 1.0 where JSON.stringify writes 1.
+    assert.doesNotMatch(request.body, /\n/);
+    assert.deepStrictEqual(JSON.parse(request.body), first.payload);
     await sleep(1_000);
     assert.ok(readOutbox().pending.some((upload) => upload.id === first.id), 'a 200 leaves the upload waiting');
 
@@ -133,7 +136,7 @@ test('the next start delivers the waiting upload as one POST and keeps it until 
     await waitFor('the acknowledged upload gone from the outbox', () =>
       readOutbox().pending.every((upload) => upload.id !== first.id),
     30_000, 250);
-    assert.ok(requests().slice(1).some((r) => r.body === JSON.stringify(first.payload)), 'the same upload was sent again');
+    assert.ok(requests().slice(1).some((r) => isDeepStrictEqual(JSON.parse(r.body), first.payload)), 'the same upload was sent again');
   } finally {
     server.child.kill();
   }
