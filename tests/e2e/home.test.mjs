@@ -133,8 +133,8 @@ test('the home is drawn with its styles from its first frame, also when they com
 });
 
 test("the main window preloads its interface's modules, and the interface's imports take those", async () => {
-  // The interface is imported only after the first frame; its modules are preloaded as the window
-  // is asked to show, so that their bytes are in by then. A preload the interface's own requests
+  // The interface is imported only after the first frame; its modules are preloaded once the window
+  // has been shown, so that their bytes are in by then. A preload the interface's own requests
   // did not match would show as a second request for the same module.
   const { client } = page;
   const asked = new Map();
