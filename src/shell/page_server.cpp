@@ -8,6 +8,7 @@
 #include <QWebEngineUrlScheme>
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <stdexcept>
 
 #include "shell/byte_ranges.h"
@@ -69,7 +70,44 @@ QByteArray decompress(const EmbeddedAsset& asset) {
   return out;
 }
 
+// The reply to a request for the asset: its decompressed bytes, a page with the policy.
+QByteArray make_reply(const EmbeddedAsset& asset, std::string_view policy) {
+  QByteArray reply = decompress(asset);
+  if (asset.path.ends_with(".html"))
+    reply = bytes_of(with_policy_meta(std::string_view(reply.data(), reply.size()), policy));
+  return reply;
+}
+
+const EmbeddedAsset* find_asset(std::span<const EmbeddedAsset> assets, std::string_view key) {
+  const auto found = std::lower_bound(
+      assets.begin(), assets.end(), key,
+      [](const EmbeddedAsset& asset, std::string_view k) { return asset.path < k; });
+  return found == assets.end() || found->path != key ? nullptr : &*found;
+}
+
 }  // namespace
+
+std::vector<std::string> page_references(std::string_view html) {
+  // The built pages quote every attribute value; a reference written otherwise is only asked for
+  // later, as any other file is.
+  constexpr std::string_view opening = "=\"/";
+  std::vector<std::string> keys;
+  for (std::size_t at = html.find(opening); at != std::string_view::npos;
+       at = html.find(opening, at + 1)) {
+    std::size_t name = at;
+    while (name > 0 && std::isalpha(static_cast<unsigned char>(html[name - 1]))) --name;
+    if (name == 0 || !std::isspace(static_cast<unsigned char>(html[name - 1]))) continue;
+    const std::string_view attribute = html.substr(name, at - name);
+    if (!ascii_iequals(attribute, "src") && !ascii_iequals(attribute, "href")) continue;
+    const std::size_t value = at + 2;
+    const std::size_t end = html.find_first_of("\"?#", value);
+    if (end == std::string_view::npos) break;
+    std::string key(html.substr(value, end - value));
+    if (key.starts_with("//")) continue;  // another host
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
+  }
+  return keys;
+}
 
 void register_schemes() {
   // The pages read whole files at file URLs, which only FileUrlGuard lets through.
@@ -78,9 +116,11 @@ void register_schemes() {
 }
 
 void install_scheme_handlers(QWebEngineProfile& profile, const AppContext& context) {
+  const std::string first_page =
+      context.windows.empty() ? std::string() : "/" + context.windows.front().page;
   profile.installUrlSchemeHandler(
       bytes_of(kPageScheme),
-      new PageSchemeHandler(context.assets, context.page_security_policy(), &profile));
+      new PageSchemeHandler(context.assets, context.page_security_policy(), first_page, &profile));
   profile.installUrlSchemeHandler(bytes_of(kLocalFileScheme), new LocalFileSchemeHandler(&profile));
   profile.setUrlRequestInterceptor(new FileUrlGuard(&profile));
 }
@@ -115,18 +155,49 @@ std::string with_policy_meta(std::string_view html, std::string_view policy) {
 }
 
 PageSchemeHandler::PageSchemeHandler(std::span<const EmbeddedAsset> assets, std::string policy,
-                                     QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), assets_(assets), policy_(std::move(policy)) {}
+                                     std::string_view first_page, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), assets_(assets), policy_(std::move(policy)) {
+  if (first_page.empty()) return;
+  std::vector<std::pair<const EmbeddedAsset*, std::promise<QByteArray>>> work;
+  try {
+    // The page is a few kilobytes: made here, so that what it refers to is known.
+    const std::optional<QByteArray> page = body(first_page);
+    if (!page) return;
+    for (std::string& key : page_references(std::string_view(page->data(), page->size()))) {
+      const EmbeddedAsset* asset = find_asset(assets_, key);
+      if (!asset || replies_.contains(key) || early_.contains(key)) continue;
+      std::promise<QByteArray> made;
+      early_.emplace(std::move(key), made.get_future());
+      work.emplace_back(asset, std::move(made));
+    }
+  } catch (const std::exception&) {
+    return;  // the page's own request meets the same fault and reports it
+  }
+  early_maker_ =
+      std::jthread([work = std::move(work), policy = policy_](const std::stop_token& stop) mutable {
+        for (auto& [asset, made] : work) {
+          if (stop.stop_requested()) return;
+          try {
+            made.set_value(make_reply(*asset, policy));
+          } catch (...) {
+            made.set_exception(std::current_exception());
+          }
+        }
+      });
+}
 
 std::optional<QByteArray> PageSchemeHandler::body(std::string_view key) {
-  const auto found = std::lower_bound(
-      assets_.begin(), assets_.end(), key,
-      [](const EmbeddedAsset& asset, std::string_view k) { return asset.path < k; });
-  if (found == assets_.end() || found->path != key) return std::nullopt;
+  const EmbeddedAsset* asset = find_asset(assets_, key);
+  if (!asset) return std::nullopt;
   if (const auto kept = replies_.find(key); kept != replies_.end()) return kept->second;
-  QByteArray reply = decompress(*found);
-  if (key.ends_with(".html"))
-    reply = bytes_of(with_policy_meta(std::string_view(reply.data(), reply.size()), policy_));
+  QByteArray reply;
+  if (const auto early = early_.find(key); early != early_.end()) {
+    std::future<QByteArray> made = std::move(early->second);
+    early_.erase(early);
+    reply = made.get();  // waits while the thread is at it; throws as its decompression did
+  } else {
+    reply = make_reply(*asset, policy_);
+  }
   replies_.emplace(std::string(key), reply);
   return reply;
 }

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "asset_fixture.h"
 #include "shell/app_context.h"
@@ -214,6 +216,57 @@ TEST(PageSchemeHandler, CorruptEmbeddedBytesAreAnErrorNotAShortPage) {
   EXPECT_THROW(handler.body("/b.css"), std::runtime_error);
   // A failed reply is not kept: asked again, it is the same error rather than an empty answer.
   EXPECT_THROW(handler.body("/a.css"), std::runtime_error);
+}
+
+TEST(PageReferences, TheAddressesAPageNamesInItsOrderQueriesDropped) {
+  const std::string html =
+      "<head><script type=\"module\" crossorigin src=\"/assets/main-1.js\"></script>"
+      "<link rel=\"stylesheet\" href=\"/assets/main-1.css\">"
+      "<link rel=\"icon\" href=\"/brand/icon.png?v=abc\">"
+      "<template id=\"later\"><link rel=\"preload\" as=\"script\" HREF=\"/assets/next.js#x\">"
+      "</template></head><body><img data-src=\"/assets/not-asked.png\">"
+      "<a href=\"//elsewhere.example/x.js\">x</a><img src=\"/assets/main-1.js\">"
+      "<img src=\"relative.png\"><img src=\"/assets/unterminated";
+  EXPECT_EQ(page_references(html),
+            (std::vector<std::string>{"/assets/main-1.js", "/assets/main-1.css", "/brand/icon.png",
+                                      "/assets/next.js"}));
+  EXPECT_TRUE(page_references("").empty());
+}
+
+TEST(PageSchemeHandler, TheFirstPageAndWhatItNamesAreTheSameRepliesMadeAhead) {
+  const std::string html =
+      "<!doctype html><html><head><script type=\"module\" src=\"/assets/app.js\"></script>"
+      "<link rel=\"stylesheet\" href=\"/assets/app.css\"><link rel=\"preload\" "
+      "href=\"/assets/broken.js\"><link rel=\"preload\" href=\"/assets/absent.js\"></head>"
+      "<body></body></html>";
+  const std::string script(200'000, 'x');  // long enough that the thread is likely still at it
+  const testing::AssetTable table({{"/index.html", html},
+                                   {"/assets/app.js", script},
+                                   {"/assets/app.css", "body{}"},
+                                   {"/assets/other.js", "other"}});
+  std::vector<EmbeddedAsset> assets(table.assets().begin(), table.assets().end());
+  const std::string packed = testing::brotli("broken");
+  assets.push_back({"/assets/broken.js", packed.substr(0, packed.size() / 2), 6});
+  std::sort(assets.begin(), assets.end(),
+            [](const EmbeddedAsset& a, const EmbeddedAsset& b) { return a.path < b.path; });
+
+  PageSchemeHandler ahead(assets, "default-src 'self'", "/index.html");
+  PageSchemeHandler asked(assets, "default-src 'self'");
+  for (const char* key : {"/assets/app.js", "/index.html", "/assets/app.css", "/assets/other.js"}) {
+    const auto made = ahead.body(key);
+    ASSERT_TRUE(made) << key;
+    EXPECT_EQ(made, asked.body(key)) << key;
+    EXPECT_EQ(ahead.body(key)->constData(), made->constData()) << key;  // kept once taken
+  }
+  // A file the page names that does not decompress is the error of its own request, every time.
+  EXPECT_THROW(ahead.body("/assets/broken.js"), std::runtime_error);
+  EXPECT_THROW(ahead.body("/assets/broken.js"), std::runtime_error);
+  EXPECT_EQ(ahead.body("/assets/absent.js"), std::nullopt);
+
+  // A first page that is not in the table, or no first page, leaves the handler as it was.
+  PageSchemeHandler missing(assets, "", "/missing.html");
+  EXPECT_EQ(missing.body("/missing.html"), std::nullopt);
+  EXPECT_EQ(missing.body("/assets/other.js"), QByteArray("other"));
 }
 
 TEST(ContentTypes, ByExtension) {
