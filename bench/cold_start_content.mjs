@@ -96,4 +96,5 @@ console.log(`medians of ${rounds} alternating rounds (ratio to the bare page's f
 console.log(`${'bare page first paint (baseline)'.padEnd(40)} ${baseline.toFixed(1).padStart(9)} ms`);
 console.log(`${'first paint'.padEnd(40)} ${paint.toFixed(1).padStart(9)} ms  ${(paint / baseline).toFixed(2)}x`);
 console.log(`${"the home's first project card".padEnd(40)} ${content.toFixed(1).padStart(9)} ms  ${(content / baseline).toFixed(2)}x`);
+judge(paint / baseline <= 1.15, "the first paint within 1.15x of the bare page's");
 judge(content / baseline <= 1.3, "the home's content within 1.3x of the bare page's first paint");
