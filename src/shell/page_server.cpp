@@ -165,7 +165,7 @@ PageSchemeHandler::PageSchemeHandler(std::span<const EmbeddedAsset> assets, std:
     if (!page) return;
     for (std::string& key : page_references(std::string_view(page->data(), page->size()))) {
       const EmbeddedAsset* asset = find_asset(assets_, key);
-      if (!asset || replies_.contains(key) || early_.contains(key)) continue;
+      if (!asset || replies_.contains(key)) continue;  // the page itself is made already
       std::promise<QByteArray> made;
       early_.emplace(std::move(key), made.get_future());
       work.emplace_back(asset, std::move(made));
