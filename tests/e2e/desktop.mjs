@@ -161,15 +161,24 @@ export async function waitFor(what, probe, timeoutMs = 30_000, everyMs = 100) {
 }
 
 /** The centre of the first element matching `selector` whose text, label or title is `text` (any
- * element when it is left out), in page pixels; null while there is none or it is disabled. */
-export const centreOf = (page, selector, text) =>
+ * element when it is left out), in page pixels; null while there is none or it is disabled, and with
+ * `reached`, while a press there would land on something else. */
+export const centreOf = (page, selector, text, { reached = false } = {}) =>
   page.evaluate(`(() => {
     const wanted = ${JSON.stringify(text ?? null)};
+    const centre = (e) => {
+      const box = e.getBoundingClientRect();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    };
+    const reaches = (e) => {
+      const { x, y } = centre(e);
+      return e.contains(document.elementFromPoint(x, y));
+    };
+    // A panel kept mounted while hidden has the same elements as the shown one: the shown one counts.
     const element = [...document.querySelectorAll(${JSON.stringify(selector)})].find(
-      (e) => wanted === null || e.textContent.trim() === wanted || e.getAttribute('aria-label') === wanted || e.title === wanted);
-    if (!element || element.disabled) return null;
-    const box = element.getBoundingClientRect();
-    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+      (e) => (wanted === null || e.textContent.trim() === wanted || e.getAttribute('aria-label') === wanted || e.title === wanted) &&
+        (!${reached} || reaches(e)));
+    return !element || element.disabled ? null : centre(element);
   })()`);
 
 /**
@@ -221,9 +230,23 @@ export const uncoveredPoint = (page, selector, fromX = 10) =>
     })()`),
   );
 
-/** A real pointer click on that element, once it is there and enabled. */
+/**
+ * A real pointer click on that element, once it is there and enabled: the pointer goes to its centre
+ * first, as a user's does (some tools show only under the pointer), and presses only once the centre
+ * reaches the element: a notice, a menu or content still settling over it would take the press, as
+ * it would a user's.
+ */
 export async function press(page, what, selector, text) {
-  const { x, y } = await waitFor(what, () => centreOf(page, selector, text), 20_000);
+  const move = ({ x, y }) => page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', x, y, button: 'none', buttons: 0 });
+  const { x, y } = await waitFor(what, async () => {
+    const at = await centreOf(page, selector, text);
+    if (at) await move(at);
+    return at && centreOf(page, selector, text, { reached: true });
+  }, 20_000).catch(async (error) => {
+    const at = await centreOf(page, selector, text);
+    const over = at && (await page.evaluate(`document.elementFromPoint(${at.x}, ${at.y})?.outerHTML.slice(0, 160) ?? 'nothing'`));
+    throw new Error(at ? `${error.message}: at its centre (${at.x}, ${at.y}) lies ${over}` : error.message);
+  });
   for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
     await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
   }

@@ -20,7 +20,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { press, startDesktop, waitFor } from './desktop.mjs';
+import { press, pressSteady, startDesktop, waitFor } from './desktop.mjs';
 import { timelineDriver, writeTimelineProjects } from './timeline_fixtures.mjs';
 
 let desktop;
@@ -62,7 +62,8 @@ test('the silence tool finds the silence of a project, marks it in yellow on the
   assert.deepEqual(found.rows, ['s1:2000']);
   // The panel scrolls: the button is brought into view as a user would scroll to it.
   await page.evaluate(`document.querySelector('button[data-silence-remove]').scrollIntoView({ block: 'center' })`);
-  await press(page, 'the remove button', 'button[data-silence-remove]');
+  // The list and the settings above the button may still be settling after the measurement.
+  await pressSteady(page, 'the remove button', 'button[data-silence-remove]');
   const clips = await waitFor(
     'the shorter storyline in the project file',
     () => {
@@ -70,7 +71,14 @@ test('the silence tool finds the silence of a project, marks it in yellow on the
       return saved.length === 2 ? saved : null;
     },
     15_000,
-  );
+  ).catch(async (error) => {
+    const shown = await page.evaluate(`(() => ({
+      button: document.querySelector('button[data-silence-remove]')?.outerHTML ?? null,
+      notices: [...document.querySelectorAll('.lq-snackbars *')].map((e) => e.textContent.trim()).filter(Boolean).slice(0, 4),
+      cards: document.querySelectorAll('.timelineClipCard[data-lane="video"]').length,
+    }))()`);
+    throw new Error(`${error.message}; the page shows ${JSON.stringify(shown)}`);
+  });
   const length = clips.reduce((sum, clip) => sum + (clip.out - clip.in), 0);
   // The 2 s silence less 0.15 s kept after the tone and 0.1 s before it, on the 25 fps grid.
   assert.ok(length > 4.1 && length < 4.4, `storyline of ${length} s`);
