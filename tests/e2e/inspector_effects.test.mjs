@@ -545,6 +545,8 @@ test('Draw to select keys a green field away and keeps the box on it, in the pre
   await pressShown('View matte', '#inspector-green-g1-matte', 'View matte');
   const matte = await overlayPicture();
   await waitFor('the matte mode', () => page.evaluate(`document.querySelector('.chromaSampleOverlay')?.dataset.overlayMode === 'matte'`));
+  // The software GL may draw the matte some frames after the overlay switches to it.
+  await waitFor('the matte drawn', async () => isWhite(await pixelIn(matte, ...inBox)), 20_000, 300).catch(() => {});
   const matteAt = { field: await pixelIn(matte, ...onField), box: await pixelIn(matte, ...inBox), corner: await pixelIn(matte, 0.03, 0.05) };
   assert.ok(isWhite(matteAt.box) && isBlack(matteAt.field) && isBlack(matteAt.corner), `the matte: ${JSON.stringify(matteAt)}`);
   await pressShown('View matte again', '#inspector-green-g1-matte', 'View matte');

@@ -325,9 +325,30 @@ test('the transcript menu saves the transcript JSON and subtitles through the sa
   assert.ok(Math.abs(json.words[3].start - WORD_AT(3)) < 1e-6 && Math.abs(json.words[3].end - WORD_AT(3) - WORD_LENGTH) < 1e-6, JSON.stringify(json.words[3]));
   await waitFor('the saved notice', async () => (await notices()).some((n) => n.startsWith(`Transcript JSON saved to ${jsonPath}`)));
 
-  // The submenu opens from its item; the SRT holds every kept word in order, in numbered blocks.
+  // The submenu opens beside its item under the pointer, and the menu stays where it was in every
+  // frame drawn meanwhile: had it moved away from the pointer, the submenu would close and open
+  // again, and the press aimed at its item would land on another one. The SRT holds every kept
+  // word in order, in numbered blocks.
   const srtPath = path.join(outDir, 'talk.srt');
   await openMenu();
+  const exportItem = await waitFor('the Export transcript item', () => centreOf(page, '.transcriptMenu [role="menuitem"]', 'Export transcript ▸'));
+  await page.evaluate(`(() => {
+    const menu = document.querySelector('.transcriptMenu');
+    const frames = (window.__menuFrames = []);
+    const started = performance.now();
+    const sample = () => {
+      const { x, y } = menu.getBoundingClientRect();
+      frames.push({ x, y, submenu: document.querySelector('.transcriptMenu--submenu')?.style.position === 'fixed' });
+      if (performance.now() - started < 600) requestAnimationFrame(sample);
+    };
+    sample();
+    return true;
+  })()`);
+  await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: exportItem.x, y: exportItem.y, button: 'none', buttons: 0 });
+  await sleep(700);
+  const frames = await page.evaluate('window.__menuFrames');
+  assert.ok(frames.some((frame) => frame.submenu), 'the submenu opened under the pointer');
+  assert.deepEqual([...new Set(frames.map(({ x, y }) => `${x},${y}`))], [`${frames[0].x},${frames[0].y}`], 'the menu kept its place');
   await press('Export transcript', '.transcriptMenu [role="menuitem"]', 'Export transcript ▸');
   await press('Subtitles (.srt)', '.transcriptMenu--submenu [role="menuitem"]', 'Subtitles (.srt)');
   await answerFileDialog(desktop, app, srtPath);

@@ -72,7 +72,9 @@ export function TranscriptFileItems({ hasWords, run }: { hasWords: boolean; run(
               className="menu transcriptMenu transcriptMenu--submenu"
               role="menu"
               aria-label={t('transcriptMenu.export')}
-              style={place ? { position: 'fixed', left: place.left, top: place.top } : { visibility: 'hidden' }}
+              // Fixed even while it is measured unplaced: laid out by the menu's own rule, below
+              // the menu, it moved the whole menu for a frame, away from the pointer that opened it.
+              style={{ position: 'fixed', ...(place ?? { left: 0, top: 0, visibility: 'hidden' }) }}
               onKeyDown={onSubmenuKey}
             >
               <button type="button" role="menuitem" title={t('transcriptMenu.plainTextTitle')} onClick={run(files.downloadPlainText)}>
