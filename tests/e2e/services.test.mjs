@@ -52,6 +52,9 @@ test('the stored setting starts the tray, whose menu relabels when the language 
   assert.deepEqual(await invoke('get_minimize_to_tray'), { ok: true, value: true });
   assert.deepEqual(await labels(), ['Open Lumenquill', 'Open recorder', '—', 'Exit']);
 
+  // The page syncs its own preference once its texts have loaded (it sets the page's direction
+  // then): a change sent before that would be undone by the page's start.
+  await waitFor("the page's own language applied", () => page.evaluate(`document.documentElement.hasAttribute('dir')`));
   assert.deepEqual(await invoke('sync_native_language', { preference: 'de' }), { ok: true, value: null });
   await waitFor('the German tray menu', async () =>
     JSON.stringify(await labels()) === JSON.stringify(['Lumenquill öffnen', 'Rekorder öffnen', '—', 'Beenden']),
