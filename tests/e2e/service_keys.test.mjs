@@ -232,12 +232,23 @@ test('a locked keyring asks through the system prompt: dismissed, the panel says
     await page.client.Input.insertText({ text: key });
     assert.equal(await status(), 'Not saved yet.');
   };
-  // The keyring's own prompt, on this desktop's display, as the user sees it.
+  // The keyring's own prompt, on this desktop's display, as the user sees it. On a loaded machine
+  // keys sent before its field has the focus go astray, so the whole answer is given again (the
+  // field emptied first) while the prompt stays.
+  const prompt = () => desktop.x('xdotool', ['search', '--onlyvisible', '--name', 'Unlock Login Keyring']).trim();
   const answerPrompt = async (keys) => {
-    const id = await waitFor('the keyring unlock prompt', () => desktop.x('xdotool', ['search', '--onlyvisible', '--name', 'Unlock Login Keyring']).trim() || false, 20_000);
-    desktop.x('xdotool', ['windowactivate', '--sync', id]);
-    for (const step of keys) desktop.x('xdotool', step);
-    await waitFor('the prompt gone', () => desktop.x('xdotool', ['search', '--onlyvisible', '--name', 'Unlock Login Keyring']).trim() === '');
+    const id = await waitFor('the keyring unlock prompt', () => prompt() || false, 20_000);
+    for (let attempt = 1; ; attempt += 1) {
+      desktop.x('xdotool', ['windowactivate', '--sync', id]);
+      desktop.x('xdotool', ['key', '--clearmodifiers', 'ctrl+a', 'BackSpace']);
+      for (const step of keys) desktop.x('xdotool', step);
+      try {
+        await waitFor('the prompt gone', () => prompt() === '', 8_000);
+        return;
+      } catch (error) {
+        if (attempt === 3) throw error;
+      }
+    }
   };
   const saved = () =>
     waitFor('the saved and checked key', async () => (await status()) === 'Key saved and working.', 20_000).catch(async (error) => {
