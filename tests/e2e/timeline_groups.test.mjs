@@ -156,7 +156,11 @@ test('a closed group whose members stand apart is pulled together by a drag of i
   await waitFor('the project file with the group together after the middle clip and its upper member 2 s on', () => (seen = file()) === 'c2 c1 c3 | u1@4.5', 15_000).catch((error) => {
     throw new Error(`${error.message} (it read ${seen})`);
   });
-  assert.equal(await shape(), 'c2@0 c1@0 c3@0 u1@1', 'the timeline shows the new order');
+  // The timeline draws the clip lists as a deferred render, which on a loaded machine can come
+  // after the save.
+  await waitFor('the timeline showing the new order', async () => (seen = await shape()) === 'c2@0 c1@0 c3@0 u1@1', 10_000).catch((error) => {
+    throw new Error(`${error.message} (it showed ${seen})`);
+  });
   await key('z', 'KeyZ', 90, 2);
   await waitFor('the pulling and the move taken back in one step', () => (seen = file()) === 'c1 c2 c3 | u1@2.5', 15_000).catch((error) => {
     throw new Error(`${error.message} (it read ${seen})`);
