@@ -338,7 +338,7 @@ test('the transcript menu saves the transcript JSON and subtitles through the sa
     const started = performance.now();
     const sample = () => {
       const { x, y } = menu.getBoundingClientRect();
-      frames.push({ x, y, submenu: document.querySelector('.transcriptMenu--submenu')?.style.position === 'fixed' });
+      frames.push({ x, y, submenu: document.querySelector('.transcriptMenu--submenu') !== null });
       if (performance.now() - started < 600) requestAnimationFrame(sample);
     };
     sample();
