@@ -111,9 +111,10 @@ void register_camera_commands(CommandRouter& router, std::shared_ptr<camera::Cam
   router.add({.name = "list_cameras", .arm = Arm::kAsync, .body = [](const Args&) {
                 return camera::list_cameras();
               }});
-  router.add({.name = "set_camera_capture", .arm = Arm::kAsync, .body = [camera](const Args& args) {
-                return Json(camera->set_camera_capture(parse_capture_request(args, "camera")));
-              }});
+  router.add(
+      {.name = "set_camera_capture", .arm = Arm::kInOrder, .body = [camera](const Args& args) {
+         return Json(camera->set_camera_capture(parse_capture_request(args, "camera")));
+       }});
   router.add({.name = "subscribe_camera_frames", .body = [camera](const Args& args) {
                 const std::uint32_t id = channel_id(args, "onFrame");
                 auto channel = args.channel("onFrame");

@@ -1,7 +1,9 @@
 #include "commands/command_dispatch.h"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -35,6 +37,43 @@ void run_body(const std::function<Json(const Args&)>& body, const Invocation& in
 }
 
 }  // namespace
+
+// Runs its tasks on a runner one at a time, in the order they were posted: while one drain task is
+// on the runner, later posts only join its queue. The lane holds no runner, so the last reference
+// to a runner is never dropped by one of the runner's own tasks.
+class CommandRouter::OrderedLane : public std::enable_shared_from_this<OrderedLane> {
+ public:
+  void post(TaskRunner& runner, std::function<void()> task) {
+    {
+      const std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(task));
+      if (draining_) return;
+      draining_ = true;
+    }
+    runner.post([lane = shared_from_this()] { lane->drain(); });
+  }
+
+ private:
+  void drain() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        const std::lock_guard lock(mutex_);
+        if (queue_.empty()) {
+          draining_ = false;
+          return;
+        }
+        task = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      task();
+    }
+  }
+
+  std::mutex mutex_;
+  std::deque<std::function<void()>> queue_;
+  bool draining_ = false;
+};
 
 const Json* Args::find(std::string_view key) const {
   const Json& args = invocation_.args;
@@ -73,28 +112,29 @@ void CommandRouter::add(CommandSpec spec) {
     throw std::logic_error("command name outside 12 to 40 bytes: " + spec.name);
   }
   if (!spec.body) throw std::logic_error("command without a body: " + spec.name);
-  if (spec.arm == Arm::kAsync && !runner_) {
+  if (spec.arm != Arm::kSync && !runner_) {
     throw std::logic_error("asynchronous command without a task runner: " + spec.name);
   }
   const auto at = std::lower_bound(commands_.begin(), commands_.end(), spec.name,
-                                   [](const CommandSpec& existing, const std::string& name) {
-                                     return name_before(existing.name, name);
+                                   [](const Entry& existing, const std::string& name) {
+                                     return name_before(existing.spec.name, name);
                                    });
-  if (at != commands_.end() && at->name == spec.name) {
+  if (at != commands_.end() && at->spec.name == spec.name) {
     throw std::logic_error("command added twice: " + spec.name);
   }
-  commands_.insert(at, std::move(spec));
+  auto lane = spec.arm == Arm::kInOrder ? std::make_shared<OrderedLane>() : nullptr;
+  commands_.insert(at, Entry{std::move(spec), std::move(lane)});
 }
 
 bool CommandRouter::handle_invoke(Invocation invocation) const {
   const std::string_view name = invocation.command;
   if (name.size() < kShortestName || name.size() > kLongestName) return false;
   const auto at = std::lower_bound(commands_.begin(), commands_.end(), name,
-                                   [](const CommandSpec& existing, std::string_view wanted) {
-                                     return name_before(existing.name, wanted);
+                                   [](const Entry& existing, std::string_view wanted) {
+                                     return name_before(existing.spec.name, wanted);
                                    });
-  if (at == commands_.end() || at->name != name) return false;
-  const CommandSpec& spec = *at;
+  if (at == commands_.end() || at->spec.name != name) return false;
+  const CommandSpec& spec = at->spec;
 
   if (spec.main_window_only_error && invocation.window_label != kMainWindow) {
     invocation.responder->reject(*spec.main_window_only_error);
@@ -104,8 +144,14 @@ bool CommandRouter::handle_invoke(Invocation invocation) const {
     run_body(spec.body, invocation);
     return true;
   }
-  runner_->post(
-      [body = spec.body, invocation = std::move(invocation)] { run_body(body, invocation); });
+  auto task = [body = spec.body, invocation = std::move(invocation)] {
+    run_body(body, invocation);
+  };
+  if (at->lane) {
+    at->lane->post(*runner_, std::move(task));
+  } else {
+    runner_->post(std::move(task));
+  }
   return true;
 }
 

@@ -2,7 +2,9 @@
 // command name, one JSON object of camelCase arguments, the calling window's label and an answer
 // handle that answers exactly once. The router matches names exactly, takes arguments out of the
 // request with the shell's extraction texts, and runs synchronous arms inline and asynchronous arms
-// on the blocking pool it is given.
+// on the blocking pool it is given. An in-order arm runs on the pool too, but each of its calls
+// only after the one before has answered: a setting written twice in quick succession ends as the
+// page's last word, not as whichever pool thread came last.
 #pragma once
 
 #include <cmath>
@@ -109,7 +111,7 @@ class Args {
   const Invocation& invocation_;
 };
 
-enum class Arm { kSync, kAsync };
+enum class Arm { kSync, kAsync, kInOrder };
 
 struct CommandSpec {
   std::string name;
@@ -137,8 +139,14 @@ class CommandRouter {
   static std::string not_found_text(std::string_view name);
 
  private:
+  class OrderedLane;
+  struct Entry {
+    CommandSpec spec;
+    std::shared_ptr<OrderedLane> lane;  // in-order arms only
+  };
+
   std::shared_ptr<TaskRunner> runner_;
-  std::vector<CommandSpec> commands_;  // kept sorted by (length, name) for the exact-match lookup
+  std::vector<Entry> commands_;  // kept sorted by (length, name) for the exact-match lookup
 };
 
 namespace detail {

@@ -205,7 +205,7 @@ void register_usage_commands(CommandRouter& router, const usage::UsageEnvironmen
                 return usage::usage_stats_settings(env);
               }});
   router.add({.name = "usage_stats_set_enabled",
-              .arm = Arm::kAsync,
+              .arm = Arm::kInOrder,
               .body = [env](const Args& args) -> Json {
                 usage::usage_stats_set_enabled(env, args.required<bool>("enabled"));
                 return nullptr;

@@ -177,7 +177,7 @@ void register_window_commands(CommandRouter& router, AppShell& shell, SystemTray
                 return Json(nullptr);
               }});
   router.add(
-      {.name = "set_minimize_to_tray", .arm = Arm::kAsync, .body = [&tray](const Args& args) {
+      {.name = "set_minimize_to_tray", .arm = Arm::kInOrder, .body = [&tray](const Args& args) {
          tray.set_minimize_to_tray(args.required<bool>("enabled"));
          return Json(nullptr);
        }});
@@ -188,7 +188,7 @@ void register_window_commands(CommandRouter& router, AppShell& shell, SystemTray
                 return Json(tray.tray_available());
               }});
   router.add({.name = "sync_native_language",
-              .arm = Arm::kAsync,
+              .arm = Arm::kInOrder,
               .body = [&shell, &tray](const Args& args) {
                 const auto preference = args.required<std::string>("preference");
                 const auto synced = native_localization().sync(

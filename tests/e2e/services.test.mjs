@@ -61,6 +61,14 @@ test('the stored setting starts the tray, whose menu relabels when the language 
   10_000);
   assert.equal(settings().nativeLanguagePreference, 'de');
 
+  // Choices made in quick succession, each sent before the last has answered, end as the last one:
+  // the core takes them in the order they came, not in the order its threads happen to run them.
+  const burst = await page.evaluate(`Promise.all(['ja', 'fr', 'system', 'ko', 'de'].map((preference) =>
+    window.__LQ_IPC__.invoke('sync_native_language', { preference }).then(() => 'ok', String)))`);
+  assert.deepEqual(burst, ['ok', 'ok', 'ok', 'ok', 'ok']);
+  assert.equal(settings().nativeLanguagePreference, 'de');
+  await waitFor('the German tray menu after the burst', async () => (await labels())[0] === 'Lumenquill öffnen', 10_000);
+
   // This desktop names no language (LANG=C.UTF-8): back to the system's is back to English.
   assert.deepEqual(await invoke('sync_native_language', { preference: 'system' }), { ok: true, value: null });
   await waitFor('the English tray menu', async () => (await labels())[0] === 'Open Lumenquill', 10_000);

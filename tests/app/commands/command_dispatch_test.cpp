@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstdint>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "dispatch_test_support.h"
 
@@ -272,6 +274,101 @@ TEST(AsyncDispatch, TwoCallsRunAsIndependentTasks) {
   EXPECT_EQ(second->wait(), result("second"));
   second_done.set_value();
   EXPECT_EQ(first->wait(), result("first"));
+}
+
+// Holds the posted tasks and runs them newest first, as a pool whose later thread wins the race.
+class NewestFirstRunner final : public TaskRunner {
+ public:
+  void post(std::function<void()> task) override { tasks_.push_back(std::move(task)); }
+  std::size_t pending() const { return tasks_.size(); }
+  void run_all() {
+    auto tasks = std::move(tasks_);
+    tasks_.clear();
+    for (auto task = tasks.rbegin(); task != tasks.rend(); ++task) (*task)();
+  }
+
+ private:
+  std::vector<std::function<void()>> tasks_;
+};
+
+TEST(InOrderDispatch, CallsRunInTheOrderTheyCameWhateverOrderThePoolRunsTasksIn) {
+  auto runner = std::make_shared<NewestFirstRunner>();
+  CommandRouter router(runner);
+  std::vector<std::string> ran;
+  const auto record = [&ran](const Args& args) {
+    ran.push_back(args.command() + ":" + args.required<std::string>("preference"));
+    return Json(nullptr);
+  };
+  router.add({.name = "sync_native_language", .arm = Arm::kInOrder, .body = record});
+  router.add({.name = "set_minimize_to_tray", .arm = Arm::kAsync, .body = record});
+  const auto send = [&](std::string_view command, std::string_view preference) {
+    auto responder = std::make_shared<RecordingResponder>();
+    EXPECT_TRUE(router.handle_invoke(
+        invocation(std::string(command), {{"preference", std::string(preference)}}, responder)));
+    return responder;
+  };
+
+  // Plain asynchronous calls come out in the pool's order: the runner does reverse them.
+  send("set_minimize_to_tray", "a");
+  send("set_minimize_to_tray", "b");
+  runner->run_all();
+  EXPECT_EQ(ran, (std::vector<std::string>{"set_minimize_to_tray:b", "set_minimize_to_tray:a"}));
+
+  ran.clear();
+  std::vector<std::shared_ptr<RecordingResponder>> answers;
+  for (const auto* preference : {"de", "system", "fr"}) {
+    answers.push_back(send("sync_native_language", preference));
+  }
+  EXPECT_EQ(runner->pending(), 1u);  // one task drains the lane
+  EXPECT_TRUE(ran.empty());
+  runner->run_all();
+  EXPECT_EQ(ran, (std::vector<std::string>{"sync_native_language:de", "sync_native_language:system",
+                                           "sync_native_language:fr"}));
+  for (const auto& answer : answers) EXPECT_EQ(answer->answers(), std::vector{result(nullptr)});
+
+  // Once the lane has drained, the next call starts a task of its own.
+  send("sync_native_language", "ja");
+  EXPECT_EQ(runner->pending(), 1u);
+  runner->run_all();
+  EXPECT_EQ(ran.back(), "sync_native_language:ja");
+}
+
+TEST(InOrderDispatch, CallsNeverOverlapOnARealPoolAndAFailureDoesNotStopTheLane) {
+  auto runner = std::make_shared<ThreadRunner>();
+  CommandRouter router(runner);
+  std::atomic<int> in_flight = 0;
+  std::atomic<bool> overlapped = false;
+  std::mutex ran_mutex;
+  std::vector<int> ran;
+  router.add(
+      {.name = "usage_stats_set_enabled", .arm = Arm::kInOrder, .body = [&](const Args& args) {
+         if (++in_flight != 1) overlapped = true;
+         const int id = args.required<int>("id");
+         std::this_thread::sleep_for(std::chrono::microseconds(200));
+         {
+           const std::lock_guard lock(ran_mutex);
+           ran.push_back(id);
+         }
+         --in_flight;
+         if (id % 7 == 3) throw CommandError{"store locked"};
+         return Json(id);
+       }});
+
+  constexpr int kCalls = 40;
+  std::vector<std::shared_ptr<RecordingResponder>> responders;
+  for (int id = 0; id < kCalls; ++id) {
+    responders.push_back(std::make_shared<RecordingResponder>());
+    ASSERT_TRUE(router.handle_invoke(
+        invocation("usage_stats_set_enabled", {{"id", id}}, responders.back())));
+  }
+  for (int id = 0; id < kCalls; ++id) {
+    EXPECT_EQ(responders[id]->wait(), id % 7 == 3 ? error("store locked") : result(id)) << id;
+  }
+  EXPECT_FALSE(overlapped);
+  std::vector<int> expected(kCalls);
+  for (int id = 0; id < kCalls; ++id) expected[id] = id;
+  const std::lock_guard lock(ran_mutex);
+  EXPECT_EQ(ran, expected);
 }
 
 TEST(ChannelArguments, OpenTheChannelThePageCreated) {
