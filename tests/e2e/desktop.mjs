@@ -325,28 +325,33 @@ export async function openProjectCard(page, name) {
 }
 
 /**
- * Answers the file dialog the application opens next by typing `file` into its name field. Under
- * load the dialog's completer can pop up just as Return is pressed and take that key for itself, or
- * keys typed before the name field has the focus go astray; so the answer is typed again, whole,
- * until the dialog has gone.
+ * Answers another program's window `id` as a user does: activates it, sends the xdotool `steps`
+ * (each one call's arguments) and waits up to `wait` ms for `gone()`. Under load keys sent before
+ * the window's field has the focus go astray, or a completer pops up just as Return is pressed and
+ * takes that key for itself; so while the window stays, the whole answer is given again, up to three
+ * times. The steps must therefore empty the field before they type.
  */
-export async function answerFileDialog(desktop, app, file) {
-  const main = await desktop.mainWindow();
-  const visible = () =>
-    desktop.x('xdotool', ['search', '--onlyvisible', '--pid', String(app.child.pid), '--name', '.']).split('\n');
-  const dialog = await waitFor('the file dialog', () => visible().find((id) => id && id !== main));
+export async function answerWindow(desktop, what, id, steps, gone, wait) {
   for (let attempt = 1; ; attempt += 1) {
-    desktop.x('xdotool', ['windowactivate', '--sync', dialog]);
-    desktop.x('xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
-    desktop.x('xdotool', ['type', '--delay', '5', file]);
-    desktop.x('xdotool', ['key', 'Return']);
+    desktop.x('xdotool', ['windowactivate', '--sync', id]);
+    for (const step of steps) desktop.x('xdotool', step);
     try {
-      await waitFor('the file dialog to close', () => !visible().includes(dialog), 4_000);
+      await waitFor(`${what} to close`, gone, wait);
       return;
     } catch (error) {
       if (attempt === 3) throw error;
     }
   }
+}
+
+/** Answers the file dialog the application opens next by typing `file` into its name field. */
+export async function answerFileDialog(desktop, app, file) {
+  const main = await desktop.mainWindow();
+  const visible = () =>
+    desktop.x('xdotool', ['search', '--onlyvisible', '--pid', String(app.child.pid), '--name', '.']).split('\n');
+  const dialog = await waitFor('the file dialog', () => visible().find((id) => id && id !== main));
+  const steps = [['key', '--clearmodifiers', 'ctrl+a'], ['type', '--delay', '5', file], ['key', 'Return']];
+  await answerWindow(desktop, 'the file dialog', dialog, steps, () => !visible().includes(dialog), 4_000);
 }
 
 function readLine(stream, what) {

@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, invokeIn, makeCertificates, openMenu, press as pressIn, pressKey, pressSteady, projectFolders, serverRequests, startDesktop, startHttpsServer, waitFor, writeProjectFile } from './desktop.mjs';
+import { answerWindow, chooseMenuItem, invokeIn, makeCertificates, openMenu, press as pressIn, pressKey, pressSteady, projectFolders, serverRequests, startDesktop, startHttpsServer, waitFor, writeProjectFile } from './desktop.mjs';
 
 const KEY = 'sk_e2e_7f3c9b1d4a2e8f60';
 const LEGACY_KEY = 'sk_e2e_legacy_5d21c0aa93';
@@ -232,23 +232,12 @@ test('a locked keyring asks through the system prompt: dismissed, the panel says
     await page.client.Input.insertText({ text: key });
     assert.equal(await status(), 'Not saved yet.');
   };
-  // The keyring's own prompt, on this desktop's display, as the user sees it. On a loaded machine
-  // keys sent before its field has the focus go astray, so the whole answer is given again (the
-  // field emptied first) while the prompt stays.
+  // The keyring's own prompt, on this desktop's display, as the user sees it.
   const prompt = () => desktop.x('xdotool', ['search', '--onlyvisible', '--name', 'Unlock Login Keyring']).trim();
   const answerPrompt = async (keys) => {
     const id = await waitFor('the keyring unlock prompt', () => prompt() || false, 20_000);
-    for (let attempt = 1; ; attempt += 1) {
-      desktop.x('xdotool', ['windowactivate', '--sync', id]);
-      desktop.x('xdotool', ['key', '--clearmodifiers', 'ctrl+a', 'BackSpace']);
-      for (const step of keys) desktop.x('xdotool', step);
-      try {
-        await waitFor('the prompt gone', () => prompt() === '', 8_000);
-        return;
-      } catch (error) {
-        if (attempt === 3) throw error;
-      }
-    }
+    const steps = [['key', '--clearmodifiers', 'ctrl+a', 'BackSpace'], ...keys];
+    await answerWindow(desktop, 'the unlock prompt', id, steps, () => prompt() === '', 8_000);
   };
   const saved = () =>
     waitFor('the saved and checked key', async () => (await status()) === 'Key saved and working.', 20_000).catch(async (error) => {
