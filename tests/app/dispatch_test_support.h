@@ -86,6 +86,30 @@ class ThreadRunner : public TaskRunner {
   std::vector<std::thread> threads_;
 };
 
+// Holds the tasks until a run, so a test can see that nothing is answered before the pool runs,
+// and can run them in the order posted or newest first (a pool whose later thread wins the race).
+class ManualRunner final : public TaskRunner {
+ public:
+  void post(std::function<void()> task) override { tasks_.push_back(std::move(task)); }
+  std::size_t pending() const { return tasks_.size(); }
+  void run_all() {
+    for (auto& task : take()) task();
+  }
+  void run_all_newest_first() {
+    auto tasks = take();
+    for (auto task = tasks.rbegin(); task != tasks.rend(); ++task) (*task)();
+  }
+
+ private:
+  std::vector<std::function<void()>> take() {
+    auto tasks = std::move(tasks_);
+    tasks_.clear();
+    return tasks;
+  }
+
+  std::vector<std::function<void()>> tasks_;
+};
+
 inline Invocation invocation(std::string command, Json args,
                              const std::shared_ptr<RecordingResponder>& responder,
                              std::string label = "main") {

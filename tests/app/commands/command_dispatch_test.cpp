@@ -18,6 +18,7 @@ namespace {
 using test_support::Answer;
 using test_support::error;
 using test_support::invocation;
+using test_support::ManualRunner;
 using test_support::RecordingChannel;
 using test_support::RecordingResponder;
 using test_support::result;
@@ -276,23 +277,8 @@ TEST(AsyncDispatch, TwoCallsRunAsIndependentTasks) {
   EXPECT_EQ(first->wait(), result("first"));
 }
 
-// Holds the posted tasks and runs them newest first, as a pool whose later thread wins the race.
-class NewestFirstRunner final : public TaskRunner {
- public:
-  void post(std::function<void()> task) override { tasks_.push_back(std::move(task)); }
-  std::size_t pending() const { return tasks_.size(); }
-  void run_all() {
-    auto tasks = std::move(tasks_);
-    tasks_.clear();
-    for (auto task = tasks.rbegin(); task != tasks.rend(); ++task) (*task)();
-  }
-
- private:
-  std::vector<std::function<void()>> tasks_;
-};
-
 TEST(InOrderDispatch, CallsRunInTheOrderTheyCameWhateverOrderThePoolRunsTasksIn) {
-  auto runner = std::make_shared<NewestFirstRunner>();
+  auto runner = std::make_shared<ManualRunner>();
   CommandRouter router(runner);
   std::vector<std::string> ran;
   const auto record = [&ran](const Args& args) {
@@ -311,7 +297,7 @@ TEST(InOrderDispatch, CallsRunInTheOrderTheyCameWhateverOrderThePoolRunsTasksIn)
   // Plain asynchronous calls come out in the pool's order: the runner does reverse them.
   send("set_minimize_to_tray", "a");
   send("set_minimize_to_tray", "b");
-  runner->run_all();
+  runner->run_all_newest_first();
   EXPECT_EQ(ran, (std::vector<std::string>{"set_minimize_to_tray:b", "set_minimize_to_tray:a"}));
 
   ran.clear();
@@ -321,7 +307,7 @@ TEST(InOrderDispatch, CallsRunInTheOrderTheyCameWhateverOrderThePoolRunsTasksIn)
   }
   EXPECT_EQ(runner->pending(), 1u);  // one task drains the lane
   EXPECT_TRUE(ran.empty());
-  runner->run_all();
+  runner->run_all_newest_first();
   EXPECT_EQ(ran, (std::vector<std::string>{"sync_native_language:de", "sync_native_language:system",
                                            "sync_native_language:fr"}));
   for (const auto& answer : answers) EXPECT_EQ(answer->answers(), std::vector{result(nullptr)});
@@ -329,7 +315,7 @@ TEST(InOrderDispatch, CallsRunInTheOrderTheyCameWhateverOrderThePoolRunsTasksIn)
   // Once the lane has drained, the next call starts a task of its own.
   send("sync_native_language", "ja");
   EXPECT_EQ(runner->pending(), 1u);
-  runner->run_all();
+  runner->run_all_newest_first();
   EXPECT_EQ(ran.back(), "sync_native_language:ja");
 }
 

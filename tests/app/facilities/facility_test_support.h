@@ -112,20 +112,7 @@ struct Call {
   }
 };
 
-// Holds the tasks until run_all, so a test can see that nothing is answered before the pool runs.
-class ManualRunner final : public TaskRunner {
- public:
-  void post(std::function<void()> task) override { tasks_.push_back(std::move(task)); }
-  std::size_t pending() const { return tasks_.size(); }
-  void run_all() {
-    auto tasks = std::move(tasks_);
-    tasks_.clear();
-    for (auto& task : tasks) task();
-  }
-
- private:
-  std::vector<std::function<void()>> tasks_;
-};
+using test_support::ManualRunner;
 
 using lq::test::TempDir;
 
