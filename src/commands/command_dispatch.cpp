@@ -122,7 +122,15 @@ void CommandRouter::add(CommandSpec spec) {
   if (at != commands_.end() && at->spec.name == spec.name) {
     throw std::logic_error("command added twice: " + spec.name);
   }
-  auto lane = spec.arm == Arm::kInOrder ? std::make_shared<OrderedLane>() : nullptr;
+  if (!spec.lane.empty() && spec.arm != Arm::kInOrder) {
+    throw std::logic_error("a lane for a command that is not in order: " + spec.name);
+  }
+  std::shared_ptr<OrderedLane> lane;
+  if (spec.arm == Arm::kInOrder) {
+    auto& shared = lanes_[spec.lane.empty() ? spec.name : spec.lane];
+    if (!shared) shared = std::make_shared<OrderedLane>();
+    lane = shared;
+  }
   commands_.insert(at, Entry{std::move(spec), std::move(lane)});
 }
 

@@ -3,8 +3,9 @@
 // handle that answers exactly once. The router matches names exactly, takes arguments out of the
 // request with the shell's extraction texts, and runs synchronous arms inline and asynchronous arms
 // on the blocking pool it is given. An in-order arm runs on the pool too, but each of its calls
-// only after the one before has answered: a setting written twice in quick succession ends as the
-// page's last word, not as whichever pool thread came last.
+// only after the one before on its lane has answered: a setting written twice in quick succession,
+// or a monitor started and at once stopped, ends as the page's last word, not as whichever pool
+// thread came last.
 #pragma once
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -121,6 +123,9 @@ struct CommandSpec {
   std::optional<std::string> main_window_only_error;
   // Returns the command's JSON result (null for none) or throws CommandError.
   std::function<Json(const Args&)> body;
+  // In-order arms that name one lane share it (a start and its stop); without a name, the
+  // command's calls have a lane of their own.
+  std::string lane;
 };
 
 class CommandRouter {
@@ -147,6 +152,7 @@ class CommandRouter {
 
   std::shared_ptr<TaskRunner> runner_;
   std::vector<Entry> commands_;  // kept sorted by (length, name) for the exact-match lookup
+  std::map<std::string, std::shared_ptr<OrderedLane>, std::less<>> lanes_;
 };
 
 namespace detail {

@@ -101,15 +101,22 @@ void register_recorder_input_commands(CommandRouter& router,
                             {"cameraMic", url_or_null(urls.camera_mic)},
                             {"cameraPreview", url_or_null(urls.camera_preview)}};
               }});
-  router.add(
-      {.name = "start_level_monitor", .arm = Arm::kAsync, .body = [recorder](const Args& args) {
-         recorder->start_level_monitor(read_monitor_request(args));
-         return Json(nullptr);
-       }});
-  router.add({.name = "stop_level_monitor", .arm = Arm::kAsync, .body = [recorder](const Args&) {
-                recorder->stop_level_monitor();
-                return Json(nullptr);
-              }});
+  router.add({.name = "start_level_monitor",
+              .arm = Arm::kInOrder,
+              .body =
+                  [recorder](const Args& args) {
+                    recorder->start_level_monitor(read_monitor_request(args));
+                    return Json(nullptr);
+                  },
+              .lane = "level_monitor"});
+  router.add({.name = "stop_level_monitor",
+              .arm = Arm::kInOrder,
+              .body =
+                  [recorder](const Args&) {
+                    recorder->stop_level_monitor();
+                    return Json(nullptr);
+                  },
+              .lane = "level_monitor"});
   router.add({.name = "has_audio_output", .arm = Arm::kAsync, .body = [](const Args&) {
                 return Json(
                     platform::resolve_default_device(platform::SoundDirection::kOutput).ok());

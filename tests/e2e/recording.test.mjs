@@ -447,6 +447,19 @@ test('the level monitor meters both inputs and sends a level only when it change
     assert.deepEqual(await invoke('stop_level_monitor'), { ok: true, value: null });
   }
   assert.deepEqual(await invoke('stop_level_monitor'), { ok: true, value: null });
+
+  // A start and its stop sent at once, as when the inputs change just as metering begins: the stop
+  // is the last word, so no input the monitor opened stays open on the sound server.
+  const recordingStreams = () => desktop.pactl('list', 'short', 'source-outputs');
+  const before = recordingStreams();
+  const answers = await page.evaluate(`Promise.all(Array.from({ length: 6 }, () => [
+    window.__LQ_IPC__.invoke('start_level_monitor', { req: { desktop: true, mic: true } }),
+    window.__LQ_IPC__.invoke('stop_level_monitor'),
+  ]).flat().map((call) => call.then(() => 'ok', String)))`);
+  assert.deepEqual(answers, Array(12).fill('ok'));
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  assert.equal(recordingStreams(), before, 'an input was left open after the stop');
+
   const refused = await invoke('start_level_monitor', { req: { desktop: true } });
   assert.equal(refused.ok, false);
   assert.match(refused.error, /req.*mic/);

@@ -317,6 +317,24 @@ TEST(InOrderDispatch, CallsRunInTheOrderTheyCameWhateverOrderThePoolRunsTasksIn)
   EXPECT_EQ(runner->pending(), 1u);
   runner->run_all_newest_first();
   EXPECT_EQ(ran.back(), "sync_native_language:ja");
+
+  // Two commands on one lane keep their order between them; a lane of another command does not
+  // wait for theirs.
+  for (const auto* name : {"start_level_monitor", "stop_level_monitor"}) {
+    router.add({.name = name, .arm = Arm::kInOrder, .body = record, .lane = "level_monitor"});
+  }
+  ran.clear();
+  send("start_level_monitor", "mic");
+  send("sync_native_language", "it");
+  send("stop_level_monitor", "-");
+  EXPECT_EQ(runner->pending(), 2u);
+  runner->run_all_newest_first();
+  EXPECT_EQ(ran, (std::vector<std::string>{"sync_native_language:it", "start_level_monitor:mic",
+                                           "stop_level_monitor:-"}));
+  EXPECT_THROW(
+      router.add(
+          {.name = "list_displays", .arm = Arm::kAsync, .body = record, .lane = "level_monitor"}),
+      std::logic_error);
 }
 
 TEST(InOrderDispatch, CallsNeverOverlapOnARealPoolAndAFailureDoesNotStopTheLane) {
