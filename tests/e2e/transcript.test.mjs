@@ -391,11 +391,14 @@ test('cutting words before the playhead keeps it on the word it was on', async (
     return storylineLength(doc) < before - 1 && doc;
   }, 15_000);
   const removed = before - storylineLength(saved);
+  const activeWords = () => page.evaluate(`[...document.querySelectorAll('.docEditor .docWord.active')].map((w) => w.textContent)`);
   const moved = await waitFor('the playhead moved back with the words', async () => {
     const time = await seekValue();
     return Math.abs(time - (WORD_AT(8) - removed)) < 0.05 && time;
-  }, 15_000);
-  const active = await page.evaluate(`[...document.querySelectorAll('.docEditor .docWord.active')].map((w) => w.textContent)`);
+  }, 15_000).catch(async (error) => {
+    throw new Error(`${error.message}: the playhead is at ${await seekValue()} s on ${JSON.stringify(await activeWords())}, not at ${WORD_AT(8) - removed} s (${removed} s cut before it)`);
+  });
+  const active = await activeWords();
   assert.deepEqual(active, ['our'], `playhead at ${moved}`);
 });
 
