@@ -231,26 +231,31 @@ test('dragging across three words and pressing Delete cuts them with their video
   await waitFor('the restored storyline in the project file', () => Math.abs(storylineLength(readProject()) - before) < 1e-6, 15_000);
 
   // A cut shows in its key's frame and is made after it: an undo pressed before that frame first
-  // makes the cut, and then takes it back; a redo brings it again.
-  await dragAcross(page, start, end);
-  await waitFor('the words selected again', async () => (await panelState()).selected.length === 3);
+  // makes the cut, and then takes it back; a redo brings it again. Both keys are sent at once, so
+  // the second reaches the page before the first one's frame; on a loaded machine a frame can still
+  // come between them (that undo takes back a cut already made), and then the pair is sent again.
   await page.evaluate(`(() => {
-    window.__heldAtUndo = null;
     addEventListener('keydown', (event) => {
       if (event.key === 'z') window.__heldAtUndo = document.querySelectorAll('.docEditor .docWord.cut').length;
     }, { capture: true });
     return true;
   })()`);
   const down = (key, code, windowsVirtualKeyCode, modifiers = 0) => ({ type: 'rawKeyDown', key, code, windowsVirtualKeyCode, modifiers });
-  // Both keys are sent at once, so the second reaches the page before the first one's frame.
-  await Promise.all([page.client.Input.dispatchKeyEvent(down('Delete', 'Delete', 46)), page.client.Input.dispatchKeyEvent(down('z', 'KeyZ', 90, 2))]);
-  await page.client.Input.dispatchKeyEvent({ ...down('Delete', 'Delete', 46), type: 'keyUp' });
-  await page.client.Input.dispatchKeyEvent({ ...down('z', 'KeyZ', 90, 2), type: 'keyUp' });
-  assert.equal(await page.evaluate(`window.__heldAtUndo`), 3, 'the undo came while the cut was only shown');
-  await waitFor('the words back after the undo', async () => {
-    const state = await panelState();
-    return state.words.length === TEXTS.length && state.removed.length === 0 && state.words.every((w) => !w.cut);
-  });
+  let heldAtUndo = null;
+  for (let attempt = 1; attempt <= 3 && heldAtUndo !== 3; attempt += 1) {
+    await dragAcross(page, start, end);
+    await waitFor('the words selected again', async () => (await panelState()).selected.length === 3);
+    await page.evaluate(`window.__heldAtUndo = null`);
+    await Promise.all([page.client.Input.dispatchKeyEvent(down('Delete', 'Delete', 46)), page.client.Input.dispatchKeyEvent(down('z', 'KeyZ', 90, 2))]);
+    await page.client.Input.dispatchKeyEvent({ ...down('Delete', 'Delete', 46), type: 'keyUp' });
+    await page.client.Input.dispatchKeyEvent({ ...down('z', 'KeyZ', 90, 2), type: 'keyUp' });
+    heldAtUndo = await page.evaluate(`window.__heldAtUndo`);
+    await waitFor('the words back after the undo', async () => {
+      const state = await panelState();
+      return state.words.length === TEXTS.length && state.removed.length === 0 && state.words.every((w) => !w.cut);
+    });
+  }
+  assert.equal(heldAtUndo, 3, 'the undo came while the cut was only shown');
   await key('z', 'KeyZ', 90, 10);
   const redone = await waitFor('the cut again after a redo', async () => {
     const state = await panelState();
