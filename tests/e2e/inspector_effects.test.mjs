@@ -45,6 +45,10 @@ after(async () => {
   await desktop?.stop();
 });
 
+/** What the sample overlay says of itself: its status and any error it shows. */
+const overlaySays = () =>
+  page.evaluate(`[...document.querySelectorAll('.chromaSampleOverlay [role="status"], .chromaSampleOverlay [role="alert"]')].map((e) => e.textContent).join(' / ')`);
+
 /** The letterboxed picture of the sample overlay, in page pixels, once its frame is drawn. */
 const overlayPicture = () =>
   waitFor('the sample overlay\'s frame', () =>
@@ -548,7 +552,7 @@ test('Draw to select keys a green field away and keeps the box on it, in the pre
   // The software GL may draw the matte some frames after the overlay switches to it.
   await waitFor('the matte drawn', async () => isWhite(await pixelIn(matte, ...inBox)), 20_000, 300).catch(() => {});
   const matteAt = { field: await pixelIn(matte, ...onField), box: await pixelIn(matte, ...inBox), corner: await pixelIn(matte, 0.03, 0.05) };
-  assert.ok(isWhite(matteAt.box) && isBlack(matteAt.field) && isBlack(matteAt.corner), `the matte: ${JSON.stringify(matteAt)}`);
+  assert.ok(isWhite(matteAt.box) && isBlack(matteAt.field) && isBlack(matteAt.corner), `the matte: ${JSON.stringify(matteAt)}; the overlay says ${await overlaySays()}`);
   await pressShown('View matte again', '#inspector-green-g1-matte', 'View matte');
   await waitFor('the overlay closed', () => page.evaluate(`document.querySelector('.chromaSampleOverlay') === null`));
 
@@ -609,7 +613,7 @@ test('a cut-out on the track above a red clip shows its square and the red throu
   await pressShown('View matte', '#inspector-background-k1-matte', 'View matte');
   const matte = await overlayPicture();
   const matteAt = { square: await pixelIn(matte, ...inSquare), outside: await pixelIn(matte, ...inBox) };
-  assert.ok(isWhite(matteAt.square) && isBlack(matteAt.outside), `the cut-out's matte: ${JSON.stringify(matteAt)}`);
+  assert.ok(isWhite(matteAt.square) && isBlack(matteAt.outside), `the cut-out's matte: ${JSON.stringify(matteAt)}; the overlay says ${await overlaySays()}`);
   await press(page, 'Done', '.chromaSampleOverlay button', 'Done');
   await waitFor('the overlay closed', () => page.evaluate(`document.querySelector('.chromaSampleOverlay') === null`));
 

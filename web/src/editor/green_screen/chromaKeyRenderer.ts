@@ -256,7 +256,9 @@ export class ChromaKeyRenderer {
     gl.bindTexture(gl.TEXTURE_2D, this.image);
     gl.uniform1i(uniforms.u_image, 0);
     gl.activeTexture(gl.TEXTURE1);
-    gl.bindTexture(gl.TEXTURE_2D, mask);
+    // A draw without a mask never reads it, but the engine warns in the log of every draw that
+    // leaves the sampler's unit empty: the picture stands in.
+    gl.bindTexture(gl.TEXTURE_2D, mask ?? this.image);
     gl.uniform1i(uniforms.u_mask, 1);
     gl.uniform3fv(uniforms.u_key, u.key);
     gl.uniform1f(uniforms.u_radius, u.radius);

@@ -32,6 +32,15 @@ export function sampleTimes(clip: { in: number; out: number; freezeSec?: unknown
   return [...new Set(times)];
 }
 
+const EMPTY_COPY_RETRY_MS = 40;
+const EMPTY_COPY_GRACE_MS = 2000;
+
+/** Whether every pixel of the copy is transparent. */
+function isEmpty(frame: SampledFrame): boolean {
+  for (let i = 3; i < frame.data.length; i += 4) if (frame.data[i] !== 0) return false;
+  return true;
+}
+
 function draw(picture: CanvasImageSource, width: number, height: number, maxSide: number): SampledFrame | undefined {
   if (!(width > 0 && height > 0)) return undefined;
   const scale = Math.min(1, Math.min(4096, maxSide) / Math.max(width, height));
@@ -111,7 +120,18 @@ export async function sampleClipFrames(clip: ProjectClip, url: string | null, op
         }, 'Timed out while reading a preview frame.');
       }
       if (video.readyState < 2) await wait<void>((resolve, reject) => on('loadeddata', resolve, reject), 'Timed out while reading a preview frame.');
-      const frame = draw(video, video.videoWidth, video.videoHeight, maxSide);
+      let frame = draw(video, video.videoWidth, video.videoHeight, maxSide);
+      // On a busy machine the engine can report the frame ready before it hands the picture to a
+      // canvas, and the copy comes out wholly transparent. A cut-out's frame may truly be so, which
+      // is why an empty copy is tried again only for a while.
+      const givenUp = Math.min(deadline, Date.now() + EMPTY_COPY_GRACE_MS);
+      while (frame && isEmpty(frame) && Date.now() + EMPTY_COPY_RETRY_MS < givenUp) {
+        await wait<void>((resolve) => {
+          const timer = setTimeout(resolve, EMPTY_COPY_RETRY_MS);
+          return () => clearTimeout(timer);
+        }, 'Timed out while reading a preview frame.');
+        frame = draw(video, video.videoWidth, video.videoHeight, maxSide);
+      }
       if (frame) frames.push(frame);
     }
     return frames;
