@@ -4,6 +4,8 @@ import {
   driverElementEvent,
   driverPause,
   driverPlay,
+  driverReload,
+  driverResync,
   driverSeek,
   driverSetTimeline,
   driverTick,
@@ -64,6 +66,8 @@ class Stage {
   readonly missing: string[] = [];
   /** Each file load with the playhead at the moment it was issued. */
   readonly loads: Array<[string, number]> = [];
+  /** Seeks given to an element still loading its file, which the engine drops for the load's own start. */
+  readonly lostSeeks: Array<[Side, number]> = [];
   private loading = new Set<Side>();
   private seekingSides = new Set<Side>();
 
@@ -82,6 +86,7 @@ class Stage {
           this.loads.push([c.sourceId, this.driver.published]);
           break;
         case 'seek':
+          if (this.loading.has(c.side)) this.lostSeeks.push([c.side, c.time]);
           Object.assign(s!, { currentTime: c.time, seeking: true, ended: false });
           this.seekingSides.add(c.side);
           break;
@@ -130,6 +135,18 @@ class Stage {
 
   play() {
     this.run(driverPlay(this.driver, this.sides, this.now, this.cfg));
+  }
+
+  /** An element event between frames (a time update). */
+  tick() {
+    this.run(driverTick(this.driver, this.sides, this.now, this.cfg));
+  }
+
+  /** The element of `side` takes a new address for its file, as the engine gives it one. */
+  reload(side: Side) {
+    driverReload(this.driver, side, this.sides[side].currentTime);
+    Object.assign(this.sides[side], { currentTime: 0, readyState: 0, seeking: false });
+    this.loading.add(side);
   }
 
   seek(t: number) {
@@ -336,5 +353,58 @@ describe('stills, ends and missing files', () => {
     stage.step();
     driverSetTimeline(stage.driver, stage.sides, [entry('c0', 'blue', 0, 1, 0), entry('c2', 'red', 4, 6, 1)], []);
     expect(stage.driver.activeIndex).toBe(1);
+  });
+});
+
+describe('an element that takes a new address for its file', () => {
+  const landed = (stage: Stage) => {
+    stage.step();
+    stage.step();
+  };
+
+  it('publishes nothing while it loads and shows the moment it stood on after', () => {
+    const stage = stageOf([entry('c1', 'red', 0, 10, 0)]);
+    stage.seek(6);
+    landed(stage);
+    const before = stage.published.length;
+    stage.reload(stage.driver.activeSide);
+    stage.tick();
+    landed(stage);
+    expect(stage.published.slice(before).every((t) => t === 6)).toBe(true);
+    expect(stage.shown).toMatchObject({ currentTime: 6, seeking: false });
+  });
+
+  it.each([
+    { what: 'a new address', start: (stage: Stage) => stage.reload(stage.driver.activeSide), target: 3 },
+    { what: 'the file of a clip further on', start: (stage: Stage) => stage.seek(20.5), target: 23 },
+  ])('a seek made while the element loads $what lands where it was asked', ({ start, target }) => {
+    const stage = stageOf([entry('c1', 'red', 0, 10, 0), entry('c2', 'blue', 0, 10, 10), entry('c3', 'green', 0, 10, 20)]);
+    stage.seek(6);
+    landed(stage);
+    start(stage);
+    stage.tick();
+    stage.seek(target);
+    stage.tick();
+    landed(stage);
+    expect(stage.lostSeeks).toEqual([]);
+    expect(stage.driver.published).toBe(target);
+    expect(stage.shown.currentTime).toBe(target % 10);
+  });
+
+  it('an edit while it loads moves it to the edit\'s place for the same moment, once loaded', () => {
+    const stage = stageOf([entry('c1', 'red', 0, 10, 0)]);
+    stage.seek(6);
+    landed(stage);
+    stage.reload(stage.driver.activeSide);
+    // Two seconds of the file cut before the playhead.
+    driverSetTimeline(stage.driver, stage.sides, [entry('c1', 'red', 0, 1, 0), entry('c1b', 'red', 3, 10, 1)], []);
+    stage.run(driverResync(stage.driver, stage.sides, stage.now, config()));
+    stage.tick();
+    stage.run(driverSeek(stage.driver, stage.sides, 4, stage.now, config()));
+    landed(stage);
+    expect(stage.lostSeeks).toEqual([]);
+    expect(stage.published).not.toContain(0);
+    expect(stage.driver.published).toBe(4);
+    expect(stage.shown.currentTime).toBe(6);
   });
 });

@@ -191,6 +191,12 @@ function load(
 }
 
 function seek(state: DriverState, out: Command[], side: Side, time: number) {
+  // An element still loading its source reads 0 and would lose the seek to the load's own start:
+  // the load seeks there instead once the metadata is known.
+  if (state.pendingSrcSeek?.side === side) {
+    state.pendingSrcSeek = { side, time };
+    return;
+  }
   out.push({ kind: 'seek', side, time });
   state.pendingSeek = { side, time };
 }
@@ -518,7 +524,6 @@ export function driverSeek(
   if (state.timeline.length === 0 && state.gaps.length === 0) return out;
   const t = Math.max(0, Math.min(state.total, time));
   state.pendingSeek = null;
-  state.pendingSrcSeek = null;
   if (t >= state.total) {
     end(state, out, sides);
     return out;
@@ -620,7 +625,6 @@ export function driverSetTimeline(
   state.gaps = gaps;
   state.total = total ?? totalOf(entries, gaps);
   state.pendingSeek = null;
-  state.pendingSrcSeek = null;
   if (entries.length === 0) {
     state.ended = gaps.length === 0 || !(state.total > 0) || state.published >= state.total;
     state.published = Math.min(state.published, state.total);
@@ -670,6 +674,18 @@ export function driverElementEvent(
   state.pendingSrcSeek = null;
   state.pendingSeek = pending;
   return [{ kind: 'seek', side, time: pending.time }];
+}
+
+/**
+ * A side's element takes a new address for the source it shows (a playable copy finished, sections
+ * served in place of a slow file): until its metadata is known it reads 0, so its ticks wait, and it
+ * then seeks back to where it stood, or to where a seek under way was taking it. Answers that time.
+ */
+export function driverReload(state: DriverState, side: Side, standing: number): number {
+  const time = state.pendingSrcSeek?.side === side ? state.pendingSrcSeek.time : state.pendingSeek?.side === side ? state.pendingSeek.time : standing;
+  if (state.pendingSeek?.side === side) state.pendingSeek = null;
+  state.pendingSrcSeek = { side, time };
+  return time;
 }
 
 export function driverElementFailed(state: DriverState, side: Side): void {

@@ -24,6 +24,7 @@ import {
   driverElementFailed,
   driverPause,
   driverPlay,
+  driverReload,
   driverResync,
   driverSeek,
   driverSetTimeline,
@@ -336,8 +337,10 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     applySound(look?.sound ?? null);
   }, [segments, groups, applySound]);
 
-  // A source whose address changed under the same id (its facts refreshed on open, a proxy made)
-  // gave up its old registration: its element takes the new address where it stands.
+  // A source whose address changed under the same id (its facts refreshed on open, a proxy made,
+  // sections served for a slow file) gave up its old registration: its element takes the new
+  // address where it stands. The driver is told, so that the element's times while it loads (0) are
+  // not published and a seek meanwhile is kept for it.
   useEffect(() => {
     for (const side of SIDES) {
       const id = sources.current[side];
@@ -345,7 +348,9 @@ export function usePlaybackEngine(input: EngineInput): Engine {
       if (!id || !element || attached.current[side] === null) continue;
       const url = urlFor(id);
       if (!url || url === attached.current[side]) continue;
-      void attach(side, element, id, url, element.currentTime).then((done) => {
+      const driver = driverRef.current;
+      const start = driver ? driverReload(driver, side, element.currentTime) : element.currentTime;
+      void attach(side, element, id, url, start).then((done) => {
         const driver = driverRef.current;
         if (done && driver && side === driver.activeSide && driver.wantPlaying && !driver.hold) void element.play().catch(() => {});
       });
