@@ -469,13 +469,29 @@ export class Desktop {
     return child;
   }
 
-  /** Starts the X server with one screen of `size` ("<width>x<height>"). */
+  /**
+   * Starts the X server with one screen of `size` ("<width>x<height>"), once it answers on its
+   * display. Once, on two busy cores, the window manager could not open a display the server had
+   * just named; a server that does not answer is started once more, and a second failure says what
+   * its log holds.
+   */
   async startX(size = '1920x1080') {
-    const xvfb = this.start('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`, '-nolisten', 'tcp'], {
-      stdio: ['ignore', 'ignore', openSync(path.join(this.root, 'Xvfb.log'), 'a'), 'pipe'],
-    });
-    const display = await readLine(xvfb.stdio[3], 'Xvfb');
-    this.env.DISPLAY = `:${display}`;
+    for (let attempt = 1; ; attempt += 1) {
+      const xvfb = this.start('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`, '-nolisten', 'tcp'], {
+        stdio: ['ignore', 'ignore', openSync(path.join(this.root, 'Xvfb.log'), 'a'), 'pipe'],
+      });
+      const display = await readLine(xvfb.stdio[3], 'Xvfb');
+      this.env.DISPLAY = `:${display}`;
+      const ended = () => xvfb.exitCode !== null || xvfb.signalCode !== null;
+      const answer = await waitFor(`the X server on :${display}`, () => (ended() ? 'ended' : this.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK']) !== '' && 'answers'), 10_000).catch(() => 'silent');
+      if (answer === 'answers') break;
+      if (!ended()) killGroup(xvfb.pid, 'SIGKILL');
+      if (attempt === 2) {
+        const log = readFileSync(path.join(this.root, 'Xvfb.log'), 'utf8').trim().slice(-2000);
+        throw new Error(`the X server on :${display} ${answer === 'ended' ? `ended (code ${xvfb.exitCode}, signal ${xvfb.signalCode})` : 'did not answer in 10 s'}; its log: ${log || 'empty'}`);
+      }
+      console.warn(`[desktop] the X server on :${display} ${answer === 'ended' ? 'ended' : 'did not answer'}; starting it again`);
+    }
 
     const bus = this.start(
       'dbus-daemon',
