@@ -470,28 +470,39 @@ export class Desktop {
   }
 
   /**
-   * Starts the X server with one screen of `size` ("<width>x<height>"), once it answers on its
-   * display. Once, on two busy cores, the window manager could not open a display the server had
-   * just named; a server that does not answer is started once more, and a second failure says what
+   * Starts a helper program of the desktop with `launch` and waits until `ready` answers. Now and then
+   * one never got there: openbox did not claim the screen (twice in about a hundred starts here), and
+   * once, on two busy cores, the X server did not answer on the display it had just named. Such a
+   * start is stopped and made once more, and a second failure says how the program stood and what
    * its log holds.
    */
-  async startX(size = '1920x1080') {
+  async startUntilReady(what, logName, launch, ready, timeoutMs) {
     for (let attempt = 1; ; attempt += 1) {
+      const child = await launch();
+      const ended = () => child.exitCode !== null || child.signalCode !== null;
+      const state = await waitFor(what, () => (ended() ? 'ended' : ready() && 'ready'), timeoutMs).catch(() => 'waiting');
+      if (state === 'ready') return child;
+      if (!ended()) killGroup(child.pid, 'SIGKILL');
+      const how = state === 'ended' ? `it ended (code ${child.exitCode}, signal ${child.signalCode})` : `not in ${timeoutMs / 1000} s`;
+      if (attempt === 2) {
+        const log = readFileSync(path.join(this.root, logName), 'utf8').trim().slice(-2000);
+        throw new Error(`timed out waiting for ${what}: ${how}; its log: ${log || 'empty'}`);
+      }
+      console.warn(`[desktop] gave up waiting for ${what}: ${how}; starting it again`);
+    }
+  }
+
+  /** Starts the X server with one screen of `size` ("<width>x<height>"), a session bus and openbox. */
+  async startX(size = '1920x1080') {
+    const rootWindow = () => this.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK']);
+    const launchX = async () => {
       const xvfb = this.start('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`, '-nolisten', 'tcp'], {
         stdio: ['ignore', 'ignore', openSync(path.join(this.root, 'Xvfb.log'), 'a'), 'pipe'],
       });
-      const display = await readLine(xvfb.stdio[3], 'Xvfb');
-      this.env.DISPLAY = `:${display}`;
-      const ended = () => xvfb.exitCode !== null || xvfb.signalCode !== null;
-      const answer = await waitFor(`the X server on :${display}`, () => (ended() ? 'ended' : this.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK']) !== '' && 'answers'), 10_000).catch(() => 'silent');
-      if (answer === 'answers') break;
-      if (!ended()) killGroup(xvfb.pid, 'SIGKILL');
-      if (attempt === 2) {
-        const log = readFileSync(path.join(this.root, 'Xvfb.log'), 'utf8').trim().slice(-2000);
-        throw new Error(`the X server on :${display} ${answer === 'ended' ? `ended (code ${xvfb.exitCode}, signal ${xvfb.signalCode})` : 'did not answer in 10 s'}; its log: ${log || 'empty'}`);
-      }
-      console.warn(`[desktop] the X server on :${display} ${answer === 'ended' ? 'ended' : 'did not answer'}; starting it again`);
-    }
+      this.env.DISPLAY = `:${await readLine(xvfb.stdio[3], 'Xvfb')}`;
+      return xvfb;
+    };
+    await this.startUntilReady('the X server answering on its display', 'Xvfb.log', launchX, () => rootWindow() !== '', 10_000);
 
     const bus = this.start(
       'dbus-daemon',
@@ -500,30 +511,8 @@ export class Desktop {
     );
     this.env.DBUS_SESSION_BUS_ADDRESS = await readLine(bus.stdout, 'dbus-daemon');
 
-    await this.startWindowManager();
-  }
-
-  /**
-   * Starts openbox and waits until it has claimed the screen. Now and then (twice in about a hundred
-   * starts here) it never did; it is then stopped and started once more, and a second failure says
-   * what its log holds.
-   */
-  async startWindowManager() {
-    const claimed = () => /window id #/.test(this.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK']));
-    for (let attempt = 1; ; attempt += 1) {
-      const wm = this.start('openbox', ['--sm-disable']);
-      try {
-        await waitFor('the window manager', claimed, 15_000);
-        return;
-      } catch (error) {
-        if (wm.exitCode === null) process.kill(-wm.pid, 'SIGKILL');
-        if (attempt === 2) {
-          const log = readFileSync(path.join(this.root, 'openbox.log'), 'utf8').trim().slice(-2000);
-          throw new Error(`${error.message} (openbox ${wm.exitCode === null ? 'was running' : `exited with ${wm.exitCode}`}; its log: ${log || 'empty'})`);
-        }
-        console.warn(`[desktop] the window manager did not claim the screen in 15 s; starting it again`);
-      }
-    }
+    const launchWm = () => this.start('openbox', ['--sm-disable']);
+    await this.startUntilReady('the window manager', 'openbox.log', launchWm, () => /window id #/.test(rootWindow()), 15_000);
   }
 
   /**
