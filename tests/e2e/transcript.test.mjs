@@ -390,6 +390,11 @@ test('cutting words before the playhead keeps it on the word it was on', async (
   await dragAcross(page, { x: from.left + 3, y: from.y }, { x: to.right - 3, y: to.y });
   await waitFor('"world this" selected', async () => (await panelState()).selected.join(' ') === 'world this');
   assert.ok(Math.abs((await seekValue()) - WORD_AT(8)) < 0.05);
+  // The preview's video stays on "our": every seek the cut causes lands on its moment of the file.
+  await page.evaluate(`(() => {
+    window.lqCutSeeks = [];
+    for (const video of document.querySelectorAll('.lq-preview-video')) video.addEventListener('seeking', () => window.lqCutSeeks.push(video.currentTime));
+  })()`);
   await key('Delete', 'Delete', 46);
   const saved = await waitFor('the cut in the project file', () => {
     const doc = readProject();
@@ -405,6 +410,44 @@ test('cutting words before the playhead keeps it on the word it was on', async (
   });
   const active = await activeWords();
   assert.deepEqual(active, ['our'], `playhead at ${moved}`);
+  const seeks = await page.evaluate('window.lqCutSeeks');
+  assert.ok(seeks.every((time) => Math.abs(time - WORD_AT(8)) < 0.05), `the preview sought to ${JSON.stringify(seeks)} s of the file, not only to "our" at ${WORD_AT(8)} s`);
+});
+
+test('cutting words before the playhead while it plays goes on from where it was', async () => {
+  const playing = () => page.evaluate(`document.querySelector('.lq-transport-play').textContent === 'Pause'`);
+  const cutCount = async () => (await panelState()).words.filter((w) => w.cut).length;
+  // The last case left "world this" cut; they come back to be cut again while the preview plays.
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('"world this" back', async () => (await cutCount()) === 0);
+  const the = await waitFor('the word "the"', () => wordBox(4));
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x: the.left + 2, y: the.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+  await waitFor('the preview at "the"', async () => Math.abs((await page.evaluate(`Number(document.querySelector('.lq-transport-seek')?.value ?? NaN)`)) - WORD_AT(4)) < 0.15, 15_000);
+  await press('the play button', '.lq-transport-play', 'Play');
+  await waitFor('playing', playing, 10_000);
+  // Every seek the playing video makes from the cut on, and how far it had played before it.
+  await page.evaluate(`(() => {
+    window.lqPlaySeeks = [];
+    window.lqPlayedTo = () => Math.max(...[...document.querySelectorAll('.lq-preview-video')].map((v) => (v.paused ? 0 : v.currentTime)));
+    for (const video of document.querySelectorAll('.lq-preview-video')) video.addEventListener('seeking', () => window.lqPlaySeeks.push(video.currentTime));
+  })()`);
+  const from = await wordBox(1);
+  const to = await wordBox(2);
+  await dragAcross(page, { x: from.left + 3, y: from.y }, { x: to.right - 3, y: to.y });
+  await waitFor('"world this" selected', async () => (await panelState()).selected.join(' ') === 'world this');
+  const playedTo = await page.evaluate('window.lqPlayedTo()');
+  await key('Delete', 'Delete', 46);
+  await waitFor('"world this" cut', async () => (await cutCount()) === 2);
+  const still = await playing();
+  await waitFor('playback stopped', async () => {
+    if (await playing()) await press('the pause button', '.lq-transport-play');
+    return !(await playing());
+  });
+  assert.ok(still && playedTo > WORD_AT(4), `the preview played on to ${playedTo} s before the cut and was ${still ? '' : 'not '}playing after it`);
+  const seeks = await page.evaluate('window.lqPlaySeeks');
+  assert.ok(seeks.every((time) => time >= playedTo - 0.05), `the playing video sought back to ${JSON.stringify(seeks)} s of the file after playing to ${playedTo} s`);
 });
 
 test('copying, cutting and pasting words carries their video: Ctrl+C and Ctrl+V at the caret, and Cut and Paste in the word menu', async () => {

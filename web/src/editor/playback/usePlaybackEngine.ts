@@ -311,9 +311,32 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     if (frame.current === 0) frame.current = requestAnimationFrame(loop);
   }, [loop]);
 
+  /** Seeks to document time `t` of the storyline this player was last given. */
+  const seekToTime = useCallback(
+    (t: number) => {
+      const driver = driverRef.current;
+      if (!driver) return;
+      const { segments: shown, gaps: shownGaps, total: shownTotal } = latest.current;
+      const clamped = Math.max(0, Math.min(timelineToDocument(shown, shownGaps, shownTotal), t));
+      execute(driverSeek(driver, sides(), documentToTimeline(shown, shownGaps, clamped), performance.now(), config));
+      if (driver.wantPlaying) startLoop();
+      publishState();
+    },
+    [execute, sides, config, startLoop, publishState],
+  );
+
+  /**
+   * Where an edit moved the playhead, in the storyline the edit made. This player is given that
+   * storyline a frame after the edit; sought in the one it still plays, the move would first show
+   * other material and then seek again.
+   */
+  const afterEdit = useRef<number | null>(null);
+
   // The driver follows the edit: a new one for the first entries, then timeline updates.
   useEffect(() => {
     const now = performance.now();
+    const moved = afterEdit.current;
+    afterEdit.current = null;
     if (!driverRef.current) {
       if (entries.length === 0 && !(total > 0)) return;
       driverRef.current = createDriver(entries, [...gaps], total);
@@ -322,8 +345,11 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     }
     const driver = driverRef.current;
     driverSetTimeline(driver, sides(), entries, [...gaps], total);
-    if (!driver.wantPlaying) execute(driverResync(driver, sides(), now, config));
-  }, [entries, gaps, total, execute, sides, config]);
+    // While playing, the driver keeps to its element's material and publishes where it now stands.
+    if (driver.wantPlaying) return;
+    if (moved !== null) seekToTime(moved);
+    else execute(driverResync(driver, sides(), now, config));
+  }, [entries, gaps, total, execute, sides, config, seekToTime]);
 
   // A look edited while the preview stands still shows at once: the piece under the playhead is
   // drawn again with its new look (playback redraws it on every published frame anyway).
@@ -455,18 +481,6 @@ export function usePlaybackEngine(input: EngineInput): Engine {
 
   const duration = useMemo(() => timelineToDocument(segments, gaps, total), [segments, gaps, total]);
 
-  const seekToTime = useCallback(
-    (t: number) => {
-      const driver = driverRef.current;
-      if (!driver) return;
-      const clamped = Math.max(0, Math.min(duration, t));
-      execute(driverSeek(driver, sides(), documentToTimeline(latest.current.segments, latest.current.gaps, clamped), performance.now(), config));
-      if (driver.wantPlaying) startLoop();
-      publishState();
-    },
-    [duration, execute, sides, config, startLoop, publishState],
-  );
-
   // The workspace hears whether this player plays; a player that goes away no longer plays.
   useEffect(() => {
     playhead.setPlaying(playing);
@@ -477,8 +491,10 @@ export function usePlaybackEngine(input: EngineInput): Engine {
   // times this player reports itself come back to it unchanged and are not seeks.
   useEffect(
     () =>
-      playhead.subscribe((t) => {
-        if (t !== reported.current) seekToTime(t);
+      playhead.subscribe((t, followsEdit) => {
+        if (t === reported.current) return;
+        afterEdit.current = followsEdit ? t : null;
+        if (!followsEdit) seekToTime(t);
       }),
     [playhead, seekToTime],
   );

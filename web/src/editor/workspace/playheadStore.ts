@@ -1,6 +1,7 @@
 // The editor's playhead: one store per open project that the timeline, the preview and the panes
-// share. Subscribers of the time hear every committed seek; display subscribers hear the time that
-// should be drawn, which is the scrub position while the user drags the playhead. The preview owns
+// share. Subscribers of the time hear every committed seek, and whether it follows an edit;
+// display subscribers hear the time that should be drawn, which is the scrub position while the
+// user drags the playhead. The preview owns
 // playback and reports here whether it plays, so views that follow playback (the transcript's
 // active word) need no handle on the player.
 
@@ -16,10 +17,15 @@ export interface PreviewTransport {
 export interface PlayheadTimeStore {
   get(): number;
   set(time: number): void;
+  /**
+   * An edit moved what the playhead showed to `time`, in the edit's own storyline. Views follow at
+   * once; the preview, which takes an edit's storyline a frame later, seeks there with it.
+   */
+  setAfterEdit(time: number): void;
   getScrubTime(): number | null;
   getScrubSnap(): boolean;
   setScrubTime(time: number | null, snapped?: boolean): void;
-  subscribe(listener: (time: number) => void): () => void;
+  subscribe(listener: (time: number, afterEdit: boolean) => void): () => void;
   subscribeDisplay(listener: (time: number) => void): () => void;
   isPlaying(): boolean;
   setPlaying(playing: boolean): void;
@@ -35,21 +41,23 @@ export function createPlayheadStore(initial = 0): PlayheadTimeStore {
   let snapped = false;
   let playing = false;
   let player: PreviewTransport | null = null;
-  const timeListeners = new Set<(time: number) => void>();
+  const timeListeners = new Set<(time: number, afterEdit: boolean) => void>();
   const displayListeners = new Set<(time: number) => void>();
   const playingListeners = new Set<(playing: boolean) => void>();
   const display = () => {
     const shown = scrub ?? time;
     for (const listener of [...displayListeners]) listener(shown);
   };
+  const move = (next: number, afterEdit: boolean) => {
+    if (!Number.isFinite(next) || next === time) return;
+    time = next;
+    for (const listener of [...timeListeners]) listener(time, afterEdit);
+    if (scrub === null) display();
+  };
   return {
     get: () => time,
-    set(next) {
-      if (!Number.isFinite(next) || next === time) return;
-      time = next;
-      for (const listener of [...timeListeners]) listener(time);
-      if (scrub === null) display();
-    },
+    set: (next) => move(next, false),
+    setAfterEdit: (next) => move(next, true),
     getScrubTime: () => scrub,
     getScrubSnap: () => snapped,
     setScrubTime(next, isSnapped = false) {

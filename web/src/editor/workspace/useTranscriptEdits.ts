@@ -264,8 +264,7 @@ export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup
       reseat: (clips, _lifted, headGapSec) => {
         const time = now.playhead.get();
         const target = reseatTime(before, { clips, headGapSec }, time);
-        // The preview maps the playhead onto the storyline it plays, so the move waits for the new one.
-        if (Math.abs(target - time) > 1e-9) setTimeout(() => now.playhead.set(target), 0);
+        if (Math.abs(target - time) > 1e-9) now.playhead.setAfterEdit(target);
       },
       clearDocSelection: now.clearDocSelection,
       showUndoable: (text) => now.edit.showUndoable(text),

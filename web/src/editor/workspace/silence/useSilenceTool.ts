@@ -220,7 +220,7 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
           const { result } = planned;
           const after = mergeContinuousClips(result.clips);
           now.applyClips({ clips: after, ...(planned.extra ? { extra: planned.extra } : {}) });
-          now.playhead.set(reseatTime({ clips: before, headGapSec: head }, { clips: after, headGapSec: head }, now.playhead.get()));
+          now.playhead.setAfterEdit(reseatTime({ clips: before, headGapSec: head }, { clips: after, headGapSec: head }, now.playhead.get()));
           const still = new Set(after.map((c) => c.id));
           now.setClipSelection(now.clipSelection.filter((entry) => still.has(entry.clipId)));
           recordEditorUsage('silence_removed', { item: usage, value: result.appliedRanges.length });
