@@ -416,30 +416,36 @@ test('cutting words before the playhead keeps it on the word it was on', async (
 
 test('cutting words before the playhead while it plays goes on from where it was', async () => {
   const playing = () => page.evaluate(`document.querySelector('.lq-transport-play').textContent === 'Pause'`);
-  const cutCount = async () => (await panelState()).words.filter((w) => w.cut).length;
   // The last case left "world this" cut; they come back to be cut again while the preview plays.
+  const cut = storylineLength(readProject());
   await key('z', 'KeyZ', 90, 2);
-  await waitFor('"world this" back', async () => (await cutCount()) === 0);
+  await waitFor('"world this" back', () => storylineLength(readProject()) > cut + 1);
   const the = await waitFor('the word "the"', () => wordBox(4));
   for (const type of ['mousePressed', 'mouseReleased']) {
     await page.client.Input.dispatchMouseEvent({ type, x: the.left + 2, y: the.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
   }
   await waitFor('the preview at "the"', async () => Math.abs((await page.evaluate(`Number(document.querySelector('.lq-transport-seek')?.value ?? NaN)`)) - WORD_AT(4)) < 0.15, 15_000);
-  await press('the play button', '.lq-transport-play', 'Play');
-  await waitFor('playing', playing, 10_000);
-  // Every seek the playing video makes from the cut on, and how far it had played before it.
-  await page.evaluate(`(() => {
-    window.lqPlaySeeks = [];
-    window.lqPlayedTo = () => Math.max(...[...document.querySelectorAll('.lq-preview-video')].map((v) => (v.paused ? 0 : v.currentTime)));
-    for (const video of document.querySelectorAll('.lq-preview-video')) video.addEventListener('seeking', () => window.lqPlaySeeks.push(video.currentTime));
-  })()`);
   const from = await wordBox(1);
   const to = await wordBox(2);
   await dragAcross(page, { x: from.left + 3, y: from.y }, { x: to.right - 3, y: to.y });
   await waitFor('"world this" selected', async () => (await panelState()).selected.join(' ') === 'world this');
+  // Every seek the playing video makes from the cut on, and how far it had played before it.
+  await page.evaluate(`(() => {
+    window.lqPlaySeeks = [];
+    window.lqPlayedTo = () => Math.max(...[...document.querySelectorAll('.lq-preview-video')].map((v) => (v.paused ? 0 : v.currentTime)));
+  })()`);
+  await key(' ', 'Space', 32);
+  await waitFor('playing past "the"', async () => (await playing()) && (await page.evaluate('window.lqPlayedTo()')) > WORD_AT(4) + 0.1, 10_000);
+  await page.evaluate(`(() => {
+    for (const video of document.querySelectorAll('.lq-preview-video')) video.addEventListener('seeking', () => window.lqPlaySeeks.push(video.currentTime));
+  })()`);
+  assert.equal((await panelState()).selected.join(' '), 'world this');
   const playedTo = await page.evaluate('window.lqPlayedTo()');
   await key('Delete', 'Delete', 46);
-  await waitFor('"world this" cut', async () => (await cutCount()) === 2);
+  await waitFor('"world this" cut', () => Math.abs(storylineLength(readProject()) - cut) < 0.01).catch(async (error) => {
+    const notices = await page.evaluate(`[...document.querySelectorAll('.lq-snackbar-message')].map((n) => n.textContent)`);
+    throw new Error(`${error.message}: the transcript shows ${JSON.stringify(await panelState())}, the notices ${JSON.stringify(notices)}`);
+  });
   const still = await playing();
   await waitFor('playback stopped', async () => {
     if (await playing()) await press('the pause button', '.lq-transport-play');
