@@ -494,6 +494,13 @@ export class Desktop {
 
   /** Starts the X server with one screen of `size` ("<width>x<height>"), a session bus and openbox. */
   async startX(size = '1920x1080') {
+    const bus = this.start(
+      'dbus-daemon',
+      ['--session', '--nofork', '--nopidfile', `--address=unix:path=${this.runtimeDir}/bus`, '--print-address=1'],
+      { stdio: ['ignore', 'pipe', 'ignore'] },
+    );
+    this.env.DBUS_SESSION_BUS_ADDRESS = await readLine(bus.stdout, 'dbus-daemon');
+
     const rootWindow = () => this.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK']);
     const launchX = async () => {
       const xvfb = this.start('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`, '-nolisten', 'tcp'], {
@@ -502,17 +509,23 @@ export class Desktop {
       this.env.DISPLAY = `:${await readLine(xvfb.stdio[3], 'Xvfb')}`;
       return xvfb;
     };
-    await this.startUntilReady('the X server answering on its display', 'Xvfb.log', launchX, () => rootWindow() !== '', 10_000);
-
-    const bus = this.start(
-      'dbus-daemon',
-      ['--session', '--nofork', '--nopidfile', `--address=unix:path=${this.runtimeDir}/bus`, '--print-address=1'],
-      { stdio: ['ignore', 'pipe', 'ignore'] },
-    );
-    this.env.DBUS_SESSION_BUS_ADDRESS = await readLine(bus.stdout, 'dbus-daemon');
-
     const launchWm = () => this.start('openbox', ['--sm-disable']);
-    await this.startUntilReady('the window manager', 'openbox.log', launchWm, () => /window id #/.test(rootWindow()), 15_000);
+    // On two busy cores with a second run beside them, openbox twice could not open a display whose
+    // server had just answered, nor could it when started again. The server and the window manager
+    // are then made again together, on a display of their own.
+    for (let attempt = 1; ; attempt += 1) {
+      const xvfb = await this.startUntilReady('the X server answering on its display', 'Xvfb.log', launchX, () => rootWindow() !== '', 10_000);
+      try {
+        await this.startUntilReady('the window manager', 'openbox.log', launchWm, () => /window id #/.test(rootWindow()), 15_000);
+        return;
+      } catch (error) {
+        if (attempt === 2) throw error;
+        const answers = rootWindow() !== '';
+        const log = readFileSync(path.join(this.root, 'Xvfb.log'), 'utf8').trim().slice(-1000);
+        console.warn(`[desktop] ${error.message}; the X server on ${this.env.DISPLAY} ${answers ? 'still answers' : 'no longer answers'}, its log: ${log || 'empty'}; starting both again`);
+        killGroup(xvfb.pid, 'SIGKILL');
+      }
+    }
   }
 
   /**
