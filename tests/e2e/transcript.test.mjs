@@ -442,11 +442,12 @@ test('cutting words before the playhead while it plays goes on from where it was
   assert.equal((await panelState()).selected.join(' '), 'world this');
   const playedTo = await page.evaluate('window.lqPlayedTo()');
   await key('Delete', 'Delete', 46);
+  // The cut is made as the key is handled: playing now, it came while the preview played.
+  const still = await playing();
   await waitFor('"world this" cut', () => Math.abs(storylineLength(readProject()) - cut) < 0.01).catch(async (error) => {
     const notices = await page.evaluate(`[...document.querySelectorAll('.lq-snackbar-message')].map((n) => n.textContent)`);
     throw new Error(`${error.message}: the transcript shows ${JSON.stringify(await panelState())}, the notices ${JSON.stringify(notices)}`);
   });
-  const still = await playing();
   await waitFor('playback stopped', async () => {
     if (await playing()) await press('the pause button', '.lq-transport-play');
     return !(await playing());
