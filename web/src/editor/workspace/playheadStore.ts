@@ -1,9 +1,8 @@
 // The editor's playhead: one store per open project that the timeline, the preview and the panes
 // share. Subscribers of the time hear every committed seek, and whether it follows an edit;
 // display subscribers hear the time that should be drawn, which is the scrub position while the
-// user drags the playhead. The preview owns
-// playback and reports here whether it plays, so views that follow playback (the transcript's
-// active word) need no handle on the player.
+// user drags the playhead. The preview owns playback and reports here whether it plays, so views
+// that follow playback (the transcript's active word) need no handle on the player.
 
 /** The preview's player as other parts of the editor (the assistant's transport) drive it. */
 export interface PreviewTransport {
