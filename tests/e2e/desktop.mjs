@@ -494,13 +494,6 @@ export class Desktop {
 
   /** Starts the X server with one screen of `size` ("<width>x<height>"), a session bus and openbox. */
   async startX(size = '1920x1080') {
-    const bus = this.start(
-      'dbus-daemon',
-      ['--session', '--nofork', '--nopidfile', `--address=unix:path=${this.runtimeDir}/bus`, '--print-address=1'],
-      { stdio: ['ignore', 'pipe', 'ignore'] },
-    );
-    this.env.DBUS_SESSION_BUS_ADDRESS = await readLine(bus.stdout, 'dbus-daemon');
-
     const rootWindow = () => this.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK']);
     const launchX = async () => {
       const xvfb = this.start('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`, '-nolisten', 'tcp'], {
@@ -517,7 +510,7 @@ export class Desktop {
       const xvfb = await this.startUntilReady('the X server answering on its display', 'Xvfb.log', launchX, () => rootWindow() !== '', 10_000);
       try {
         await this.startUntilReady('the window manager', 'openbox.log', launchWm, () => /window id #/.test(rootWindow()), 15_000);
-        return;
+        break;
       } catch (error) {
         if (attempt === 2) throw error;
         const answers = rootWindow() !== '';
@@ -526,6 +519,15 @@ export class Desktop {
         killGroup(xvfb.pid, 'SIGKILL');
       }
     }
+
+    // Started on the display that stands: the programs it starts on demand (the keyring's prompt)
+    // show their windows there.
+    const bus = this.start(
+      'dbus-daemon',
+      ['--session', '--nofork', '--nopidfile', `--address=unix:path=${this.runtimeDir}/bus`, '--print-address=1'],
+      { stdio: ['ignore', 'pipe', 'ignore'] },
+    );
+    this.env.DBUS_SESSION_BUS_ADDRESS = await readLine(bus.stdout, 'dbus-daemon');
   }
 
   /**

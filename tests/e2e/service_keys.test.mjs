@@ -235,7 +235,9 @@ test('a locked keyring asks through the system prompt: dismissed, the panel says
   // The keyring's own prompt, on this desktop's display, as the user sees it.
   const prompt = () => desktop.x('xdotool', ['search', '--onlyvisible', '--name', 'Unlock Login Keyring']).trim();
   const answerPrompt = async (keys) => {
-    const id = await waitFor('the keyring unlock prompt', () => prompt() || false, 20_000);
+    const id = await waitFor('the keyring unlock prompt', () => prompt() || false, 20_000).catch(async (error) => {
+      throw new Error(`${error.message}; the panel says: ${await status()}`);
+    });
     const steps = [['key', '--clearmodifiers', 'ctrl+a', 'BackSpace'], ...keys];
     await answerWindow(desktop, 'the unlock prompt', id, steps, () => prompt() === '', 8_000);
   };
