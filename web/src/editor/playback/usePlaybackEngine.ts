@@ -311,14 +311,18 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     if (frame.current === 0) frame.current = requestAnimationFrame(loop);
   }, [loop]);
 
+  const duration = useMemo(() => timelineToDocument(segments, gaps, total), [segments, gaps, total]);
+  /** The length of the storyline this player was last given. */
+  const lengthRef = useRef(duration);
+  lengthRef.current = duration;
+
   /** Seeks to document time `t` of the storyline this player was last given. */
   const seekToTime = useCallback(
     (t: number) => {
       const driver = driverRef.current;
       if (!driver) return;
-      const { segments: shown, gaps: shownGaps, total: shownTotal } = latest.current;
-      const clamped = Math.max(0, Math.min(timelineToDocument(shown, shownGaps, shownTotal), t));
-      execute(driverSeek(driver, sides(), documentToTimeline(shown, shownGaps, clamped), performance.now(), config));
+      const clamped = Math.max(0, Math.min(lengthRef.current, t));
+      execute(driverSeek(driver, sides(), documentToTimeline(latest.current.segments, latest.current.gaps, clamped), performance.now(), config));
       if (driver.wantPlaying) startLoop();
       publishState();
     },
@@ -479,8 +483,6 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     [stopLoop, videos],
   );
 
-  const duration = useMemo(() => timelineToDocument(segments, gaps, total), [segments, gaps, total]);
-
   // The workspace hears whether this player plays; a player that goes away no longer plays.
   useEffect(() => {
     playhead.setPlaying(playing);
@@ -519,8 +521,6 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     applySound(sound.current);
   }, [applySound]);
 
-  const lengthRef = useRef(duration);
-  lengthRef.current = duration;
   useEffect(() => {
     const transport = {
       duration: () => lengthRef.current,
