@@ -469,6 +469,11 @@ export class Desktop {
     return child;
   }
 
+  /** The last `chars` characters of a helper program's log in this desktop's folder. */
+  logTail(name, chars) {
+    return readFileSync(path.join(this.root, name), 'utf8').trim().slice(-chars) || 'empty';
+  }
+
   /**
    * Starts a helper program of the desktop with `launch` and waits until `ready` answers. Now and then
    * one never got there: openbox did not claim the screen (twice in about a hundred starts here), and
@@ -484,10 +489,7 @@ export class Desktop {
       if (state === 'ready') return child;
       if (!ended()) killGroup(child.pid, 'SIGKILL');
       const how = state === 'ended' ? `it ended (code ${child.exitCode}, signal ${child.signalCode})` : `not in ${timeoutMs / 1000} s`;
-      if (attempt === 2) {
-        const log = readFileSync(path.join(this.root, logName), 'utf8').trim().slice(-2000);
-        throw new Error(`timed out waiting for ${what}: ${how}; its log: ${log || 'empty'}`);
-      }
+      if (attempt === 2) throw new Error(`timed out waiting for ${what}: ${how}; its log: ${this.logTail(logName, 2000)}`);
       console.warn(`[desktop] gave up waiting for ${what}: ${how}; starting it again`);
     }
   }
@@ -514,8 +516,7 @@ export class Desktop {
       } catch (error) {
         if (attempt === 2) throw error;
         const answers = rootWindow() !== '';
-        const log = readFileSync(path.join(this.root, 'Xvfb.log'), 'utf8').trim().slice(-1000);
-        console.warn(`[desktop] ${error.message}; the X server on ${this.env.DISPLAY} ${answers ? 'still answers' : 'no longer answers'}, its log: ${log || 'empty'}; starting both again`);
+        console.warn(`[desktop] ${error.message}; the X server on ${this.env.DISPLAY} ${answers ? 'still answers' : 'no longer answers'}, its log: ${this.logTail('Xvfb.log', 1000)}; starting both again`);
         killGroup(xvfb.pid, 'SIGKILL');
       }
     }

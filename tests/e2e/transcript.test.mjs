@@ -102,6 +102,34 @@ const panelState = () =>
 
 const wordBox = (index) => transcriptWordBox(page, index);
 
+const clickAt = async (x, y, modifiers = 0) => {
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x, y, modifiers, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+};
+
+/** The preview's time, as its seek bar shows it. */
+const seekValue = () => page.evaluate(`Number(document.querySelector('.lq-transport-seek')?.value ?? NaN)`);
+const playing = () => page.evaluate(`document.querySelector('.lq-transport-play').textContent === 'Pause'`);
+/** The edit may reach its end before a press lands; the next cases need it stopped either way. */
+const stopPlayback = () =>
+  waitFor('playback stopped', async () => {
+    if (await playing()) await press('the pause button', '.lq-transport-play');
+    return !(await playing());
+  });
+
+/** From now on, the times of the file that the preview's videos seek to, read by `recordedSeeks`. */
+const recordSeeks = () =>
+  page.evaluate(`(() => {
+    window.lqSeeks = [];
+    for (const video of document.querySelectorAll('.lq-preview-video')) {
+      if (video.lqSeekRecorder) continue;
+      video.lqSeekRecorder = () => window.lqSeeks.push(video.currentTime);
+      video.addEventListener('seeking', video.lqSeekRecorder);
+    }
+  })()`);
+const recordedSeeks = () => page.evaluate('window.lqSeeks');
+
 before(async () => {
   desktop = await startDesktop();
   const folders = projectFolders(desktop);
@@ -297,24 +325,16 @@ test('dragging across three words and pressing Delete cuts them with their video
 });
 
 test('a click on a word seeks the preview to it; while playing, the word being heard is marked', async () => {
-  const seekValue = () => page.evaluate(`Number(document.querySelector('.lq-transport-seek')?.value ?? NaN)`);
   const activeWords = () => page.evaluate(`[...document.querySelectorAll('.docEditor .docWord.active')].map((w) => w.textContent)`);
   const our = await waitFor('the word "our"', () => wordBox(8));
-  for (const type of ['mousePressed', 'mouseReleased']) {
-    await page.client.Input.dispatchMouseEvent({ type, x: our.left + 2, y: our.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
-  }
+  await clickAt(our.left + 2, our.y);
   await waitFor('the preview at "our"', async () => Math.abs((await seekValue()) - WORD_AT(8)) < 0.15, 15_000);
 
   await press('the play button', '.lq-transport-play', 'Play');
   // Playback runs from "our" into "show": the mark follows it there.
   await waitFor('"our" marked while playing', async () => (await activeWords()).includes('our'), 10_000);
   await waitFor('"show" marked once it is heard', async () => (await activeWords()).join() === 'show', 10_000);
-  // The edit may reach its end before the press lands; the next cases need it stopped either way.
-  const playing = () => page.evaluate(`document.querySelector('.lq-transport-play').textContent === 'Pause'`);
-  await waitFor('playback stopped', async () => {
-    if (await playing()) await press('the pause button', '.lq-transport-play');
-    return !(await playing());
-  });
+  await stopPlayback();
 });
 
 test('the transcript menu saves the transcript JSON and subtitles through the save dialog and copies the text', async () => {
@@ -376,11 +396,8 @@ test('the transcript menu saves the transcript JSON and subtitles through the sa
 });
 
 test('cutting words before the playhead keeps it on the word it was on', async () => {
-  const seekValue = () => page.evaluate(`Number(document.querySelector('.lq-transport-seek')?.value ?? NaN)`);
   const our = await waitFor('the word "our"', () => wordBox(8));
-  for (const type of ['mousePressed', 'mouseReleased']) {
-    await page.client.Input.dispatchMouseEvent({ type, x: our.left + 2, y: our.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
-  }
+  await clickAt(our.left + 2, our.y);
   await waitFor('the preview at "our"', async () => Math.abs((await seekValue()) - WORD_AT(8)) < 0.05, 15_000);
   const before = storylineLength(readProject());
 
@@ -391,10 +408,7 @@ test('cutting words before the playhead keeps it on the word it was on', async (
   await waitFor('"world this" selected', async () => (await panelState()).selected.join(' ') === 'world this');
   assert.ok(Math.abs((await seekValue()) - WORD_AT(8)) < 0.05);
   // The preview's video stays on "our": every seek the cut causes lands on its moment of the file.
-  await page.evaluate(`(() => {
-    window.lqCutSeeks = [];
-    for (const video of document.querySelectorAll('.lq-preview-video')) video.addEventListener('seeking', () => window.lqCutSeeks.push(video.currentTime));
-  })()`);
+  await recordSeeks();
   await key('Delete', 'Delete', 46);
   const saved = await waitFor('the cut in the project file', () => {
     const doc = readProject();
@@ -410,37 +424,30 @@ test('cutting words before the playhead keeps it on the word it was on', async (
   });
   const active = await activeWords();
   assert.deepEqual(active, ['our'], `playhead at ${moved}`);
-  const seeks = await page.evaluate('window.lqCutSeeks');
+  const seeks = await recordedSeeks();
   assert.ok(seeks.every((time) => Math.abs(time - WORD_AT(8)) < 0.05), `the preview sought to ${JSON.stringify(seeks)} s of the file, not only to "our" at ${WORD_AT(8)} s`);
 });
 
 test('cutting words before the playhead while it plays goes on from where it was', async () => {
-  const playing = () => page.evaluate(`document.querySelector('.lq-transport-play').textContent === 'Pause'`);
   // The last case left "world this" cut; they come back to be cut again while the preview plays.
   const cut = storylineLength(readProject());
   await key('z', 'KeyZ', 90, 2);
   await waitFor('"world this" back', () => storylineLength(readProject()) > cut + 1);
   const the = await waitFor('the word "the"', () => wordBox(4));
-  for (const type of ['mousePressed', 'mouseReleased']) {
-    await page.client.Input.dispatchMouseEvent({ type, x: the.left + 2, y: the.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
-  }
-  await waitFor('the preview at "the"', async () => Math.abs((await page.evaluate(`Number(document.querySelector('.lq-transport-seek')?.value ?? NaN)`)) - WORD_AT(4)) < 0.15, 15_000);
+  await clickAt(the.left + 2, the.y);
+  await waitFor('the preview at "the"', async () => Math.abs((await seekValue()) - WORD_AT(4)) < 0.15, 15_000);
   const from = await wordBox(1);
   const to = await wordBox(2);
   await dragAcross(page, { x: from.left + 3, y: from.y }, { x: to.right - 3, y: to.y });
   await waitFor('"world this" selected', async () => (await panelState()).selected.join(' ') === 'world this');
-  // Every seek the playing video makes from the cut on, and how far it had played before it.
-  await page.evaluate(`(() => {
-    window.lqPlaySeeks = [];
-    window.lqPlayedTo = () => Math.max(...[...document.querySelectorAll('.lq-preview-video')].map((v) => (v.paused ? 0 : v.currentTime)));
-  })()`);
+  // How far the playing video has got in its file.
+  const playedTo = () => page.evaluate(`Math.max(...[...document.querySelectorAll('.lq-preview-video')].map((v) => (v.paused ? 0 : v.currentTime)))`);
   await key(' ', 'Space', 32);
-  await waitFor('playing past "the"', async () => (await playing()) && (await page.evaluate('window.lqPlayedTo()')) > WORD_AT(4) + 0.1, 10_000);
-  await page.evaluate(`(() => {
-    for (const video of document.querySelectorAll('.lq-preview-video')) video.addEventListener('seeking', () => window.lqPlaySeeks.push(video.currentTime));
-  })()`);
+  await waitFor('playing past "the"', async () => (await playing()) && (await playedTo()) > WORD_AT(4) + 0.1, 10_000);
+  // Every seek the playing video makes from the cut on.
+  await recordSeeks();
   assert.equal((await panelState()).selected.join(' '), 'world this');
-  const playedTo = await page.evaluate('window.lqPlayedTo()');
+  const before = await playedTo();
   await key('Delete', 'Delete', 46);
   // The cut is made as the key is handled: playing now, it came while the preview played.
   const still = await playing();
@@ -448,13 +455,10 @@ test('cutting words before the playhead while it plays goes on from where it was
     const notices = await page.evaluate(`[...document.querySelectorAll('.lq-snackbar-message')].map((n) => n.textContent)`);
     throw new Error(`${error.message}: the transcript shows ${JSON.stringify(await panelState())}, the notices ${JSON.stringify(notices)}`);
   });
-  await waitFor('playback stopped', async () => {
-    if (await playing()) await press('the pause button', '.lq-transport-play');
-    return !(await playing());
-  });
-  assert.ok(still && playedTo > WORD_AT(4), `the preview played on to ${playedTo} s before the cut and was ${still ? '' : 'not '}playing after it`);
-  const seeks = await page.evaluate('window.lqPlaySeeks');
-  assert.ok(seeks.every((time) => time >= playedTo - 0.05), `the playing video sought back to ${JSON.stringify(seeks)} s of the file after playing to ${playedTo} s`);
+  await stopPlayback();
+  assert.ok(still && before > WORD_AT(4), `the preview played on to ${before} s before the cut and was ${still ? '' : 'not '}playing after it`);
+  const seeks = await recordedSeeks();
+  assert.ok(seeks.every((time) => time >= before - 0.05), `the playing video sought back to ${JSON.stringify(seeks)} s of the file after playing to ${before} s`);
 });
 
 test('copying, cutting and pasting words carries their video: Ctrl+C and Ctrl+V at the caret, and Cut and Paste in the word menu', async () => {
@@ -749,11 +753,6 @@ const restoreProject = () => JSON.parse(readFileSync(path.join(projectsDir, 'res
 const REMOVED_TOOLS = '.docEditor .docHoverMenu[aria-label="Removed words tools"]';
 
 const moveTo = (x, y) => page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', x, y, button: 'none', buttons: 0 });
-const clickAt = async (x, y, modifiers = 0) => {
-  for (const type of ['mousePressed', 'mouseReleased']) {
-    await page.client.Input.dispatchMouseEvent({ type, x, y, modifiers, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
-  }
-};
 /** The pointer in small steps from one point to another, as a hand moves it. */
 const glide = async (from, to, steps = 6) => {
   for (let k = 1; k <= steps; k += 1) {
