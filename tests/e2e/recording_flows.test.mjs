@@ -304,6 +304,39 @@ test('the bar\'s camera: the button turns it on with its card, a camera-only tak
   assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
 });
 
+test('a take stopped the moment it starts leaves the bar ready for the next, whichever word of its end comes first', async () => {
+  // A stop this early ends the take before the encoder has anything, most often before it has
+  // reached the sound inputs: the core reports the failed take as an event and as the stop's
+  // answer, in either order.
+  await page.evaluate(`(() => {
+    localStorage.setItem('ve_recorder_prefs', JSON.stringify({ folder: ${JSON.stringify(takes)}, mic: true, desktopAudio: true,
+      captureMode: 'screen', screenCountdownSeconds: 0, resolution: 720 }));
+    localStorage.setItem('ve_recorder_toolbar_camera', JSON.stringify({ camera: false, at: Date.now() }));
+    const stored = JSON.parse(localStorage.getItem('ve_record_encoder_verdicts'));
+    stored.verdicts['linux:0:0:0:1920x1080:720@30+e9:libx264:download'] = true;
+    localStorage.setItem('ve_record_encoder_verdicts', JSON.stringify(stored));
+  })()`);
+  assert.deepEqual(await invoke('open_recorder_window'), { ok: true, value: null });
+  const bar = await desktop.connect(app.port, '/recorder-window.html');
+  const barState = () => bar.evaluate(`(() => {
+    const root = document.querySelector('.lq-recorder-bar');
+    return root && { phase: root.dataset.phase, text: root.innerText, record: document.querySelector('[data-action="record"]')?.disabled ?? null };
+  })()`);
+  for (let round = 1; round <= 6; round += 1) {
+    await waitFor(`round ${round}: Record ready`, async () => (await barState())?.record === false || undefined, 30_000);
+    await press(bar, 'Record', '[data-action="record"]');
+    await waitFor(`round ${round}: Stop`, () => bar.evaluate(`document.querySelector('[data-action="stop"]') !== null || undefined`), 20_000, 10);
+    await press(bar, 'Stop, at once', '[data-action="stop"]');
+    let state;
+    await waitFor(`round ${round}: the bar back in setup`, async () => {
+      state = await barState();
+      return state?.phase === 'setup' || undefined;
+    }, 15_000).catch((error) => assert.fail(`${error.message}; the bar shows ${JSON.stringify(state)}`));
+    assert.deepEqual(await invoke('recording_status'), { ok: true, value: false });
+  }
+  assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
+});
+
 // Every file under `dir`, with its path from there.
 const filesUnder = (dir) => (existsSync(dir) ? readdirSync(dir, { recursive: true }).map(String) : []);
 

@@ -85,7 +85,10 @@ export function takeReducer(state: TakeState, action: TakeAction): TakeState {
       return { ...state, levels: { desktop, mic } };
     }
     case 'warning':
-      return state.owned ? { ...state, warning: action.message } : state;
+      // Each input that stops says so; a second one must not hide the first (a lost microphone
+      // behind lost computer sound).
+      if (!state.owned || state.warning?.split('\n').includes(action.message)) return state;
+      return { ...state, warning: state.warning ? `${state.warning}\n${action.message}` : action.message };
     case 'finished':
       return state.owned || state.elsewhere ? ended(state, null) : state;
     case 'failed':
@@ -94,7 +97,10 @@ export function takeReducer(state: TakeState, action: TakeAction): TakeState {
     case 'stopping':
       return { ...state, phase: { kind: 'stopping', discard: action.discard } };
     case 'stop-failed':
-      return { ...state, phase: { kind: 'recording' }, error: action.message };
+      // A kept take that failed is reported twice: by "recording-failed" and by the stop's own
+      // answer. When the event came first the take is over, and the answer must not bring back a
+      // recording phase that no take stands behind (its Stop would find nothing to stop).
+      return state.owned ? { ...state, phase: { kind: 'recording' }, error: action.message } : { ...state, error: action.message };
     case 'discarded':
       return ended(state, null);
     case 'show-error':

@@ -495,8 +495,10 @@ export default function RecorderBar() {
           ? (cameraCapture.message ?? t('cameraRecordDialog.cameraCouldNotBeOpened'))
           : null
       : null;
+  // An input that stopped during the take comes before the standing reasons (such as drawing on a
+  // desktop that cannot show the overlay): it is news the user must see while there is time to act.
   const message =
-    state.error ?? mark.error ?? drawing.problem ?? devices.loadError ?? cameraMessage ?? state.warning ?? encoderMessage(encoder, t);
+    state.error ?? mark.error ?? state.warning ?? drawing.problem ?? devices.loadError ?? cameraMessage ?? encoderMessage(encoder, t);
   const recordingNow = phase.kind === 'recording' || phase.kind === 'stopping';
 
   return (
