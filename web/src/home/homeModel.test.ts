@@ -61,6 +61,14 @@ describe('renaming from the home', () => {
     const long = project('l', 'n'.repeat(120), 1);
     expect(renameTarget(talk, 'N'.repeat(125), [long, talk])).toBe(`${'N'.repeat(118)} 2`);
   });
+
+  // 'a' and 59 clapperboards (two UTF-16 units each) and 'b' fill the 120 exactly.
+  it('never cuts a character in half to make room for the number', () => {
+    const name = `a${'🎬'.repeat(59)}b`;
+    const named = renameTarget(talk, name, [project('o', name, 1), talk]);
+    expect(named).toBe(`a${'🎬'.repeat(58)} 2`);
+    expect(renameTarget(talk, `x${'🎬'.repeat(60)}`, [intro, talk])).toBe(`x${'🎬'.repeat(59)}`);
+  });
 });
 
 describe('bulk actions', () => {

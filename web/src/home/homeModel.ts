@@ -6,6 +6,7 @@ import { durationForSort } from '../project/model/listSummary';
 import { projectNameText, type ProjectFile } from '../project/model/projectFile';
 import type { ProjectFolder, ProjectFolders } from '../project/store/projectFolders';
 import { nameOrder } from '../project/model/nameOrder';
+import { cutText } from '../project/model/values';
 
 export type SortKey = 'updated' | 'name' | 'duration';
 export type SortDirection = 'asc' | 'desc';
@@ -87,13 +88,13 @@ export function renameTarget(
   text: string,
   projects: readonly ProjectFile[],
 ): string | undefined {
-  const name = projectNameText(text).trim().slice(0, PROJECT_NAME_MAX).trim();
+  const name = cutText(projectNameText(text).trim(), PROJECT_NAME_MAX).trim();
   if (name === '' || name === project.name) return undefined;
   const taken = new Set(projects.filter((p) => p.id !== project.id).map((p) => p.name.trim().toLowerCase()));
   if (!taken.has(name.toLowerCase())) return name;
   for (let n = 2; ; n += 1) {
     const suffix = ` ${n}`;
-    const candidate = `${name.slice(0, PROJECT_NAME_MAX - suffix.length).trimEnd()}${suffix}`;
+    const candidate = `${cutText(name, PROJECT_NAME_MAX - suffix.length).trimEnd()}${suffix}`;
     if (!taken.has(candidate.toLowerCase())) return candidate;
   }
 }

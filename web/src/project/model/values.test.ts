@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   canonicalJson,
+  cutText,
   fnv1a32,
   isAbsoluteProcessedPath,
   isSafePath,
@@ -8,6 +9,7 @@ import {
   normalizeColor,
   roundTo,
   safeText,
+  spacedText,
   sameCanonicalJson,
   uniqueId,
 } from './values';
@@ -59,6 +61,25 @@ describe('texts, colours and numbers', () => {
   it('removes control characters before cutting', () => {
     expect(safeText('a\u0000b\u007fc\nd', 3)).toBe('abc');
     expect(safeText(5, 3)).toBe('');
+  });
+
+  // 🎬 is the pair \ud83c\udfac: a cut between its halves, or a half alone, would be written to the
+  // project file as a lone escape that the core refuses to read.
+  it.each([
+    ['a cut that would split a pair drops the whole character', 'ab🎬', 3, 'ab'],
+    ['a pair that fits is kept', 'ab🎬', 4, 'ab🎬'],
+    ['a lone high half is removed', 'a\ud83cb', 3, 'ab'],
+    ['a lone low half is removed', 'a\udfacb', 3, 'ab'],
+    ['halves in the wrong order are both removed', 'a\udfac\ud83cb', 4, 'ab'],
+  ])('%s', (_name, text, max, kept) => {
+    expect(safeText(text, max)).toBe(kept);
+    expect(spacedText(` ${text} `, max)).toBe(kept);
+  });
+
+  it('cuts to whole characters', () => {
+    expect(cutText('🎬🎬', 3)).toBe('🎬');
+    expect(cutText('🎬🎬', 4)).toBe('🎬🎬');
+    expect(cutText('abc', 0)).toBe('');
   });
 
   it('rounds without binary drift', () => {

@@ -61,16 +61,28 @@ export function hasControlCharacter(text: string): boolean {
   return HAS_CONTROL.test(text);
 }
 
-/** Control characters removed, cut at `max` UTF-16 code units; a non-string reads as "". */
-export function safeText(value: unknown, max: number): string {
-  if (typeof value !== 'string') return '';
-  return value.replace(CONTROL, '').slice(0, max);
+// Half of a surrogate pair without its other half is no character, and the core's JSON reader
+// refuses a file that holds one (the text would be written as a lone "\ud83c" escape).
+const LONE_SURROGATE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
+const CONTROL_OR_LONE_SURROGATE = new RegExp(`${CONTROL.source}|${LONE_SURROGATE.source}`, 'g');
+
+/** `text` cut to at most `max` UTF-16 code units, never between the two halves of a surrogate pair. */
+export function cutText(text: string, max: number): string {
+  if (text.length <= max) return text;
+  const last = text.charCodeAt(max - 1);
+  return text.slice(0, last >= 0xd800 && last <= 0xdbff ? max - 1 : max);
 }
 
-/** Control characters turned into spaces, trimmed and cut at `max`. */
+/** Control characters and lone surrogates removed, cut at `max` UTF-16 code units; a non-string reads as "". */
+export function safeText(value: unknown, max: number): string {
+  if (typeof value !== 'string') return '';
+  return cutText(value.replace(CONTROL_OR_LONE_SURROGATE, ''), max);
+}
+
+/** Control characters turned into spaces and lone surrogates removed, trimmed and cut at `max`. */
 export function spacedText(value: unknown, max: number): string {
   if (typeof value !== 'string') return '';
-  return value.replace(CONTROL, ' ').trim().slice(0, max);
+  return cutText(value.replace(LONE_SURROGATE, '').replace(CONTROL, ' ').trim(), max);
 }
 
 /** "#rrggbb" in lower case from "#rrggbb" or "#rgb" (either case); undefined for anything else. */
