@@ -370,11 +370,12 @@ Result<ZipArchive> open_archive(ZipCallbacks& output) {
   return zip;
 }
 
-// Adds one stored entry, dated and without permissions as every entry of a package. The archive
-// takes `source` even when adding fails.
+// Adds one stored entry, dated and without permissions as every entry of a package. Names are
+// UTF-8 (media keep their file names, which may be in any script), and are marked so, as readers
+// take unmarked names for code page 437. The archive takes `source` even when adding fails.
 Result<void> add_entry(zip_t* zip, const std::string& name, zip_source_t* source) {
   if (source == nullptr) return Failure{libzip().strerror(zip)};
-  const zip_int64_t index = libzip().file_add(zip, name.c_str(), source, ZIP_FL_ENC_CP437);
+  const zip_int64_t index = libzip().file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
   if (index < 0) {
     libzip().source_free(source);
     return Failure{libzip().strerror(zip)};

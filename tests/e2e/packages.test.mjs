@@ -32,7 +32,8 @@ before(async () => {
   mediaDir = path.join(desktop.root, 'footage');
   mkdirSync(projectsDir, { recursive: true });
   mkdirSync(mediaDir, { recursive: true });
-  videoPath = path.join(mediaDir, 'talk.mp4');
+  // A name outside ASCII, as a user's file names often are: the package must keep it.
+  videoPath = path.join(mediaDir, 'café talk.mp4');
   execFileSync('ffmpeg', [
     '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=d=2:r=25:s=320x240',
     '-f', 'lavfi', '-i', 'sine=f=440:d=2', '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', videoPath,
@@ -71,8 +72,10 @@ test('a project with one video exports as a package and imports back with its me
     page.evaluate(`document.querySelector('.lq-project-package-dialog') === null`),
   );
 
-  const listing = execFileSync('unzip', ['-Z1', target], { encoding: 'utf8' }).trim().split('\n');
-  assert.deepEqual(listing, ['project.json', 'media/1/talk.mp4', 'manifest.json']);
+  // Read as any zip reader reads it: a name is UTF-8 only where its entry says so.
+  const listing = execFileSync('python3', ['-c', 'import sys, zipfile\nfor e in zipfile.ZipFile(sys.argv[1]).infolist(): print(e.filename)', target],
+    { encoding: 'utf8' }).trim().split('\n');
+  assert.deepEqual(listing, ['project.json', 'media/1/café talk.mp4', 'manifest.json']);
 
   const before = projectFiles();
   await press('the File menu', 'button, [role="menuitem"]', 'File');
@@ -84,7 +87,7 @@ test('a project with one video exports as a package and imports back with its me
   assert.equal(imported.name, 'Coast talk 2');
   const importRoot = path.join(desktop.appDataDir, 'imported-projects');
   const [source] = imported.transcript.sources;
-  assert.ok(source.sourcePath.startsWith(importRoot + path.sep), source.sourcePath);
+  assert.ok(source.sourcePath.startsWith(importRoot + path.sep) && source.sourcePath.endsWith(`${path.sep}café talk.mp4`), source.sourcePath);
   assert.equal(source.proxyPath, source.sourcePath);
   assert.equal(sha256(source.sourcePath), sha256(videoPath));
 

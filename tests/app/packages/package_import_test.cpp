@@ -141,6 +141,23 @@ TEST_F(PackageImport, AnExportedPackageComesBackWithItsMediaAndFonts) {
             "Invalid import directory.");
 }
 
+TEST_F(PackageImport, MediaNamedInAnyScriptComeBackUnderTheirNames) {
+  const std::string entry = "media/1/café 🎬.mp4";
+  std::ofstream(dir_.path() / "café 🎬.mp4", std::ios::binary) << "0123456789";
+  const PackageExportRequest request{
+      .target = (dir_.path() / "p.lumenquill").string(),
+      .kind = "complete",
+      .project_json = R"({"transcript":{"sources":[{"sourcePath":"media/1/café 🎬.mp4"}]}})",
+      .assets = {{(dir_.path() / "café 🎬.mp4").string(), entry}},
+      .font_ids = {}};
+  ASSERT_EQ(test::error_of(pack_package(request, fonts_, canceled_, nullptr)), std::nullopt);
+
+  const auto imported = unpack(request.target);
+  ASSERT_TRUE(imported) << imported.error();
+  EXPECT_EQ(imported.value().paths.at(entry), imported.value().directory + "/" + entry);
+  EXPECT_EQ(test::read_file_text(imported.value().paths.at(entry)), "0123456789");
+}
+
 TEST_F(PackageImport, CraftedArchivesAreRefusedBeforeAnythingStays) {
   const std::string bytes = "media bytes";
   const std::string digest = sha256_hex(bytes);

@@ -221,6 +221,23 @@ TEST_F(PackageExport, WritesStoredEntriesDatedAndOrderedWithTheirManifest) {
   EXPECT_TRUE(temporaries(dir_.path() / "out").empty());
 }
 
+TEST_F(PackageExport, MediaNamesInAnyScriptAreWrittenAsUtf8) {
+  const std::vector<std::string> names = {"café.mp4", "日本語.mp4", "clip 🎬.mp4"};
+  std::vector<PackageAsset> assets;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    test::write_file_text(dir_.path() / names[i], names[i]);
+    assets.push_back({(dir_.path() / names[i]).string(), "media/" + std::to_string(i + 1) + "/" + names[i]});
+  }
+  const auto r = request(assets);
+  ASSERT_EQ(pack(r), std::nullopt);
+  // Another reader takes a name for UTF-8 only when its entry is marked so (flag bit 11).
+  EXPECT_EQ(run("python3 -c 'import sys, zipfile\n"
+                "for e in zipfile.ZipFile(sys.argv[1]).infolist(): print(e.filename, e.flag_bits & 0x800)' '" +
+                r.target + "'"),
+            "project.json 0\nmedia/1/café.mp4 2048\nmedia/2/日本語.mp4 2048\nmedia/3/clip 🎬.mp4 "
+            "2048\nmanifest.json 0\n");
+}
+
 TEST_F(PackageExport, ProjectOnlyHoldsTwoEntries) {
   auto r = request({});
   r.kind = "project-only";
