@@ -6,9 +6,10 @@
 // in its setup prompt, with its progress shown; its words land in the transcript at the source times
 // at which they were spoken, across the clips' join and the chunks' join; cutting one word there
 // removes exactly that word's stretch from the storyline, and transcribing it again replaces the
-// words around it at their spoken times and keeps the cut.
+// words around it at their spoken times and keeps that cut and the cut of a word inside a phrase.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -106,18 +107,23 @@ before(async () => {
   desktop = await startDesktop();
   const folders = projectFolders(desktop);
   projectsDir = folders.projectsDir;
-  const clip = path.join(folders.mediaDir, 'talk.wav');
+  const sound = path.join(folders.mediaDir, 'talk.wav');
   // Not at the recogniser's rate: the run prepares the sound itself.
-  truth = renderPhrases(PHRASES, SILENCES, clip, { rate: 22050 });
+  truth = renderPhrases(PHRASES, SILENCES, sound, { rate: 22050 });
   clipSeconds = truth.duration;
+  // With a picture at 25 frames a second, as a filmed talk: a cut's edges are then kept to whole
+  // frames, which no word's time is.
+  const clip = path.join(folders.mediaDir, 'talk.mkv');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `color=c=gray:s=320x180:r=25:d=${clipSeconds}`,
+    '-i', sound, '-map', '0:v', '-map', '1:a', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'pcm_s16le', clip]);
   const pause = (i) => (truth.phrases[i].end + truth.phrases[i + 1].onset) / 2;
   kept = [[0, pause(SKIPPED - 1)], [pause(SKIPPED), clipSeconds]];
   writeProjectFile(projectsDir, {
     id: 'talk',
     name: 'Spoken clip',
     transcript: {
-      kind: 'audio',
-      sources: [{ id: 's1', sourcePath: clip, info: { duration: clipSeconds, hasAudio: true, hasVideo: false } }],
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: clip, info: { duration: clipSeconds, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 25 } }],
       clips: kept.map(([start, end], i) => ({ id: `c${i + 1}`, sourceId: 's1', in: start, out: end, transcript: null, mask: null, trimmedGaps: [] })),
       output: {},
     },
@@ -269,19 +275,37 @@ test('Transcribe in the transcript panel puts the words into the project at thei
   cutState = { list, pick, shortened: storylineLength(cut) };
 });
 
-test('transcribing the project again gives new words around the cut word, which keeps its cut', async () => {
+test('transcribing the project again gives new words around the cut words, which keep their cuts, also one a kept clip reaches a hair into', async () => {
   assert.ok(cutState, 'the cut test ran first');
-  const { list, pick, shortened } = cutState;
+  const { list, pick } = cutState;
   // The word spoken alone went with the pauses around it, so its stretch is no longer part of the
   // edit: the run over the edit as it is now replaces every other word and leaves that one cut.
   const alone = list[pick];
   const oldIds = new Set(list.map((w) => w.id));
+  // A word inside a phrase, cut too: the kept clips on both sides end on frames, a hair into its
+  // stretch, and that hair is heard again. The word must keep its cut all the same.
+  const innerAt = list.findIndex((w, i) => i !== pick && i > 0 && i + 1 < list.length && Math.abs(i - pick) > 1 &&
+    w.sourceStart - list[i - 1].sourceEnd < 0.05 && list[i + 1].sourceStart - w.sourceEnd < 0.05);
+  assert.ok(innerAt >= 0, `no word inside a phrase was recognised: ${JSON.stringify(list.map((w) => [w.text, w.sourceStart, w.sourceEnd]))}`);
+  const inner = list[innerAt];
+  const shownAt = await page.evaluate(`[...document.querySelectorAll('.docEditor .docWord')].map((e) => e.textContent)`);
+  const box = await waitFor('the word inside a phrase', () => transcriptWordBox(page, innerAt - (innerAt > pick ? 1 : 0)));
+  await dragAcross(page, { x: box.left + 1, y: box.y }, { x: box.right - 1, y: box.y }, 6);
+  await waitFor('the word inside a phrase selected', () =>
+    page.evaluate(`[...document.querySelectorAll('.docEditor .docSelection .docWord')].map((e) => e.textContent).join(' ') === ${JSON.stringify(inner.text)}`))
+    .catch((error) => assert.fail(`${error.message}; the panel shows ${JSON.stringify(shownAt)}`));
+  await key('Delete', 'Delete', 46);
+  const twoCuts = await waitFor('the second cut in the project file', () => {
+    const doc = readProject();
+    return doc.cutIds.length === 2 && doc;
+  }, 15_000);
+  const shortened = storylineLength(twoCuts);
   await press('the transcript options', '.transcriptToolbar__options button[aria-expanded]');
   await press('Redo transcription', '.transcriptMenu button[data-tx-action="redo"]');
   const again = await waitFor('the new words in the project file', () => {
     const doc = readProject();
     const words = doc.projectTranscript?.words ?? [];
-    return words.length > 1 && words.every((w) => w.id === alone.id || !oldIds.has(w.id)) && doc;
+    return words.length > 2 && words.every((w) => w.id === alone.id || w.id === inner.id || !oldIds.has(w.id)) && doc;
   }, 90_000);
   const words = again.projectTranscript.words;
   // A run asked for anew, over the edit as it is now: its chunks are saved under another identity.
@@ -290,14 +314,16 @@ test('transcribing the project again gives new words around the cut word, which 
   // clip's id the numbering goes on after its highest old number.
   const clipOf = alone.id.split(':')[0];
   const highest = Math.max(...list.filter((w) => w.id.startsWith(`${clipOf}:`)).map((w) => Number(w.id.split(':')[1])));
-  const underOld = words.filter((w) => w.id.startsWith(`${clipOf}:`) && w.id !== alone.id);
+  const underOld = words.filter((w) => w.id.startsWith(`${clipOf}:`) && !oldIds.has(w.id));
   assert.ok(underOld.length > 0, JSON.stringify(words.map((w) => w.id)));
   for (const word of underOld) assert.ok(Number(word.id.split(':')[1]) > highest, word.id);
-  assert.deepEqual(again.cutIds.map((id) => id.split('@@')[0]), [alone.id]);
+  // Both cut words are still in the transcript, still cut.
+  assert.deepEqual(again.cutIds.map((id) => id.split('@@')[0]).sort(), [alone.id, inner.id].sort());
+  for (const word of [alone, inner]) assert.ok(words.some((w) => w.id === word.id), `"${word.text}" (${word.id}) left the transcript`);
   assert.ok(Math.abs(storylineLength(again) - shortened) < 0.05, `${storylineLength(again)} s against ${shortened} s`);
   // The new words are at their spoken times too.
   const spoken = truth.words.filter((word) => word.phrase !== SKIPPED);
-  const fresh = words.filter((w) => w.id !== alone.id).map((w) => ({ ...w, start: w.sourceStart, end: w.sourceEnd }));
+  const fresh = words.filter((w) => !oldIds.has(w.id)).map((w) => ({ ...w, start: w.sourceStart, end: w.sourceEnd }));
   for (const { heard, truth: said } of alignWords(fresh, spoken)) {
     assert.ok(Math.abs(heard.start - said.start) <= 0.15, `"${heard.text}" stored at ${heard.start.toFixed(2)} s, spoken at ${said.start.toFixed(2)} s`);
   }

@@ -81,6 +81,25 @@ describe('installing a run', () => {
     expect(change.transcript.coverage).toEqual([{ sourceId: 's1', sourceStart: 8, sourceEnd: 12 }]);
   });
 
+  // A clip kept beside a cut word ends on a frame, a hair into that word: the word was not heard
+  // again, so it stays with its cut; a word the run did hear again gives way as before.
+  it('keeps a cut word that the windows only reach a hair into', () => {
+    const old = [word('c1:0', 0.66, 0.97, 'my'), word('c1:1', 0.97, 1.11, 'hair'), word('c1:2', 9.37, 9.92, 'garden'), word('c1:3', 9.92, 10.4, 'grows')];
+    const change = installChange({
+      transcript: { words: old },
+      cuts: ['c1:0', 'c1:2@@c1'],
+      trims: [],
+      // Heard: "hair" again, then up to 0.03 s into "garden"; after the cut, the second half of
+      // "grows", whose middle lies in the old word.
+      words: [word('c1:0', 0.97, 1.1, 'hair'), word('c1:1', 8.5, 8.78, 'beautiful'), word('c1:2', 10.2, 10.38, 'grows')],
+      windows: [{ sourceId: 's1', sourceStart: 0.96, sourceEnd: 9.4 }, { sourceId: 's1', sourceStart: 10.2, sourceEnd: 12 }],
+    });
+    expect(change.transcript.words.map((w) => [w.id, w.text])).toEqual([
+      ['c1:0', 'my'], ['c1:2', 'garden'], ['c1:4', 'hair'], ['c1:5', 'beautiful'], ['c1:6', 'grows'],
+    ]);
+    expect(change.cuts).toEqual(['c1:0', 'c1:2@@c1']);
+  });
+
   it('joins the new coverage with the old and leaves words outside the windows alone', () => {
     const change = installChange({
       transcript: { words: [word('w', 1, 2, 'w', 's2')], coverage: [{ sourceId: 's1', sourceStart: 0, sourceEnd: 5 }] },

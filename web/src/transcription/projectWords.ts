@@ -106,6 +106,12 @@ export function allocateWordIds(oldIds: Iterable<string>, newWords: readonly Pro
 const overlaps = (word: ProjectWord, window: CoverageRange) =>
   word.sourceId === window.sourceId && word.sourceStart < window.sourceEnd && word.sourceEnd > window.sourceStart;
 
+/** `range` (a window or a word) holds the middle of `word`. */
+const holdsMiddle = (range: CoverageRange, word: ProjectWord) => {
+  const middle = (word.sourceStart + word.sourceEnd) / 2;
+  return word.sourceId === range.sourceId && middle >= range.sourceStart && middle <= range.sourceEnd;
+};
+
 export interface InstallInput {
   transcript: ProjectTranscript | null;
   cuts: readonly string[];
@@ -130,8 +136,16 @@ export function installChange(input: InstallInput): InstallChange {
   const oldWords = input.transcript?.words ?? [];
   const oldById = new Map(oldWords.map((w) => [w.id, w]));
   const fresh = allocateWordIds(oldById.keys(), input.words);
-  const kept = oldWords.filter((w) => !input.windows.some((window) => overlaps(w, window)));
-  const words = [...kept];
+  const newOnly = fresh.filter((w) => !oldById.has(w.id));
+  const inside = (old: ProjectWord) => newOnly.filter((w) => holdsMiddle(old, w));
+  // An old word gives way when the run heard it again: most of it was in the transcribed audio, or
+  // a new word stands in its place. A window only a hair of which reaches into a word did not: a
+  // clip's edge snapped to a frame reaches into the cut word beside it, that hair holds no new
+  // word, and the cut word must stay, cut, rather than vanish from the transcript.
+  const heardAgain = (old: ProjectWord) =>
+    input.windows.some((window) => overlaps(old, window)) &&
+    (input.windows.some((window) => holdsMiddle(window, old)) || inside(old).length > 0);
+  const words = oldWords.filter((w) => !heardAgain(w));
   const at = new Map(words.map((w, i) => [w.id, i]));
   for (const word of fresh) {
     const index = at.get(word.id);
@@ -139,12 +153,6 @@ export function installChange(input: InstallInput): InstallChange {
     else words.push(word);
   }
   const present = new Set(words.map((w) => w.id));
-  const newOnly = fresh.filter((w) => !oldById.has(w.id));
-  const inside = (old: ProjectWord) =>
-    newOnly.filter((w) => {
-      const middle = (w.sourceStart + w.sourceEnd) / 2;
-      return w.sourceId === old.sourceId && middle >= old.sourceStart && middle <= old.sourceEnd;
-    });
 
   const carry = (references: readonly string[], pick: (found: ProjectWord[]) => ProjectWord[]) => {
     const out: string[] = [];
