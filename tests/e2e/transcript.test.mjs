@@ -11,7 +11,8 @@
 // into the Proofread dialog is matched, reviewed and applied as one undoable fix, and a Clean Up
 // reply's marked word becomes a cut word of the transcript. A caption laid out in more than two
 // lines is warned about until Ignore keeps it, and the word-gap bar removes the long pauses between
-// words in one undoable step. Removed runs come back from the panel: by the Restore offer that
+// words in one undoable step. A cut that ends a sentence, or takes a whole one, stays in view where
+// it was. Removed runs come back from the panel: by the Restore offer that
 // stands where it can be pressed (below a run on the top line, over the line under the pointer),
 // by the keyboard focus and Enter, and by a drag inside the removed words; after each gesture the
 // focus stays in the text, and Delete there never takes the clip selected on the timeline. "Show
@@ -44,6 +45,8 @@ import {
 const TEXTS = ['hello', 'world', 'this', 'is', 'the', 'first', 'take', 'of', 'our', 'show'];
 const OTHER_TEXTS = ['welcome', 'back'];
 const PROOF_TEXTS = ['we', 'use', 'open', 'a', 'i', 'for', 'this', 'demo', 'in', 'the', 'studio.'];
+/** Two sentences, so that a cut can end the first or take it whole. */
+const SENTENCE_TEXTS = ['Hello', 'world.', 'This', 'is', 'the', 'first', 'take.'];
 /** Word i is spoken from 0.5 + i s for 0.4 s, in one 11-second clip. */
 const WORD_AT = (i) => 0.5 + i;
 const WORD_LENGTH = 0.4;
@@ -166,6 +169,7 @@ before(async () => {
   writeProject('other', 'Other talk', 1_700_000_050_000, 3, OTHER_TEXTS, 'o');
   // A third, whose transcript an AI proofreads and cleans up.
   writeProject('proof', 'Proof talk', 1_700_000_010_000, 12, PROOF_TEXTS, 'p');
+  writeProject('sentences', 'Sentence talk', 1_700_000_009_000, 8, SENTENCE_TEXTS, 's');
   // A fourth, with long pauses between its words and captions on, whose last caption is held
   // together by "join" breaks into more than two lines.
   const gapsVideo = path.join(folders.mediaDir, 'gaps.mp4');
@@ -796,6 +800,39 @@ const cards = () =>
   page.evaluate(`[...document.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id]')]
     .map((c) => ({ id: c.dataset.clipId, left: c.getBoundingClientRect().left, selected: c.getAttribute('aria-pressed') === 'true' }))
     .sort((a, b) => a.left - b.left)`);
+
+test('a cut that ends a sentence, or takes a whole one, stays in view struck through where it was', async () => {
+  const onHome = await waitFor('the home screen or the editor', () =>
+    page.evaluate(`document.querySelector('.lq-home-header') ? 'home' : document.querySelector('.lq-editor-grid') ? 'editor' : null`),
+  );
+  if (onHome === 'editor') await press('Home', '.lq-activity-left .lq-activity-button', 'Home');
+  await press('the sentence project card', 'button.lq-project-name', 'Open Sentence talk');
+  await waitFor('the words', async () => (await panelState()).words.map((w) => w.text).join(' ') === SENTENCE_TEXTS.join(' '), 30_000);
+  // Drags across the word at `index` and cuts it; the panel must then show the run `removed`.
+  const cutWord = async (index, removed) => {
+    const box = await waitFor(`word ${index}`, () => wordBox(index));
+    await dragAcross(page, { x: box.left + 1, y: box.y }, { x: box.right - 1, y: box.y }, 6);
+    await waitFor('the selected word', async () => (await panelState()).selected.length === 1);
+    await key('Delete', 'Delete', 46);
+    let state;
+    await waitFor(`the removed run "${removed}"`, async () => {
+      state = await panelState();
+      return JSON.stringify(state.removed) === JSON.stringify([removed]) && state.words.every((w) => !w.cut);
+    }).catch((error) => assert.fail(`${error.message}; the panel shows ${JSON.stringify(state)}`));
+    return state;
+  };
+  // "world." ends the first sentence: its run stands at the end of that paragraph.
+  const afterFirst = await cutWord(1, 'world.');
+  assert.deepEqual(afterFirst.words.map((w) => w.text), ['Hello', 'This', 'is', 'the', 'first', 'take.']);
+  // "Hello" too: the first sentence is wholly cut, and its paragraph holds the run alone.
+  const afterSecond = await cutWord(0, 'Hello world.');
+  assert.deepEqual(afterSecond.words.map((w) => w.text), ['This', 'is', 'the', 'first', 'take.']);
+  const saved = await waitFor('both cuts in the project file', () => {
+    const doc = JSON.parse(readFileSync(path.join(projectsDir, 'sentences.json'), 'utf8')).transcript;
+    return doc.cutIds?.length === 2 && doc;
+  }, 15_000);
+  assert.deepEqual(saved.cutIds.map((id) => id.split('@@')[0]).sort(), ['s0', 's1']);
+});
 
 test('the Restore offer of a removed run on the top line stands below it inside the text, stays while the pointer crosses onto it, and its press restores the run', async () => {
   const onHome = await waitFor('the home screen or the editor', () =>

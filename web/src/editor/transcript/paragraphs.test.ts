@@ -173,6 +173,29 @@ describe('removed words', () => {
       first: 0,
     });
     expect(second.removedWords.size).toBe(0);
+    // The run ends the first paragraph, which must draw it: the second does not hold it.
+    expect([first.removedAtEnd, second.removedAtEnd]).toEqual([true, false]);
+  });
+
+  // "We came and left." with "and left." removed, then "Then rest.": a caption break that joins the
+  // two paragraphs or one that splits them again at the run leaves every part drawn exactly once.
+  it.each<[string, Record<string, 'join' | 'paragraph'>, [number, number, string | undefined, boolean][]]>([
+    ['joined: the run stands before the word it is keyed on', { w2: 'join' }, [[0, 4, 'and left.', false]]],
+    ['split at the run: it stays at the end of the first piece', { w1: 'join', w2: 'paragraph' }, [[0, 2, 'and left.', true], [2, 4, undefined, false]]],
+  ])('keep a run at a paragraph edge drawn when caption breaks %s', (_name, breaks, expected) => {
+    const paragraphs = layoutTranscriptParagraphs(transcriptOf(words), runs, true, idsFor(4), breaks, undefined);
+    expect(paragraphs.map((p) => [p.wordStart, p.wordEnd, p.removedWords.get(2)?.text, p.removedAtEnd])).toEqual(expected);
+  });
+
+  it('keep both parts of a run that ends one sentence and begins the next when the two are joined', () => {
+    const across: RemovedRun = { ...run, text: 'left. So', words: [removedWord('r1', 'left.', 1.7), removedWord('r2', 'So', 1.8)], ids: ['r1', 'r2'] };
+    const split = layoutTranscriptParagraphs(transcriptOf(words), new Map([[2, across]]), true, idsFor(4), undefined, undefined);
+    expect(split.map((p) => [p.wordStart, p.wordEnd, p.removedWords.get(2)?.parts, p.removedAtEnd])).toEqual([
+      [0, 2, ['left.'], true],
+      [2, 4, ['So'], false],
+    ]);
+    const [whole] = layoutTranscriptParagraphs(transcriptOf(words), new Map([[2, across]]), true, idsFor(4), { w2: 'join' }, undefined);
+    expect(whole.removedWords.get(2)).toEqual({ text: 'left. So', parts: ['left.', 'So'], first: 0 });
   });
 
   it('keep the paragraph breaks the removed words placed while they are hidden', () => {
@@ -228,6 +251,8 @@ describe('removed words', () => {
         ],
       ],
     ]);
+    // The sentence "Gone." was wholly removed: its paragraph holds no word and draws the run.
+    expect([paragraphs[2].removedWords.get(3)?.text, paragraphs[2].removedAtEnd]).toEqual(['Gone.', true]);
   });
 
   it('split a long paragraph at its longest pause as its source plays it, speed included', () => {

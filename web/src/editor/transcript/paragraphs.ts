@@ -289,7 +289,9 @@ function withRemovedRuns(
         } else {
           record.removedWords.set(e.run, { text: e.text, parts: [e.text], first: e.part });
         }
-        if (e.run === words.length) record.removedAtEnd = true;
+        // Removed after the paragraph's last word (the end of a sentence, or a sentence wholly
+        // removed): drawn at its end, as the next paragraph does not hold these parts.
+        if (e.run === wordEnd) record.removedAtEnd = true;
       }
     }
     out.push(record);
@@ -323,6 +325,17 @@ function sentenceParagraphs(
 
 // ---- joining and splitting --------------------------------------------------------------------
 
+/** The removed parts of two paragraphs joined; a run whose parts both hold (it ended the first and began the second) keeps all of them. */
+function joinedRemoved(first: ReadonlyMap<number, RemovedPart>, second: ReadonlyMap<number, RemovedPart>): Map<number, RemovedPart> {
+  const out = new Map(first);
+  for (const [key, part] of second) {
+    const before = out.get(key);
+    const parts = before ? [...before.parts, ...part.parts] : part.parts;
+    out.set(key, before ? { text: parts.join(' '), parts, first: before.first } : part);
+  }
+  return out;
+}
+
 /** The second paragraph appended to the first. */
 function joined(
   first: ParagraphLayout,
@@ -332,7 +345,7 @@ function joined(
   const out: ParagraphLayout = {
     ...first,
     wordEnd: second.wordEnd,
-    removedWords: new Map([...first.removedWords, ...second.removedWords]),
+    removedWords: joinedRemoved(first.removedWords, second.removedWords),
     removedAtEnd: second.removedAtEnd,
     restoreTargets: new Map([...first.restoreTargets, ...second.restoreTargets]),
     lineBreaks: [
@@ -367,7 +380,8 @@ function splitAt(
       wordStart: from,
       wordEnd: to,
       removedWords: new Map([...p.removedWords].filter(([key]) => owns(key))),
-      removedAtEnd: last && p.removedAtEnd,
+      // A run at the split index stays in this piece, after its last word.
+      removedAtEnd: last ? p.removedAtEnd : p.removedWords.has(to),
       restoreTargets: new Map([...p.restoreTargets].filter(([i]) => i >= from && i < to)),
       lineBreaks: p.lineBreaks.filter((i) => i > from && i < to),
     };
