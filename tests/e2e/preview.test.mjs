@@ -18,8 +18,9 @@
 // why the one below is taken.
 // A 24-bit WAV, which the page engine cannot play, plays from a playable copy made as the project
 // opens, with what the preview is doing said once; a file that is gone is said to have moved. Full HD
-// footage with keyframes 10 s apart plays from sections made ahead once its seeks prove slow. Seeks
-// back and forth between clips of different files each show the frame they land on.
+// footage with keyframes 10 s apart plays from sections made ahead once its seeks prove slow. A
+// playhead on the start of a frame shows that frame, on a cut's join too. Seeks back and forth
+// between clips of different files each show the frame they land on.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -27,7 +28,7 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { APP_ID, dragAcross, openProjectCard, pressKey, readPng, startDesktop, waitFor } from './desktop.mjs';
+import { APP_ID, dragAcross, openProjectCard, pressKey, readPng, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 import { isBlack, isBlue, isGreen, isRed, launchPreview, previewDriver, previewFolders, writePreviewProjects, writeSlowSources } from './preview_fixtures.mjs';
 
 let desktop;
@@ -40,6 +41,7 @@ before(async () => {
   ({ framesDir } = previewFolders(desktop));
   writePreviewProjects(desktop);
   writeSlowSources(desktop);
+  writeFrameSteps();
   ({ page } = await launchPreview(desktop));
   ({ press, stagePixel, seekTo, state, backToProjects, readProject, mouseAt, doubleClick, rectIn } = previewDriver(desktop, page));
 });
@@ -47,6 +49,30 @@ before(async () => {
 after(async () => {
   await desktop?.stop();
 });
+
+// A 25 fps file whose frame n is a flat grey of level FRAME_GREY(n), cut from 2 s to 3 s of it: two
+// clips, [0, 2] and [3, 5] of the source, so the join at 2 s of the edit shows the source's 3 s.
+const FRAME_RATE = 25;
+const FRAME_GREY = (n) => Math.round(((n % 10) * 20 * 255) / 219);
+function writeFrameSteps() {
+  const { projectsDir, mediaDir } = previewFolders(desktop);
+  const file = path.join(mediaDir, 'steps.mp4');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i',
+    `nullsrc=s=320x180:r=${FRAME_RATE}:d=6,geq=lum='16+mod(N,10)*20':cb=128:cr=128`, '-c:v', 'libx264', '-pix_fmt', 'yuv420p', file]);
+  const info = { duration: 6, hasAudio: false, hasVideo: true, width: 320, height: 180, frameRate: FRAME_RATE, videoCodec: 'h264' };
+  const piece = (id, from, to) => ({ id, sourceId: 'steps', in: from, out: to, transcript: null, mask: null, trimmedGaps: [] });
+  writeProjectFile(projectsDir, {
+    id: 'steps',
+    name: 'Frame steps',
+    updatedAt: 1_400_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 'steps', sourcePath: file, proxyPath: file, info }],
+      clips: [piece('k1', 0, 2), piece('k2', 3, 5)],
+      output: { width: 1280, height: 720 },
+    },
+  });
+}
 
 test('plays a red clip, a gap and a blue clip in order, with picture and playhead in step', async () => {
   await openProjectCard(page, 'Colours');
@@ -645,6 +671,27 @@ test('plays footage that seeks slowly from sections it makes ahead once seeks pr
   await waitFor('the picture at the seek', async () => Math.abs((await state()).sourceTime - 5) < 0.1 || undefined, 20_000, 50);
   const pixel = await stagePixel(0.5, 0.5);
   assert.ok(pixel.r + pixel.g + pixel.b > 30, JSON.stringify(pixel));
+});
+
+test('a playhead on the start of a frame shows that frame, also on a cut\'s join, where the frame before it was cut', async () => {
+  await backToProjects();
+  await openProjectCard(page, 'Frame steps');
+  await waitFor('the edit', async () => (await state()).max === 4, 30_000);
+  // [edit time, the source frame it shows]: whole seconds and the join start frames; inside frames
+  // for contrast (the seek bar moves in tenths of a second).
+  for (const [t, frame] of [[1, 25], [2, 75], [3, 100], [1.1, 27], [2.1, 77], [0.5, 12]]) {
+    await seekTo(t);
+    let last;
+    await waitFor(`the frame ${frame} at ${t} s`, async () => {
+      const s = await state();
+      last = { ...s, pixel: await stagePixel() };
+      return Math.abs(s.time - t) < 0.02 && !s.playing && Math.abs(last.pixel.r - FRAME_GREY(frame)) <= 8;
+    }, 5_000, 50).catch((error) => {
+      const grey = last?.pixel.r;
+      const shown = Array.from({ length: 10 }, (_, k) => k).sort((a, b) => Math.abs(FRAME_GREY(a) - grey) - Math.abs(FRAME_GREY(b) - grey))[0];
+      throw new Error(`${error.message}; the screen shows grey ${grey} (a frame n with n mod 10 = ${shown}, wanted ${frame % 10}); last reading ${JSON.stringify(last)}`);
+    });
+  }
 });
 
 test('shows the frame each seek lands on as seeks go back and forth between clips of different files', async () => {

@@ -26,7 +26,7 @@ vi.mock('hls.js', () => {
   return { default: FakeHls, LoadStats: class {} };
 });
 
-const { attachMedia, registerOnDemand, seekMedia } = await import('./onDemandPlayback');
+const { FRAME_START_NUDGE_SEC, attachMedia, endedSession, registerOnDemand, seekMedia } = await import('./onDemandPlayback');
 
 const source = { id: 's', sourcePath: '/footage/a.mov', info: { duration: 60, frameRate: 30 } } as unknown as ProjectSource;
 
@@ -55,6 +55,18 @@ function pausedVideo() {
   };
 }
 
+describe('attaching to a session that ends', () => {
+  // The project closed while the player loaded: the preview must not report the file as moved.
+  it('refuses with a session-ended failure that says nothing of the file', async () => {
+    const registration = registerOnDemand(source, {} as SectionJobs, () => {});
+    const attaching = attachMedia(pausedVideo().video, registration.url, 0);
+    registration.dispose();
+    const failure = await attaching.then(() => null, (error: unknown) => error);
+    expect(endedSession(failure)).toBe(true);
+    expect(endedSession(new Error('NotSupportedError: the file cannot be read'))).toBe(false);
+  });
+});
+
 describe('on-demand sections while seeking', () => {
   it('starts the section of a seek at once and does not start it again when the seek is reported', async () => {
     const { url } = registerOnDemand(source, {} as SectionJobs, () => {});
@@ -62,14 +74,15 @@ describe('on-demand sections while seeking', () => {
     await attachMedia(video, url, 0);
     const { calls } = players.at(-1)!;
 
+    const at = 12.5 + FRAME_START_NUDGE_SEC;
     seekMedia(video, 12.5);
-    expect(video.currentTime).toBe(12.5);
+    expect(video.currentTime).toBe(at);
     // Loaded before the page's thread gets to the element's event; starting again would cancel it.
-    expect(calls).toEqual(['load 12.5']);
+    expect(calls).toEqual([`load ${at}`]);
     seekingEvent();
-    expect(calls).toEqual(['load 12.5']);
+    expect(calls).toEqual([`load ${at}`]);
     landed();
-    expect(calls).toEqual(['load 12.5', 'stop']);
+    expect(calls).toEqual([`load ${at}`, 'stop']);
 
     // A seek made on the element itself still loads where it lands, and so does a seek back to a
     // place whose load was stopped.
@@ -78,12 +91,14 @@ describe('on-demand sections while seeking', () => {
     landed();
     seekMedia(video, 12.5);
     seekingEvent();
-    expect(calls).toEqual(['load 12.5', 'stop', 'load 30', 'stop', 'load 12.5']);
+    expect(calls).toEqual([`load ${at}`, 'stop', 'load 30', 'stop', `load ${at}`]);
   });
 
-  it('moves an element without a player like any media element', () => {
+  // The engine shows the frame before one whose start it is sent to exactly.
+  it('moves an element without a player like any media element, just inside the frame that starts there', () => {
     const { video } = pausedVideo();
     seekMedia(video, 4);
-    expect(video.currentTime).toBe(4);
+    expect(video.currentTime).toBe(4 + FRAME_START_NUDGE_SEC);
+    expect(FRAME_START_NUDGE_SEC).toBeLessThan(1 / 240 / 10);
   });
 });

@@ -159,16 +159,26 @@ function loaderFor(registration: Registration, Stats: new () => LoaderStats) {
   };
 }
 
+// The page engine, sent to the very moment a frame starts, shows the frame before it: a playhead
+// on a cut's join showed the last frame of what was cut, and one on a whole second the frame before
+// that second. A hair later is inside the frame that starts there, at any frame rate.
+export const FRAME_START_NUDGE_SEC = 1e-4;
+
 /**
- * Moves an element to `time`. A player starts loading the section there at once: waiting for the
- * element's "seeking" event, which comes only once the page's thread is free (often after the
- * frame the seek itself brought), held every seek back by several milliseconds.
+ * Moves an element to `time`, showing the frame that holds it. A player starts loading the section
+ * there at once: waiting for the element's "seeking" event, which comes only once the page's thread
+ * is free (often after the frame the seek itself brought), held every seek back by several
+ * milliseconds.
  */
 export function seekMedia(element: HTMLMediaElement, time: number): void {
+  const at = time + FRAME_START_NUDGE_SEC;
   const attached = players.get(element);
-  if (attached) attached.seek(time);
-  else element.currentTime = time;
+  if (attached) attached.seek(at);
+  else element.currentTime = at;
 }
+
+/** An attach refused only because its address's session ended (disposed while the player loaded). */
+export const endedSession = (error: unknown) => error instanceof Error && error.message === SESSION_ENDED;
 
 export function detachMedia(element: HTMLMediaElement): void {
   const attached = players.get(element);

@@ -14,7 +14,7 @@ import {
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
 import { applyClipAudio } from './audioGraph';
 import { writeLook } from './lookWriters';
-import { attachMedia, detachMedia, seekMedia } from './onDemandPlayback';
+import { attachMedia, detachMedia, endedSession, seekMedia } from './onDemandPlayback';
 import { groupGain, type GroupClocks } from './groupBoxes';
 import { pieceLookAt, type PieceSound } from './pieceLook';
 import {
@@ -214,6 +214,9 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     return attachMedia(element, url, start).then(
       () => true,
       (error: unknown) => {
+        // The address's session ended while the player loaded (the project closed, or a new
+        // address took its place): nothing is wrong with the file, and whoever ended it goes on.
+        if (endedSession(error)) return false;
         console.warn('[playback] could not attach the media', error);
         if (sources.current[side] === sourceId) latest.current.onSourceError(sourceId, null);
         return false;

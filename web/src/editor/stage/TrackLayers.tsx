@@ -18,6 +18,7 @@ import { liftedEnd, liftedStart, videoTrackOf } from '../../project/model/tracks
 import { propertyValueAt } from '../clip_ops/appearance';
 import { pictureMotionCss, type FractionBox } from '../render/pictureAnimation';
 import { applyClipAudio, disconnectElement } from '../playback/audioGraph';
+import { seekMedia } from '../playback/onDemandPlayback';
 import { ChromaKeyLayer, enabledKey } from './ChromaKeyLayer';
 import { shownKeyCanvas, type KeySource } from './chromaKeyPainter';
 import type { BackdropPicture } from './blurBackdrop';
@@ -75,7 +76,7 @@ function useFollower<T extends HTMLMediaElement>({ sourceTime, rate, playing, so
     if (sound) applyClipAudio(media, sound);
     if (media.readyState < 1) return;
     if (media.playbackRate !== rate) media.playbackRate = rate;
-    if (drifted(media.currentTime, sourceTime, playing)) media.currentTime = sourceTime;
+    if (drifted(media.currentTime, sourceTime, playing)) seekMedia(media, sourceTime);
     if (playing && media.paused) media.play().catch(() => {});
     if (!playing && !media.paused) media.pause();
   });
@@ -100,7 +101,7 @@ export function FollowerVideo(props: FollowerProps) {
       preload="auto"
       muted={props.muted}
       style={props.style}
-      onLoadedMetadata={(event) => (event.currentTarget.currentTime = props.sourceTime)}
+      onLoadedMetadata={(event) => seekMedia(event.currentTarget, props.sourceTime)}
     />
   );
 }
@@ -116,7 +117,7 @@ export function FollowerAudio(props: FollowerProps) {
       crossOrigin="anonymous"
       preload="auto"
       muted={props.muted}
-      onLoadedMetadata={(event) => (event.currentTarget.currentTime = props.sourceTime)}
+      onLoadedMetadata={(event) => seekMedia(event.currentTarget, props.sourceTime)}
     />
   );
 }
