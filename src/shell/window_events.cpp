@@ -14,6 +14,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "localization/native_localization.h"
 #include "platform/languages.h"
@@ -49,6 +50,24 @@ void quit_later() {
   }
 }
 
+// Once the main window is gone the application ends with the last of the windows that follow it
+// (the export's progress, the recorder's), which close on their own turns after it: checked only
+// as the main window went, a progress window still closing kept a process with no window running,
+// and every later start handed itself over to it. A main window hidden to the tray goes without
+// the last-window-closed signal, so this is the exit in every case.
+void exit_once_alone(AppShell& shell) {
+  const std::vector<AppWindow*> left = shell.windows();
+  if (left.empty()) {
+    exit_application();
+    return;
+  }
+  for (AppWindow* window : left) {
+    QObject::connect(window, &QObject::destroyed, &shell, [&shell] {
+      if (shell.windows().empty()) exit_application();
+    });
+  }
+}
+
 }  // namespace
 
 void watch_main_window(AppShell& shell, SystemTray& tray, AppWindow& main) {
@@ -66,10 +85,7 @@ void watch_main_window(AppShell& shell, SystemTray& tray, AppWindow& main) {
   });
   QObject::connect(&main, &AppWindow::focus_changed, &tray,
                    [&tray](bool focused) { tray.clear_hidden_to_tray(focused); });
-  QObject::connect(&main, &QObject::destroyed, &shell, [&shell] {
-    // A main window hidden to the tray goes without the last-window-closed signal.
-    if (shell.windows().empty()) exit_application();
-  });
+  QObject::connect(&main, &QObject::destroyed, &shell, [&shell] { exit_once_alone(shell); });
 }
 
 // The page's computed background as [r, g, b, alpha], once its own script has applied its theme

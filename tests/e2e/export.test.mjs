@@ -14,7 +14,8 @@
 // quality card tells a size the file comes out near, and a maximum file size is kept. A gradient and
 // a callout added from the Elements panel show in the preview and the export. The advanced view
 // exports HEVC by libx265 at a constant bitrate with mono Opus in MKV. A part file that an export
-// never finished is swept when the pages start again.
+// never finished is swept when the pages start again. Closing the editor during an export ends the
+// application, and the next start opens it again.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -22,7 +23,7 @@ import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'n
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, openMenu, openProjectCard, press as pressIn, projectFolders, readPng, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, endedNow, openMenu, openProjectCard, press as pressIn, projectFolders, readPng, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -874,4 +875,25 @@ test('a part file left by an export that never ended is removed at the next star
   assert.deepEqual(readdirSync(exportsDir).sort(), [
     'Advanced.mkv', 'Captioned.mp4', 'Elements.mp4', 'Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Sized.mp4', 'Stills.mp4', 'Subbed.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4',
   ]);
+});
+
+test('closing the editor during an export ends the application, and the next start opens it again', async () => {
+  // The sweep's reload left the projects home on screen.
+  await waitFor('the projects home', () => page.evaluate(`document.querySelector('.lq-home-header') !== null`), 30_000);
+  await openProjectCard(page, 'Long take');
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  // An earlier file of the name is warned about, which moves the button.
+  if (readdirSync(exportsDir).includes('Long take.mp4')) await waitFor('the replace warning', () => text('.lq-export-replace'));
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  await waitFor('rendering under way', async () => Number.parseInt((await text('.lq-export-percent')) ?? '0', 10) > 0, 120_000, 50);
+  // The progress window the export keeps ready goes after the editor's: the application must end
+  // with it rather than stay behind without a window, holding every later start.
+  const main = await desktop.mainWindow();
+  assert.deepEqual(await desktop.closeWindow(main, 'the application to end', () => endedNow(app)), { code: 0, signal: null });
+  app = await desktop.launch();
+  page = await desktop.connect(app.port);
+  await waitFor('the projects home of the new start', () => page.evaluate(`document.querySelector('.lq-home-header') !== null`), 30_000);
+  // The part file of the export cut short is swept by that start.
+  await waitFor('no part file left', () => !readdirSync(exportsDir).some((name) => name.endsWith('.lumenquill-part.mp4')), 30_000);
 });
