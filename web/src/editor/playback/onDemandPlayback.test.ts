@@ -26,7 +26,7 @@ vi.mock('hls.js', () => {
   return { default: FakeHls, LoadStats: class {} };
 });
 
-const { FRAME_START_NUDGE_SEC, attachMedia, endedSession, registerOnDemand, seekMedia } = await import('./onDemandPlayback');
+const { FRAME_START_NUDGE_SEC, attachMedia, endedSession, mediaTime, registerOnDemand, seekMedia } = await import('./onDemandPlayback');
 
 const source = { id: 's', sourcePath: '/footage/a.mov', info: { duration: 60, frameRate: 30 } } as unknown as ProjectSource;
 
@@ -99,6 +99,7 @@ describe('on-demand sections while seeking', () => {
     const { video } = pausedVideo();
     seekMedia(video, 4);
     expect(video.currentTime).toBe(4 + FRAME_START_NUDGE_SEC);
-    expect(FRAME_START_NUDGE_SEC).toBeLessThan(1 / 240 / 10);
+    // Read back, it stands where it was sent, so the playhead does not move by the hair.
+    expect(mediaTime(video)).toBeCloseTo(4, 9);
   });
 });

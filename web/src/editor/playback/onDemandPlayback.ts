@@ -177,6 +177,9 @@ export function seekMedia(element: HTMLMediaElement, time: number): void {
   else element.currentTime = at;
 }
 
+/** Where an element stands, as `seekMedia` was asked to move it (the playhead must not move by the hair). */
+export const mediaTime = (element: HTMLMediaElement) => Math.max(0, element.currentTime - FRAME_START_NUDGE_SEC);
+
 /** An attach refused only because its address's session ended (disposed while the player loaded). */
 export const endedSession = (error: unknown) => error instanceof Error && error.message === SESSION_ENDED;
 

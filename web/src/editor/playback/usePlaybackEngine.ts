@@ -14,7 +14,7 @@ import {
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
 import { applyClipAudio } from './audioGraph';
 import { writeLook } from './lookWriters';
-import { attachMedia, detachMedia, endedSession, seekMedia } from './onDemandPlayback';
+import { attachMedia, detachMedia, endedSession, mediaTime, seekMedia } from './onDemandPlayback';
 import { groupGain, type GroupClocks } from './groupBoxes';
 import { pieceLookAt, type PieceSound } from './pieceLook';
 import {
@@ -118,7 +118,7 @@ function snapshotOf(element: HTMLVideoElement | null, sourceId: string | null): 
   if (!element) return { sourceId: null, currentTime: 0, seeking: false, paused: true, ended: false, readyState: 0, playbackRate: 1, preservesPitch: true };
   return {
     sourceId,
-    currentTime: element.currentTime,
+    currentTime: mediaTime(element),
     seeking: element.seeking,
     paused: element.paused,
     ended: element.ended,
@@ -382,7 +382,7 @@ export function usePlaybackEngine(input: EngineInput): Engine {
       const url = urlFor(id);
       if (!url || url === attached.current[side]) continue;
       const driver = driverRef.current;
-      const start = driver ? driverReload(driver, side, element.currentTime) : element.currentTime;
+      const start = driver ? driverReload(driver, side, mediaTime(element)) : mediaTime(element);
       void attach(side, element, id, url, start).then((done) => {
         const driver = driverRef.current;
         if (done && driver && side === driver.activeSide && driver.wantPlaying && !driver.hold) void element.play().catch(() => {});

@@ -18,7 +18,7 @@ import { liftedEnd, liftedStart, videoTrackOf } from '../../project/model/tracks
 import { propertyValueAt } from '../clip_ops/appearance';
 import { pictureMotionCss, type FractionBox } from '../render/pictureAnimation';
 import { applyClipAudio, disconnectElement } from '../playback/audioGraph';
-import { seekMedia } from '../playback/onDemandPlayback';
+import { mediaTime, seekMedia } from '../playback/onDemandPlayback';
 import { ChromaKeyLayer, enabledKey } from './ChromaKeyLayer';
 import { shownKeyCanvas, type KeySource } from './chromaKeyPainter';
 import type { BackdropPicture } from './blurBackdrop';
@@ -76,7 +76,7 @@ function useFollower<T extends HTMLMediaElement>({ sourceTime, rate, playing, so
     if (sound) applyClipAudio(media, sound);
     if (media.readyState < 1) return;
     if (media.playbackRate !== rate) media.playbackRate = rate;
-    if (drifted(media.currentTime, sourceTime, playing)) seekMedia(media, sourceTime);
+    if (drifted(mediaTime(media), sourceTime, playing)) seekMedia(media, sourceTime);
     if (playing && media.paused) media.play().catch(() => {});
     if (!playing && !media.paused) media.pause();
   });
