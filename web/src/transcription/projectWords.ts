@@ -142,9 +142,15 @@ export function installChange(input: InstallInput): InstallChange {
   // a new word stands in its place. A window only a hair of which reaches into a word did not: a
   // clip's edge snapped to a frame reaches into the cut word beside it, that hair holds no new
   // word, and the cut word must stay, cut, rather than vanish from the transcript.
-  const heardAgain = (old: ProjectWord) =>
-    input.windows.some((window) => overlaps(old, window)) &&
-    (input.windows.some((window) => holdsMiddle(window, old)) || inside(old).length > 0);
+  const heardAgain = (old: ProjectWord) => {
+    let reached = false;
+    for (const window of input.windows) {
+      if (!overlaps(old, window)) continue;
+      if (holdsMiddle(window, old)) return true;
+      reached = true;
+    }
+    return reached && inside(old).length > 0;
+  };
   const words = oldWords.filter((w) => !heardAgain(w));
   const at = new Map(words.map((w, i) => [w.id, i]));
   for (const word of fresh) {
