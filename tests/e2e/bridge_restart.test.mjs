@@ -5,6 +5,8 @@
 // server's 10 s liveness limit (a long clip's loudness read by ffmpeg): while one tool server waits
 // on it, a second one keeps getting answers, the first one's own calls after it are answered too,
 // the presence records never age past the limit, and the gain set is the one the sound asks for.
+// Then the same request, with the application killed while it measures: the tool server answers
+// that the application closed, within seconds of its presence going stale.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -224,5 +226,32 @@ test('a clip measured for longer than the 10 s limit: both tool servers keep the
     clearInterval(sampling);
     await waiting.client.close();
     await other.client.close();
+  }
+});
+
+test('an application that crashes while it works on a request: the tool server says so within seconds, not at the request\'s deadline', async () => {
+  // The long take of the case before: measuring it holds the request well past the moment of the crash.
+  const { client } = await connectServer();
+  try {
+    const opened = await client.callTool({ name: 'open_project', arguments: { projectId: 'long' } }, undefined, { timeout: 60_000 });
+    assert.notEqual(opened.isError, true, text(opened));
+    const measuring = client.callTool({ name: 'normalize_clip_audio', arguments: { projectId: 'long', clipId: 'c1', mode: 'loudness', target: -16 } }, undefined, { timeout: 400_000 });
+    // The editor took the request once ffmpeg reads the clip's sound for it.
+    await waitFor('the measurement under way', () => {
+      try {
+        return execFileSync('pgrep', ['-P', String(app.child.pid), '-x', 'ffmpeg'], { encoding: 'utf8' }).trim() !== '' || undefined;
+      } catch {
+        return undefined;
+      }
+    }, 30_000, 50);
+    const crashed = Date.now();
+    await killApp();
+    const answer = await measuring;
+    // The presence the application left goes stale in 10 s, and the tool server waits 10 s more.
+    assert.ok(Date.now() - crashed < 60_000, `answered ${Date.now() - crashed} ms after the crash`);
+    assert.equal(answer.isError, true, text(answer));
+    assert.match(text(answer), /^Lumenquill closed before it answered; it may have made part of the change or none of it\./);
+  } finally {
+    await client.close();
   }
 });

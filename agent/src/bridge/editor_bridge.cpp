@@ -36,6 +36,9 @@ constexpr milliseconds kPublishRetryWait{200};
 constexpr milliseconds kResultPollWait{150};
 constexpr milliseconds kPresencePollWait{250};
 constexpr std::chrono::seconds kEditorWait{20};
+// How long the application's presence may stay away while a request waits before the application
+// counts as gone: a page reload lapses it for a moment, and a crash leaves a record that goes stale.
+constexpr std::chrono::seconds kAppGoneAfter{10};
 
 // Project id -> the revision the editor last gave for it. Lives as long as the process.
 class RevisionCache {
@@ -182,6 +185,10 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
   } unpublished;
 
   const auto deadline = Clock::now() + std::chrono::seconds(deadline_seconds);
+  // Waiting out the whole deadline for an application that has gone held the assistant, and every
+  // call after it, for up to minutes, and then told it the application might still be working.
+  Clock::time_point last_seen = Clock::now();
+  bool app_gone = false;
   while (Clock::now() < deadline && pending_signal == 0) {
     // The poll interval stays as the fallback where the folder cannot be watched.
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
@@ -194,7 +201,15 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
       os::remove_file(result_path);
       return Failure{std::string(kAnswerTooLarge)};
     }
-    if (!file.ok()) continue;
+    if (!file.ok()) {
+      if (app_is_running() || editor_project_id()) {
+        last_seen = Clock::now();
+      } else if (Clock::now() - last_seen >= kAppGoneAfter) {
+        app_gone = true;
+        break;
+      }
+      continue;
+    }
     auto result = decode_bridge_message(file.bytes);
     if (!result || !result.value().is_object() ||
         !result_matches_request(request_id, result.value())) {
@@ -215,6 +230,10 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
   if (const int signal_number = pending_signal; signal_number != 0) {
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
+  }
+  if (app_gone) {
+    return Failure{std::string(outcome == kRequestNotTaken ? kAppClosedBeforeTaking
+                                                           : kAppClosedBeforeAnswering)};
   }
   return Failure{std::string(outcome)};
 }

@@ -39,6 +39,13 @@ inline constexpr std::string_view kRequestNotTaken =
     "editor and retry.";
 inline constexpr std::string_view kAnswerTooLarge =
     "Lumenquill's answer was too large to read, so it was dropped. Ask for less at a time.";
+inline constexpr std::string_view kAppClosedBeforeTaking =
+    "Lumenquill closed before it picked up the request, so nothing changed. Ask the user to open "
+    "the Lumenquill app, then retry.";
+inline constexpr std::string_view kAppClosedBeforeAnswering =
+    "Lumenquill closed before it answered; it may have made part of the change or none of it. Once "
+    "it is open again, check the result (get_timeline, get_transcript or the matching status tool) "
+    "before retrying, so the same edit is not made twice.";
 inline constexpr std::string_view kRequestNotAnswered =
     "Lumenquill took the request but has not answered yet; it may still be working on it. Check "
     "the result (get_timeline, get_transcript or the matching status tool) before retrying, so the "

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -296,6 +298,45 @@ TEST_F(EditorBridge, ATakenRequestWithoutAnAnswerIsReportedAsStillRunning) {
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), agent::kRequestNotAnswered);
   EXPECT_EQ(app_.claimed().size(), 1u);
+}
+
+// An application that closes (its presence gone) or crashes (its presence gone stale) answers
+// nothing: the assistant hears so once the presence has stayed away a while, not at the deadline.
+TEST_F(EditorBridge, AnApplicationThatClosesWhileARequestWaitsIsReportedGoneLongBeforeTheDeadline) {
+  struct Case {
+    const char* what;
+    bool claiming;
+    std::string_view error;
+  };
+  for (const Case& c : {Case{"taken", true, agent::kAppClosedBeforeAnswering},
+                        Case{"never taken", false, agent::kAppClosedBeforeTaking}}) {
+    app_.set_running(true);
+    app_.set_claiming(c.claiming);
+    app_.set_responder([](const Json&) -> std::optional<Json> { return std::nullopt; });
+    const std::size_t seen = app_.claimed().size();
+    auto answer = std::async(std::launch::async, [] {
+      return agent::send_app_request(Json{{"command", "app_status"}}, 120);
+    });
+    if (c.claiming) {
+      ASSERT_TRUE(app_.wait_for_claim(seen)) << c.what;
+    } else {
+      const auto published = [&] {
+        const auto names = app_.file_names();
+        return std::find(names.begin(), names.end(), "_app.agent-request.json") != names.end();
+      };
+      for (int tries = 0; tries < 500 && !published(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_TRUE(published()) << c.what;
+    }
+    app_.set_running(false);
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(60)), std::future_status::ready) << c.what;
+    const auto result = answer.get();
+    ASSERT_FALSE(result) << c.what;
+    EXPECT_EQ(result.error(), c.error) << c.what;
+  }
+  // The request nobody took was withdrawn, not left for a later start to run.
+  EXPECT_EQ(app_.file_names(), std::vector<std::string>{});
 }
 
 TEST_F(EditorBridge, AForeignResultUnderTheNameIsLeftAlone) {
