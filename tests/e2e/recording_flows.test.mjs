@@ -59,6 +59,25 @@ async function loadEncoderVerdicts() {
   await page.evaluate(outputFiles[0].text);
 }
 
+/**
+ * The bar opened through the core as the main window's record flow opens it, at 720 lines with
+ * `prefs`, its camera on or off, and the screen's encoder verdict given as the home screen's take
+ * below gives it (a speed trial here is a matter of load).
+ */
+async function openBar(prefs, camera) {
+  await page.evaluate(`(() => {
+    localStorage.setItem('ve_recorder_prefs', ${JSON.stringify(JSON.stringify({ folder: takes, resolution: 720, ...prefs }))});
+    localStorage.setItem('ve_recorder_toolbar_camera', JSON.stringify({ camera: ${camera}, at: Date.now() }));
+    const stored = JSON.parse(localStorage.getItem('ve_record_encoder_verdicts'));
+    stored.verdicts['linux:0:0:0:1920x1080:720@30+e9:libx264:download'] = true;
+    localStorage.setItem('ve_record_encoder_verdicts', JSON.stringify(stored));
+  })()`);
+  assert.deepEqual(await invoke('open_recorder_window'), { ok: true, value: null });
+  const bar = await desktop.connect(app.port, '/recorder-window.html');
+  await waitFor('the bar rendered', () => bar.evaluate(`document.querySelector('.lq-recorder-bar') !== null || undefined`), 20_000);
+  return bar;
+}
+
 // The record flow from the home screen's Record button (a take before may have opened a project).
 async function startRecordFlow(mode) {
   if (!(await page.evaluate(`document.querySelector('.lq-home-header') !== null`))) {
@@ -186,18 +205,7 @@ test('the settings card refuses a taken shortcut with its sentence, and its fiel
 test('the bar\'s camera: the button turns it on with its card, a camera-only take records it, and off hides the card', async () => {
   // The camera dialog's test left the test camera's verdicts in the store the bar reads; the main
   // window leaves the bar a request that offers the camera, as its record flow does.
-  await page.evaluate(`(() => {
-    localStorage.setItem('ve_recorder_prefs', JSON.stringify({ folder: ${JSON.stringify(takes)}, format: 'mkv',
-      mic: false, desktopAudio: false, captureMode: 'none', screenCountdownSeconds: 0, audioCountdownSeconds: 0, resolution: 720 }));
-    localStorage.setItem('ve_recorder_toolbar_camera', JSON.stringify({ camera: true, at: Date.now() }));
-    // The screen's verdict as the home screen's take below gives it (a speed trial here is a matter of load).
-    const stored = JSON.parse(localStorage.getItem('ve_record_encoder_verdicts'));
-    stored.verdicts['linux:0:0:0:1920x1080:720@30+e9:libx264:download'] = true;
-    localStorage.setItem('ve_record_encoder_verdicts', JSON.stringify(stored));
-  })()`);
-  assert.deepEqual(await invoke('open_recorder_window'), { ok: true, value: null });
-  const bar = await desktop.connect(app.port, '/recorder-window.html');
-  await waitFor('the bar rendered', () => bar.evaluate(`document.querySelector('.lq-recorder-bar') !== null || undefined`), 20_000);
+  const bar = await openBar({ format: 'mkv', mic: false, desktopAudio: false, captureMode: 'none', screenCountdownSeconds: 0, audioCountdownSeconds: 0 }, true);
   const storedMode = () => bar.evaluate(`JSON.parse(localStorage.getItem('ve_recorder_prefs') ?? '{}').captureMode ?? null`);
   const statusesBefore = (await events('camera-capture-status')).length;
   await press(bar, 'the bar\'s camera button', '[data-action="camera"]')
@@ -308,16 +316,7 @@ test('a take stopped the moment it starts leaves the bar ready for the next, whi
   // A stop this early ends the take before the encoder has anything, most often before it has
   // reached the sound inputs: the core reports the failed take as an event and as the stop's
   // answer, in either order.
-  await page.evaluate(`(() => {
-    localStorage.setItem('ve_recorder_prefs', JSON.stringify({ folder: ${JSON.stringify(takes)}, mic: true, desktopAudio: true,
-      captureMode: 'screen', screenCountdownSeconds: 0, resolution: 720 }));
-    localStorage.setItem('ve_recorder_toolbar_camera', JSON.stringify({ camera: false, at: Date.now() }));
-    const stored = JSON.parse(localStorage.getItem('ve_record_encoder_verdicts'));
-    stored.verdicts['linux:0:0:0:1920x1080:720@30+e9:libx264:download'] = true;
-    localStorage.setItem('ve_record_encoder_verdicts', JSON.stringify(stored));
-  })()`);
-  assert.deepEqual(await invoke('open_recorder_window'), { ok: true, value: null });
-  const bar = await desktop.connect(app.port, '/recorder-window.html');
+  const bar = await openBar({ mic: true, desktopAudio: true, captureMode: 'screen', screenCountdownSeconds: 0 }, false);
   const barState = () => bar.evaluate(`(() => {
     const root = document.querySelector('.lq-recorder-bar');
     return root && { phase: root.dataset.phase, text: root.innerText, record: document.querySelector('[data-action="record"]')?.disabled ?? null };
