@@ -27,6 +27,8 @@ constexpr auto kFinishWait = std::chrono::seconds(10);
 constexpr auto kFinishPoll = std::chrono::milliseconds(50);
 constexpr std::size_t kFailureTailLines = 6;
 constexpr std::string_view kNothingRecorded = "Nothing was recorded.";
+constexpr std::string_view kStoppedBeforeWriting =
+    "The recording stopped before anything was written.";
 
 bool is_usage_mode(std::string_view mode) {
   return std::find(kUsageModes.begin(), kUsageModes.end(), mode) != kUsageModes.end();
@@ -585,7 +587,7 @@ TakeOutcome Recorder::finish_take(RunningTake& take) {
   if (was_stopping) {
     for (const auto& encoder : take.encoders) {
       if (!os::file_facts(encoder.output_path).ok()) {
-        return std::string("The recording stopped before anything was written.");
+        return std::string(kStoppedBeforeWriting);
       }
     }
   }
@@ -600,6 +602,9 @@ TakeOutcome Recorder::finish_take(RunningTake& take) {
     const auto* ended = std::get_if<EndedWithCode>(&state);
     const std::string tail = failure_tail(encoder);
     if (ended == nullptr || ended->code != 0) {
+      // Stopped before it wrote a byte (at once, before it had reached its sound inputs), the
+      // encoder kept nothing to recover, and no file is there to point the user at.
+      if (file_missing_or_empty(encoder.output_path)) return std::string(kStoppedBeforeWriting);
       std::string sentence =
           "The recording did not finish successfully. Any recoverable data was kept at " +
           encoder.output_path + ".";

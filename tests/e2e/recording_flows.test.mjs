@@ -332,6 +332,9 @@ test('a take stopped the moment it starts leaves the bar ready for the next, whi
       return state?.phase === 'setup' || undefined;
     }, 15_000).catch((error) => assert.fail(`${error.message}; the bar shows ${JSON.stringify(state)}`));
     assert.deepEqual(await invoke('recording_status'), { ok: true, value: false });
+    // A failure that says where data was kept names a file that is there.
+    const kept = /data was kept at (.+?\.mp4)\./.exec(state.text)?.[1];
+    if (kept !== undefined) assert.ok(existsSync(kept), `round ${round}: the bar says data was kept at ${kept}, which is not there`);
   }
   assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
 });
