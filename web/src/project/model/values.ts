@@ -66,12 +66,15 @@ export function hasControlCharacter(text: string): boolean {
 const LONE_SURROGATE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
 const CONTROL_OR_LONE_SURROGATE = new RegExp(`${CONTROL.source}|${LONE_SURROGATE.source}`, 'g');
 
-/** `text` cut to at most `max` UTF-16 code units, never between the two halves of a surrogate pair. */
-export function cutText(text: string, max: number): string {
-  if (text.length <= max) return text;
-  const last = text.charCodeAt(max - 1);
-  return text.slice(0, last >= 0xd800 && last <= 0xdbff ? max - 1 : max);
+/** `end`, at most the text's length, one less where it would fall between the two halves of a surrogate pair. */
+export function wholeCharacterEnd(text: string, end: number): number {
+  if (end >= text.length) return text.length;
+  const last = text.charCodeAt(end - 1);
+  return last >= 0xd800 && last <= 0xdbff ? end - 1 : end;
 }
+
+/** `text` cut to at most `max` UTF-16 code units, never between the two halves of a surrogate pair. */
+export const cutText = (text: string, max: number): string => text.slice(0, wholeCharacterEnd(text, max));
 
 /** Control characters and lone surrogates removed, cut at `max` UTF-16 code units; a non-string reads as "". */
 export function safeText(value: unknown, max: number): string {

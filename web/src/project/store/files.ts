@@ -8,6 +8,7 @@ import * as fs from '../../core/fs';
 import { convertFileSrc } from '../../core/localFile';
 import { resolveDirectory } from '../../core/path';
 import { isPlainName, isPlainPath, lastComponent, MEDIA_EXTENSIONS } from '../model/paths';
+import { wholeCharacterEnd } from '../model/values';
 
 function joinWith(folder: string, name: string): string {
   const separator = folder.includes('\\') && !folder.includes('/') ? '\\' : '/';
@@ -146,14 +147,6 @@ export async function readTextIfPresent(path: string): Promise<string | undefine
 // between them.
 const PART_PIECE = 1 << 18;
 
-/** Where the piece of `text` from `start` ends, never between the two halves of a surrogate pair. */
-function pieceEnd(text: string, start: number): number {
-  const end = Math.min(text.length, start + PART_PIECE);
-  if (end === text.length) return end;
-  const unit = text.charCodeAt(end - 1);
-  return unit >= 0xd800 && unit <= 0xdbff ? end - 1 : end;
-}
-
 /**
  * Writes the whole of a part file: the first piece of a long text replaces the file and the others
  * are appended, so the file is whole only when this resolves; it is renamed over its target after.
@@ -163,7 +156,8 @@ export async function writePart(path: string, text: string): Promise<void> {
   requirePlainPath(path);
   let start = 0;
   do {
-    const end = pieceEnd(text, start);
+    // Never between the two halves of a surrogate pair.
+    const end = wholeCharacterEnd(text, start + PART_PIECE);
     await fs.writeTextFile(path, text.slice(start, end), start > 0 ? { append: true } : undefined);
     start = end;
   } while (start < text.length);
