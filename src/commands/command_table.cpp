@@ -244,15 +244,15 @@ void register_project_commands(CommandRouter& router,
               }});
 }
 
-usage::UsageSessionWork usage_session_work() {
+usage::UsageSessionWork usage_session_work(std::function<bool()> stopping) {
   return {.begin = [](const usage::UsageEnvironment& env) { usage::begin_usage_session(env); },
           .checkpoint =
               [](const usage::UsageEnvironment& env, usage::Snapshot snapshot, bool finished) {
                 usage::record_checkpoint(env, std::move(snapshot), finished);
               },
           .retry =
-              [](const usage::UsageEnvironment& env) {
-                usage::deliver_usage_uploads(env, usage::usage_stats_ca_file());
+              [stopping = std::move(stopping)](const usage::UsageEnvironment& env) {
+                usage::deliver_usage_uploads(env, stopping, usage::usage_stats_ca_file());
               }};
 }
 

@@ -27,8 +27,8 @@ void register_usage_commands(CommandRouter& router, const usage::UsageEnvironmen
 // The three usage-session commands, around the work of the session and delivery side.
 void register_usage_session_commands(CommandRouter& router, const usage::UsageEnvironment& env,
                                      usage::UsageSessionWork work);
-// Their work: session begin, checkpoint and delivery.
-usage::UsageSessionWork usage_session_work();
+// Their work: session begin, checkpoint and delivery; a delivery gives up once `stopping` is true.
+usage::UsageSessionWork usage_session_work(std::function<bool()> stopping);
 
 // "project_list_metadata": the summaries of the projects in "<data_dir()>/projects"; skipped files
 // are reported to `warn`.

@@ -11,10 +11,15 @@ std::size_t discard_body(char*, std::size_t size, std::size_t count, void*) {
   return size * count;
 }
 
+int stop_when_cancelled(void* cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return (*static_cast<const std::function<bool()>*>(cancelled))() ? 1 : 0;
+}
+
 }  // namespace
 
 struct HttpClient::Handle {
   CURL* curl = nullptr;
+  std::function<bool()> cancelled;
   ~Handle() {
     if (curl != nullptr) curl_library().easy_cleanup(curl);
   }
@@ -33,6 +38,12 @@ HttpClient::HttpClient(HttpClientSettings settings) : handle_(std::make_unique<H
   api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout.count()));
   api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard_body);
   if (settings.ca_file) api.easy_setopt(curl, CURLOPT_CAINFO, settings.ca_file->c_str());
+  if (settings.cancelled) {
+    handle_->cancelled = std::move(settings.cancelled);
+    api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stop_when_cancelled);
+    api.easy_setopt(curl, CURLOPT_XFERINFODATA, &handle_->cancelled);
+  }
 }
 
 HttpClient::~HttpClient() = default;

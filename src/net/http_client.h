@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ struct HttpClientSettings {
   std::chrono::milliseconds timeout{10'000};
   // Trusted certificates in place of the system's (a test's own server).
   std::optional<std::filesystem::path> ca_file;
+  // Asked about once a second while a request runs, waiting included; true gives it up as failed.
+  std::function<bool()> cancelled;
 };
 
 class HttpClient {
@@ -29,7 +32,7 @@ class HttpClient {
   HttpClient& operator=(const HttpClient&) = delete;
 
   // Posts `body` and gives the answer's status; the answer's body is not read. Throws HttpError
-  // when the request cannot be made or fails (address, connection, TLS, time-out).
+  // when the request cannot be made or fails (address, connection, TLS, time-out, cancelled).
   long post(const std::string& url, std::string_view content_type, std::string_view body);
 
  private:

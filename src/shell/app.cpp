@@ -175,7 +175,9 @@ int run(int argc, char** argv) {
                                           .arguments = arguments,
                                           .version = context.version};
   register_usage_commands(shell->router(), usage_env);
-  register_usage_session_commands(shell->router(), usage_env, usage_session_work());
+  // An upload still being sent as the application ends waits for the next start, not the exit.
+  register_usage_session_commands(shell->router(), usage_env,
+                                  usage_session_work(main_loop_has_ended));
   register_window_commands(shell->router(), *shell, *tray, mac_quit);
   ExportMini export_mini(*shell, *tray);
   install_export_mini(shell->router(), *shell, *tray, export_mini);

@@ -56,6 +56,10 @@ void mark_main_loop_ended() {
   main_loop_ended = true;
 }
 
+bool main_loop_has_ended() {
+  return main_loop_ended;
+}
+
 void run_on_main(const std::function<void()>& work, const std::string& gone_text) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app != nullptr && QThread::currentThread() == app->thread()) {

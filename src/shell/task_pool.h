@@ -33,5 +33,7 @@ void run_on_main(const std::function<void()>& work, const std::string& gone_text
 
 // The event loop has ended (or is about to): run_on_main stops waiting for it.
 void mark_main_loop_ended();
+// Whether it has: a pool task that could still run for long gives up, so the exit need not wait.
+bool main_loop_has_ended();
 
 }  // namespace lq::shell

@@ -22,16 +22,19 @@ std::atomic<bool>& delivery_broken() {
   return broken;
 }
 
-void deliver_passes(const UsageEnvironment& env, const std::optional<std::filesystem::path>& ca) {
+void deliver_passes(const UsageEnvironment& env, const std::function<bool()>& stopping,
+                    const std::optional<std::filesystem::path>& ca) {
   std::optional<HttpClient> client;
   try {
-    client.emplace(HttpClientSettings{.timeout = std::chrono::seconds(10), .ca_file = ca});
+    client.emplace(HttpClientSettings{
+        .timeout = std::chrono::seconds(10), .ca_file = ca, .cancelled = stopping});
   } catch (const HttpError& error) {
     throw UsageError(error.what());
   }
   const auto outbox = usage_outbox_path(env);
   for (std::size_t pass = 0; pass < kUploadsPerDelivery; ++pass) {
     if (!usage_stats_enabled(env)) return;
+    if (stopping()) return;
     const auto upload = with_usage_lock(outbox, [&]() -> std::optional<Pending> {
       Outbox store = read_session_store(outbox);
       prune_session_store(store, usage_now_ms());  // expired uploads are never sent
@@ -61,12 +64,12 @@ void deliver_passes(const UsageEnvironment& env, const std::optional<std::filesy
 
 }  // namespace
 
-void deliver_usage_uploads(const UsageEnvironment& env,
+void deliver_usage_uploads(const UsageEnvironment& env, std::function<bool()> stopping,
                            const std::optional<std::filesystem::path>& ca_file) {
   const std::unique_lock held(delivery_mutex(), std::try_to_lock);
   if (!held.owns_lock() || delivery_broken()) return;
   try {
-    deliver_passes(env, ca_file);
+    deliver_passes(env, stopping, ca_file);
   } catch (const UsageError&) {
     throw;
   } catch (...) {

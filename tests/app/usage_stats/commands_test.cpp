@@ -218,7 +218,7 @@ TEST_F(UsageCommandsTest, TheServedSessionCommandsKeepSessionsAndDeliverThem) {
   auto runner = std::make_shared<ThreadRunner>();
   CommandRouter router(runner);
   register_usage_commands(router, env_);
-  register_usage_session_commands(router, env_, usage_session_work());
+  register_usage_session_commands(router, env_, usage_session_work([] { return false; }));
   const auto served = [&](const std::string& command, Json args) {
     auto responder = std::make_shared<RecordingResponder>();
     EXPECT_TRUE(router.handle_invoke(invocation(command, std::move(args), responder)));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <regex>
@@ -57,7 +58,8 @@ class UsageDeliveryTest : public test::UsageTest {
   void answer(const Json& answers) const { server_.set_routes({{"/v3/sessions", answers}}); }
   std::string deliver() {
     try {
-      deliver_usage_uploads(env_, server_.ca_file());
+      deliver_usage_uploads(
+          env_, [this] { return stopping_.load(); }, server_.ca_file());
     } catch (const UsageError& error) {
       return error.what();
     }
@@ -73,6 +75,7 @@ class UsageDeliveryTest : public test::UsageTest {
     return done;
   }
 
+  std::atomic<bool> stopping_{false};
   lq::test::TempDir server_dir_{"lq-usage-server-"};
   lq::test::HttpsTestServer server_{server_dir_.path()};
 };
@@ -136,6 +139,19 @@ TEST_F(UsageDeliveryTest, NoAnswerWithinTenSecondsIsDeferred) {
   const auto ids = add_uploads(1);
   EXPECT_EQ(deliver(), "Usage upload deferred");
   EXPECT_EQ(waiting(), ids);
+}
+
+TEST_F(UsageDeliveryTest, TheApplicationEndingGivesUpAWaitingRequestAndKeepsItsUpload) {
+  answer({{{"status", 204}, {"delayMs", 8'000}}});
+  const auto ids = add_uploads(3);
+  auto done = deliver_in_background();
+  const auto asked = std::chrono::steady_clock::now();
+  stopping_ = true;
+  EXPECT_EQ(done.get(), "Usage upload deferred");
+  // libcurl asks about once a second while it waits; the answer would have come after 8.
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(4));
+  EXPECT_EQ(waiting(), ids);
+  EXPECT_EQ(server_.requests().size(), 1u);
 }
 
 TEST_F(UsageDeliveryTest, AnUnusableEndpointIsDeferredAndPlainHttpIsIgnored) {
