@@ -15,6 +15,9 @@ constexpr QByteArrayView kActivate = "activate\n";
 constexpr QByteArrayView kAcknowledge = "ok\n";
 constexpr int kConnectMs = 1000;
 constexpr int kReplyMs = 3000;
+// How long a launch waits for an instance that has stopped answering to end: one that is closing
+// finishes its saves and its pages first, and keeps its socket until it is gone.
+constexpr int kEndingMs = 15000;
 
 bool peer_is_same_user(const QLocalSocket& socket) {
   const auto peer =
@@ -31,10 +34,12 @@ bool hand_over(const QString& socket_path) {
   if (!peer_is_same_user(socket)) return false;
   socket.write(kActivate.data(), kActivate.size());
   socket.waitForBytesWritten(kReplyMs);
-  // A running instance that does not answer in time still owns the socket: a second event loop
-  // must not start beside it.
-  socket.waitForReadyRead(kReplyMs);
-  return true;
+  if (socket.waitForReadyRead(kReplyMs)) return true;
+  // No answer: the instance is closing (its event loop has ended) or hung. Either way a second
+  // event loop must not start beside it; but one that ends meanwhile, which closes the connection,
+  // leaves this launch to start in its place rather than vanish.
+  if (socket.state() == QLocalSocket::ConnectedState) socket.waitForDisconnected(kEndingMs);
+  return socket.state() == QLocalSocket::ConnectedState;
 }
 
 }  // namespace

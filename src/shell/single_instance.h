@@ -1,7 +1,8 @@
 // One running instance per user. The first launch listens on a local socket in the user's runtime
 // folder; a later launch connects, asks the running instance to come forward and ends. A socket
-// left behind by a crashed instance is removed and taken over. Both ends check that the other side
-// runs as the same user.
+// left behind by a crashed instance is removed and taken over. An instance that is closing keeps
+// its socket until it has ended: a launch meanwhile waits for it and then starts in its place. Both
+// ends check that the other side runs as the same user.
 #pragma once
 
 #include <QLocalServer>
