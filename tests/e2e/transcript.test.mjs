@@ -17,7 +17,8 @@
 // by the keyboard focus and Enter, and by a drag inside the removed words; after each gesture the
 // focus stays in the text, and Delete there never takes the clip selected on the timeline. "Show
 // cut words" holds across a reload and a restart; the activity bar's Record opens the record flow
-// and the timeline toolbar names what Split and Delete would do.
+// and the timeline toolbar names what Split and Delete would do. Restoring a removed sentence that
+// joins the pieces of its clip again keeps a word cut from the later piece cut and restorable.
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
@@ -74,6 +75,13 @@ const RESTORE_AT = (i) => 0.5 + i * 0.5;
 const RESTORE_LENGTH = 25;
 const RUN_A = [1, 2];
 const RUN_B = Array.from({ length: 14 }, (_, k) => 20 + k);
+/** Three sentences over several lines, word i spoken at WORD_AT(i) in one clip, for the edits of its own cases. */
+const PIECES_TEXTS = (
+  'Please open the project and look at the timeline. The weather was cold and windy all day long. ' +
+  'She put the lecture notes on the kitchen table and then saved a copy of the file.'
+).split(' ');
+const SECOND_SENTENCE = [9, 17];
+
 /** The first word of the caption the "join" breaks make too tall: its 98 characters take 4 lines. */
 const TALL_FROM = 4;
 
@@ -170,6 +178,7 @@ before(async () => {
   // A third, whose transcript an AI proofreads and cleans up.
   writeProject('proof', 'Proof talk', 1_700_000_010_000, 12, PROOF_TEXTS, 'p');
   writeProject('sentences', 'Sentence talk', 1_700_000_009_000, 8, SENTENCE_TEXTS, 's');
+  writeProject('pieces', 'Pieces talk', 1_700_000_000_500, PIECES_TEXTS.length + 1, PIECES_TEXTS, 'p');
   // A fourth, with long pauses between its words and captions on, whose last caption is held
   // together by "join" breaks into more than two lines.
   const gapsVideo = path.join(folders.mediaDir, 'gaps.mp4');
@@ -1029,4 +1038,91 @@ test('"Show cut words" in the transcript options hides the removed runs at once,
   await openOptions();
   await press('Show cut words', '.transcriptMenu [role="menuitemcheckbox"]', 'Show cut words');
   await waitFor('the removed runs shown again', async () => (await removedRuns()).length > 0);
+});
+
+// ---- Edits whose pieces of the clip meet again, in a project of their own ----
+
+const piecesProject = () => JSON.parse(readFileSync(path.join(projectsDir, 'pieces.json'), 'utf8')).transcript;
+const piecesIds = (indices) => indices.map((i) => `p${i}`);
+const range = ([from, to]) => Array.from({ length: to - from + 1 }, (_, k) => from + k);
+/** The drag a user makes across the display words `from` to `to`, and the words it selected. */
+const dragWords = async (from, to) => {
+  await moveTo(5, 5);
+  const a = await waitFor(`word ${from}`, () => wordBox(from));
+  const b = await waitFor(`word ${to}`, () => wordBox(to));
+  await dragAcross(page, { x: a.left + 2, y: a.y }, { x: b.right - 2, y: b.y });
+  return waitFor('the selected words', async () => {
+    const { selected } = await panelState();
+    return selected.length > 0 && selected;
+  });
+};
+/** Points at the removed run reading `text` from outside the text and presses its Restore offer. */
+const restoreRunByOffer = async (text) => {
+  const run = (await removedRuns()).find((r) => r.text === text);
+  assert.ok(run, `the removed run "${text}" in ${JSON.stringify(await removedRuns())}`);
+  const over = middle(run.lines[0]);
+  await moveTo(5, 5);
+  await sleep(300);
+  await glide({ x: over.x, y: over.y + 2 }, over);
+  const offer = await waitFor('the Restore offer', async () => {
+    const now = await restoreOffer();
+    return now?.reachable && now;
+  });
+  await clickAt(offer.button.x, offer.button.y);
+};
+
+/** The pieces project opened from the home screen, on its whole transcript. */
+const openPieces = async () => {
+  const onHome = await waitFor('the home screen or the editor', () =>
+    page.evaluate(`document.querySelector('.lq-home-header') ? 'home' : document.querySelector('.lq-editor-grid') ? 'editor' : null`),
+  );
+  if (onHome === 'editor') await press('Home', '.lq-activity-left .lq-activity-button', 'Home');
+  await press('the pieces project card', 'button.lq-project-name', 'Open Pieces talk');
+  await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
+  // Pressing the view already shown would fold it.
+  const shown = await page.evaluate(
+    `document.querySelector('button[title="Transcript panel"]').getAttribute('aria-pressed') === 'true' && !document.querySelector('#left-panel').hidden`,
+  );
+  if (!shown) await press('the Transcript view', '.lq-activity-left .lq-activity-button', 'Transcript');
+  await waitFor('the pieces transcript', async () => (await panelState()).words.map((w) => w.text).join(' ') === PIECES_TEXTS.join(' '), 30_000);
+};
+
+test('restoring a removed sentence joins the pieces around it, and a word cut from the second piece stays cut and restorable', async () => {
+  await openPieces();
+  const sentence = range(SECOND_SENTENCE);
+  const last = PIECES_TEXTS.length - 1;
+
+  assert.deepEqual(await dragWords(...SECOND_SENTENCE), sentence.map((i) => PIECES_TEXTS[i]));
+  await key('Delete', 'Delete', 46);
+  await waitFor('the sentence cut in the project file', () => piecesProject().cutIds.length === sentence.length, 15_000);
+  // The last word now ends the second piece of the clip, and its cut names that piece.
+  const lastShown = last - sentence.length;
+  assert.deepEqual(await dragWords(lastShown, lastShown), [PIECES_TEXTS[last]]);
+  await key('Delete', 'Delete', 46);
+  const cut = await waitFor('both cuts in the project file', () => piecesProject().cutIds.length === sentence.length + 1 && piecesProject(), 15_000);
+  assert.equal(cut.clips.length, 2, JSON.stringify(cut.clips));
+  assert.ok(cut.cutIds.includes(`p${last}@@${cut.clips[1].id}`), JSON.stringify(cut.cutIds));
+
+  await restoreRunByOffer(sentence.map((i) => PIECES_TEXTS[i]).join(' '));
+  // One clip again, from the start to past the sentence, and the last word still cut from it (the
+  // end snapped up to a frame may reach a hair into it).
+  const joined = await waitFor('the sentence back in the project file', () => {
+    const doc = piecesProject();
+    return doc.clips.length === 1 && doc;
+  }, 15_000);
+  const [whole] = joined.clips;
+  assert.ok(whole.in === 0 && whole.out >= WORD_AT(last - 1) + WORD_LENGTH && whole.out <= WORD_AT(last) + 1 / 25, JSON.stringify(whole));
+  assert.deepEqual(joined.cutIds, [`p${last}@@${whole.id}`]);
+  const shown = await waitFor('the last word shown as a removed run', async () => {
+    const state = await panelState();
+    return state.removed.length === 1 && state;
+  });
+  assert.deepEqual(shown.removed, [PIECES_TEXTS[last]]);
+  assert.deepEqual(shown.words.map((w) => w.text), PIECES_TEXTS.slice(0, last));
+
+  // Its Restore brings it back with its video.
+  await restoreRunByOffer(PIECES_TEXTS[last]);
+  const back = await waitFor('the last word back in the project file', () => piecesProject().cutIds.length === 0 && piecesProject(), 15_000);
+  assert.ok(back.clips.length === 1 && back.clips[0].out >= WORD_AT(last) + WORD_LENGTH, JSON.stringify(back.clips));
+  await waitFor('every word in the panel', async () => (await panelState()).words.map((w) => w.text).join(' ') === PIECES_TEXTS.join(' '));
 });

@@ -124,3 +124,23 @@ export function pruneWordIds(
   }
   return sortReferences(kept);
 }
+
+/**
+ * The references with each one that names a clip joined into another renamed to name that clip:
+ * the word-id rule drops a reference whose clip is gone, and the word it cut would then be shown
+ * nowhere, neither kept nor struck nor restorable, while its time stays out of the video.
+ */
+export function renameJoinedClips(
+  words: readonly ProjectWord[],
+  ids: readonly string[],
+  joined: ReadonlyMap<string, string>,
+): string[] {
+  if (joined.size === 0) return [...ids];
+  const byId = wordsById(words);
+  return ids.map((id) => {
+    const base = referenceBase(id);
+    const named = referenceClip(id, byId.get(base));
+    const heir = named === undefined ? undefined : joined.get(named);
+    return heir === undefined ? id : `${base}${SHARED_MARK}${heir}`;
+  });
+}

@@ -33,6 +33,8 @@ export interface RestoreResult {
   lifted: LiftedClip[];
   headGap: number;
   changed: boolean;
+  /** Clips that a fill joined to the clip before them: their id, and the id of that clip. */
+  joined: Map<string, string>;
 }
 
 const EDGE = 1e-6;
@@ -66,7 +68,7 @@ function settingsKey(clip: ProjectClip): string {
 }
 
 /** b appended to a when it continues a in source and on the timeline with the same settings. */
-function joined(a: Placed, b: Placed): Placed | undefined {
+function appended(a: Placed, b: Placed): Placed | undefined {
   const continues =
     a.lifted === b.lifted &&
     Math.abs(b.clip.in - a.clip.out) <= EDGE &&
@@ -87,8 +89,14 @@ function joined(a: Placed, b: Placed): Placed | undefined {
   return { ...a, clip };
 }
 
-/** Fills merged into the neighbours they continue, per track in start order. */
-function mergeFills(placed: Placed[], fills: ReadonlySet<Placed>): Placed[] {
+/**
+ * Fills merged into the neighbours they continue, per track in start order, and the clips that a
+ * fill joined to the clip before them (their id, and the id they live on under).
+ */
+function mergeFills(
+  placed: Placed[],
+  fills: ReadonlySet<Placed>,
+): { placed: Placed[]; joined: Map<string, string> } {
   const laneOf = (p: Placed) =>
     p.lifted
       ? `up:${p.clip.sourceId}:${p.clip.videoEnabled !== false}:${String(p.clip.videoTrack)}:${String(p.clip.audioTrack)}`
@@ -100,6 +108,7 @@ function mergeFills(placed: Placed[], fills: ReadonlySet<Placed>): Placed[] {
     else lanes.set(laneOf(p), [p]);
   }
   const out: Placed[] = [];
+  const joined = new Map<string, string>();
   for (const lane of lanes.values()) {
     lane.sort((a, b) => a.start - b.start);
     // `fill`: the entry ends in a fill; `own`: it holds a clip that was there before.
@@ -107,11 +116,13 @@ function mergeFills(placed: Placed[], fills: ReadonlySet<Placed>): Placed[] {
     for (const p of lane) {
       const last = merged[merged.length - 1];
       const isFill = fills.has(p);
-      const join = last && (isFill || last.fill) ? joined(last.placed, p) : undefined;
+      const join = last && (isFill || last.fill) ? appended(last.placed, p) : undefined;
       if (join && last) {
         // The clip keeps the id of the clip it grew from, which words and cuts name as their owner.
         const placed =
           last.own || isFill ? join : { ...join, clip: { ...join.clip, id: p.clip.id } };
+        // A clip that joins the one before it is gone by its own id: what named it names that one.
+        if (last.own && !isFill) joined.set(p.clip.id, placed.clip.id);
         merged[merged.length - 1] = { placed, fill: isFill, own: last.own || !isFill };
       } else {
         merged.push({ placed: p, fill: isFill, own: !isFill });
@@ -119,7 +130,7 @@ function mergeFills(placed: Placed[], fills: ReadonlySet<Placed>): Placed[] {
     }
     out.push(...merged.map((m) => m.placed));
   }
-  return out;
+  return { placed: out, joined };
 }
 
 export function restoreSourceStretch(input: RestoreInput): RestoreResult {
@@ -128,6 +139,7 @@ export function restoreSourceStretch(input: RestoreInput): RestoreResult {
     lifted: [...input.lifted],
     headGap: input.headGapSec,
     changed: false,
+    joined: new Map(),
   };
   const placed = placeTracks(input.clips, input.lifted, input.headGapSec);
   const owner = { clip: input.owner.clip, lifted: input.owner.lifted };
@@ -316,8 +328,8 @@ export function restoreSourceStretch(input: RestoreInput): RestoreResult {
       ? { ...p, clip, start: p.start + inserted, sound: p.sound + inserted }
       : { ...p, clip };
   });
-  const rebuilt = rebuildTracks([...mergeFills([...moved, ...fills], new Set(fills)), ...backs]);
-  return { ...rebuilt, changed: true };
+  const { placed: rejoined, joined } = mergeFills([...moved, ...fills], new Set(fills));
+  return { ...rebuildTracks([...rejoined, ...backs]), changed: true, joined };
 }
 
 function withCutAwayLifted(clip: ProjectClip, records: CutAwayLifted[]): ProjectClip {

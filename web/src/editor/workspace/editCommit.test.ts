@@ -316,6 +316,32 @@ describe('restoring words in the anchored mode', () => {
     expect(page.history()).toBe(restored);
   });
 
+  it('keeps a cut word of a piece that a restore joins to the clip before it cut and restorable', () => {
+    const page = workspace({
+      sources,
+      clips: [clip('c1', 0, 10)],
+      projectTranscript: { words: [...words, word('e', 7)] },
+    });
+    commitAnchoredMask(page.anchored(), page.maskWith({ b: false, c: false }), idle, page.host);
+    // "e" ends the second piece, which its cut shortens and names.
+    commitAnchoredMask(page.anchored(), page.maskWith({ 'e@@c2': false }), idle, page.host);
+    expect(page.cuts()).toContain('e@@c2');
+    const runKey = () => [...page.removed()].find(([, run]) => run.text === 'b c')![0];
+    restoreRemovedRun(page.anchored(), page.removed(), runKey(), idle, page.host);
+    // The pieces are one clip again; "e" is still cut from it, and shown so.
+    expect(page.ranges()).toEqual([['c1', 0, expect.closeTo(6, 9)]]);
+    expect(page.cuts()).toEqual(['e@@c1']);
+    expect(page.texts()).toEqual(['a', 'b', 'c', 'd']);
+    const [[key, run]] = [...page.removed()];
+    expect(run.text).toBe('e');
+    restoreRemovedRun(page.anchored(), page.removed(), key, idle, page.host);
+    const [whole, ...more] = page.anchored().clips;
+    expect([whole.id, whole.in, more]).toEqual(['c1', 0, []]);
+    expect(whole.out).toBeGreaterThanOrEqual(7.4);
+    expect(page.cuts()).toEqual([]);
+    expect(page.texts()).toEqual(['a', 'b', 'c', 'd', 'e']);
+  });
+
   it('only restores when a mask turns one cut word back and cuts another', () => {
     // "b" is cut while its clip still plays it, so it shows struck through in its place.
     const page = transcribed(['b@@c1']);

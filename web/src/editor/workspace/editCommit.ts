@@ -97,6 +97,11 @@ interface Tracks {
   headGap: number;
 }
 
+/** Restored tracks, and the clips the restores joined into others (their id, and that clip's). */
+interface RestoredTracks extends Tracks {
+  joined: Map<string, string>;
+}
+
 /** The clip a cut id names: its instance suffix, else its word's origin or generated owner. */
 function cutOwner(id: string, byId: ReadonlyMap<string, ProjectWord>): string | undefined {
   const suffix = instanceClip(id);
@@ -164,19 +169,24 @@ interface Stretch {
 }
 
 /** The tracks with every stretch put back in turn, never over words of the remaining cut list. */
-function restoreStretches(state: AnchoredState, stretches: readonly Stretch[], cuts: string[]) {
+function restoreStretches(
+  state: AnchoredState,
+  stretches: readonly Stretch[],
+  cuts: string[],
+): RestoredTracks {
   const byId = wordsById(state.transcript.words);
   const stillCut = sortReferences(cuts.map(referenceBase)).flatMap((id) => {
     const word = byId.get(id);
     return word ? [word] : [];
   });
-  let tracks: Tracks = {
+  let tracks: RestoredTracks = {
     clips: [...state.clips],
     lifted: [...state.lifted],
     headGap: state.headGapSec,
+    joined: new Map(),
   };
   for (const stretch of stretches) {
-    tracks = restoreSourceStretch({
+    const restored = restoreSourceStretch({
       clips: tracks.clips,
       lifted: tracks.lifted,
       headGapSec: tracks.headGap,
@@ -186,15 +196,21 @@ function restoreStretches(state: AnchoredState, stretches: readonly Stretch[], c
       end: stretch.end,
       stillCut,
     });
+    // A clip joined earlier into one that a later stretch joins again lives on in the last.
+    const joined = new Map(
+      [...tracks.joined].map(([gone, into]) => [gone, restored.joined.get(into) ?? into]),
+    );
+    for (const [gone, into] of restored.joined) joined.set(gone, into);
+    tracks = { ...restored, joined };
   }
   return tracks;
 }
 
-const restoreEdit = (tracks: Tracks, cuts: string[]): ClipEdit => ({
+const restoreEdit = (tracks: RestoredTracks, cuts: string[]): ClipEdit => ({
   clips: tracks.clips,
   headGapSec: tracks.headGap,
   lifted: tracks.lifted,
-  extra: { cuts },
+  extra: { cuts, joined: tracks.joined },
 });
 
 /** The cut lands: announced first, noticed against the entry before it, then finished. */

@@ -239,6 +239,16 @@ describe('anchored edits', () => {
     expect(tip.trims).toEqual(['__v6_leading__', 'w2']);
   });
 
+  it('name a clip joined into another by that clip in cuts and trims, and drop nothing of it', () => {
+    // "w3" was transcribed in c2; c2 now plays on as part of c1.
+    const history = startHistory(transcribed(['w1', 'w3', 'w2@@c2'], ['w3']), rules);
+    const joined = new Map([['c2', 'c1']]);
+    const edit = { clips: [clip('c1', 0, 8)], extra: { cuts: ['w3', 'w2@@c2'], joined } };
+    const tip = combinedEntry(combinedHistory(applyClips(history, edit, rules).history));
+    expect((tip as AnchoredEntry).cuts).toEqual(['w2@@c1', 'w3@@c1']);
+    expect((tip as AnchoredEntry).trims).toEqual(['w3@@c1']);
+  });
+
   it('report whether a clip edit changed anything', () => {
     const history = startHistory(transcribed(), rules);
     const tip = combinedEntry(combinedHistory(history))!;

@@ -27,7 +27,7 @@ import {
 import type { TrackState } from '../../project/model/tracks';
 import { canonicalJson, isFiniteNumber, sameList } from '../../project/model/values';
 import { buildStoryDocument } from '../clip_ops/wordMasks';
-import { pruneWordIds, noFolding, type SourceFolding } from '../transcript/wordIds';
+import { noFolding, pruneWordIds, renameJoinedClips, type SourceFolding } from '../transcript/wordIds';
 
 export type HistoryEntry = LegacyEntry | AnchoredEntry;
 export type AnchoredStack = UndoHistory['anchored'];
@@ -303,8 +303,16 @@ export function updateAnchored(
 export interface ClipEdit {
   clips: ProjectClip[];
   headGapSec?: number;
-  /** Cut and trimmed-gap lists that replace the current ones (anchored mode). */
-  extra?: { cuts?: readonly string[]; trims?: readonly string[] };
+  /**
+   * Cut and trimmed-gap lists that replace the current ones (anchored mode), and the clips the edit
+   * joined into others (their id, and the id of the clip that holds their time now), whose words
+   * both lists go on naming under that clip.
+   */
+  extra?: {
+    cuts?: readonly string[];
+    trims?: readonly string[];
+    joined?: ReadonlyMap<string, string>;
+  };
   lifted?: LiftedClip[];
 }
 
@@ -341,10 +349,18 @@ export function applyClips(
   const words = anchoredTip.transcript?.words ?? [];
   const heard = [...state.clips, ...state.lifted];
   const fold = rules.fold ?? noFolding;
-  const cuts = pruneWordIds(words, edit.extra?.cuts ?? anchoredTip.cuts, undefined, heard, fold);
+  const joined = edit.extra?.joined ?? new Map<string, string>();
+  const live = (ids: readonly string[]) => renameJoinedClips(words, ids, joined);
+  const cuts = pruneWordIds(
+    words,
+    live(edit.extra?.cuts ?? anchoredTip.cuts),
+    undefined,
+    heard,
+    fold,
+  );
   const trims = pruneWordIds(
     words,
-    edit.extra?.trims ?? anchoredTip.trims,
+    live(edit.extra?.trims ?? anchoredTip.trims),
     LEADING_GAP,
     heard,
     fold,
