@@ -217,18 +217,35 @@ Result<Json> footage_file_entry(const std::string& folder, const std::string& fi
   return entry;
 }
 
-Result<std::vector<FootageFileFacts>> footage_files_with_keys(const fs::path& folder) {
+Result<FootageFacts> footage_files_with_keys(const fs::path& folder) {
   auto files = folder_video_files(folder);
   if (!files) return Failure{files.error()};
   const auto probed = run_worker_pool<FootageFileFacts>(
       files.value(),
       [&](std::size_t, const FolderVideoFile& file) { return footage_file_facts(folder, file); });
-  std::vector<FootageFileFacts> facts;
-  for (const auto& record : probed) {
-    if (!record) return Failure{record.error()};
-    facts.push_back(record.value());
+  FootageFacts facts;
+  for (std::size_t i = 0; i < probed.size(); ++i) {
+    if (probed[i]) {
+      facts.videos.push_back(probed[i].value());
+    } else {
+      facts.skipped.push_back({{"error", probed[i].error()}, {"file", files.value()[i].name}});
+    }
+  }
+  if (facts.videos.empty() && !facts.skipped.empty()) {
+    return Failure{none_readable_message(facts.skipped)};
   }
   return facts;
+}
+
+std::string none_readable_message(const std::vector<Json>& skipped) {
+  std::string message = "None of the videos in this folder could be read";
+  if (!skipped.empty()) {
+    const Json& error = json_member(skipped.front(), "error");
+    if (error.is_string() && !error.get<std::string>().empty()) {
+      message += " (" + error.get<std::string>() + ")";
+    }
+  }
+  return message;
 }
 
 std::string source_file_name(const Json& source) {
@@ -279,15 +296,7 @@ Result<std::vector<Json>> resolve_clips_arg(const Json& args, bool whole_set) {
     auto listing = list_footage_folder(*folder);
     if (!listing) return Failure{listing.error()};
     if (listing.value().sources.empty()) {
-      std::string message = "None of the videos in this folder could be read";
-      const auto& skipped = listing.value().skipped;
-      if (!skipped.empty()) {
-        const Json& error = json_member(skipped.front(), "error");
-        if (error.is_string() && !error.get<std::string>().empty()) {
-          message += " (" + error.get<std::string>() + ")";
-        }
-      }
-      return Failure{message};
+      return Failure{none_readable_message(listing.value().skipped)};
     }
     for (Json source : listing.value().sources) {
       const std::string name = source_file_name(source);

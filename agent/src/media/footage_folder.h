@@ -50,8 +50,15 @@ struct FootageFileFacts {
   std::uint64_t height = 0;
   double duration_sec = 0;
 };
-// One record per video in the order of folder_video_files; the first failing probe fails all.
-Result<std::vector<FootageFileFacts>> footage_files_with_keys(const std::filesystem::path& folder);
+struct FootageFacts {
+  std::vector<FootageFileFacts> videos;  // the readable videos, in the order of folder_video_files
+  std::vector<Json> skipped;             // {"error", "file"}, as list_footage_folder has them
+};
+// A video that cannot be read is skipped, as the listing skips it, so one broken file leaves the
+// others usable; fails only when the folder cannot be listed or none of its videos can be read.
+Result<FootageFacts> footage_files_with_keys(const std::filesystem::path& folder);
+// "None of the videos in this folder could be read", with the first skipped file's error.
+std::string none_readable_message(const std::vector<Json>& skipped);
 
 // The last component of a source's "sourcePath" when it is a plain name, else "".
 std::string source_file_name(const Json& source);

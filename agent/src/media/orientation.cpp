@@ -44,14 +44,20 @@ std::optional<OrientationCheck> clip_orientation_check(const Json& entry, std::u
 }
 
 Result<std::map<std::string, std::vector<std::string>>> orientation_groups(
-    const Json& analysis, const std::vector<FolderVideoFile>& clips) {
+    const std::filesystem::path& folder, const Json& analysis,
+    const std::vector<FolderVideoFile>& clips) {
   const Json& entries = json_member(analysis, "clips");
   std::map<std::string, std::vector<std::string>> groups;
   std::vector<std::string> unchecked;
+  std::vector<Json> unreadable;
   for (const auto& clip : clips) {
     if (const auto check =
             clip_orientation_check(json_member(entries, clip.name), clip.size_bytes)) {
       groups[check->shape].push_back(clip.name);
+    } else if (const auto probe = probe_media_cached((folder / clip.name).string()); !probe) {
+      // The orientation sheet cannot show a file that cannot be read, and no project takes it,
+      // so waiting for its verdict would block the folder for good.
+      unreadable.push_back({{"error", probe.error()}, {"file", clip.name}});
     } else {
       unchecked.push_back(clip.name);
     }
@@ -62,6 +68,7 @@ Result<std::map<std::string, std::vector<std::string>>> orientation_groups(
                    " no orientation check. Page orientation_sheet through the folder, then call "
                    "record_orientation with a turn for every video."};
   }
+  if (groups.empty() && !unreadable.empty()) return Failure{none_readable_message(unreadable)};
   if (groups.empty()) return Failure{"The folder has no videos"};
   return groups;
 }

@@ -1,10 +1,11 @@
 // The shared rules around a clip's orientation: the shape of a picture, its label and canvas, the
 // saved check of a clip (counted only while the file keeps the size it was checked at), the
 // folder's videos grouped by checked shape, and the clips whose shape looks out of line with the
-// folder or with the clips filmed just before and after them. Pure.
+// folder or with the clips filmed just before and after them.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,10 +38,12 @@ struct OrientationCheck {
 // The entry's "orientationCheck" when its "sizeBytes" equals the file's current size.
 std::optional<OrientationCheck> clip_orientation_check(const Json& entry, std::uint64_t size);
 
-// The videos by the shape of their current check, shapes in name order and files in the order
-// given; fails when any video has no current check, or when there are no videos.
+// The videos of the folder by the shape of their current check, shapes in name order and files in
+// the order given; a video without a check that cannot be read is left out. Fails when a readable
+// video has no current check, or when no video is left.
 Result<std::map<std::string, std::vector<std::string>>> orientation_groups(
-    const Json& analysis, const std::vector<FolderVideoFile>& clips);
+    const std::filesystem::path& folder, const Json& analysis,
+    const std::vector<FolderVideoFile>& clips);
 
 struct ClipShapeFacts {
   std::optional<double> capture_seconds;

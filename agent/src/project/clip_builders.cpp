@@ -171,9 +171,10 @@ void sort_target_shape_first(std::vector<Json>& sources,
   for (std::size_t i = 0; i < keyed.size(); ++i) sources[i] = std::move(keyed[i].second);
 }
 
-std::optional<std::size_t> orientation_group_count(const std::vector<FolderVideoFile>& files,
+std::optional<std::size_t> orientation_group_count(const std::filesystem::path& folder,
+                                                   const std::vector<FolderVideoFile>& files,
                                                    const Json& analysis) {
-  const auto groups = orientation_groups(analysis, files);
+  const auto groups = orientation_groups(folder, analysis, files);
   if (!groups) return std::nullopt;
   return groups.value().size();
 }

@@ -68,7 +68,8 @@ void sort_target_shape_first(std::vector<Json>& sources,
                              const std::vector<FolderVideoFile>& listing, const Json& analysis,
                              std::string_view target);
 // The number of orientation groups; none when the grouping refuses.
-std::optional<std::size_t> orientation_group_count(const std::vector<FolderVideoFile>& files,
+std::optional<std::size_t> orientation_group_count(const std::filesystem::path& folder,
+                                                   const std::vector<FolderVideoFile>& files,
                                                    const Json& analysis);
 
 // {"in", "out", "sourceId": "s<position of the file in `files`>"} of each {"file", "in", "out"}.

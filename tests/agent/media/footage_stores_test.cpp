@@ -378,7 +378,16 @@ TEST(SpeechStore, CurrentLabelsDecideTalkingClipsAndWhatIsTranscribed) {
       << "changed since it was transcribed";
 }
 
-TEST(OrientationGroups, ChecksGroupTheFilesAndMissingOnesAreNamed) {
+TEST(OrientationGroups, ChecksGroupTheFilesAndMissingReadableOnesAreNamed) {
+  // Unchecked files are probed to tell the readable ones, which need a verdict, from the rest.
+  TempDir folder;
+  make_test_clip(folder.path() / "d.mp4", 0.3, "64x36");
+  for (int i = 0; i < 10; ++i) {
+    fs::copy_file(folder.path() / "d.mp4", folder.path() / ("v" + std::to_string(i) + ".mp4"));
+  }
+  write_text(folder.path() / "broken.mp4", "garbage");
+  make_clip(folder.path() / "voice.mp4", "-f lavfi -i sine=duration=0.5 -c:a aac");
+  const fs::path& f = folder.path();
   const auto checked = [](const char* shape, std::uint64_t size) {
     return Json{{"orientationCheck", {{"shape", shape}, {"turnClockwise", 0}}},
                 {"sizeBytes", size}};
@@ -388,28 +397,33 @@ TEST(OrientationGroups, ChecksGroupTheFilesAndMissingOnesAreNamed) {
                         {"a.mp4", checked("landscape", 1)},
                         {"c.mp4", checked("odd", 1)},
                         {"d.mp4", checked("portrait", 2)}}}};
-  const auto groups =
-      agent::orientation_groups(analysis, {{"b.mp4", 1}, {"a.mp4", 1}, {"c.mp4", 1}});
+  const auto groups = agent::orientation_groups(
+      f, analysis, {{"b.mp4", 1}, {"a.mp4", 1}, {"broken.mp4", 7}, {"c.mp4", 1}, {"voice.mp4", 9}});
   ASSERT_TRUE(groups) << groups.error();
   EXPECT_EQ(groups.value(),
             (std::map<std::string, std::vector<std::string>>{
-                {"landscape", {"a.mp4"}}, {"odd", {"c.mp4"}}, {"portrait", {"b.mp4"}}}));
+                {"landscape", {"a.mp4"}}, {"odd", {"c.mp4"}}, {"portrait", {"b.mp4"}}}))
+      << "an unreadable file needs no verdict";
   EXPECT_EQ(agent::shape_label("odd"), "Horizontal");
   EXPECT_EQ(agent::orientation_canvas_size("odd").width, 1920u);
   EXPECT_EQ(agent::orientation_canvas_size("portrait").height, 1920u);
   EXPECT_EQ(agent::shape_label("portrait"), "Vertical");
   EXPECT_EQ(agent::shape_label("square"), "Square");
 
-  EXPECT_EQ(agent::orientation_groups(analysis, {{"a.mp4", 1}, {"d.mp4", 3}}).error(),
+  EXPECT_EQ(agent::orientation_groups(f, analysis, {{"a.mp4", 1}, {"broken.mp4", 7}, {"d.mp4", 3}})
+                .error(),
             "Check orientation first: d.mp4 has no orientation check. Page orientation_sheet "
             "through the folder, then call record_orientation with a turn for every video.");
   std::vector<agent::FolderVideoFile> ten;
   for (int i = 0; i < 10; ++i) ten.push_back({"v" + std::to_string(i) + ".mp4", 1});
-  EXPECT_EQ(agent::orientation_groups(analysis, ten).error(),
+  EXPECT_EQ(agent::orientation_groups(f, analysis, ten).error(),
             "Check orientation first: v0.mp4, v1.mp4, v2.mp4, v3.mp4, v4.mp4, v5.mp4, v6.mp4, "
             "v7.mp4 and 2 more have no orientation check. Page orientation_sheet through the "
             "folder, then call record_orientation with a turn for every video.");
-  EXPECT_EQ(agent::orientation_groups(analysis, {}).error(), "The folder has no videos");
+  EXPECT_EQ(agent::orientation_groups(f, analysis, {}).error(), "The folder has no videos");
+  const std::string none =
+      agent::orientation_groups(f, analysis, {{"voice.mp4", 9}, {"broken.mp4", 7}}).error();
+  EXPECT_TRUE(none.starts_with("None of the videos in this folder could be read (")) << none;
 }
 
 }  // namespace

@@ -320,6 +320,12 @@ std::string orientation_next_step(const Json& groups) {
          "from its finished plan. The footage stays where it is.";
 }
 
+// The videos that cannot be read are neither shown nor judged; naming them says why the sheet and
+// the verdicts leave them out.
+void note_skipped_files(Json& reply, const std::vector<Json>& skipped) {
+  if (!skipped.empty()) reply["skippedFiles"] = skipped;
+}
+
 Json column_pairs() {
   Json columns = Json::array();
   for (const auto& t : kTurns) {
@@ -336,7 +342,7 @@ Result<Json> orientation_sheet(const Json& args) {
   const fs::path folder(folder_arg.get<std::string>());
   const auto files = footage_files_with_keys(folder);
   if (!files) return Failure{files.error()};
-  const std::vector<FootageFileFacts>& all = files.value();
+  const std::vector<FootageFileFacts>& all = files.value().videos;
   const std::uint64_t start = count_arg(args, "startIndex").value_or(0);
   if (start >= all.size()) return Failure{"startIndex is past the last video"};
   const std::size_t end =
@@ -387,7 +393,7 @@ Result<Json> orientation_sheet(const Json& args) {
     }
     clips.push_back(std::move(row));
   }
-  const Json record{
+  Json record{
       {"clips", std::move(clips)},
       {"columns", column_pairs()},
       {"layout", "one row per clip; " + std::to_string(kColumns) +
@@ -398,6 +404,7 @@ Result<Json> orientation_sheet(const Json& args) {
       {"nextStartIndex", end < all.size() ? Json(end) : Json(nullptr)},
       {"question", kQuestion},
       {"totalVideos", all.size()}};
+  note_skipped_files(record, files.value().skipped);
   return Json{{"content", Json::array({text_part(write_json(record)), image_part(sheet.value())})}};
 }
 
@@ -407,7 +414,7 @@ Result<Json> record_orientation_tool(const Json& args) {
   const fs::path folder(folder_arg.get<std::string>());
   const auto files = footage_files_with_keys(folder);
   if (!files) return Failure{files.error()};
-  const std::vector<FootageFileFacts>& videos = files.value();
+  const std::vector<FootageFileFacts>& videos = files.value().videos;
   const Json inspection = read_inspection_store(folder);
   const auto suspects = orientation_suspects(shape_facts(videos));
   const auto verdicts = read_verdicts(json_member(args, "checks"), videos);
@@ -453,6 +460,7 @@ Result<Json> record_orientation_tool(const Json& args) {
   Json reply{
       {"groups", groups}, {"next", orientation_next_step(groups)}, {"turnedNote", kTurnedPlanNote}};
   note_report_failure(reply, written.value());
+  note_skipped_files(reply, files.value().skipped);
   return json_text_result(std::move(reply));
 }
 

@@ -125,7 +125,7 @@ Result<Selection> select_footage(const fs::path& folder, const Json& arguments,
     selection.files = videos;
   }
   if (const Json& orientation = json_member(arguments, "orientation"); orientation.is_string()) {
-    const auto groups = orientation_groups(analysis, videos);
+    const auto groups = orientation_groups(folder, analysis, videos);
     if (!groups) return Failure{groups.error()};
     const auto& shape = orientation.get_ref<const std::string&>();
     const auto group = groups.value().find(shape);

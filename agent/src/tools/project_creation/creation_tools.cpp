@@ -115,7 +115,7 @@ Result<Json> create_edit_project(const Json& args) {
   }
 
   const auto analysis = read_analysis_store(folder);
-  const auto groups = analysis ? orientation_group_count(videos.value(), analysis.value())
+  const auto groups = analysis ? orientation_group_count(folder, videos.value(), analysis.value())
                                : std::optional<std::size_t>{};
   auto reply = write_plan_project_reply(PlanProject{
       .folder = folder,
@@ -148,7 +148,7 @@ Result<Json> create_talking_project(const Json& args) {
   }
   const auto videos = folder_video_files(folder);
   if (!videos) return Failure{videos.error()};
-  if (const auto groups = orientation_groups(analysis.value(), videos.value()); !groups) {
+  if (const auto groups = orientation_groups(folder, analysis.value(), videos.value()); !groups) {
     return Failure{groups.error()};
   }
   auto listed = list_footage_folder(folder);

@@ -77,7 +77,7 @@ Result<Json> import_folder(const Json& args) {
   if (!videos) return Failure{videos.error()};
   const auto analysis = read_analysis_store(folder);
   if (!analysis) return Failure{analysis.error()};
-  const auto groups = orientation_groups(analysis.value(), videos.value());
+  const auto groups = orientation_groups(folder, analysis.value(), videos.value());
   if (!groups) return Failure{groups.error()};
   std::map<std::string, std::size_t> counts;
   for (const auto& [shape, names] : groups.value()) counts[shape] = names.size();

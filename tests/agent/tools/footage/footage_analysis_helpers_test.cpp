@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "footage_fixtures.h"
+#include "media/footage_folder.h"
 #include "media/media.h"
 #include "temp_dir.h"
 
@@ -90,8 +91,37 @@ TEST(FootageFacts, SizePictureDurationAndCaptureTimeOfOneFile) {
   EXPECT_EQ(plain.value().capture_seconds, std::nullopt);
 
   EXPECT_FALSE(agent::footage_file_facts(f, {"broken.mp4", 11}));
+}
+
+TEST(FootageFacts, AFolderListsItsReadableVideosAndNamesTheOthers) {
+  TempDir folder;
+  const fs::path& f = folder.path();
+  make_test_clip(f / "b.mp4", 0.5, "64x36");
+  make_clip(f / "voice.mp4", "-f lavfi -i sine=duration=0.5 -c:a aac");
+  write_text(f / "a_broken.mp4", "garbage");
+
   const auto listing = agent::footage_files_with_keys(f);
-  EXPECT_FALSE(listing) << "one failing probe fails the whole listing";
+  ASSERT_TRUE(listing) << listing.error();
+  ASSERT_EQ(listing.value().videos.size(), 1u);
+  EXPECT_EQ(listing.value().videos[0].file, "b.mp4");
+  EXPECT_EQ(listing.value().videos[0].width, 64u);
+  const auto& skipped = listing.value().skipped;
+  ASSERT_EQ(skipped.size(), 2u);
+  EXPECT_EQ(skipped[0]["file"], "a_broken.mp4");
+  EXPECT_NE(skipped[0]["error"].get<std::string>().find("a_broken.mp4"), std::string::npos)
+      << "ffprobe's own text: " << skipped[0];
+  EXPECT_EQ(skipped[1], (Json{{"error", "No video stream"}, {"file", "voice.mp4"}}));
+
+  fs::remove(f / "b.mp4");
+  const auto none = agent::footage_files_with_keys(f);
+  ASSERT_FALSE(none);
+  EXPECT_TRUE(none.error().starts_with("None of the videos in this folder could be read ("))
+      << none.error();
+  fs::remove(f / "voice.mp4");
+  fs::remove(f / "a_broken.mp4");
+  const auto empty = agent::footage_files_with_keys(f);
+  ASSERT_TRUE(empty) << "a folder without videos is no error here";
+  EXPECT_TRUE(empty.value().videos.empty());
 }
 
 }  // namespace

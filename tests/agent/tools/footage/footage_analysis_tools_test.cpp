@@ -371,6 +371,64 @@ TEST_F(OrientationVerdicts, TurnsAreNormalisedAndEveryVerdictIsNeeded) {
   EXPECT_TRUE(reply["next"].get<std::string>().starts_with("One orientation."));
 }
 
+// A folder holding a video beside an audio-only file with a video's extension and a broken file:
+// the unreadable two are named wherever the road lists the folder and need no verdict, so the
+// readable video goes from the orientation sheet to a project.
+TEST_F(AnalysisTools, UnreadableFilesAreNamedAndLeftOutOfTheRoadToAProject) {
+  make_test_clip(footage_.path() / "clip.mp4", 1);
+  make_clip(footage_.path() / "voice.mp4", "-f lavfi -i sine=duration=1 -c:a aac");
+  write_text(footage_.path() / "broken.mp4", "garbage");
+  const auto skipped_names = [](const Json& reply) {
+    std::vector<std::string> names;
+    for (const Json& skipped : reply["skippedFiles"]) {
+      EXPECT_FALSE(skipped["error"].get<std::string>().empty()) << skipped;
+      names.push_back(skipped["file"]);
+    }
+    return names;
+  };
+  const std::vector<std::string> unreadable{"broken.mp4", "voice.mp4"};
+
+  ASSERT_TRUE(call_json("record_brief", {{"contentType", "talking"}}).contains("brief"));
+  EXPECT_EQ(refusal("create_talking_project", Json::object()),
+            "Check orientation first: clip.mp4 has no orientation check. Page orientation_sheet "
+            "through the folder, then call record_orientation with a turn for every video.");
+
+  const Json sheet = call("orientation_sheet", Json::object());
+  ASSERT_FALSE(sheet.value("isError", false)) << first_text(sheet);
+  const Json rows = Json::parse(first_text(sheet));
+  EXPECT_EQ(rows["totalVideos"], 1);
+  ASSERT_EQ(rows["clips"].size(), 1u);
+  EXPECT_EQ(rows["clips"][0]["file"], "clip.mp4");
+  EXPECT_EQ(skipped_names(rows), unreadable);
+  EXPECT_EQ(result_image_size(sheet), (std::pair{1974, 252})) << "one row";
+
+  EXPECT_EQ(refusal("record_orientation",
+                    {{"checks", {{{"file", "voice.mp4"}, {"turn", 0}, {"evidence", "level"}}}}}),
+            "voice.mp4 is not a video in this folder");
+  const Json recorded = call_json(
+      "record_orientation",
+      {{"checks", {{{"file", "clip.mp4"}, {"turn", 0}, {"evidence", "text reads level"}}}}});
+  EXPECT_EQ(recorded["groups"]["landscape"]["files"], Json::array({"clip.mp4"}));
+  EXPECT_EQ(skipped_names(recorded), unreadable);
+  const Json analysis = read_json_file(store("analysis.json"));
+  EXPECT_FALSE(analysis["clips"].contains("voice.mp4"));
+  EXPECT_FALSE(analysis["clips"].contains("broken.mp4"));
+
+  const Json project = call_json("create_talking_project", Json::object());
+  EXPECT_EQ(project["clips"], 1);
+  EXPECT_EQ(skipped_names(project), unreadable);
+}
+
+// Every video of the folder is unreadable: the sheet says so rather than showing nothing.
+TEST_F(AnalysisTools, AFolderOfOnlyUnreadableVideosIsRefusedSo) {
+  write_text(footage_.path() / "broken.mp4", "garbage");
+  for (const char* tool : {"orientation_sheet", "record_orientation"}) {
+    const std::string text = refusal(tool, {{"checks", Json::array()}});
+    EXPECT_TRUE(text.starts_with("None of the videos in this folder could be read (")) << text;
+    EXPECT_NE(text.find("broken.mp4"), std::string::npos) << "ffprobe's text names it: " << text;
+  }
+}
+
 // Two tool servers save notes into one folder at once; each save reads, changes and writes the
 // whole analysis, so without the lock one would overwrite the other's notes.
 TEST(AnalysisLock, TwoServersSavingNotesAtOnceBothLand) {
