@@ -1,11 +1,11 @@
 // An assistant works on a project's words and sound through the tool server the application
 // installed (an MCP client of the official SDK, connected as the suite starts): it cuts words it read
-// in the transcript, and the export it starts is shorter by their time; it reads and splits the
-// captions, picks where each file's captions come from and reads the export as it would start; it
-// finds the footage's silence, normalizes the clip and removes the silence; it runs the speech
-// enhancement and background removal, following, cancelling and bypassing them. Last, a quit while
-// a background removal runs ends its worker at once, and a copy of the application shipped with a
-// broken tool server reports it in its self-check.
+// in the transcript, and the export it starts is shorter by their time and is that project's alone;
+// it reads and splits the captions, picks where each file's captions come from and reads the export
+// as it would start; it finds the footage's silence, normalizes the clip and removes the silence; it
+// runs the speech enhancement and background removal, following, cancelling and bypassing them.
+// Last, a quit while a background removal runs ends its worker at once, and a copy of the
+// application shipped with a broken tool server reports it in its self-check.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -144,6 +144,14 @@ test('the assistant cuts words it read in the transcript, and the export it star
   const removed = 10 - seconds;
   assert.ok(removed >= TALK_AT(5) + TALK_WORD - TALK_AT(4) - 0.1, `removed ${removed} s`);
   assert.ok(removed <= TALK_AT(6) - (TALK_AT(3) + TALK_WORD) + 0.1, `removed ${removed} s`);
+  // The export is Talk's: a project opened after it has neither an export to report nor its dialog.
+  const exportDialogShown = () => page.evaluate(`document.querySelector('.lq-export-dialog') !== null`);
+  assert.equal(await exportDialogShown(), true, 'the finished export shows in its dialog');
+  assert.notEqual((await client.callTool({ name: 'open_project', arguments: { projectId: 'walk' } })).isError, true);
+  assert.deepEqual(toolJson(await client.callTool({ name: 'export_status', arguments: { projectId: 'walk' } })), { status: 'idle' });
+  assert.equal(await exportDialogShown(), false);
+  assert.notEqual((await client.callTool({ name: 'open_project', arguments: { projectId: 'talk' } })).isError, true);
+  assert.equal(toolJson(await client.callTool({ name: 'export_status', arguments: { projectId: 'talk' } })).status, 'done');
 
   // The cut words come back: one word of the run first, then the rest of it by its key.
   const cutWords = async () => {

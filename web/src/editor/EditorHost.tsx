@@ -12,7 +12,7 @@ import { publishEditCommands } from '../shell/editorMenus';
 import type { EditorProps } from '../shell/slots';
 import { ExportDialog } from './export/ExportDialog';
 import { feedExportMini } from './export/exportMiniFeed';
-import { useExportSession } from './export/exportSession';
+import { showProjectExports, useExportSession } from './export/exportSession';
 import { menuCommandsRef } from './menuCommands';
 import { TranscriptWorkspace } from './TranscriptWorkspace';
 
@@ -33,6 +33,7 @@ export default function EditorHost({ projectId, isNewProject, onExitToProjects }
   const [commands] = useState(() => menuCommandsRef(publishEditCommands));
 
   const exportDialogOpen = useExportSession().dialogOpen;
+  useEffect(() => showProjectExports(projectId), [projectId]);
   const { t: exportText } = useTranslation('export');
   useEffect(() => feedExportMini(exportText), [exportText]);
   const restoredHistory = state.historyLoaded ? state.loadedHistory : undefined;

@@ -10,7 +10,7 @@ import { measuredRates } from './bitrateScans';
 import { exportDestination } from './exportPipeline';
 import type { AgentEncoderChoice } from './agentExportSettings';
 import { saveEncoderChoice } from './exportChoices';
-import { cancelExport, exportSession, openExportDialog, startExport } from './exportSession';
+import { cancelExport, exportSession, openExportDialog, shownProjectExport, startExport } from './exportSession';
 import { exportSummaryFacts } from './exportSummary';
 
 export interface AgentAnswer {
@@ -73,11 +73,14 @@ export async function startAgentExport(request: AgentExportStart, now = Date.now
   return { ok: true, message: `Export started: ${outputPath}. Follow it with export_status.`, data };
 }
 
+const IDLE: AgentAnswer = { ok: true, data: { status: 'idle' } };
+
 const round = (value: number | undefined, digits: number) => (value === undefined ? undefined : Number(value.toFixed(digits)));
 
-/** "export_status": where the latest export stands. */
+/** "export_status": where the open project's latest export stands. */
 export function agentExportStatus(now = Date.now()): AgentAnswer {
-  const session = exportSession.get();
+  const session = shownProjectExport();
+  if (!session) return IDLE;
   if (session.busy) {
     const progress = session.progress;
     if (started && now - started.at < STARTING_MS && !(progress && progress.fraction > 0)) {
@@ -111,7 +114,7 @@ export function agentExportStatus(now = Date.now()): AgentAnswer {
   }
   if (result?.status === 'failed') return { ok: true, data: { status: 'failed', error: result.message } };
   if (result?.status === 'cancelled') return { ok: true, data: { status: 'cancelled' } };
-  return { ok: true, data: { status: 'idle' } };
+  return IDLE;
 }
 
 /** "cancel_export". */

@@ -24,6 +24,7 @@ import {
   startAgentExport,
   type AgentExportStart,
 } from './agentExport';
+import { exportSession, showProjectExports } from './exportSession';
 import type { ExportProgress } from './exportSteps';
 import type { PictureDrawer } from './exportPictures';
 import { runExport, type ExportEnvironment, type ExportJob, type ExportResult } from './exportPipeline';
@@ -511,9 +512,12 @@ describe('a maximum file size', () => {
 
 describe("an assistant's export commands", () => {
   let applied: ProjectDocument['output'][] = [];
+  let leaveProject = () => {};
   beforeEach(() => {
     applied = [];
+    leaveProject = showProjectExports('talk');
   });
+  afterEach(() => leaveProject());
   const start = (document: ProjectDocument, extra: Partial<AgentExportStart> = {}) =>
     startAgentExport({ document, overwrite: false, paused: false, editorBusy: false, projectName: 'Talk', applyOutput: (output) => applied.push(output), ...extra });
 
@@ -554,5 +558,14 @@ describe("an assistant's export commands", () => {
     expect(statuses.has('rendering')).toBe(true);
     expect(readFileSync(`${out}/Talk.mp4`).length).toBeGreaterThan(1000);
     expect(agentCancelExport()).toEqual({ ok: false, message: AGENT_EXPORT_NONE_RUNNING });
+
+    // The export is Talk's: another project opened after it has none, and its dialog is closed.
+    leaveProject();
+    expect(exportSession.get().dialogOpen).toBe(false);
+    leaveProject = showProjectExports('other');
+    expect(agentExportStatus().data).toEqual({ status: 'idle' });
+    leaveProject();
+    leaveProject = showProjectExports('talk');
+    expect(agentExportStatus().data).toMatchObject({ status: 'done', outputPath: `${out}/Talk.mp4` });
   }, REAL_RUN_LIMIT_MS);
 });

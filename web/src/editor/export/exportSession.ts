@@ -1,6 +1,7 @@
 // The main window's one export at a time: whether the dialog is open, the running export's progress
 // and the last result. A new start cancels a running export and waits for its end; reports of a
-// superseded export are dropped.
+// superseded export are dropped. An export belongs to the project the editor showed when it
+// started: the dialog and its result go with that project, and another project never reads them.
 
 import { useSyncExternalStore } from 'react';
 import { ffmpegForms } from '../../media/ffmpegForms';
@@ -24,9 +25,13 @@ export interface ExportSessionState {
   summary: ExportSummaryFacts | null;
   /** Id of the latest export, to tell its reports from a superseded one's. */
   run: number;
+  /** The project the latest export was made from. */
+  projectId: string | null;
 }
 
-let state: ExportSessionState = { dialogOpen: false, busy: false, progress: null, result: null, lastResult: null, summary: null, run: 0 };
+let state: ExportSessionState = { dialogOpen: false, busy: false, progress: null, result: null, lastResult: null, summary: null, run: 0, projectId: null };
+/** The project the editor shows, if any. */
+let shownProject: string | null = null;
 const listeners = new Set<() => void>();
 let running: { controller: AbortController; done: Promise<unknown> } | null = null;
 
@@ -50,6 +55,21 @@ export const openExportDialog = () => update({ dialogOpen: true });
 export const closeExportDialog = () => update({ dialogOpen: false, ...(state.busy ? {} : { result: null }) });
 /** Back to the settings after a result. */
 export const clearExportResult = () => update({ result: null });
+
+/**
+ * The editor shows `projectId` until the returned function is called, as it closes: the dialog
+ * closes with its project, and the next project starts with neither that dialog nor its result.
+ */
+export function showProjectExports(projectId: string): () => void {
+  shownProject = projectId;
+  return () => {
+    if (shownProject === projectId) shownProject = null;
+    closeExportDialog();
+  };
+}
+
+/** The latest export, when it was made from the project the editor shows. */
+export const shownProjectExport = (): ExportSessionState | null => (state.projectId !== null && state.projectId === shownProject ? state : null);
 
 const probes = new Map<VideoCodec, Promise<EncoderProbeResult>>();
 
@@ -92,7 +112,7 @@ export async function startExport(start: ExportStart): Promise<ExportResult> {
   const controller = new AbortController();
   const run = state.run + 1;
   const { summary, ...exported } = start;
-  update({ busy: true, progress: null, result: null, lastResult: null, summary, run });
+  update({ busy: true, progress: null, result: null, lastResult: null, summary, run, projectId: shownProject });
   const work = (async () => {
     const [{ runExport }, runner] = await Promise.all([import('./exportPipeline'), ffmpegRunner()]);
     const forms = await ffmpegForms(() => runner.run(['-hide_banner', '-version']));
