@@ -14,6 +14,10 @@ namespace lq::worker {
 namespace {
 
 constexpr double kSampleRate = 48000;
+// ffmpeg's spectral denoiser gives each sample back 1200 samples (25 ms at 48 kHz) late. The
+// cleaned sound replaces the clip's own under its picture, so the input is padded by that much at
+// its end and as much is dropped from the output's start: the same samples, at the same places.
+constexpr int kDenoiserDelay = 1200;
 
 std::string number_text(double value) {
   std::ostringstream out;
@@ -63,9 +67,11 @@ std::string denoise_file(const std::filesystem::path& ffmpeg, const DenoiseSetti
   const auto bytes = std::filesystem::file_size(input, error);
   if (error) return "The sound to clean could not be read: " + error.message();
   const double duration = static_cast<double>(bytes / 4) / kSampleRate;
-  const std::string filter = "afftdn=nr=" + number_text(settings.noise_reduction) +
-                             ":nf=" + number_text(settings.noise_floor) +
-                             ":tn=" + (settings.track_noise ? "1" : "0");
+  const std::string delay = std::to_string(kDenoiserDelay);
+  const std::string filter =
+      "apad=pad_len=" + delay + ",afftdn=nr=" + number_text(settings.noise_reduction) +
+      ":nf=" + number_text(settings.noise_floor) + ":tn=" + (settings.track_noise ? "1" : "0") +
+      ",atrim=start_sample=" + delay + ",asetpts=PTS-STARTPTS";
   const std::vector<std::string> args{
       "-hide_banner", "-nostdin", "-y",       "-f",           "f32le", "-ar",  "48000",
       "-ac",          "1",        "-i",       input.string(), "-af",   filter, "-f",
