@@ -16,6 +16,7 @@ import { loadCameraRecordPrefs, saveCameraRecordPrefsPatch, validateCameraRecord
 import { loadRecorderPrefs, recordingLogStore } from '../recording/recorderPrefs';
 import { RecordingBusyError, resetAllSettings } from '../shell/settings/resetAllSettings';
 import { getMinimizeToTray, setMinimizeToTray } from '../shell/minimizeToTray';
+import { setUsageStatsEnabled } from '../shell/usage';
 import { parseBinding, type Binding } from '../shell/shortcuts/binding';
 import { SHORTCUT_BY_ID, SHORTCUT_ENTRIES } from '../shell/shortcuts/entries';
 import {
@@ -127,7 +128,7 @@ async function applySetting(key: string, value: unknown): Promise<string> {
       await setMinimizeToTray(bool(key, value));
       return updated;
     case 'usageStatsEnabled':
-      await invoke('usage_stats_set_enabled', { enabled: bool(key, value) });
+      await setUsageStatsEnabled(bool(key, value));
       return updated;
     case 'projectDefaults':
       canvasDefaultsPrefs.save(projectDefaults(value));

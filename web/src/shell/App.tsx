@@ -154,6 +154,10 @@ export function App() {
   // The editor module is fetched at the first idle moment after the project list loads.
   const loaded = !store.loading;
   useEffect(() => {
+    if (!loaded || !isDesktop()) return;
+    return scheduleIdle(() => appSlots.reportStartupTime?.());
+  }, [loaded]);
+  useEffect(() => {
     if (!loaded || !isDesktop() || !appSlots.editor) return;
     const preload = appSlots.editor;
     return scheduleIdle(() => void preload().catch(() => undefined));

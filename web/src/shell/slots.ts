@@ -118,6 +118,8 @@ export interface AppSlots {
   useUpdatePending?: () => boolean;
   /** Starts the main window's usage session. */
   startUsageStats?: () => Promise<void>;
+  /** Reports how long the page took until the project list had loaded. */
+  reportStartupTime?: () => void;
   /** Ends the usage session before the main window closes (waits briefly for its delivery). */
   endUsageSession?: () => Promise<void>;
   /** Installs a downloaded update without restarting once the project is saved. */
@@ -265,6 +267,8 @@ export interface ServiceSlots {
   /** Whether the usage statistics have not yet recorded the milestone. */
   milestonePending?: (name: string) => boolean;
   reportMilestone?: (name: string) => void;
+  /** Changes the user's usage-statistics switch, ending or beginning the page's session with it. */
+  setUsageStatsEnabled?: (enabled: boolean) => Promise<void>;
   serviceKeys?: ServiceKeysView;
   /** The transcription section of the settings dialog. */
   transcriptionSettings?: Lazy<Record<string, never>>;

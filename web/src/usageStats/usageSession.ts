@@ -66,12 +66,16 @@ export function newSession(id: string, now: number): UsageSession {
 
 const dayOf = (time: number) => Math.floor(time / DAY_MS);
 
+/** The month of the first launch as "YYYY-MM"; `now` when the first launch is not known. */
+export const installMonth = (firstLaunchMs: number | null, now: number) =>
+  new Date(firstLaunchMs ?? now).toISOString().slice(0, 7);
+
 /** The context of the buckets recorded at `now`, from the first launch and the page's language. */
 export function usageContext(firstLaunchMs: number | null, now: number, locale: string, plan = 'free'): UsageContext {
   const first = firstLaunchMs ?? now;
   return {
     plan,
-    installMonth: new Date(first).toISOString().slice(0, 7),
+    installMonth: installMonth(first, now),
     daysSinceInstall: String(Math.max(0, dayOf(now) - dayOf(first))),
     locale,
   };

@@ -6,6 +6,7 @@ import { invoke } from '../../core';
 import { getAppearance, setAppearance, subscribeAppearance } from '../../theme/appearance';
 import type { AppearancePreference } from '../../prefs/preferences';
 import { getMinimizeToTray, setMinimizeToTray, trayAvailable } from '../minimizeToTray';
+import { setUsageStatsEnabled } from '../usage';
 import { DesktopSwitch } from './DesktopSwitch';
 import { LanguagePicker } from './LanguagePicker';
 import { RecordingBusyError, resetAllSettings } from './resetAllSettings';
@@ -77,7 +78,7 @@ export function GeneralControls() {
         label={t('usageStats.label')}
         hint={t('usageStats.hint')}
         load={async () => (await invoke<UsageSettings>('usage_stats_settings')).enabled === true}
-        save={(enabled) => invoke<void>('usage_stats_set_enabled', { enabled })}
+        save={setUsageStatsEnabled}
         readFailure="[usage-stats] could not read the setting"
         saveFailure="[usage-stats] could not change the setting"
       />

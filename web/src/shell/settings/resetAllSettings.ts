@@ -10,6 +10,7 @@ import { allWindowLabels } from '../../core/window';
 import { notifyStoredChange, removeStored } from '../../prefs/storage';
 import { RESET_KEYS } from '../../prefs/storageKeys';
 import { serviceSlots } from '../slots';
+import { setUsageStatsEnabled } from '../usage';
 
 export class RecordingBusyError extends Error {
   readonly kind = 'RecordingBusy';
@@ -23,7 +24,7 @@ const RECORDER_WINDOW = 'recorder';
 
 async function resetCore(): Promise<void> {
   await invoke('set_minimize_to_tray', { enabled: false });
-  await invoke('usage_stats_set_enabled', { enabled: true });
+  await setUsageStatsEnabled(true);
   const settings = await Store.load('settings.json');
   for (const key of OLD_SERVICE_KEYS) await settings.delete(key);
   await settings.save();
