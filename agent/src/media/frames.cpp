@@ -413,13 +413,17 @@ std::vector<FrameFingerprint> fingerprints_of(std::string_view raw) {
 
 Result<std::vector<FrameFingerprint>> fingerprint_worker(const std::string& source_path,
                                                          double interval, double duration) {
-  const auto raw = sidecar_tool(
-      "ffmpeg",
-      {"-hide_banner", "-loglevel", "error", "-threads", "1", "-skip_frame", "nokey",
-       "-skip_loop_filter", "all", "-i", ffmpeg_file_input(source_path), "-an", "-vf",
-       "fps=" + fixed(1.0 / interval, 6) + ":round=near,scale=16:16:flags=area,format=rgb24", "-f",
-       "rawvideo", "-"},
-      run_limit_for(duration));
+  // With keyframes only, the stream ends at the last keyframe, and the rate filter drops that
+  // frame unless it passes it on: a clip with one keyframe gave no frame at all and was taken for
+  // blank, so copies of it were never found.
+  const auto raw =
+      sidecar_tool("ffmpeg",
+                   {"-hide_banner", "-loglevel", "error", "-threads", "1", "-skip_frame", "nokey",
+                    "-skip_loop_filter", "all", "-i", ffmpeg_file_input(source_path), "-an", "-vf",
+                    "fps=" + fixed(1.0 / interval, 6) +
+                        ":round=near:eof_action=pass,scale=16:16:flags=area,format=rgb24",
+                    "-f", "rawvideo", "-"},
+                   run_limit_for(duration));
   if (!raw) return Failure{raw.error()};
   return fingerprints_of(raw.value());
 }

@@ -126,5 +126,32 @@ TEST(Base64, EncodesAsRfc4648) {
   for (const auto& c : cases) EXPECT_EQ(agent::base64_encode(c.bytes), c.text) << c.text;
 }
 
+// Sampling keyframes once a second where they come once a second (or only once) gives one print
+// per keyframe, as ffprobe counts them; a clip of one flat tone gives none.
+TEST(Fingerprints, EachKeyframeAtTheIntervalGivesAPrintAndOnlyFlatPicturesNone) {
+  TempDir dir;
+  struct Case {
+    const char* file;
+    const char* source;
+    const char* keyframes;
+    bool blank;
+  };
+  const std::vector<Case> cases = {
+      {"one_key.mp4", "testsrc2=size=160x90:rate=60:duration=2.5", "-g 250", false},
+      {"each_second.mp4", "testsrc2=size=160x90:rate=10:duration=4", "-g 10", false},
+      {"flat.mp4", "color=c=gray:size=160x90:rate=30:duration=2", "-g 250", true},
+  };
+  for (const auto& c : cases) {
+    const fs::path clip = dir.path() / c.file;
+    make_clip(clip, std::string("-f lavfi -i ") + c.source + " -c:v libx264 -preset ultrafast " +
+                        c.keyframes + " -pix_fmt yuv420p");
+    const auto keyframes = agent::keyframe_times_cached(clip.string());
+    ASSERT_TRUE(keyframes) << keyframes.error();
+    const auto prints = agent::fingerprint_worker(clip.string(), 1.0, 4);
+    ASSERT_TRUE(prints) << prints.error();
+    EXPECT_EQ(prints.value().size(), c.blank ? 0 : keyframes.value()->size()) << c.file;
+  }
+}
+
 }  // namespace
 }  // namespace lq::test

@@ -313,6 +313,26 @@ TEST_F(FootageTools, TwoCopiesOfOneFileAreNearDuplicates) {
   EXPECT_EQ(found["groups"][0]["pairs"][0]["coverAinB"], 1.0);
 }
 
+TEST_F(FootageTools, CopiesOfAOneKeyframeClipAreNearDuplicatesAndOnlyAFlatClipIsBlank) {
+  TempDir dir("lq-similar-");
+  const fs::path& f = dir.path();
+  make_clip(f / "card.mp4",
+            "-f lavfi -i testsrc2=size=160x90:rate=60:duration=2.5 -c:v libx264 -preset "
+            "ultrafast -g 250 -pix_fmt yuv420p");
+  fs::copy_file(f / "card.mp4", f / "card_copy.mp4");
+  make_clip(f / "grey.mp4",
+            "-f lavfi -i color=c=gray:size=160x90:rate=30:duration=2 -c:v libx264 -preset "
+            "ultrafast -g 250 -pix_fmt yuv420p");
+  const Json result = call("find_similar_clips", {{"folder", f.string()}, {"maxMinutesApart", 0}});
+  ASSERT_FALSE(result.contains("isError")) << first_text(result);
+  const Json found = Json::parse(first_text(result));
+  EXPECT_EQ(found["compared"], 2);
+  EXPECT_EQ(found["onlyBlankFrames"], Json::array({"grey.mp4"}));
+  ASSERT_EQ(found["groups"].size(), 1u) << found;
+  EXPECT_EQ(found["groups"][0]["sources"], Json::parse(R"(["card.mp4","card_copy.mp4"])"));
+  EXPECT_EQ(found["groups"][0]["pairs"][0]["kind"], "near-duplicate");
+}
+
 TEST_F(FootageTools, SampleFramesAndTheirRefusals) {
   const std::string dir = folder("trio");
   const Json frame = call("sample_frame", {{"folder", dir}, {"file", "a.mp4"}});
