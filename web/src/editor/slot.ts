@@ -5,7 +5,9 @@
 
 import { currentWindowLabel, isDesktop } from '../core';
 import { ensureNamespaces } from '../i18n/localization';
+import { ffmpegRunner } from '../media/ffmpegRunner';
 import { appSlots, loadOnce, pageSlots, serviceSlots } from '../shell/slots';
+import { sweepEnhanceScratch } from './audio_enhance/scratchFiles';
 import { useReviewGlance } from './footage_review/reviewCache';
 import { useExportAction } from './export/exportAction';
 import { sweepPartFiles } from './export/partFiles';
@@ -24,5 +26,9 @@ serviceSlots.footageReview = {
   },
 };
 
-// Part files of exports that a crash or a kill left behind go at start.
-if (isDesktop() && currentWindowLabel() === 'main') void sweepPartFiles();
+// Part files of exports and scratch files of enhancements that a crash or a kill left behind go at
+// start.
+if (isDesktop() && currentWindowLabel() === 'main') {
+  void sweepPartFiles();
+  void ffmpegRunner().then(sweepEnhanceScratch, (error: unknown) => console.warn('[enhance] scratch sweep failed', error));
+}

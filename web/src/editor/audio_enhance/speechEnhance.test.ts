@@ -2,7 +2,7 @@
 // result is read back with ffprobe. The core's noise-removal job is the only stand-in: it runs in
 // the desktop core, which these tests do not start (the desktop suite drives the real one).
 
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, renameSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, renameSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
@@ -19,9 +19,12 @@ vi.mock('../../project/store/files', () => ({
   ensureFolder: async (path: string) => (mkdirSync(path, { recursive: true }), path),
   fileSize: async (path: string) => (existsSync(path) ? statSync(path).size : undefined),
   renameWithRetry: async (from: string, to: string) => renameSync(from, to),
+  listFolder: async (path: string) =>
+    readdirSync(path, { withFileTypes: true }).map((entry) => ({ name: entry.name, path: join(path, entry.name), isDirectory: entry.isDirectory(), isSymlink: false })),
 }));
 
 const { enhanceClipSpeech, mixArgs, originalShare } = await import('./speechEnhance');
+const { sweepEnhanceScratch } = await import('./scratchFiles');
 
 const nodeRunner: FfmpegRunner = {
   async run(args) {
@@ -127,6 +130,30 @@ describe('speech enhancement', () => {
     await expect(run).rejects.toThrow('stop');
     expect(readdirSync(join(root, 'projects', 'enhanced-audio')).sort()).toEqual(before);
     expect(readdirSync(temp)).toEqual([]);
+  }, REAL_RUN_LIMIT_MS);
+
+  it('a quit during noise removal leaves scratch files that the next start sweeps, and only those', async () => {
+    // The core's job is stopped by the quit half-way through its output; the page goes with it.
+    let quit!: (error: Error) => void;
+    let writing!: () => void;
+    const midway = new Promise<void>((resolve) => (writing = resolve));
+    const denoise = vi.fn(async (_input: string, output: string) => {
+      writeFileSync(output, new Uint8Array(4096));
+      writing();
+      await new Promise<void>((_, reject) => (quit = reject));
+    });
+    const run = enhanceClipSpeech(clip, source(), { signal: new AbortController().signal, runner: nodeRunner, denoise, denoiseAvailable: async () => true });
+    await midway;
+    const kept = ['speech-noisy-draft.f32', 'a.strip.1.jpg', `pcm-${crypto.randomUUID()}.f32`].sort();
+    for (const name of kept) writeFileSync(join(temp, name), '');
+    const left = readdirSync(temp).filter((name) => !kept.includes(name));
+    expect(left.map((name) => name.replace(/-[0-9a-f-]{36}\./, '-<id>.')).sort()).toEqual(['speech-denoised-<id>.f32', 'speech-noisy-<id>.f32']);
+
+    await sweepEnhanceScratch(nodeRunner);
+    expect(readdirSync(temp).sort()).toEqual(kept);
+    quit(new Error('quit'));
+    await expect(run).rejects.toThrow('quit');
+    for (const name of kept) rmSync(join(temp, name));
   }, REAL_RUN_LIMIT_MS);
 
   it.each([

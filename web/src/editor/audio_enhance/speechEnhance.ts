@@ -10,6 +10,7 @@ import type { AudioEnhancement } from '../../project/model/clipLook';
 import type { ProjectSource } from '../../project/model/sources';
 import { ensureFolder, fileSize, projectsFolder, renameWithRetry } from '../../project/store/files';
 import { clipLoudnessArgs, normalizeGain, parseLoudnessShort, type LoudnessShort } from '../render/loudness';
+import { scratchNames } from './scratchFiles';
 
 export type EnhanceStage =
   | 'waitingToEnhance'
@@ -216,9 +217,10 @@ export async function enhanceClipSpeech(clip: ProjectClip, source: ProjectSource
 
   const u = crypto.randomUUID();
   const folder = await ensureFolder(`${await projectsFolder()}/enhanced-audio`);
-  const noisy = await runner.tempPath(`speech-noisy-${u}.f32`);
-  const denoisedRaw = await runner.tempPath(`speech-denoised-${u}.f32`);
-  const clean = await runner.tempPath(`speech-clean-${u}.wav`);
+  const names = scratchNames(u);
+  const noisy = await runner.tempPath(names.noisy);
+  const denoisedRaw = await runner.tempPath(names.denoised);
+  const clean = await runner.tempPath(names.clean);
   const part = `${folder}/speech-${u}.part.wav`;
   const result = `${folder}/speech-${u}.wav`;
   const flac = `${folder}/speech-${u}.denoised.flac`;
