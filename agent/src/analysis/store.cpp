@@ -1,6 +1,7 @@
 #include "analysis/store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "analysis/notes.h"
@@ -21,6 +22,11 @@ namespace {
 
 constexpr std::string_view kLockFile = "analysis.lock";
 
+std::optional<std::string> not_a_folder(const os::FileFacts& facts) {
+  if (facts.directory) return std::nullopt;
+  return std::string(facts.symlink ? kLinkedStoreFolder : kFileStoreFolder);
+}
+
 }  // namespace
 
 fs::path analysis_store_path(const fs::path& folder) {
@@ -35,7 +41,7 @@ Result<fs::path> footage_store_folder(const fs::path& folder, std::string_view s
     }
     const os::FileFacts facts = os::file_facts(step, os::Links::no_follow);
     if (!facts.ok()) return Failure{os_error_text(facts.error)};
-    if (!facts.directory) return Failure{std::string(kLinkedStoreFolder)};
+    if (auto refusal = not_a_folder(facts)) return Failure{std::move(*refusal)};
   }
   return sub.empty() ? hidden : hidden / sub;
 }
@@ -52,6 +58,13 @@ Result<Json> read_analysis_store(const fs::path& folder) {
         {"clips", Json::object()}, {"sequences", Json::object()}, {"updatedAt", 0}, {"version", 1}};
   }
   if (file.failed == FileRead::Step::open || file.failed == FileRead::Step::read) {
+    if (file.error == ENOTDIR) {
+      const os::FileFacts hidden =
+          os::file_facts(folder / kFootageStoreFolder, os::Links::no_follow);
+      if (hidden.ok()) {
+        if (auto refusal = not_a_folder(hidden)) return Failure{std::move(*refusal)};
+      }
+    }
     return Failure{os_error_text(file.error)};
   }
   if (!file.ok())

@@ -24,9 +24,13 @@ inline constexpr std::size_t kMaxAnalysisBytes = 8'000'000;
 inline constexpr std::string_view kLinkedStoreFolder =
     "The footage folder's .lumenquill is a link, not a folder, so Lumenquill saves nothing "
     "through it. Remove the link and retry.";
+// A stray file of that name would otherwise surface as the system's "Not a directory".
+inline constexpr std::string_view kFileStoreFolder =
+    "The footage folder's .lumenquill is a file, not a folder, so Lumenquill saves nothing in "
+    "it. Move the file away and retry.";
 
 // The folder's hidden store folder (or `sub` inside it), made when missing; kLinkedStoreFolder when
-// it or `sub` is a link or no folder, else the system's text.
+// it or `sub` is a link, kFileStoreFolder when it is another kind of file, else the system's text.
 Result<std::filesystem::path> footage_store_folder(const std::filesystem::path& folder,
                                                    std::string_view sub = {});
 
@@ -38,7 +42,8 @@ std::filesystem::path analysis_store_path(const std::filesystem::path& folder);
 
 // The folder's analysis object; the new analysis {"clips": {}, "sequences": {}, "updatedAt": 0,
 // "version": 1} when the file is missing (nothing is created); else the system's text,
-// "Could not read <path>: <reader's text>" or "Unsupported footage analysis file".
+// "Could not read <path>: <reader's text>" or "Unsupported footage analysis file"; the texts of
+// footage_store_folder when the hidden folder is no folder.
 Result<Json> read_analysis_store(const std::filesystem::path& folder);
 
 // What a write of the analysis left on disk: "analysis.json" is always the new one; the report

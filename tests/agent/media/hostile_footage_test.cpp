@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -173,6 +174,32 @@ TEST_F(HostileFootage, APlantedLiveTokenNeverNamesAPathOutsideTheLiveFolder) {
     EXPECT_EQ(names_in(outside_.path()), (std::set<std::string>{"victim"}));
     EXPECT_TRUE(names_in(outside_.path() / "victim").empty());
   }
+}
+
+// A hidden "folder" that is a plain file, or a link to one, gets the same text from every tool that
+// reads or writes the stores, naming what it is.
+TEST_F(HostileFootage, AHiddenFolderThatIsAFileIsNamedSoByEveryStoreTool) {
+  const std::string is_file =
+      "The footage folder's .lumenquill is a file, not a folder, so Lumenquill saves nothing in "
+      "it. Move the file away and retry.";
+  const std::string is_link =
+      "The footage folder's .lumenquill is a link, not a folder, so Lumenquill saves nothing "
+      "through it. Remove the link and retry.";
+  write_text(outside_.path() / "victim.json", "keep");
+  const std::vector<std::pair<std::function<void()>, std::string>> hidden_kinds = {
+      {[&] { write_text(hidden(), ""); }, is_file},
+      {[&] { fs::create_symlink(outside_.path() / "victim.json", hidden()); }, is_link}};
+  for (const auto& [make_hidden, expected] : hidden_kinds) {
+    fs::remove(hidden());
+    make_hidden();
+    for (const char* tool :
+         {"record_brief", "scan_folder", "get_footage_analysis", "transcribe_footage"}) {
+      const Json result = call(tool, {{"contentType", "talking"}});
+      EXPECT_EQ(result.value("isError", false), true) << tool;
+      EXPECT_EQ(first_text(result), expected) << tool;
+    }
+  }
+  EXPECT_EQ(read_file_text(outside_.path() / "victim.json"), "keep");
 }
 
 // A hidden folder that is a link, or links planted for the store files, never carry a write to
