@@ -6,9 +6,12 @@
 // On a desktop of its own, with a recording endpoint: a first start sends the device facts and the
 // start-up time, a second one the same day no device facts again; and the settings switch ends the
 // session, so nothing made while statistics are off is sent, while what follows switching on is.
+// Last, a close while an upload waits on an endpoint that never answers ends the application at
+// once, and a start made meanwhile opens in its place.
 
 import assert from 'node:assert/strict';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import net from 'node:net';
 import path from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
 import { after, before, test } from 'node:test';
@@ -290,4 +293,35 @@ test('nothing made while statistics are off is sent, and what follows switching 
   assert.deepEqual(menus.sort(), [['keyboard-shortcuts', 1], ['new-project', 1]]);
   assert.ok(events.some(([name, item]) => name === 'project_create' && item === 'user'), JSON.stringify(events));
   assert.equal(events.filter(([name]) => name === 'session_end').length, 1, JSON.stringify(events));
+});
+
+test('a close while an upload waits on an endpoint that never answers ends the application at once, and a start made meanwhile opens', async () => {
+  const own = await startDesktop();
+  // An endpoint that takes the connection and never says a word, as a stalled network does.
+  const held = [];
+  const silent = net.createServer((socket) => held.push(socket));
+  await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
+  const env = { LUMENQUILL_STATS_URL: `https://127.0.0.1:${silent.address().port}/v3/sessions` };
+  try {
+    const first = await own.launch({ env });
+    const view = await own.connect(first.port);
+    await openMenu(view, 'help');
+    await chooseMenuItem(view, 'keyboard-shortcuts');
+    await waitFor('the shortcuts dialog', () => view.evaluate(`Boolean(document.querySelector('[role="dialog"]'))`));
+    const id = await own.mainWindow();
+    // The close ends the session into an upload, whose request then waits on the endpoint.
+    await own.closeWindow(id, 'the window to go', () => own.windows().length === 0);
+    const again = await own.launch({ env });
+    // The request would wait for its 10-second time-out; the exit does not wait for it.
+    assert.deepEqual(await within(first.exited, 8_000, () => 'still running'), { code: 0, signal: null });
+    await own.mainWindow();
+    assert.equal(await endedNow(again), undefined, 'the start made during the close runs on');
+    assert.ok(held.length >= 1, 'the upload was on its way as the application closed');
+    const waiting = JSON.parse(readFileSync(path.join(own.appDataDir, 'usage-outbox.json'), 'utf8')).pending;
+    assert.ok(waiting.length >= 1, 'the upload it could not send waits for a later start');
+  } finally {
+    for (const socket of held) socket.destroy();
+    silent.close();
+    await own.stop();
+  }
 });
