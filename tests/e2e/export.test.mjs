@@ -15,7 +15,8 @@
 // a callout added from the Elements panel show in the preview and the export. The advanced view
 // exports HEVC by libx265 at a constant bitrate with mono Opus in MKV. A part file that an export
 // never finished is swept when the pages start again. Closing the editor during an export ends the
-// application, and the next start opens it again.
+// application, and the next start opens it again. Last, the export sounds as the preview plays:
+// tones of known level read back per channel and per stretch of the file.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -203,6 +204,7 @@ before(async () => {
   writeProject(projectsDir, 'long', 'Long take', long, { width: 1920, height: 1080, fps: 30, quality: 'high' });
   // The first 20 seconds of the same footage at 720p: long enough to minimise the editor during it.
   writeProject(projectsDir, 'mid', 'Mid take', { path: long.path, seconds: 20 }, { width: 1280, height: 720, fps: 30, quality: 'small' });
+  writeSoundProjects(projectsDir, mediaDir);
   app = await desktop.launch();
   page = await desktop.connect(app.port);
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
@@ -896,4 +898,89 @@ test('closing the editor during an export ends the application, and the next sta
   await waitFor('the projects home of the new start', () => page.evaluate(`document.querySelector('.lq-home-header') !== null`), 30_000);
   // The part file of the export cut short is swept by that start.
   await waitFor('no part file left', () => !readdirSync(exportsDir).some((name) => name.endsWith('.lumenquill-part.mp4')), 30_000);
+});
+
+// ---- the sound of an export ----------------------------------------------------------------
+
+/** Footage whose tone has a known level on each channel: 440 Hz of peak `sides[c]` on channel c. */
+function toneFootage(file, sides, seconds, sampleRate = 48000) {
+  const exprs = sides.map((a) => `${a}*sin(2*PI*440*t)`).join('|');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc2=s=320x180:r=30:d=${seconds}`,
+    '-f', 'lavfi', '-i', `aevalsrc=${exprs}:s=${sampleRate}:d=${seconds}`, '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p',
+    '-c:a', 'aac', '-b:a', '256k', file,
+  ]);
+}
+
+const soundClip = (id, sourceId, from, to, more = {}) => ({ id, sourceId, in: from, out: to, transcript: null, mask: null, trimmedGaps: [], ...more });
+const footageInfo = (seconds, channels, sampleRate = 48000) => ({
+  duration: seconds, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac', audioSampleRate: sampleRate, audioChannels: channels,
+});
+
+/** The projects of the sound cases, written before the application starts. */
+function writeSoundProjects(projectsDir, mediaDir) {
+  const media = (name) => path.join(mediaDir, name);
+  toneFootage(media('mono.mp4'), [0.5], 6, 44100);
+  toneFootage(media('sides.mp4'), [0.5, 0.1], 6);
+  // A mono 880 Hz tone of peak 0.25 for an audio lane, told apart from the footage by its pitch.
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'aevalsrc=0.25*sin(2*PI*880*t):s=48000:d=6', '-c:a', 'pcm_s16le', media('music.wav')]);
+  const sources = [
+    { id: 'mono', sourcePath: media('mono.mp4'), proxyPath: media('mono.mp4'), info: footageInfo(6, 1, 44100) },
+    { id: 'sides', sourcePath: media('sides.mp4'), proxyPath: media('sides.mp4'), info: footageInfo(6, 2) },
+    { id: 'music', sourcePath: media('music.wav'), proxyPath: media('music.wav'), info: { duration: 6, hasAudio: true, hasVideo: false, audioCodec: 'pcm_s16le', audioSampleRate: 48000, audioChannels: 1 } },
+  ];
+  const project = (id, name, clips, liftedClips = []) =>
+    writeProjectFile(projectsDir, { id, name, transcript: { kind: 'video', sources, clips, liftedClips, output: { width: 320, height: 180, fps: 30 } } });
+  // Stereo footage, then mono footage, and mono music on an audio lane across the cut; nothing pans or equalises.
+  project('levels', 'Levels', [soundClip('l1', 'sides', 0, 2), soundClip('l2', 'mono', 0, 2)], [
+    soundClip('m1', 'music', 0, 2, { connectStartSec: 1, videoEnabled: false, linked: false, audioTrack: 1 }),
+  ]);
+}
+
+/** Opens a project from the home, exports it as MP4 with the dialog's choices, and closes the dialog; the file. */
+async function exportFromHome(name) {
+  if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
+    await openMenu(page, 'file');
+    await chooseMenuItem(page, 'close-project');
+  }
+  await openProjectCard(page, name);
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), `${name}.mp4`);
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+  return path.join(exportsDir, `${name}.mp4`);
+}
+
+/** A file's sound decoded as stored: its channels' samples at 48 kHz. */
+function decodedSound(file) {
+  const channels = Number(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'a:0', '-show_entries', 'stream=channels', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim());
+  const bytes = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:a:0', '-ar', '48000', '-f', 'f32le', '-c:a', 'pcm_f32le', '-'], { maxBuffer: 1 << 28 });
+  const all = new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
+  return Array.from({ length: channels }, (_, c) => all.filter((_, i) => i % channels === c));
+}
+
+/** The peak level of a tone of `hz` in one channel between two times (a single-frequency DFT). */
+function toneLevel(samples, from, to, hz) {
+  const [a, b] = [Math.round(from * 48000), Math.round(to * 48000)];
+  let re = 0;
+  let im = 0;
+  for (let i = a; i < b; i++) {
+    const w = (2 * Math.PI * hz * i) / 48000;
+    re += samples[i] * Math.cos(w);
+    im -= samples[i] * Math.sin(w);
+  }
+  return (2 * Math.hypot(re, im)) / (b - a);
+}
+
+/** Each channel's level of a tone of `hz` between two times, to two decimals. */
+const levels = (channels, from, to, hz = 440) => channels.map((samples) => Math.round(toneLevel(samples, from, to, hz) * 100) / 100);
+
+test('mono footage and mono music export on both sides at their own level, beside stereo footage that keeps its sides', async () => {
+  const sound = decodedSound(await exportFromHome('Levels'));
+  assert.equal(sound.length, 2);
+  assert.deepEqual(levels(sound, 0.2, 0.8), [0.5, 0.1], 'the stereo footage alone');
+  assert.deepEqual(levels(sound, 2.2, 2.8), [0.5, 0.5], 'the mono footage');
+  assert.deepEqual(levels(sound, 1.2, 2.8, 880), [0.25, 0.25], 'the mono music across the cut');
 });

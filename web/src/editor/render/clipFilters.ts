@@ -608,10 +608,17 @@ export function blackVideoSource(duration: number, gap: GapVideo | undefined, vi
   return `color=c=black:s=${w}x${h}:r=${rateText(r)}:d=${seconds(duration)}`;
 }
 
-export function audioFormatFilter(format: AudioFormat, spreadMono = false): string {
-  const spread = spreadMono && format.channelLayout === 'stereo' ? 'pan=stereo|c0=c0|c1=c0,' : '';
+/**
+ * A mono source's one channel on both sides of stereo sound, at its own level, as the preview
+ * plays it: ffmpeg's own upmix would put it on each side 3 dB down.
+ */
+export const spreadMono = (format: AudioFormat, sourceChannels: number | undefined) =>
+  format.channelLayout === 'stereo' && sourceChannels === 1 ? 'pan=stereo|c0=c0|c1=c0' : '';
+
+/** A source's sound brought to `format`, a mono source spread to both sides of stereo. */
+export function audioFormatFilter(format: AudioFormat, sourceChannels?: number): string {
   const layout = format.channelLayout ? `:channel_layouts=${format.channelLayout}` : '';
-  return `${spread}aformat=sample_fmts=fltp:sample_rates=${format.sampleRate}${layout}`;
+  return [spreadMono(format, sourceChannels), `aformat=sample_fmts=fltp:sample_rates=${format.sampleRate}${layout}`].filter(Boolean).join(',');
 }
 
 // ---- sound ----------------------------------------------------------------------------------

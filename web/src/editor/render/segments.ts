@@ -3,7 +3,7 @@
 // at the join).
 
 import type { ProjectSource } from '../../project/model/sources';
-import { edgeFades, type AudioFormat } from './clipFilters';
+import { edgeFades, spreadMono, type AudioFormat } from './clipFilters';
 import { seconds } from './filterNumbers';
 import { audioArguments, containerArguments, type EncoderOptions } from './encoderArgs';
 import type { RenderClip, RenderGap } from './resolveStoryline';
@@ -35,7 +35,7 @@ export function soundSegmentCommands(
   const still = items.find((item): item is ClipItem => item.kind === 'clip' && item.isImage);
   if (still) throw new Error(stillInAudioGraph(still.source.sourcePath));
   const exportOptions = options.encoderOptions;
-  const format = commonSoundShape(items)?.format ?? { sampleRate: 48000, channelLayout: 'stereo' as const };
+  const format = commonSoundShape(items) ?? { sampleRate: 48000, channelLayout: 'stereo' as const };
   const pcm = lossless || exportOptions.audioCodec === 'flac';
   const extension = soundSegmentExtension(exportOptions.container, lossless);
   const segmentSound: EncoderOptions = pcm ? { ...exportOptions, audioCodec: 'pcm', audioBitDepth: exportOptions.audioBitDepth ?? 16 } : exportOptions;
@@ -56,7 +56,9 @@ export function soundSegmentCommands(
     const reads = sounding
       ? ['-ss', seconds(item.localIn), '-i', item.source.sourcePath]
       : silence(duration, format);
-    const chain = sounding ? clipSoundSteps(item, options.audioFade, format.sampleRate) : edgeFades(duration, options.audioFade);
+    const chain = sounding
+      ? [spreadMono(format, item.source.info.audioChannels), clipSoundSteps(item, options.audioFade, format.sampleRate)].filter(Boolean).join(',')
+      : edgeFades(duration, options.audioFade);
     const filter = exact(chain);
     return {
       args: [

@@ -10,6 +10,8 @@ import { adaptArguments, formsOfVersion } from '../../media/ffmpegForms';
 import { REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
 import type { RenderClip } from './resolveStoryline';
 import { makeTestMovie } from './__fixtures__/testMedia';
+import { channelPeaks, toneWav } from './__fixtures__/soundLevels';
+import { soundSegmentCommands } from './segments';
 import {
   EMPTY_TIMELINE,
   HDR_NEEDS_TONE_MAP,
@@ -181,5 +183,43 @@ describe('a long storyline', () => {
     expect(run.code, run.stderr.slice(-2000)).toBe(0);
     const frames = await runTool('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v:0', '-show_entries', 'stream=nb_read_frames', '-of', 'csv=p=0', join(dir, 'long.mp4')]);
     expect(Number(frames.trim())).toBe(270);
+  }, REAL_RUN_LIMIT_MS);
+});
+
+describe('levels of the joined sound', () => {
+  let dir: string;
+  beforeAll(async () => {
+    dir = mkdtempSync(join(tmpdir(), 'lq-levels-'));
+    await toneWav(join(dir, 'mono.wav'), [0.5], 3);
+    await toneWav(join(dir, 'stereo.wav'), [0.5, 0.1], 3);
+  }, REAL_RUN_LIMIT_MS);
+  afterAll(() => rmSync(dir, { recursive: true, force: true }));
+
+  const sounds = () => [
+    source('mono', join(dir, 'mono.wav'), { duration: 3, hasVideo: false, width: undefined, height: undefined, audioChannels: 1 }),
+    source('stereo', join(dir, 'stereo.wav'), { duration: 3, hasVideo: false, width: undefined, height: undefined, audioChannels: 2 }),
+  ];
+  const wav = (name: string) => options({ kind: 'audio', video: undefined, outputPath: join(dir, name), tempDir: dir, tempPrefix: name, encoderOptions: { ...defaultEncoderOptions(), audioCodec: 'pcm', container: 'wav' } });
+
+  /** Renders through one graph, or through one segment per piece joined, and returns the file. */
+  async function render(how: 'graph' | 'segments', clips: RenderClip[], name: string): Promise<string> {
+    const input = { clips, gaps: [], sources: sounds() };
+    const commands = how === 'graph' ? [storylineCommand(input, wav(name))] : soundSegmentCommands(input, wav(name));
+    for (const command of commands) {
+      for (const file of command.files) writeFileSync(file.path, file.text);
+      const run = await runProgram('ffmpeg', command.args);
+      expect(run.code, run.stderr.slice(-1500)).toBe(0);
+    }
+    return join(dir, name);
+  }
+
+  // A mono source plays on both sides at its own level in the preview; a stereo one keeps its sides.
+  it.each(['graph', 'segments'] as const)('a mono clip after a stereo one sounds on both sides at its own level (%s)', async (how) => {
+    at = 0;
+    const file = await render(how, [clip('stereo', 0, 1), clip('mono', 0, 1)], `after-${how}.wav`);
+    const [left, right] = await channelPeaks(file, 0.2, 0.8);
+    expect(left).toBeCloseTo(0.5, 2);
+    expect(right).toBeCloseTo(0.1, 2);
+    for (const peak of await channelPeaks(file, 1.2, 1.8)) expect(peak).toBeCloseTo(0.5, 2);
   }, REAL_RUN_LIMIT_MS);
 });

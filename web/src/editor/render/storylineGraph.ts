@@ -233,7 +233,7 @@ const shapesSound = (item: ClipItem) => {
 };
 
 /** One sound format for all pieces when they must be joined as one (else each keeps its own). */
-export function commonSoundShape(items: readonly Item[]): { format: AudioFormat; spread: boolean } | undefined {
+export function commonSoundShape(items: readonly Item[]): AudioFormat | undefined {
   const clips = items.filter((item): item is ClipItem => item.kind === 'clip');
   const sounding = clips.filter((item) => item.soundOn);
   const mixed = items.some((item) => item.kind === 'gap' || item.isImage || !item.soundOn || shapesSound(item));
@@ -243,7 +243,7 @@ export function commonSoundShape(items: readonly Item[]): { format: AudioFormat;
   const sampleRate = first?.audioSampleRate ?? 48000;
   const channels = first?.audioChannels;
   const channelLayout = stereo || !first ? 'stereo' : channels === 1 ? 'mono' : 'stereo';
-  return { format: { sampleRate, channelLayout }, spread: stereo };
+  return { sampleRate, channelLayout };
 }
 
 // ---- the graph ------------------------------------------------------------------------------
@@ -361,7 +361,7 @@ function buildGraph(input: StorylineInput, options: RenderOptions): Graph {
     }
     if (item.kind === 'gap') {
       if (video) graph.chains.push(`${blackVideoSource(item.duration, options.gapVideo, target)}${v}`);
-      graph.chains.push(`${silenceSource(item.duration, options.audioFade, shape?.format)}${a}`);
+      graph.chains.push(`${silenceSource(item.duration, options.audioFade, shape)}${a}`);
     } else {
       const inTransition = video && !input.transitionCopies && transitionPart(item, input.clips);
       if (video) graph.chains.push(pictureChain(item, inTransition ? `[v${i}raw]` : v, `${i}`, options));
@@ -373,7 +373,7 @@ function buildGraph(input: StorylineInput, options: RenderOptions): Graph {
         );
         materials.push({ clipId: item.clip.clipId, label: `[v${i}live]`, transition: item.clip.transitionOut });
       }
-      graph.chains.push(soundChain(item, a, options, shape?.format));
+      graph.chains.push(soundChain(item, a, options, shape));
     }
     joined.push(`${v}${a}`);
     soundLabels.push(a);
@@ -412,7 +412,7 @@ function fanOut(graph: Graph, read: Read, label: string, kind: 'v' | 'a'): strin
 }
 
 /** The input branches of one read: its picture and sound split into one label per clip. */
-function branches(read: Read, graph: Graph, options: RenderOptions, shape: { format: AudioFormat; spread: boolean } | undefined): void {
+function branches(read: Read, graph: Graph, options: RenderOptions, shape: AudioFormat | undefined): void {
   const n = read.input;
   const info = read.source.info;
   if (options.kind === 'video') {
@@ -448,8 +448,7 @@ function branches(read: Read, graph: Graph, options: RenderOptions, shape: { for
   if (!read.items.some((item) => item.soundOn)) return;
   let label = `[${n}:${info.audioStreamIndex ?? 'a:0'}]`;
   if (shape) {
-    const spread = shape.spread && info.audioChannels === 1;
-    graph.chains.push(`${label}${audioFormatFilter(shape.format, spread)}[asrc${n}]`);
+    graph.chains.push(`${label}${audioFormatFilter(shape, info.audioChannels)}[asrc${n}]`);
     label = `[asrc${n}]`;
   }
   fanOut(graph, read, label, 'a').forEach((out, j) => (read.items[j].sound = out));
