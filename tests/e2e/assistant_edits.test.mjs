@@ -4,7 +4,8 @@
 // replacing the storyline, one against an older edit refused; clips duplicated, trimmed and moved and
 // keyframes rewritten, read back by the names it set them with; groups opened in place, tracks
 // deleted and preview frames saved only where it may; titles from saved styles, a clip's sound,
-// crop and colour key and a group's look. Each edit is one step of the user's history.
+// crop and colour key and a group's look. Each edit is one step of the user's history. Silences
+// removed from a transcribed project leave every word of it whole.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -12,7 +13,7 @@ import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'no
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { makeTestVideo, pressKey, startDesktop, waitFor } from './desktop.mjs';
+import { makeTestVideo, pressKey, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 import { assistantDriver, connectAssistant, launchAssistant, readJson, text, toolJson, writeAssistantProjects } from './assistant_fixtures.mjs';
 
 const STALE_REVISION =
@@ -465,4 +466,63 @@ test("the assistant adds and styles titles from saved styles, and sets a clip's 
   assert.ok(Math.abs(synced.start - (reference.start + 0.5)) < 0.03, `the take starts at ${synced.start}, the reference at ${reference.start}`);
   assert.equal(readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.at(-1).label, 'Sync audio');
   await done('remove_media', { sourceIds: [takeA, takeB] });
+});
+
+/** A project file of one whole-file clip of `file` with the given words (each [text, start, end]) as its transcript. */
+function writeSpokenProject(id, file, durationSec, said) {
+  const { projectsDir } = projectFolders(desktop);
+  const info = { duration: durationSec, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 25 };
+  writeProjectFile(projectsDir, {
+    id,
+    name: id,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: file, proxyPath: file, info }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: durationSec, transcript: null, mask: null, trimmedGaps: [] }],
+      projectTranscript: { words: said.map(([word, start, end], i) => ({ id: `c1:${i}`, text: word, sourceId: 's1', sourceStart: start, sourceEnd: end, originClipId: 'c1' })) },
+      cutIds: [],
+      output: { width: 320, height: 180, fps: 25, quality: 'small' },
+    },
+  });
+  return path.join(projectsDir, `${id}.json`);
+}
+
+/** The words of a project's transcript as the assistant reads them, in order. */
+async function transcriptWords(projectId) {
+  const answer = await client.callTool({ name: 'get_transcript', arguments: { projectId } });
+  assert.notEqual(answer.isError, true, text(answer));
+  // A transcript without a word shown comes without the numbered lines.
+  const lines = answer.content[1]?.text.split('\n').slice(1) ?? [];
+  return lines.flatMap((line) => line.replace(/^\d+\| /, '').split(' ').filter(Boolean));
+}
+
+test("the assistant's silence removal leaves every word of the transcript whole: a silence that reaches into a word is trimmed to the gap between the words", async () => {
+  // Tones at 0.5–1.5, 3–4 and 6–7.5 s of an 8 s file. The words run past the tones as a recogniser
+  // places them: the quiet the level finds after each tone reaches into the word that ends there or
+  // starts after it.
+  const file = path.join(mediaFolder, 'spoken.mp4');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'testsrc=d=8:r=25:s=320x180', '-f', 'lavfi', '-i',
+    "aevalsrc='if(between(t,0.5,1.5)+between(t,3,4)+between(t,6,7.5),0.5*sin(2*PI*440*t),0)':s=48000:d=8", '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', file]);
+  const SAID = [['alpha', 0.45, 1.75], ['beta', 2.85, 4.2], ['gamma', 5.8, 7.5]];
+  const projectFile = writeSpokenProject('spoken', file, 8, SAID);
+  const { done } = toolsOn('spoken');
+  assert.equal((await done('open_project')).editorReady, true);
+  assert.deepEqual(await transcriptWords('spoken'), ['alpha', 'beta', 'gamma']);
+
+  const defaults = { thresholdDb: -36, minSilenceSec: 0.8, ignoreNoisesShorterThanSec: 0.15, keepAfterSpeechSec: 0.15, keepBeforeSpeechSec: 0.1 };
+  let found = await done('find_silences', { settings: defaults, waitSec: 40 });
+  for (let i = 0; found.status === 'analysing' && i < 10; i += 1) found = await done('silence_status');
+  assert.equal(found.status, 'ready', JSON.stringify(found));
+  // The quiet after "alpha" and around "gamma"'s start, less the paddings, ends at the words' edges.
+  assert.deepEqual(found.silences.map((s) => [s.sourceStart, s.sourceEnd]), [[1.75, 2.85], [4.2, 5.8]]);
+
+  assert.equal((await done('remove_silences')).changed, true);
+  assert.deepEqual(await transcriptWords('spoken'), ['alpha', 'beta', 'gamma']);
+  // The silences went, to whole frames inside them: 1.08 s and 1.6 s of the 8.
+  assert.ok(Math.abs((await done('get_timeline')).durationSec - 5.32) < 0.01);
+  const clips = await waitFor('the removal saved', () => {
+    const saved = readJson(projectFile).transcript.clips;
+    return saved.length === 3 && saved;
+  }, 15_000);
+  for (const [word, start, end] of SAID) assert.ok(clips.some((c) => c.in <= start && end <= c.out), `${word} ${start}–${end} lies whole in one of ${JSON.stringify(clips.map((c) => [c.in, c.out]))}`);
 });

@@ -76,13 +76,16 @@ function runsOf(loud: readonly boolean[], value: boolean): Run[] {
   return runs;
 }
 
+/** The shortest removable part of a silence at a minimum silence length. */
+export const removableFloor = (minSilenceSec: number) => Math.max(minSilenceSec, 0.02);
+
 export function detectSilences(envelope: Uint8Array, hop: number, duration: number, settings: SilenceToolPrefs): Detection {
   if (envelope.length === 0 || !(hop > 0) || !Number.isFinite(hop) || !(duration > 0) || !Number.isFinite(duration)) {
     return { ranges: [], blips: [] };
   }
   const { thresholdDb, minSilenceSec, padInSec, padOutSec, minSpeechSec } = settings;
   const loud = Array.from(envelope, (byte) => dbOfByte(byte) >= thresholdDb);
-  const floor = Math.max(minSilenceSec, 0.02);
+  const floor = removableFloor(minSilenceSec);
   const clampTime = (t: number) => Math.min(duration, Math.max(0, t));
   const rawBounds = ([a, b]: Run): [number, number] => {
     const s = clampTime(a * hop);

@@ -10,10 +10,12 @@ import { installNodeCore, runTool, type NodeCore } from '../../../media/testing/
 import { silenceToolPrefs, type SilenceToolPrefs } from '../../../prefs/preferences';
 import type { ProjectClip } from '../../../project/model/clips';
 import type { ProjectSource } from '../../../project/model/sources';
+import { removeSourceRanges } from '../../clip_ops/sourceRanges';
+import { placeProjectWords } from '../../transcript/placement';
 import { REAL_RUN_LIMIT_MS } from '../../../testing/programs';
 import { byteOfDb, dbOfByte, detectSilences, envelopeRate, HOP_SEC, thresholdWord } from './detect';
 import { loadEnvelope, scanKey } from './envelope';
-import { formatSilenceStart, marksOf, silenceSeekTime, silenceStatusReport, skipsOf, type Silence } from './silenceState';
+import { formatSilenceStart, marksOf, pendingSilencesOf, silenceSeekTime, silenceStatusReport, skipsOf, spokenStretchesOf, type Silence } from './silenceState';
 
 const DEFAULTS: SilenceToolPrefs = { thresholdDb: -36, minSilenceSec: 0.8, padOutSec: 0.15, padInSec: 0.1, minSpeechSec: 0.15 };
 
@@ -90,6 +92,67 @@ describe('silences of a real file', () => {
       const failure = loadEnvelope(runner(), sourceOf(silentFile, 3), 3, new AbortController().signal, () => undefined);
       await expect(failure).rejects.toMatchObject({ name: 'SilenceEnvelopeError', code: 'envelope-pcm-empty', message: expect.stringMatching(/^envelope PCM empty \(\d+ bytes\)$/) });
       expect(readdirSync(join(node.cache, 'work')).filter((name) => name.endsWith('.pcm'))).toEqual([]);
+    },
+    REAL_RUN_LIMIT_MS,
+  );
+
+  // Words as a recogniser places them over the file's tones: "one" ends 0.2 s into the quiet after
+  // the first tone, "two" starts 0.12 s before the second, "soft" is said under the threshold in the
+  // middle of the long quiet run and "three" starts 0.13 s before the third tone.
+  const SAID = [
+    { id: 'w0', text: 'one', sourceId: 's1', sourceStart: 0.2, sourceEnd: 1.2 },
+    { id: 'w1', text: 'two', sourceId: 's1', sourceStart: 2.88, sourceEnd: 4.05 },
+    { id: 'w2', text: 'soft', sourceId: 's1', sourceStart: 5, sourceEnd: 5.3 },
+    { id: 'w3', text: 'three', sourceId: 's1', sourceStart: 7.97, sourceEnd: 9.1 },
+    { id: 'w4', text: 'four', sourceId: 's1', sourceStart: 10, sourceEnd: 11 },
+  ];
+  const wholeFile = [{ id: 'c1', sourceId: 's1', in: 0, out: 11, transcript: null, mask: null, trimmedGaps: [] } as ProjectClip];
+  /** The words the storyline still shows after the silences are cut out at 25 frames a second. */
+  const shownAfter = (silences: readonly Silence[]) => {
+    const { clips, removedSec } = removeSourceRanges(wholeFile, silences, () => 25);
+    const placed = placeProjectWords(clips.map((clip) => ({ clip, sourceId: clip.sourceId })), SAID, new Set());
+    return { texts: placed.words.map((w) => w.text), removedSec };
+  };
+
+  it.each([
+    ['the default paddings', DEFAULTS],
+    ['a padding of 0.05 s', { ...DEFAULTS, padInSec: 0.05, padOutSec: 0.05 }],
+    ['no padding', { ...DEFAULTS, padInSec: 0, padOutSec: 0 }],
+  ])(
+    'removes only the quiet between the words, never part of a word, with %s',
+    async (_, settings) => {
+      const envelope = await loadEnvelope(runner(), sourceOf(file, 11), 11, new AbortController().signal, () => undefined);
+      const detection = detectSilences(envelope, HOP_SEC, 11, settings);
+      // Cut where the sound is quiet alone, the silences reach into the words and hide them.
+      expect(shownAfter(pendingSilencesOf(detection, 's1', wholeFile, new Map(), settings.minSilenceSec)).texts).not.toEqual(SAID.map((w) => w.text));
+      const pending = pendingSilencesOf(detection, 's1', wholeFile, spokenStretchesOf(SAID), settings.minSilenceSec);
+      for (const silence of pending) {
+        expect(SAID.some((w) => w.sourceStart < silence.end && w.sourceEnd > silence.start), `${silence.start}-${silence.end}`).toBe(false);
+      }
+      const { texts, removedSec } = shownAfter(pending);
+      expect(texts).toEqual(SAID.map((w) => w.text));
+      // Quiet between the words is still taken: about 1.7 s after "one" and 2.7 s around "soft".
+      expect(removedSec).toBeGreaterThan(4);
+    },
+    REAL_RUN_LIMIT_MS,
+  );
+
+  it(
+    'trims a silence to the gap between the words around it and splits it around a word said inside it',
+    async () => {
+      const envelope = await loadEnvelope(runner(), sourceOf(file, 11), 11, new AbortController().signal, () => undefined);
+      const pending = pendingSilencesOf(detectSilences(envelope, HOP_SEC, 11, DEFAULTS), 's1', wholeFile, spokenStretchesOf(SAID), DEFAULTS.minSilenceSec);
+      expect(pending.map((s) => [s.id, ...around(s)])).toEqual([
+        ['s1:1000', 1.2, 2.88],
+        ['s1:4000', 4.15, 5],
+        ['s1:5300', 5.3, 7.97],
+      ]);
+      // What is left beside a word shorter than the minimum length is no silence.
+      const strict = pendingSilencesOf(detectSilences(envelope, HOP_SEC, 11, { ...DEFAULTS, minSilenceSec: 1 }), 's1', wholeFile, spokenStretchesOf(SAID), 1);
+      expect(strict.map(around)).toEqual([
+        [1.2, 2.88],
+        [5.3, 7.97],
+      ]);
     },
     REAL_RUN_LIMIT_MS,
   );

@@ -4,9 +4,11 @@
 
 import type { SilenceToolPrefs } from '../../../prefs/preferences';
 import type { ProjectClip } from '../../../project/model/clips';
+import type { ProjectWord } from '../../../project/model/transcript';
+import { countWhile } from '../../../project/model/values';
 import { landingRanges, type SourceRange } from '../../clip_ops/sourceRanges';
 import { timelineRanges, type TimelineClipRange } from '../../clip_ops/timelineModel';
-import { silenceId, type Detection } from './detect';
+import { removableFloor, silenceId, type Detection } from './detect';
 import type { ScanStatus } from './useSilenceScan';
 
 export interface Silence extends SourceRange {
@@ -21,9 +23,71 @@ export interface SilenceMark {
   clipId: string;
 }
 
-/** The detected silences of the primary source that land in storyline clips. */
-export function pendingSilencesOf(detection: Detection, sourceId: string, clips: readonly ProjectClip[]): Silence[] {
-  const all = detection.ranges.map((r) => ({ id: silenceId(sourceId, r.anchor), sourceId, start: r.start, end: r.end, anchor: r.anchor }));
+/** Where words are spoken in each source: sorted stretches of source seconds, overlapping ones joined. */
+export type SpokenStretches = ReadonlyMap<string, readonly (readonly [number, number])[]>;
+
+export function spokenStretchesOf(words: readonly Pick<ProjectWord, 'sourceId' | 'sourceStart' | 'sourceEnd'>[]): SpokenStretches {
+  const bySource = new Map<string, [number, number][]>();
+  for (const word of words) {
+    if (!(word.sourceEnd > word.sourceStart)) continue;
+    const list = bySource.get(word.sourceId);
+    if (list) list.push([word.sourceStart, word.sourceEnd]);
+    else bySource.set(word.sourceId, [[word.sourceStart, word.sourceEnd]]);
+  }
+  const joined = new Map<string, [number, number][]>();
+  for (const [sourceId, list] of bySource) {
+    list.sort((x, y) => x[0] - y[0]);
+    const out: [number, number][] = [];
+    for (const [a, b] of list) {
+      const last = out[out.length - 1];
+      if (last && a <= last[1]) last[1] = Math.max(last[1], b);
+      else out.push([a, b]);
+    }
+    joined.set(sourceId, out);
+  }
+  return joined;
+}
+
+/**
+ * The parts of a source stretch that no word is spoken in, each at least `floor` long. The level
+ * detector and the recogniser place a word's edges a few hundredths apart, and a cut that reaches
+ * into a word leaves it sticking out of its clip, where the transcript no longer shows it although
+ * nearly all of it is still heard.
+ */
+export function unspokenParts(start: number, end: number, spoken: readonly (readonly [number, number])[], floor: number): [number, number][] {
+  const parts: [number, number][] = [];
+  const keep = (a: number, b: number) => {
+    if (b - a >= floor) parts.push([a, b]);
+  };
+  let at = start;
+  for (let k = countWhile(spoken.length, (i) => spoken[i]![1] <= start); k < spoken.length && spoken[k]![0] < end; k += 1) {
+    keep(at, spoken[k]![0]);
+    at = Math.max(at, spoken[k]![1]);
+  }
+  keep(at, end);
+  return parts;
+}
+
+/**
+ * The detected silences of the primary source that land in storyline clips, kept off the words
+ * spoken there. A silence that a word divides becomes one silence on each side of it; the first
+ * keeps the detected silence's id, so a silence only trimmed at its edges is the one detected.
+ */
+export function pendingSilencesOf(
+  detection: Detection,
+  sourceId: string,
+  clips: readonly ProjectClip[],
+  spoken: SpokenStretches,
+  minSilenceSec: number,
+): Silence[] {
+  const words = spoken.get(sourceId) ?? [];
+  const floor = removableFloor(minSilenceSec);
+  const all = detection.ranges.flatMap((r) =>
+    unspokenParts(r.start, r.end, words, floor).map(([start, end], k) => {
+      const anchor = k === 0 ? r.anchor : start;
+      return { id: silenceId(sourceId, anchor), sourceId, start, end, anchor };
+    }),
+  );
   return landingRanges(clips, all);
 }
 

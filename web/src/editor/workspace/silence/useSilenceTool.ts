@@ -17,7 +17,7 @@ import { trimmedGapIndexes, type SpeechDocument } from '../../transcript/speechD
 import { recordEditorUsage } from '../usage';
 import type { PlayheadTimeStore } from '../playheadStore';
 import { detectSilences, type Detection, type SilenceBlip } from './detect';
-import { marksOf, pendingSilencesOf, silenceSeekTime, skipsOf, type Silence, type SilenceMark } from './silenceState';
+import { marksOf, pendingSilencesOf, silenceSeekTime, skipsOf, spokenStretchesOf, type Silence, type SilenceMark } from './silenceState';
 import { useSilenceScan, type SilenceScan } from './useSilenceScan';
 import { findWordGaps, wordGapRemoval } from './wordGaps';
 
@@ -138,7 +138,13 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
     () => (scan.envelope ? detectSilences(scan.envelope, scan.hop, duration, settings) : NO_DETECTION),
     [scan.envelope, scan.hop, duration, settings],
   );
-  const pending = useMemo(() => (source ? pendingSilencesOf(detection, source.id, clips) : []), [detection, source, clips]);
+  // The silences stay off the transcript's words: removing one never takes a word that is heard.
+  const documentWords = input.speechDocument?.words;
+  const spoken = useMemo(() => spokenStretchesOf(documentWords ?? []), [documentWords]);
+  const pending = useMemo(
+    () => (source ? pendingSilencesOf(detection, source.id, clips, spoken, settings.minSilenceSec) : []),
+    [detection, source, clips, spoken, settings.minSilenceSec],
+  );
   const active = useMemo(() => pending.filter((s) => !spared.has(s.id)), [pending, spared]);
   const frameRateOf = useCallback((id: string) => sources.find((s) => s.id === id)?.info.frameRate, [sources]);
   const summary = useMemo<SilenceSummary>(() => {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ProjectClip } from '../../../project/model/clips';
+import { placeProjectWords } from '../../transcript/placement';
 import { findWordGaps, wordGapRemoval } from './wordGaps';
 
 const word = (sourceStart: number, sourceEnd: number, sourceId = 's1') => ({ id: `w${sourceStart}`, text: 'x', sourceId, sourceStart, sourceEnd });
@@ -80,5 +81,20 @@ describe('the word-gap removal', () => {
       [0, 3.2],
       [3.9, 5.2],
     ]);
+  });
+
+  // Words off the frame grid, some a hair apart: removing every gap between them, at any padding
+  // and frame rate, leaves each word whole inside one clip, so the transcript still shows it.
+  it.each([
+    [{ padIn: 0, padOut: 0 }, 25],
+    [{ padIn: 0.05, padOut: 0.05 }, 30000 / 1001],
+    [{ padIn: 0.1, padOut: 0.6 }, 24],
+  ])('never reaches into a word, with paddings %o at %d frames a second', (padding, rate) => {
+    const said = [word(0.513, 1.287), word(1.3, 2.433), word(4.01, 4.6), word(6.777, 7.2), word(7.21, 8.05)];
+    const one = [{ ...spans[0]!, out: 9, duration: 9, wordEnd: said.length }];
+    const { result } = wordGapRemoval({ words: said, mask: said.map(() => true), clipSpans: one } as never, [-1, 0, 1, 2, 3, 4], padding, [{ ...clips[0]!, out: 9 }], () => rate);
+    expect(result.noop).toBe(false);
+    const placed = placeProjectWords(result.clips.map((clip) => ({ clip, sourceId: clip.sourceId })), said, new Set());
+    expect(placed.words.map((w) => w.id)).toEqual(said.map((w) => w.id));
   });
 });
