@@ -18,7 +18,9 @@
 // focus stays in the text, and Delete there never takes the clip selected on the timeline. "Show
 // cut words" holds across a reload and a restart; the activity bar's Record opens the record flow
 // and the timeline toolbar names what Split and Delete would do. Restoring a removed sentence that
-// joins the pieces of its clip again keeps a word cut from the later piece cut and restorable.
+// joins the pieces of its clip again keeps a word cut from the later piece cut and restorable. The
+// Restore offer belongs to the run under the pointer: a cut made under a resting pointer offers
+// nothing over the words beside it, and crossing an offer onto another run offers that run.
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
@@ -1125,4 +1127,61 @@ test('restoring a removed sentence joins the pieces around it, and a word cut fr
   const back = await waitFor('the last word back in the project file', () => piecesProject().cutIds.length === 0 && piecesProject(), 15_000);
   assert.ok(back.clips.length === 1 && back.clips[0].out >= WORD_AT(last) + WORD_LENGTH, JSON.stringify(back.clips));
   await waitFor('every word in the panel', async () => (await panelState()).words.map((w) => w.text).join(' ') === PIECES_TEXTS.join(' '));
+});
+
+test('the Restore offer belongs to the removed run under the pointer: none springs up over a cut made under a resting pointer, and crossing it onto another run offers that one', async () => {
+  await openPieces();
+  const indexOf = (text) => page.evaluate(transcriptWordIndex(`[...document.querySelectorAll('.docEditor .docWord')].find((w) => w.textContent === ${JSON.stringify(text)})`));
+  const cutWord = async (text) => {
+    const i = await indexOf(text);
+    assert.deepEqual(await dragWords(i, i), [text]);
+    await key('Delete', 'Delete', 46);
+    await waitFor(`"${text}" removed`, async () => (await panelState()).removed.includes(text));
+  };
+  const cutBases = () => piecesProject().cutIds.map((id) => id.split('@@')[0]).sort();
+  const put = `p${PIECES_TEXTS.indexOf('put')}`;
+  const long = PIECES_TEXTS.indexOf('long.');
+
+  // "put" is cut where the pointer rests: its run is drawn under the pointer, which has not moved
+  // onto it, and no offer stands over the line above, "day long.".
+  await cutWord('put');
+  await waitFor('the cut in the project file', () => cutBases().join() === put, 15_000);
+  await sleep(400);
+  assert.equal(await restoreOffer(), null, 'an offer sprang up over the text above the cut');
+  // A drag from "long.", on the line above, selects words and restores nothing.
+  const from = await wordBox(await indexOf('long.'));
+  const to = await wordBox(await indexOf('day'));
+  await dragAcross(page, { x: from.right - 2, y: from.y }, { x: to.left + 2, y: to.y });
+  await waitFor('the dragged words selected', async () => (await panelState()).selected.join(' ') === 'day long.');
+  await sleep(800);
+  assert.equal(cutBases().join(), put);
+  await key('Escape', 'Escape', 27);
+
+  // With "long." cut too, the offer of "put" stands over its line, over "long.".
+  await cutWord('long.');
+  await waitFor('both cuts in the project file', () => cutBases().length === 2, 15_000);
+  const runs = await removedRuns();
+  const [upper, lower] = ['long.', 'put'].map((text) => runs.find((r) => r.text === text).lines[0]);
+  await moveTo(5, 5);
+  await sleep(300);
+  await glide({ x: lower.left - 30, y: middle(lower).y }, middle(lower));
+  const offer = await waitFor('the offer of "put"', async () => {
+    const now = await restoreOffer();
+    return now?.reachable && now;
+  });
+  const { x, y } = middle(upper);
+  assert.ok(offer.top <= y && offer.bottom >= y, `the offer ${JSON.stringify(offer)} stands over "long." ${JSON.stringify(upper)}`);
+
+  // The pointer goes up across the offer to "long.": the offer is that run's now, over its line.
+  await glide(middle(lower), { x, y });
+  const now = await waitFor('the offer of "long."', async () => {
+    const state = await restoreOffer();
+    return state?.reachable && Math.abs(state.bottom + 10 - upper.top) <= 2 && state;
+  });
+  await glide({ x, y }, now.button);
+  await clickAt(now.button.x, now.button.y);
+  await waitFor('"long." restored in the project file', () => cutBases().join() === put, 15_000);
+  const after = await panelState();
+  assert.deepEqual(after.removed, ['put']);
+  assert.ok(after.words.some((w) => w.text === PIECES_TEXTS[long] && !w.cut), JSON.stringify(after.words));
 });

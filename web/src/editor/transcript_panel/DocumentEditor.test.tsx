@@ -220,6 +220,43 @@ describe('the removed-run tool bar', () => {
     expect(onRestoreRemoved).toHaveBeenCalledWith(1);
   });
 
+  it('offers nothing for a run drawn under a resting pointer until the pointer moves on it', async () => {
+    await mount([word(0, 'so', 0, 0.3), word(1, 'yes', 2, 2.3)], { removedWords: new Map([[1, removedRunOf('um')]]) });
+    const removedRun = document.querySelector('.docRemoved')!;
+    const at = (x: number) => ({ bubbles: true, clientX: x, clientY: 10 });
+    await actAsync(() => editor().dispatchEvent(new MouseEvent('mousemove', at(40))));
+    // A cut made where the pointer rests draws its run under it.
+    await actAsync(() => removedRun.dispatchEvent(new MouseEvent('mouseover', at(40))));
+    expect(document.querySelector('[aria-label="Removed words tools"]')).toBeNull();
+    await actAsync(() => removedRun.dispatchEvent(new MouseEvent('mousemove', at(42))));
+    expect(document.querySelector('[aria-label="Removed words tools"]')).not.toBeNull();
+  });
+
+  it('goes over to another removed run that the pointer reaches beneath it, and restores that one', async () => {
+    const onRestoreRemoved = vi.fn();
+    const removedWords: RemovedWords = new Map([
+      [1, removedRunOf('please')],
+      [2, removedRunOf('lecture')],
+    ]);
+    await mount([word(0, 'so', 0, 0.3), word(1, 'yes', 2, 2.3), word(2, 'no', 4, 4.3)], { removedWords, onRestoreRemoved });
+    const [upper, lower] = [...document.querySelectorAll('.docRemoved')];
+    const bar = () => document.querySelector<HTMLElement>('[aria-label="Removed words tools"]')!;
+    await actAsync(() => lower.dispatchEvent(new MouseEvent('mouseover', { bubbles: true, clientX: 50, clientY: 40 })));
+    // Over the lower run's line the offer covers the upper run: the pointer on it reaches that run.
+    const beneath = vi.fn((): Element[] => [bar().querySelector('button')!, bar(), upper.firstElementChild!, upper, editor()]);
+    Object.defineProperty(document, 'elementsFromPoint', { value: beneath, configurable: true });
+    try {
+      await actAsync(() => bar().dispatchEvent(new MouseEvent('mouseover', { bubbles: true, clientX: 50, clientY: 30 })));
+      await actAsync(() => bar().dispatchEvent(new MouseEvent('mousemove', { bubbles: true, clientX: 50, clientY: 12 })));
+      expect(beneath).toHaveBeenCalledWith(50, 12);
+      await actAsync(() => bar().querySelector('button')!.click());
+      expect(onRestoreRemoved).toHaveBeenCalledWith(1);
+      expect(onRestoreRemoved).toHaveBeenCalledTimes(1);
+    } finally {
+      Reflect.deleteProperty(document, 'elementsFromPoint');
+    }
+  });
+
   it('hides 180 ms after the pointer leaves the run', async () => {
     vi.useFakeTimers();
     await mount([word(0, 'so', 0, 0.3), word(1, 'yes', 2, 2.3)], { removedWords: new Map([[1, removedRunOf('um')]]) });

@@ -713,6 +713,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
         onKeyDown={onKeyDown}
         onCopy={onCopy}
         onMouseOver={restoreBar.handlers.onMouseOver}
+        onMouseMove={restoreBar.handlers.onMouseMove}
         onMouseOut={restoreBar.handlers.onMouseOut}
         onFocus={(event) => {
           ownsFocus.current = true;

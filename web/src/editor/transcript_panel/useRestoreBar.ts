@@ -1,6 +1,11 @@
 // The Restore offer of a removed run or a cut word: shown while the pointer or the keyboard focus is
 // on it or on the offer itself, and gone 180 ms after both left. It stands over the line of the run
 // under the pointer (the first line for the focus), or below that line at the top of the view.
+// Standing there it covers the text of the line next to it, so it belongs to the run under the
+// pointer: once the pointer on the offer reaches another removed run or cut word beneath it, the
+// offer goes over to that one, and a run drawn under a resting pointer (a cut made right there)
+// offers nothing until the pointer moves onto it, so an offer never springs up over words the
+// pointer is about to press.
 
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type FocusEvent, type MouseEvent, type RefObject } from 'react';
 import { barPlacement, linesOf, useResizeTick } from './useSelectionBar';
@@ -46,12 +51,17 @@ export function useRestoreBar(editor: RefObject<HTMLDivElement | null>, layout: 
   }, []);
 
   const inBar = (node: EventTarget | null) => node instanceof Node && bar.current?.contains(node) === true;
+  // Where the pointer last moved: an element entered at that very point was drawn under it.
+  const pointer = useRef<{ x: number; y: number } | null>(null);
+  const movedTo = (event: MouseEvent) => pointer.current === null || pointer.current.x !== event.clientX || pointer.current.y !== event.clientY;
+
+  const targetOf = (element: Element): RestoreTarget => (element.matches('.docRemoved') ? { beforeWord: runBeforeWord(element) } : { cutWord: wordIndex(element) });
 
   const show = (element: Element, clientY?: number) => {
     cancelHide();
     const view = editor.current;
     if (!view) return;
-    const next: RestoreTarget = element.matches('.docRemoved') ? { beforeWord: runBeforeWord(element) } : { cutWord: wordIndex(element) };
+    const next = targetOf(element);
     setTarget((current) => {
       // The focus of what the pointer is on keeps the pointer's line.
       const lineY = clientY === undefined ? (sameTarget(current, next) ? current!.lineY : undefined) : clientY - view.getBoundingClientRect().top + view.scrollTop;
@@ -71,7 +81,20 @@ export function useRestoreBar(editor: RefObject<HTMLDivElement | null>, layout: 
     onMouseOver(event: MouseEvent<HTMLDivElement>) {
       if (inBar(event.target)) return cancelHide();
       const element = offeringElement(event.target);
-      if (element) show(element, event.clientY);
+      if (!element) return;
+      if (movedTo(event)) show(element, event.clientY);
+      else if (sameTarget(target, targetOf(element))) cancelHide();
+    },
+    onMouseMove(event: MouseEvent<HTMLDivElement>) {
+      const moved = movedTo(event);
+      pointer.current = { x: event.clientX, y: event.clientY };
+      if (!moved) return;
+      // On the offer, what the pointer aims at is the text beneath it.
+      const under = inBar(event.target)
+        ? document.elementsFromPoint(event.clientX, event.clientY).find((e) => editor.current?.contains(e) === true && !inBar(e))
+        : event.target;
+      const element = offeringElement(under ?? null);
+      if (element && !sameTarget(target, targetOf(element))) show(element, event.clientY);
     },
     onMouseOut(event: MouseEvent<HTMLDivElement>) {
       left(event.target, event.relatedTarget);
