@@ -935,6 +935,8 @@ function writeSoundProjects(projectsDir, mediaDir) {
   project('levels', 'Levels', [soundClip('l1', 'sides', 0, 2), soundClip('l2', 'mono', 0, 2)], [
     soundClip('m1', 'music', 0, 2, { connectStartSec: 1, videoEnabled: false, linked: false, audioTrack: 1 }),
   ]);
+  // The same two, mono first.
+  project('order', 'Order', [soundClip('o1', 'mono', 0, 2), soundClip('o2', 'sides', 0, 2)]);
 }
 
 /** Opens a project from the home, exports it as MP4 with the dialog's choices, and closes the dialog; the file. */
@@ -983,4 +985,11 @@ test('mono footage and mono music export on both sides at their own level, besid
   assert.deepEqual(levels(sound, 0.2, 0.8), [0.5, 0.1], 'the stereo footage alone');
   assert.deepEqual(levels(sound, 2.2, 2.8), [0.5, 0.5], 'the mono footage');
   assert.deepEqual(levels(sound, 1.2, 2.8, 880), [0.25, 0.25], 'the mono music across the cut');
+});
+
+test('stereo footage after mono footage keeps its two sides in the export', async () => {
+  const sound = decodedSound(await exportFromHome('Order'));
+  assert.equal(sound.length, 2);
+  assert.deepEqual(levels(sound, 0.2, 1.8), [0.5, 0.5], 'the mono footage');
+  assert.deepEqual(levels(sound, 2.2, 3.8), [0.5, 0.1], 'the stereo footage');
 });

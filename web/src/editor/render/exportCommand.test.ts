@@ -321,9 +321,9 @@ describe('export command lines of the fixture projects', () => {
       {
         "graph": [
           "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p[vsrc0]",
-          "[0:a:0]aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=mono[asrc0]",
+          "[0:a:0]pan=stereo|c0=c0|c1=c0,aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo[asrc0]",
           "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
-          "[1:a:0]aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=mono[asrc1]",
+          "[1:a:0]aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo[asrc1]",
           "[vsrc0]trim=start=0.000000:end=1.600000,setpts=PTS-STARTPTS[kin0]",
           "[kin0]format=rgba,split=2[cko0][cki0]",
           "[cko0]alphaextract[ckoa0]",

@@ -222,4 +222,13 @@ describe('levels of the joined sound', () => {
     expect(right).toBeCloseTo(0.1, 2);
     for (const peak of await channelPeaks(file, 1.2, 1.8)) expect(peak).toBeCloseTo(0.5, 2);
   }, REAL_RUN_LIMIT_MS);
+
+  it.each(['graph', 'segments'] as const)('a stereo clip after a mono one keeps its two sides (%s)', async (how) => {
+    at = 0;
+    const file = await render(how, [clip('mono', 0, 1), clip('stereo', 0, 1)], `before-${how}.wav`);
+    for (const peak of await channelPeaks(file, 0.2, 0.8)) expect(peak).toBeCloseTo(0.5, 2);
+    const [left, right] = await channelPeaks(file, 1.2, 1.8);
+    expect(left).toBeCloseTo(0.5, 2);
+    expect(right).toBeCloseTo(0.1, 2);
+  }, REAL_RUN_LIMIT_MS);
 });

@@ -238,12 +238,11 @@ export function commonSoundShape(items: readonly Item[]): AudioFormat | undefine
   const sounding = clips.filter((item) => item.soundOn);
   const mixed = items.some((item) => item.kind === 'gap' || item.isImage || !item.soundOn || shapesSound(item));
   if (!mixed && sounding.length < 2) return undefined;
-  const stereo = clips.some(shapesSound);
-  const first = sounding[0]?.source.info;
-  const sampleRate = first?.audioSampleRate ?? 48000;
-  const channels = first?.audioChannels;
-  const channelLayout = stereo || !first ? 'stereo' : channels === 1 ? 'mono' : 'stereo';
-  return { sampleRate, channelLayout };
+  // Mono only when every sound is, and nothing pans or equalises: a stereo clip anywhere keeps its
+  // two sides, as the preview plays them, and a mono one plays on both.
+  const mono = sounding.length > 0 && sounding.every((item) => item.source.info.audioChannels === 1) && !clips.some(shapesSound);
+  const sampleRate = sounding[0]?.source.info.audioSampleRate ?? 48000;
+  return { sampleRate, channelLayout: mono ? 'mono' : 'stereo' };
 }
 
 // ---- the graph ------------------------------------------------------------------------------
