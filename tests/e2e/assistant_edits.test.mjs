@@ -5,7 +5,8 @@
 // keyframes rewritten, read back by the names it set them with; groups opened in place, tracks
 // deleted and preview frames saved only where it may; titles from saved styles, a clip's sound,
 // crop and colour key and a group's look. Each edit is one step of the user's history. Silences
-// removed from a transcribed project leave every word of it whole.
+// removed from a transcribed project leave every word of it whole; a clip that carries words of its
+// own, transcribed again and then copied on the timeline, pastes the words its stretch has now.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -13,8 +14,9 @@ import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'no
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { makeTestVideo, pressKey, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { makeTestVideo, press as pressIn, pressKey, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 import { assistantDriver, connectAssistant, launchAssistant, readJson, text, toolJson, writeAssistantProjects } from './assistant_fixtures.mjs';
+import { renderPhrases } from './speech_fixtures.mjs';
 
 const STALE_REVISION =
   'The project changed in Lumenquill since you last read it (the user edited it, or a transcription finished), so ' +
@@ -525,4 +527,49 @@ test("the assistant's silence removal leaves every word of the transcript whole:
     return saved.length === 3 && saved;
   }, 15_000);
   for (const [word, start, end] of SAID) assert.ok(clips.some((c) => c.in <= start && end <= c.out), `${word} ${start}–${end} lies whole in one of ${JSON.stringify(clips.map((c) => [c.in, c.out]))}`);
+});
+
+test("a clip pasted from the transcript, transcribed again and then copied on the timeline, pastes the words its stretch has now: none twice, none the new run replaced", async () => {
+  // Two phrases with known word times. c2, pasted from the transcript after c1, plays the first
+  // phrase again and carries the words of that stretch as its own, "projects" as a proofread left it.
+  const sound = path.join(mediaFolder, 'retake.wav');
+  const truth = renderPhrases(['please open the project', 'save a copy of the file'], [0.5, 1, 0.5], sound, { rate: 22050 });
+  const file = path.join(mediaFolder, 'retake.mkv');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `color=c=gray:s=320x180:r=25:d=${truth.duration}`,
+    '-i', sound, '-map', '0:v', '-map', '1:a', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'pcm_s16le', file]);
+  const said = truth.words.map((w) => [w.text === 'project' ? 'projects' : w.text, w.start, w.end]);
+  const projectFile = writeSpokenProject('retake', file, truth.duration, said);
+  const [first, second] = truth.phrases;
+  const stretch = [Math.max(0, first.onset - 0.2), (first.end + second.onset) / 2];
+  const own = said.filter(([, start]) => start >= stretch[0] && start < stretch[1]);
+  const written = readJson(projectFile);
+  written.transcript.clips.push({
+    id: 'c2', sourceId: 's1', in: stretch[0], out: stretch[1], mask: null, trimmedGaps: [],
+    transcript: { sourceId: 's1', duration: stretch[1] - stretch[0], words: own.map(([word, start, end], i) => ({ i, text: word, start, end })), segments: [] },
+  });
+  writeFileSync(projectFile, JSON.stringify(written));
+  const saved = () => readJson(projectFile).transcript;
+  const { call, done } = toolsOn('retake');
+  assert.equal((await done('open_project')).editorReady, true);
+  assert.deepEqual(await transcriptWords('retake'), [...said, ...own].map(([word]) => word));
+
+  // Transcribed again with the built-in engine, whose pack the setup prompt installs from the system's model.
+  if ((await call('transcribe_project', { mode: 'all' })).isError) await pressIn(page, 'install', '.lq-local-setup [data-setup-action="install"]');
+  await waitFor('the new transcript', async () => (await done('transcription_status', { waitSec: 10 })).status === 'done', 180_000, 500);
+  const heard = await waitFor('the new words saved', () => {
+    const words = saved().projectTranscript.words;
+    return !words.some((w) => w.text === 'projects') && words;
+  }, 15_000);
+  const inStretch = heard.filter((w) => w.sourceStart >= stretch[0] && w.sourceEnd <= stretch[1]).sort((a, b) => a.sourceStart - b.sourceStart).map((w) => w.text);
+  assert.ok(inStretch.length >= 3, `the engine heard ${JSON.stringify(heard.map((w) => w.text))}`);
+  const before = await transcriptWords('retake');
+  assert.deepEqual(before.slice(-inStretch.length), inStretch);
+
+  assert.equal((await done('copy_timeline_clips', { clipIds: ['c2'] })).copied, 1);
+  await done('paste_timeline_clips', { at: 0 });
+  await waitFor('the pasted clip saved', () => saved().clips.length === 3, 15_000);
+  // The copy plays its stretch's words as the project has them, ahead of the rest; the project
+  // holds no word more than before.
+  assert.deepEqual(await transcriptWords('retake'), [...inStretch, ...before]);
+  assert.deepEqual(saved().projectTranscript.words, heard);
 });

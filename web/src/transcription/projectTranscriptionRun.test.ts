@@ -6,6 +6,8 @@ import type { FfmpegRunner } from '../media/ffmpegRunner';
 import type { AnchoredEntry } from '../project/model/history';
 import type { ProjectWord } from '../project/model/transcript';
 import type { AnchoredPatch } from '../editor/workspace/history';
+import { pastedClipsPatch } from '../editor/workspace/pasteCommit';
+import type { ProjectClip } from '../project/model/clips';
 import { installProjectTranscriptionRun, newRunState, prepareLocalTranscriptionRun, transcribeProjectAudioRun, type RunState } from './projectTranscriptionRun';
 import { closeIdleLocalSessions } from './localTranscription';
 import { uncoveredSourceWindows } from './projectWords';
@@ -143,5 +145,40 @@ describe('a local project run through the real pipeline', () => {
       'Local transcription is not installed. Open transcription settings to set it up.',
     );
     expect(core.callsTo('open_local_session')).toHaveLength(0);
+  });
+});
+
+describe('installing a run again over clips that carry their own words', () => {
+  const said = (id: string, text: string, sourceStart: number, sourceEnd: number): ProjectWord => ({ id, text, sourceId: 's1', sourceStart, sourceEnd, originClipId: 'c1' });
+  // c1 plays the whole take; c2, pasted from its transcript, plays the first phrase again with the
+  // words of that stretch as its own, "projects" as a proofread left it.
+  const OLD = [said('c1:0', 'please', 0.5, 0.9), said('c1:1', 'open', 0.9, 1.3), said('c1:2', 'the', 1.3, 1.4), said('c1:3', 'projects', 1.4, 2), said('c1:4', 'save', 3, 3.4)];
+  const clipOf = (id: string, from: number, to: number, words: readonly ProjectWord[] | null): ProjectClip => ({
+    id,
+    sourceId: 's1',
+    in: from,
+    out: to,
+    transcript: words && { sourceId: 's1', duration: to - from, words: words.map((w, i) => ({ i, text: w.text, start: w.sourceStart, end: w.sourceEnd })), segments: [] },
+    mask: null,
+    trimmedGaps: [],
+  });
+  // The recogniser hears the same words a few hundredths apart, and "project" where the proofread said "projects".
+  const HEARD = [said('c1:0', 'please', 0.52, 0.95), said('c1:1', 'open', 0.95, 1.33), said('c1:2', 'the', 1.33, 1.41), said('c1:3', 'project', 1.41, 1.98), said('c1:4', 'save', 3.02, 3.4)];
+
+  it('makes their words again from the new ones, so a later paste of such a clip adds no word to the project', () => {
+    const editor = editorOver({ clips: [clipOf('c1', 0, 4, null), clipOf('c2', 0.4, 2.2, OLD.slice(0, 4))], liftedClips: [], cuts: [], trims: [], transcript: { words: OLD }, headGapSec: 0 });
+    const state = newRunState();
+    state.built = { ...built(state), totalDuration: 4, segments: [{ clipId: 'c1', sourceId: 's1', sourceStart: 0, sourceEnd: 4, audioStart: 0, audioEnd: 4 }] };
+    installProjectTranscriptionRun(state, HEARD, editor, { complete: () => 'complete' });
+    const { clips, transcript } = editor.entry;
+    expect(transcript!.words.map((w) => [w.text, w.sourceStart])).toEqual(HEARD.map((w) => [w.text, w.sourceStart]));
+    // A clip without words of its own stays without.
+    expect(clips[0]!.transcript).toBeNull();
+    expect(clips[1]!.transcript!.words.map((w) => [w.text, w.start, w.end])).toEqual(HEARD.slice(0, 4).map((w) => [w.text, w.sourceStart, w.sourceEnd]));
+
+    // The timeline's copy of c2 pasted at the start: its words are the project's own already.
+    const copy = { ...structuredClone(clips[1]!), id: 'c3' };
+    const pasted = pastedClipsPatch(editor.entry, undefined, { clips: [copy, ...clips], headGapSec: 0, lifted: [], newIds: ['c3'] });
+    expect(pasted.transcript!.words).toEqual(transcript!.words);
   });
 });

@@ -9,6 +9,7 @@ import type { ProjectSource } from '../project/model/sources';
 import type { ProjectTranscript, ProjectWord } from '../project/model/transcript';
 import type { AnchoredEntry } from '../project/model/history';
 import { recordUsage } from '../shell/usage';
+import { ownTranscript } from '../editor/workspace/editCommit';
 import { chunkPlanFor } from './chunkPlan';
 import { chunkTranscriberFor } from './chunkTranscribers';
 import {
@@ -252,7 +253,14 @@ export function installProjectTranscriptionRun(
   const windows = transcribedWindows(segments, coveredAudio);
   editor.updateAnchored((tip) => {
     const change = installChange({ transcript: tip.transcript as ProjectTranscript | null, cuts: tip.cuts, trims: tip.trims, words, windows });
-    return { transcript: change.transcript, cuts: change.cuts, trims: change.trims };
+    const patch = { transcript: change.transcript, cuts: change.cuts, trims: change.trims };
+    if (![...tip.clips, ...tip.liftedClips].some((clip) => clip.transcript)) return patch;
+    // A clip that carries words of its own (one pasted from the transcript) has them made again
+    // from the new words, as a proofread does: a copy of it pasted later brings the words its
+    // stretch holds now, where the ones this run replaced would join the project a second time.
+    const ownWords = <C extends ProjectClip>(clips: C[]) =>
+      clips.map((clip) => (clip.transcript ? { ...clip, transcript: ownTranscript(clip, change.transcript.words) } : clip));
+    return { ...patch, clips: ownWords(tip.clips), liftedClips: ownWords(tip.liftedClips) };
   });
   if (final) editor.showUndoable(texts.complete(words.length, state.built?.totalDuration, editor.elapsedSeconds));
 }
