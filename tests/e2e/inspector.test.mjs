@@ -16,15 +16,16 @@
 // Enhancer cleans it through the worker's noise removal into a verified stereo WAV. The green screen
 // switched on for a clip before a blue backdrop keys blue from the clip's own frames; AI background
 // removal, with the model shipped beside the worker, cuts a moving ellipse out of the test pattern
-// behind it, its matte checked frame by frame against the ellipse drawn.
+// behind it, its matte checked frame by frame against the ellipse drawn. Normalised in the
+// inspector, a mono, a stereo and a 5.1 clip each export at the target loudness, read by ebur128.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, dragAcross, openMenu, press, pressKey, readPng, sleep, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
+import { chooseMenuItem, dragAcross, openMenu, openProjectCard, press, pressKey, readPng, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 import { card, figure, inspectorDriver, isBlack, isBlue, isGrey, isRed, isSkin, launchInspector, modelDigest, near, startModelServer, writeInspectorProjects } from './inspector_fixtures.mjs';
 
 let desktop;
@@ -33,9 +34,46 @@ let projectsDir;
 let server;
 let clickCard, stagePixel, pixelOf, inspector, stored, storedClip, typeInto, undo, pressShown, clipById, settledStagePixel, seek, sectionHint;
 
+// The project "Levels": a clip each of a mono, a stereo and a 5.1 tone, three seconds apiece. The
+// same tone is in every channel but the LFE of the 5.1 clip, so its stereo mix-down adds up to about
+// 3 dB above a reading of the six channels as stored; the mono clip plays on both sides at its own
+// level, 3 dB above its own reading.
+const tone = (level) => `${level}*sin(2*PI*440*t)`;
+const levelKinds = [
+  { id: 'surround', channels: 6, layout: '5.1', exprs: [tone(0.2), tone(0.2), tone(0.2), '0.3*sin(2*PI*50*t)', tone(0.2), tone(0.2)] },
+  { id: 'stereo', channels: 2, layout: 'stereo', exprs: [tone(0.25), '0.1*sin(2*PI*660*t)'] },
+  { id: 'mono', channels: 1, layout: 'mono', exprs: [tone(0.25)] },
+];
+const levelExports = () => path.join(desktop.root, 'level-exports');
+
+function writeLevelsProject() {
+  const mediaDir = path.join(desktop.root, 'footage');
+  mkdirSync(levelExports(), { recursive: true });
+  const sources = levelKinds.map(({ id, channels, layout, exprs }) => {
+    const file = path.join(mediaDir, `${id}.mp4`);
+    execFileSync('ffmpeg', [
+      '-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=gray:s=320x180:r=30:d=3',
+      '-f', 'lavfi', '-i', `aevalsrc='${exprs.join('|')}':c=${layout}:s=48000:d=3`, '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '384k', file,
+    ]);
+    const info = { duration: 3, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac', audioSampleRate: 48000, audioChannels: channels, videoStreamIndex: 0, audioStreamIndex: 1 };
+    return { id, sourcePath: file, proxyPath: file, info };
+  });
+  writeProjectFile(projectsDir, {
+    id: 'levels',
+    name: 'Levels',
+    transcript: {
+      kind: 'video',
+      sources,
+      clips: levelKinds.map(({ id }) => ({ id: `n-${id}`, sourceId: id, in: 0, out: 3, transcript: null, mask: null, trimmedGaps: [] })),
+      output: { width: 320, height: 180, fps: 30, saveFolder: levelExports(), fileName: 'Levels' },
+    },
+  });
+}
+
 before(async () => {
   desktop = await startDesktop();
   projectsDir = writeInspectorProjects(desktop);
+  writeLevelsProject();
   server = await startModelServer(desktop);
   ({ page } = await launchInspector(desktop, server));
   ({ clickCard, stagePixel, pixelOf, inspector, stored, storedClip, typeInto, undo, pressShown, clipById, settledStagePixel, seek, sectionHint } = inspectorDriver(() => page, projectsDir));
@@ -347,8 +385,9 @@ test('the level meter reads the playing tone, and the compressor set in the Audi
 });
 
 test('normalising a clip of a sine tone stores the volume its measured loudness asks for, as one undoable step', async () => {
-  // ffmpeg's own reading of the clip's span (2 s to 4 s of the tone); the filter reports on stderr.
-  const run = spawnSync('ffmpeg', ['-hide_banner', '-ss', '2', '-t', '2', '-i', path.join(desktop.root, 'footage', 'red.mp4'), '-map', '0:a:0', '-af', 'loudnorm=I=-16:TP=-1:LRA=20:print_format=json', '-f', 'null', '-'], { encoding: 'utf8' });
+  // ffmpeg's own reading of the clip's span (2 s to 4 s of the tone) as the preview plays the mono
+  // tone, on both sides at its own level; the filter reports on stderr.
+  const run = spawnSync('ffmpeg', ['-hide_banner', '-ss', '2', '-t', '2', '-i', path.join(desktop.root, 'footage', 'red.mp4'), '-map', '0:a:0', '-af', 'pan=stereo|c0=c0|c1=c0,loudnorm=I=-16:TP=-1:LRA=20:print_format=json', '-f', 'null', '-'], { encoding: 'utf8' });
   const report = JSON.parse(/\{[^{}]*"input_i"[^{}]*\}/.exec(run.stderr)[0]);
   const integrated = Number(report.input_i);
   const truePeak = Number(report.input_tp);
@@ -518,4 +557,32 @@ test('AI Background Removal cuts the moving figure out of its test-pattern backd
   await seek(playhead);
   await pressShown('Remove effect', '#inspector-background-c6-remove', 'Remove effect');
   await waitFor('the cutout dropped from the clip', () => clipById('c6').backgroundRemoval === undefined);
+});
+
+test('normalising a mono, a stereo and a 5.1 clip brings each to the target as the export renders it', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await openProjectCard(page, 'Levels');
+
+  for (const { id } of levelKinds) {
+    await clickCard(`n-${id}`);
+    await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+    await pressShown('the Normalize group', '[data-inspector-section="normalize"] .inspectorSection__title', 'Normalize');
+    await pressShown('Analyze and normalize', `#inspector-normalize-n-${id}-run`, 'Analyze and normalize');
+    const message = await waitFor(`the ${id} clip's result`, () => page.evaluate(`document.querySelector('[data-normalize-message]')?.textContent ?? null`), 60_000);
+    assert.match(message, /^[+-]\d+\.\d dB applied\.$/, id);
+    await waitFor(`the ${id} clip's volume in the project file`, () => JSON.parse(readFileSync(path.join(projectsDir, 'levels.json'), 'utf8')).transcript.clips.find((c) => c.id === `n-${id}`).volume !== undefined);
+  }
+
+  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
+  await press(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
+  const name = await waitFor('the finished export', () => page.evaluate(`document.querySelector('.lq-export-done-name')?.textContent ?? null`), 240_000);
+  await press(page, 'Close', '.lq-export-dialog button', 'Close');
+  // Each clip's stretch of the export, clear of the cuts' edge fades.
+  const exported = levelKinds.map(({ id }, i) => {
+    const run = spawnSync('ffmpeg', ['-hide_banner', '-nostats', '-ss', String(i * 3 + 0.5), '-t', '2', '-i', path.join(levelExports(), name), '-map', '0:a:0', '-af', 'ebur128', '-f', 'null', '-'], { encoding: 'utf8' });
+    return [id, Number(/I:\s+(-?[\d.]+) LUFS/.exec(run.stderr.slice(run.stderr.lastIndexOf('Summary:')))?.[1])];
+  });
+  assert.ok(exported.every(([, integrated]) => Math.abs(integrated + 16) <= 1), `LUFS of each clip in the export: ${JSON.stringify(exported)}`);
 });

@@ -6,7 +6,7 @@ import type { FfmpegRunner } from '../../media/ffmpegRunner';
 import type { ProjectClip } from '../../project/model/clips';
 import { isPicturePath } from '../../project/model/paths';
 import type { ProjectSource } from '../../project/model/sources';
-import { measureClipLoudness, type LoudnessShort, type NormalizeResult } from './loudness';
+import { measureClipLoudness, stereoAsHeard, type LoudnessShort, type NormalizeResult } from './loudness';
 
 /** A measured volume can only follow the clip's one static level, not an animated one. */
 export const hasVolumeKeyframes = (clip: ProjectClip) => ((clip.keyframes as Record<string, unknown[]> | undefined)?.volume?.length ?? 0) > 0;
@@ -15,9 +15,13 @@ export const hasVolumeKeyframes = (clip: ProjectClip) => ((clip.keyframes as Rec
 export const hasMeasurableAudio = (clip: ProjectClip, source: ProjectSource | undefined): source is ProjectSource =>
   source !== undefined && source.info.hasAudio !== false && !isPicturePath(source.sourcePath) && clip.out > clip.in;
 
-/** Measures the clip's source span on the file that holds its sound (the extracted track when there is one). */
+/**
+ * Measures the clip's source span on the file that holds its sound (the extracted track when there
+ * is one), as the stereo the listener hears, so that the gain from it lands the heard level on the
+ * target whatever the source's channels.
+ */
 export const measureClipSpan = (ffmpeg: FfmpegRunner, clip: ProjectClip, source: ProjectSource, signal: AbortSignal): Promise<LoudnessShort> =>
-  measureClipLoudness(ffmpeg, clip, source.audioPath ?? source.sourcePath, signal, source.info.audioStreamIndex);
+  measureClipLoudness(ffmpeg, clip, source.audioPath ?? source.sourcePath, signal, source.info.audioStreamIndex, stereoAsHeard(source.info.audioChannels));
 
 /** The volume a gain is committed as: the clip keeps its volume to a tenth of a percent. */
 export const normalizedVolume = (gain: NormalizeResult) => Math.round(gain.volume * 10) / 10;
