@@ -937,10 +937,12 @@ function writeSoundProjects(projectsDir, mediaDir) {
   ]);
   // The same two, mono first.
   project('order', 'Order', [soundClip('o1', 'mono', 0, 2), soundClip('o2', 'sides', 0, 2)]);
+  // Mono footage alone, for an export asked for two channels.
+  project('monotalk', 'Mono talk', [soundClip('t1', 'mono', 0, 2), soundClip('t2', 'mono', 3, 5)]);
 }
 
-/** Opens a project from the home, exports it as MP4 with the dialog's choices, and closes the dialog; the file. */
-async function exportFromHome(name) {
+/** Opens a project from the home, exports it as MP4 with the dialog's choices and `choose`'s, and closes the dialog; the file. */
+async function exportFromHome(name, choose = async () => undefined) {
   if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
     await openMenu(page, 'file');
     await chooseMenuItem(page, 'close-project');
@@ -948,6 +950,7 @@ async function exportFromHome(name) {
   await openProjectCard(page, name);
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  await choose();
   await press('Export MP4', 'button.lq-export-start', 'Export MP4');
   assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), `${name}.mp4`);
   await press('Close', '.lq-export-dialog button', 'Close');
@@ -985,6 +988,16 @@ test('mono footage and mono music export on both sides at their own level, besid
   assert.deepEqual(levels(sound, 0.2, 0.8), [0.5, 0.1], 'the stereo footage alone');
   assert.deepEqual(levels(sound, 2.2, 2.8), [0.5, 0.5], 'the mono footage');
   assert.deepEqual(levels(sound, 1.2, 2.8, 880), [0.25, 0.25], 'the mono music across the cut');
+});
+
+test('mono footage alone exported with two channels chosen is on both at its own level', async () => {
+  const sound = decodedSound(await exportFromHome('Mono talk', async () => {
+    await press('Advanced', '.lq-export-mode button', 'Advanced');
+    await waitFor('the advanced view', () => page.evaluate(`!!document.querySelector('.lq-export-channels')`));
+    await setField('.lq-export-channels', '2');
+  }));
+  assert.equal(sound.length, 2);
+  assert.deepEqual(levels(sound, 0.2, 3.8), [0.5, 0.5]);
 });
 
 test('stereo footage after mono footage keeps its two sides in the export', async () => {

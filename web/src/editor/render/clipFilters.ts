@@ -615,6 +615,13 @@ export function blackVideoSource(duration: number, gap: GapVideo | undefined, vi
 export const spreadMono = (format: AudioFormat, sourceChannels: number | undefined) =>
   format.channelLayout === 'stereo' && sourceChannels === 1 ? 'pan=stereo|c0=c0|c1=c0' : '';
 
+/**
+ * Sound of whatever layout made stereo as the preview plays it: mono (its one channel, front
+ * centre) on both sides at its own level, stereo as it is, more channels mixed down to stereo.
+ * For sound whose layout the builder cannot know, as a rendered programme's.
+ */
+export const TO_STEREO = 'aformat=sample_fmts=fltp:channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC';
+
 /** A source's sound brought to `format`, a mono source spread to both sides of stereo. */
 export function audioFormatFilter(format: AudioFormat, sourceChannels?: number): string {
   const layout = format.channelLayout ? `:channel_layouts=${format.channelLayout}` : '';

@@ -7,7 +7,7 @@ import { edgeFades, spreadMono, type AudioFormat } from './clipFilters';
 import { seconds } from './filterNumbers';
 import { audioArguments, containerArguments, type EncoderOptions } from './encoderArgs';
 import type { RenderClip, RenderGap } from './resolveStoryline';
-import { clipSoundSteps, commonSoundShape, concatList, orderedItems, progressArgs, EMPTY_TIMELINE, NO_SOURCES, stillInAudioGraph, type ClipItem, type RenderCommand, type RenderOptions } from './storylineGraph';
+import { channelsAsked, clipSoundSteps, commonSoundShape, concatList, orderedItems, progressArgs, EMPTY_TIMELINE, NO_SOURCES, stillInAudioGraph, type ClipItem, type RenderCommand, type RenderOptions } from './storylineGraph';
 
 /** The extension of a sound segment for the export's container. */
 export function soundSegmentExtension(container: string | undefined, lossless: boolean): string {
@@ -35,7 +35,9 @@ export function soundSegmentCommands(
   const still = items.find((item): item is ClipItem => item.kind === 'clip' && item.isImage);
   if (still) throw new Error(stillInAudioGraph(still.source.sourcePath));
   const exportOptions = options.encoderOptions;
-  const format = commonSoundShape(items) ?? { sampleRate: 48000, channelLayout: 'stereo' as const };
+  const common = commonSoundShape(items) ?? { sampleRate: 48000, channelLayout: 'stereo' as const };
+  // Two channels asked of mono pieces: each spreads its own, as the join's upmix puts mono 3 dB down.
+  const format: AudioFormat = channelsAsked(exportOptions) === 'stereo' ? { ...common, channelLayout: 'stereo' } : common;
   const pcm = lossless || exportOptions.audioCodec === 'flac';
   const extension = soundSegmentExtension(exportOptions.container, lossless);
   const segmentSound: EncoderOptions = pcm ? { ...exportOptions, audioCodec: 'pcm', audioBitDepth: exportOptions.audioBitDepth ?? 16 } : exportOptions;

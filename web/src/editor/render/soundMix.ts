@@ -7,7 +7,7 @@
 import { keepsPitch, playbackRate } from '../clip_ops/clipFields';
 import { groupGainExpression, groupGainOf, type GroupExtent } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
-import { clipAudioChain, edgeFades, soundSpeedFilter, spreadMono, type ClipSound } from './clipFilters';
+import { TO_STEREO, clipAudioChain, edgeFades, soundSpeedFilter, spreadMono, type ClipSound } from './clipFilters';
 import { seconds } from './filterNumbers';
 import { audioArguments, containerArguments, type EncoderOptions } from './encoderArgs';
 import { layerFades } from './layerGraph';
@@ -20,10 +20,6 @@ export const NOTHING_TO_MIX = 'Nothing to mix: no separated audio.';
 
 const MIX_RATE = 48000;
 const STEREO = 'aformat=sample_fmts=fltp:channel_layouts=stereo';
-// The rendered programme can be mono. Its one channel (front centre) goes to both sides at its own
-// level, as the preview plays it, where ffmpeg's upmix would put it 3 dB down; a stereo programme
-// passes as it is, and one of more than two channels is first mixed down to stereo.
-const PROGRAMME_STEREO = `aformat=sample_fmts=fltp:channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,${STEREO}`;
 const MIX_FORMAT = { sampleRate: MIX_RATE, channelLayout: 'stereo' } as const;
 
 export interface SoundMixOptions {
@@ -56,7 +52,7 @@ export function soundMixCommand(mainPath: string, sounds: readonly RenderLayer[]
     bySource.set(sound.clip.sourceId, [...(bySource.get(sound.clip.sourceId) ?? []), sound]);
   }
   const inputs: string[] = ['-i', mainPath];
-  const chains = [`[0:a]aresample=${MIX_RATE},${PROGRAMME_STEREO}${storylineGain ? `,volume=eval=frame:volume='${storylineGain}'` : ''}[mix0]`];
+  const chains = [`[0:a]aresample=${MIX_RATE},${TO_STEREO},${STEREO}${storylineGain ? `,volume=eval=frame:volume='${storylineGain}'` : ''}[mix0]`];
   const labels = ['[mix0]'];
   let input = 0;
   let clipIndex = 0;

@@ -199,12 +199,13 @@ describe('levels of the joined sound', () => {
     source('mono', join(dir, 'mono.wav'), { duration: 3, hasVideo: false, width: undefined, height: undefined, audioChannels: 1 }),
     source('stereo', join(dir, 'stereo.wav'), { duration: 3, hasVideo: false, width: undefined, height: undefined, audioChannels: 2 }),
   ];
-  const wav = (name: string) => options({ kind: 'audio', video: undefined, outputPath: join(dir, name), tempDir: dir, tempPrefix: name, encoderOptions: { ...defaultEncoderOptions(), audioCodec: 'pcm', container: 'wav' } });
+  const wav = (name: string, channels?: 1 | 2) =>
+    options({ kind: 'audio', video: undefined, outputPath: join(dir, name), tempDir: dir, tempPrefix: name, encoderOptions: { ...defaultEncoderOptions(), audioCodec: 'pcm', container: 'wav', ...(channels ? { audioChannels: channels } : {}) } });
 
   /** Renders through one graph, or through one segment per piece joined, and returns the file. */
-  async function render(how: 'graph' | 'segments', clips: RenderClip[], name: string): Promise<string> {
+  async function render(how: 'graph' | 'segments', clips: RenderClip[], name: string, channels?: 1 | 2): Promise<string> {
     const input = { clips, gaps: [], sources: sounds() };
-    const commands = how === 'graph' ? [storylineCommand(input, wav(name))] : soundSegmentCommands(input, wav(name));
+    const commands = how === 'graph' ? [storylineCommand(input, wav(name, channels))] : soundSegmentCommands(input, wav(name, channels));
     for (const command of commands) {
       for (const file of command.files) writeFileSync(file.path, file.text);
       const run = await runProgram('ffmpeg', command.args);
@@ -230,5 +231,18 @@ describe('levels of the joined sound', () => {
     const [left, right] = await channelPeaks(file, 1.2, 1.8);
     expect(left).toBeCloseTo(0.5, 2);
     expect(right).toBeCloseTo(0.1, 2);
+  }, REAL_RUN_LIMIT_MS);
+
+  it.each([
+    ['graph', 1],
+    ['graph', 2],
+    ['segments', 2],
+  ] as const)('mono sound exported as two channels is on both at its own level (%s, clips: %i)', async (how, count) => {
+    at = 0;
+    const clips = Array.from({ length: count }, () => clip('mono', 0, 1));
+    const file = await render(how, clips, `asked-${how}-${count}.wav`, 2);
+    const peaks = await channelPeaks(file, 0.2, count - 0.2);
+    expect(peaks).toHaveLength(2);
+    for (const peak of peaks) expect(peak).toBeCloseTo(0.5, 2);
   }, REAL_RUN_LIMIT_MS);
 });

@@ -10,6 +10,7 @@ import type { SourceInfo } from '../../project/model/sourceInfo';
 import { isHdr } from '../../media/mediaSources';
 import {
   BLACK_PICTURE,
+  TO_STEREO,
   audioFormatFilter,
   blackVideoSource,
   clipAudioChain,
@@ -232,6 +233,10 @@ const shapesSound = (item: ClipItem) => {
   );
 };
 
+/** The channel layout the export's encoder is asked for, if any. */
+export const channelsAsked = (options: EncoderOptions): AudioFormat['channelLayout'] =>
+  options.audioChannels === 1 ? 'mono' : options.audioChannels === 2 ? 'stereo' : undefined;
+
 /** One sound format for all pieces when they must be joined as one (else each keeps its own). */
 export function commonSoundShape(items: readonly Item[]): AudioFormat | undefined {
   const clips = items.filter((item): item is ClipItem => item.kind === 'clip');
@@ -378,11 +383,14 @@ function buildGraph(input: StorylineInput, options: RenderOptions): Graph {
     soundLabels.push(a);
   });
   const n = soundLabels.length;
+  // Two channels asked of a mono or unshaped join: spread here, as the encoder's own upmix puts mono 3 dB down.
+  const spread = channelsAsked(options.encoderOptions) === 'stereo' && shape?.channelLayout !== 'stereo';
+  const sound = spread ? '[joineda]' : '[outa]';
   if (video) {
     const rate = target?.fps;
     if (rate !== undefined && rate > 0) {
-      graph.chains.push(`${joined.join('')}concat=n=${n}:v=1:a=1[concatv][outa]`, `[concatv]fps=${rateText(rate)}[outv]`);
-    } else graph.chains.push(`${joined.join('')}concat=n=${n}:v=1:a=1[outv][outa]`);
+      graph.chains.push(`${joined.join('')}concat=n=${n}:v=1:a=1[concatv]${sound}`, `[concatv]fps=${rateText(rate)}[outv]`);
+    } else graph.chains.push(`${joined.join('')}concat=n=${n}:v=1:a=1[outv]${sound}`);
     const blended = transitionBlocks(materials, '[outv]', {
       fps: rate,
       prefix: 'tr',
@@ -391,8 +399,9 @@ function buildGraph(input: StorylineInput, options: RenderOptions): Graph {
     graph.chains.push(...blended.chains);
     graph.finalVideo = drawLayers(graph.inputs, graph.chains, blended.label, options.layers ?? []);
   } else {
-    graph.chains.push(`${soundLabels.join('')}concat=n=${n}:v=0:a=1[outa]`);
+    graph.chains.push(`${soundLabels.join('')}concat=n=${n}:v=0:a=1${sound}`);
   }
+  if (spread) graph.chains.push(`${sound}${TO_STEREO}[outa]`);
   return graph;
 }
 
