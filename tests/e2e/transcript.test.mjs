@@ -20,7 +20,8 @@
 // and the timeline toolbar names what Split and Delete would do. Restoring a removed sentence that
 // joins the pieces of its clip again keeps a word cut from the later piece cut and restorable. The
 // Restore offer belongs to the run under the pointer: a cut made under a resting pointer offers
-// nothing over the words beside it, and crossing an offer onto another run offers that run.
+// nothing over the words beside it, and crossing an offer onto another run offers that run. Words
+// copied right after a kept word are pasted whole, with all their text.
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
@@ -1184,4 +1185,30 @@ test('the Restore offer belongs to the removed run under the pointer: none sprin
   const after = await panelState();
   assert.deepEqual(after.removed, ['put']);
   assert.ok(after.words.some((w) => w.text === PIECES_TEXTS[long] && !w.cut), JSON.stringify(after.words));
+});
+
+test('words copied after a kept word are pasted whole: the pasted clip holds every copied word, and the panel shows them all', async () => {
+  await openPieces();
+  const copiedWords = [PIECES_TEXTS.indexOf('kitchen'), PIECES_TEXTS.indexOf('table')];
+  const last = PIECES_TEXTS.length - 1;
+  // The padding after "the" ends, snapped up to a frame, a hair into "kitchen".
+  assert.deepEqual(await dragWords(...copiedWords), copiedWords.map((i) => PIECES_TEXTS[i]));
+  await key('c', 'KeyC', 67, 2);
+  await waitFor('the copy notice', () => page.evaluate(`[...document.querySelectorAll('.lq-snackbar-message')].some((n) => n.textContent === 'Copied the words and their video')`));
+  await key('Escape', 'Escape', 27);
+  const file = await wordBox(last);
+  await clickAt(file.right - 2, file.y);
+  await waitFor('the caret', () => page.evaluate(`document.querySelector('.docEditor .docCaret') !== null`));
+  await key('v', 'KeyV', 86, 2);
+
+  // The copy plays after the clip's stretch up to "file." and its padding.
+  const pasted = await waitFor('the pasted clip in the project file', () => piecesProject().clips.find((c, k) => k > 0 && c.in < WORD_AT(last)), 15_000);
+  const [first, end] = [WORD_AT(copiedWords[0]), WORD_AT(copiedWords[1]) + WORD_LENGTH];
+  assert.ok(pasted.in <= first + 1e-6 && pasted.out >= end - 1e-6, `the pasted clip ${pasted.in}–${pasted.out} s holds ${first}–${end} s`);
+  const words = await waitFor('the pasted words in the panel', async () => {
+    const state = await panelState();
+    return state.words.length === PIECES_TEXTS.length + 2 && state.words.map((w) => w.text);
+  });
+  // A new sentence after "file.", so its first word is shown capitalised.
+  assert.deepEqual(words, [...PIECES_TEXTS, 'Kitchen', 'table']);
 });

@@ -548,6 +548,28 @@ describe('copying and cutting words', () => {
     expect(upper.connectStartSec).toBeUndefined();
   });
 
+  it('copies a word whole, to frames, where the padding of the words beside it reaches into it', () => {
+    // At 25 fps the padding after "x" ends at 2.05 s, snapped up to 2.08 s, and the padding before
+    // "z" starts at 2.51 s, snapped down to 2.48 s: both inside "y", spoken from 2.05 to 2.5 s.
+    const spoken = (id: string, start: number, end: number) => ({ ...word(id, start), sourceEnd: end });
+    const talk = [
+      spoken('x', 1, 1.45),
+      spoken('y', 2.05, 2.5),
+      spoken('z', 2.61, 3),
+      spoken('w', 5, 5.4),
+    ];
+    const page = workspace({ sources, clips: [clip('c1', 0, 10)], projectTranscript: { words: talk } });
+    const state = { ...page.anchored(), frameRate: () => 25 };
+    expect(copyWords(state, { start: 1, end: 2 }, page.host)).toBe(true);
+    const [entry] = page.copied;
+    expect([entry.clip.in, entry.clip.out, entry.startSec]).toEqual([
+      expect.closeTo(2.04, 9),
+      expect.closeTo(2.52, 9),
+      expect.closeTo(2.04, 9),
+    ]);
+    expect(entry.clip.transcript?.words.map((w) => w.text)).toEqual(['y']);
+  });
+
   it('cuts after copying, and copies nothing of words that are all cut already', () => {
     const page = transcribed();
     const range = { start: 1, end: 2 };

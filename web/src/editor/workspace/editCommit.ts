@@ -6,7 +6,7 @@
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import type { UsageEventFields } from '../../shell/slots';
-import type { WordPadding } from '../../project/model/timeline';
+import { snapToFrame, type WordPadding } from '../../project/model/timeline';
 import {
   SHARED_MARK,
   referenceBase,
@@ -518,6 +518,27 @@ export function ownTranscript(
   };
 }
 
+/**
+ * A copied source interval of a clip widened to hold every copied word that reaches into it, each
+ * word's edges moved outward onto frames: the cut's interval ends where the padding of the kept
+ * words beside it begins, snapped outward into the interval, which can fall a frame inside a
+ * copied word, and that word would be pasted without its first or last frame, or without its text.
+ */
+function holdingWords(
+  interval: { sourceIn: number; sourceOut: number },
+  clip: ProjectClip,
+  words: readonly ProjectWord[],
+  frameRate: number | undefined,
+): { sourceIn: number; sourceOut: number } {
+  let { sourceIn, sourceOut } = interval;
+  for (const word of words) {
+    if (word.sourceEnd <= interval.sourceIn || word.sourceStart >= interval.sourceOut) continue;
+    sourceIn = Math.min(sourceIn, snapToFrame(word.sourceStart, frameRate, 'down'));
+    sourceOut = Math.max(sourceOut, snapToFrame(word.sourceEnd, frameRate, 'up'));
+  }
+  return { sourceIn: Math.max(clip.in, sourceIn), sourceOut: Math.min(clip.out, sourceOut) };
+}
+
 /** The mask with the display range [start, end) cut as well. */
 const cuttingRange = (mask: readonly boolean[], range: { start: number; end: number }) =>
   mask.map((kept, i) => kept && !(i >= range.start && i < range.end));
@@ -550,9 +571,16 @@ export function copyWords(
   const placed = new Map(
     placeTracks(state.clips, state.lifted, state.headGapSec).map((p) => [p.clip.id, p]),
   );
-  const entries: ClipboardEntry[] = result.layout.removed.flatMap((removed, n) => {
-    const at = placed.get(removed.clipId);
+  const copied = (clipId: string) =>
+    document.words.filter(
+      (_, i) =>
+        i >= range.start && i < range.end && document.mask[i] && document.owners[i].clip.id === clipId,
+    );
+  const entries: ClipboardEntry[] = result.layout.removed.flatMap((interval, n) => {
+    const at = placed.get(interval.clipId);
     if (!at) return [];
+    const frameRate = state.frameRate(at.clip.sourceId);
+    const removed = holdingWords(interval, at.clip, copied(interval.clipId), frameRate);
     const piece: ProjectClip = {
       ...subClip(at.clip, removed.sourceIn, removed.sourceOut, at.clip.id),
       transcript: null,
@@ -564,7 +592,7 @@ export function copyWords(
     const transcript = ownTranscript(piece, state.transcript.words);
     if (transcript) piece.transcript = transcript;
     const startSec = at.start + (removed.sourceIn - at.clip.in) / playbackRate(at.clip);
-    return [{ originalId: `${removed.clipId}#${n}`, clip: piece, startSec }];
+    return [{ originalId: `${interval.clipId}#${n}`, clip: piece, startSec }];
   });
   entries.sort((a, b) => a.startSec - b.startSec);
   host.writeClipboard(entries);
