@@ -937,6 +937,10 @@ function writeSoundProjects(projectsDir, mediaDir) {
   ]);
   // The same two, mono first.
   project('order', 'Order', [soundClip('o1', 'mono', 0, 2), soundClip('o2', 'sides', 0, 2)]);
+  // Music on an audio lane fading out over its last 1.5 s, as the audio inspector sets it on its sound.
+  project('fadedmusic', 'Faded music', [soundClip('f1', 'sides', 0, 4)], [
+    soundClip('m1', 'music', 0, 3, { connectStartSec: 0.5, videoEnabled: false, linked: false, audioTrack: 1, audioFadeOutSec: 1.5 }),
+  ]);
   // Mono footage alone, for an export asked for two channels.
   project('monotalk', 'Mono talk', [soundClip('t1', 'mono', 0, 2), soundClip('t2', 'mono', 3, 5)]);
 }
@@ -1005,4 +1009,14 @@ test('stereo footage after mono footage keeps its two sides in the export', asyn
   assert.equal(sound.length, 2);
   assert.deepEqual(levels(sound, 0.2, 1.8), [0.5, 0.5], 'the mono footage');
   assert.deepEqual(levels(sound, 2.2, 3.8), [0.5, 0.1], 'the stereo footage');
+});
+
+test('music on an audio lane fades out in the export as its sound fade says', async () => {
+  const sound = decodedSound(await exportFromHome('Faded music'));
+  assert.deepEqual(levels(sound, 0.7, 1.9, 880), [0.25, 0.25], 'before the fade');
+  const during = levels(sound, 2.6, 2.9, 880);
+  assert.ok(during.every((level) => level > 0.05 && level < 0.2), `half-way through the fade: ${during}`);
+  const end = levels(sound, 3.3, 3.45, 880);
+  assert.ok(end.every((level) => level < 0.05), `at the fade's end: ${end}`);
+  assert.deepEqual(levels(sound, 0.7, 3.45), [0.5, 0.1], 'the footage under it, untouched');
 });

@@ -3,7 +3,7 @@
 // as alpha, and overlaid inside its window, lower tracks first. Pictures below the storyline show
 // where the storyline is blacked out for them; its pieces are drawn again over them.
 
-import { DEFAULT_TRANSFORM, normalizeChromaKey, playedFades, type ColorCorrection, type Crop, type Transform } from '../../project/model/clipLook';
+import { DEFAULT_TRANSFORM, normalizeAudioFade, normalizeChromaKey, playedFades, type ColorCorrection, type Crop, type Transform } from '../../project/model/clipLook';
 import { DEFAULT_SPOTLIGHT, type ColorGrade, type Spotlight } from '../../project/model/clips';
 import { DEFAULT_BLUR, moveFramingAt, zoomMoves, type Blur, type EffectPlacement, type Zoom } from '../../project/model/effectMoves';
 import { playbackRate } from '../clip_ops/clipFields';
@@ -66,6 +66,20 @@ export function layerFades(clip: Record<string, unknown>, length: number): Fade[
   if (fadeIn > 0) fades.push({ type: 'in', st: 0, d: fadeIn, ...(played.fadeInEase ? { ease: played.fadeInEase } : {}) });
   if (fadeOut > 0) fades.push({ type: 'out', st: length - fadeOut, d: fadeOut, ...(played.fadeOutEase ? { ease: played.fadeOutEase } : {}) });
   return fades;
+}
+
+/**
+ * A lifted clip's sound fades in its own seconds: those set on its sound (which a clip on an audio
+ * lane has alone), then its picture's, which fade the sound too, as a storyline clip's do.
+ */
+export function layerSoundFades(clip: Record<string, unknown>, length: number): Fade[] {
+  const fadeIn = Math.min(normalizeAudioFade(clip.audioFadeInSec) ?? 0, length);
+  const fadeOut = Math.min(normalizeAudioFade(clip.audioFadeOutSec) ?? 0, length);
+  return [
+    ...(fadeIn > 0 ? [{ type: 'in' as const, st: 0, d: fadeIn }] : []),
+    ...(fadeOut > 0 ? [{ type: 'out' as const, st: length - fadeOut, d: fadeOut }] : []),
+    ...layerFades(clip, length),
+  ];
 }
 
 // ---- edge transitions -----------------------------------------------------------------------

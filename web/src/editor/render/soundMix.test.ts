@@ -61,4 +61,14 @@ describe('the mixing pass', () => {
     sides.forEach((side, c) => expect(programmePeaks[c]).toBeCloseTo(side, 2));
     for (const peak of await channelPeaks(file, 1.7, 2.3)) expect(peak).toBeCloseTo(0.25, 2);
   }, REAL_RUN_LIMIT_MS);
+
+  // The voice from 1.2 s to 2.8 s, its sound fading over its last or first 0.8 s.
+  it.each([
+    ['out', { audioFadeOutSec: 0.8 }, [1.3, 1.9], [2.65, 2.8]],
+    ['in', { audioFadeInSec: 0.8 }, [2.1, 2.7], [1.2, 1.35]],
+  ] as const)('fades a lane clip %s as its sound fade says', async (side, fade, [loudFrom, loudTo], [quietFrom, quietTo]) => {
+    const file = await mix('main-mono.wav', [lifted(1.2, 1.6, fade)], `faded-${side}.wav`);
+    for (const peak of await channelPeaks(file, loudFrom, loudTo)) expect(peak).toBeCloseTo(0.25, 2);
+    for (const peak of await channelPeaks(file, quietFrom, quietTo)) expect(peak).toBeLessThan(0.06);
+  }, REAL_RUN_LIMIT_MS);
 });

@@ -10,7 +10,7 @@ import type { ProjectSource } from '../../project/model/sources';
 import { TO_STEREO, clipAudioChain, edgeFades, soundSpeedFilter, spreadMono, type ClipSound } from './clipFilters';
 import { seconds } from './filterNumbers';
 import { audioArguments, containerArguments, type EncoderOptions } from './encoderArgs';
-import { layerFades } from './layerGraph';
+import { layerSoundFades } from './layerGraph';
 import type { RenderLayer } from './resolveStoryline';
 import { progressArgs, type RenderCommand } from './storylineGraph';
 
@@ -80,7 +80,7 @@ export function soundMixCommand(mainPath: string, sounds: readonly RenderLayer[]
         `aresample=${MIX_RATE}`,
         spreadMono(MIX_FORMAT, source.info.audioChannels),
         STEREO,
-        clipAudioChain(look, clip.in, rate, sound.soundFades ?? layerFades(clip, length)),
+        clipAudioChain(look, clip.in, rate, sound.soundFades ?? layerSoundFades(clip, length)),
         edgeFades(length, options.audioFade),
         `adelay=delays=${Math.round(sound.timelineIn * MIX_RATE)}S:all=1`,
         gainOf(clip.linkGroupId),

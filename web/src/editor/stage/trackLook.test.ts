@@ -48,6 +48,21 @@ describe('the separate sound at the playhead', () => {
   });
 });
 
+describe('the sound of a clip on an audio lane', () => {
+  // Sound only, 1..5 on the timeline, with the fades the audio inspector sets on its sound.
+  const level = (extra: Partial<LiftedClip>, t: number) => heardAt([lifted('music', 'a', 1, { videoTrack: 0, ...extra })], [], t)[0]?.[2];
+
+  it.each([
+    ['a fade-out', { audioFadeOutSec: 2 }, [2, 100], [4, 'between'], [4.95, 'quiet']],
+    ['a fade-in', { audioFadeInSec: 2 }, [4, 100], [2, 'between'], [1.05, 'quiet']],
+  ] as const)('follows %s set on its sound', (_name, fade, [fullAt, full], [midAt], [quietAt]) => {
+    expect(level(fade, fullAt)).toBe(full);
+    expect(level(fade, midAt)).toBeGreaterThan(5);
+    expect(level(fade, midAt)).toBeLessThan(95);
+    expect(level(fade, quietAt)).toBeLessThan(5);
+  });
+});
+
 describe('the picture of a clip on another track', () => {
   it('takes its opacity, its fades in its own time, its grade and its flips', () => {
     const clip = lifted('logo', 'v', 1, { opacity: 50, fadeInSec: 2, fadeOutSec: 1, flipV: true, color: { contrast: 30 } });

@@ -10,7 +10,7 @@ import type { LiftedClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { liftedStart, videoTrackOf } from '../../project/model/tracks';
 import { fadeGainAt, type Fade } from '../render/clipFilters';
-import { layerFades, liftedEdges, trackTransitions } from '../render/layerGraph';
+import { layerFades, layerSoundFades, liftedEdges, trackTransitions } from '../render/layerGraph';
 import { fadesBesideAnimation, motionWindow, pictureMotion, pictureMotionAt, type PictureMotionState } from '../render/pictureAnimation';
 import { placedLayers, readsPicture, type RenderLayer } from '../render/resolveStoryline';
 import { dynamicsAt, levelAt, pictureLookAt, soundOff, toneAt, type PieceSound } from '../playback/pieceLook';
@@ -42,7 +42,7 @@ export function liftedEdgeAt(clip: LiftedClip, t: number): EdgeLook | null {
 }
 
 /** A lifted clip's sound at editor time t. */
-export function liftedSoundAt(clip: LiftedClip, t: number, fades: readonly Fade[] = layerFades(clip, timelineLength(clip))): PieceSound {
+export function liftedSoundAt(clip: LiftedClip, t: number, fades: readonly Fade[] = layerSoundFades(clip, timelineLength(clip))): PieceSound {
   const local = Math.max(0, t - liftedStart(clip));
   const s = clip.in + local * clipRate(clip);
   const base = levelAt(clip, s);
