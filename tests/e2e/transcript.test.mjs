@@ -21,7 +21,8 @@
 // joins the pieces of its clip again keeps a word cut from the later piece cut and restorable. The
 // Restore offer belongs to the run under the pointer: a cut made under a resting pointer offers
 // nothing over the words beside it, and crossing an offer onto another run offers that run. Words
-// copied right after a kept word are pasted whole, with all their text.
+// copied right after a kept word are pasted whole, with all their text. A word that a correction
+// adds after the last one has time of its own, and Delete cuts it.
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
@@ -1211,4 +1212,32 @@ test('words copied after a kept word are pasted whole: the pasted clip holds eve
   });
   // A new sentence after "file.", so its first word is shown capitalised.
   assert.deepEqual(words, [...PIECES_TEXTS, 'Kitchen', 'table']);
+});
+
+test('a correction that adds a word after the last one gives it time of its own, and Delete cuts it with that time', async () => {
+  await openPieces();
+  const last = PIECES_TEXTS.length - 1;
+  assert.deepEqual(await dragWords(last, last), [PIECES_TEXTS[last]]);
+  await press('Correct', '.docHoverMenu button', '✎ Correct');
+  await waitFor('the correction dialog', () => page.evaluate(`document.activeElement?.classList.contains('docCorrection__field') === true`));
+  await page.client.Input.insertText({ text: 'file. now' });
+  await key('Enter', 'Enter', 13, 2);
+  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.docCorrection') === null`));
+  const added = await waitFor('the added word in the project file', () => piecesProject().projectTranscript.words.find((w) => w.text === 'now'), 15_000);
+  // It shares the time of the word it follows: inside that word's 0.4 s, with a length of its own.
+  const [from, to] = [WORD_AT(last), WORD_AT(last) + WORD_LENGTH];
+  assert.ok(added.sourceStart > from && added.sourceEnd <= to + 1e-9 && added.sourceEnd - added.sourceStart >= 0.1, JSON.stringify(added));
+  const file = piecesProject().projectTranscript.words.find((w) => w.text === 'file.');
+  assert.ok(Math.abs(file.sourceStart - from) < 1e-9 && Math.abs(file.sourceEnd - added.sourceStart) < 1e-9, JSON.stringify(file));
+  // After "file." it opens a sentence, so the panel shows it capitalised.
+  await waitFor('"Now" in the panel', async () => (await panelState()).words.at(-1)?.text === 'Now');
+
+  assert.deepEqual(await dragWords(last + 1, last + 1), ['Now']);
+  await key('Delete', 'Delete', 46);
+  const cut = await waitFor('the cut of "now" in the project file', () => piecesProject().cutIds.length === 1 && piecesProject(), 15_000);
+  assert.equal(cut.cutIds[0].split('@@')[0], added.id);
+  // Its time is gone from the clip: the clip ends where "now" began, up to the next frame.
+  assert.equal(cut.clips.length, 1);
+  assert.ok(cut.clips[0].out >= added.sourceStart - 1e-6 && cut.clips[0].out < added.sourceEnd, JSON.stringify(cut.clips));
+  await waitFor('"now" shown removed', async () => (await panelState()).removed.join() === 'now');
 });

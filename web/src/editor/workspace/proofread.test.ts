@@ -62,6 +62,36 @@ describe('helpers', () => {
   });
 });
 
+describe('a correction that adds a word where there is no pause for it', () => {
+  // Words spoken back to back, each 0.5 s long.
+  const touching = ['she', 'put', 'the', 'file'].map((text, k) => ({
+    ...spokenWords([text])[0]!,
+    id: `c1:${k}`,
+    sourceStart: 1 + k * 0.5,
+    sourceEnd: 1.5 + k * 0.5,
+  }));
+  it.each([
+    ['between two words that touch', 1, 3, 'put on the', ['put', 'on']],
+    ['after the last word', 3, 4, 'file now', ['file', 'now']],
+  ])('gives the added word a share of its neighbours: %s', (_name, from, to, draft, texts) => {
+    const source = proofSource(touching);
+    const plan = checkSelectionCorrection(source, from, to, draft);
+    const result = applyProofreadPlan(source, plan, accept(plan))!;
+    const stays = (id: string) => result.words.some((w) => w.id === id);
+    const gone = touching.filter((w) => !stays(w.id));
+    const fresh = result.words.filter((w) => !touching.some((t) => t.id === w.id));
+    fresh.sort((x, y) => x.sourceStart - y.sourceStart);
+    expect(fresh.map((w) => w.text)).toEqual(texts);
+    // Together they span exactly the words they replace, each with a time of its own, in order.
+    expect(fresh[0]!.sourceStart).toBeCloseTo(gone[0]!.sourceStart, 9);
+    expect(fresh.at(-1)!.sourceEnd).toBeCloseTo(gone.at(-1)!.sourceEnd, 9);
+    fresh.forEach((w, k) => {
+      expect(w.sourceEnd).toBeGreaterThan(w.sourceStart + 0.1);
+      if (k > 0) expect(w.sourceStart).toBeCloseTo(fresh[k - 1]!.sourceEnd, 9);
+    });
+  });
+});
+
 describe('a pasted corrected transcript', () => {
   it('turns "open a i" into one fix "OpenAI" that spans the first start to the last end, and applies it', () => {
     const source = proofSource(spokenWords(TALK));

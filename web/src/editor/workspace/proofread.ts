@@ -160,18 +160,32 @@ export interface EstimatedWord extends TimedText {
 /**
  * Times for replacement tokens: a token that matches an old word takes its start and end; runs of
  * other tokens share the time of the words they replace (or the gap they are inserted into) in
- * proportion to their length.
+ * proportion to their length. A run inserted where there is no gap (between words that touch, or
+ * after the last word) shares the time of the words beside it with them instead: a word of no
+ * length is never heard, and a cut, which takes the time of words, could not take it.
  */
 export function estimateWordTimes(tokens: readonly string[], old: readonly TimedText[]): EstimatedWord[] {
   const a = old.map((w) => normaliseWord(w.text));
   const b = tokens.map(normaliseWord);
   const out: EstimatedWord[] = tokens.map((text) => ({ text, start: 0, end: 0, matched: -1 }));
+  // Tokens [from, to) spread over first..last by their lengths, in order.
+  const spread = (from: number, to: number, first: number, last: number) => {
+    const weights = out.slice(from, to).map((w) => Math.max(1, [...normaliseWord(w.text)].length));
+    const total = weights.reduce((sum, w) => sum + w, 0);
+    let at = first;
+    weights.forEach((weight, k) => {
+      const end = k === weights.length - 1 ? last : at + ((last - first) * weight) / total;
+      out[from + k] = { ...out[from + k]!, start: at, end };
+      at = end;
+    });
+  };
   const hunks = diffWords(a, b);
   let i = 0;
   let j = 0;
   const equal = (toA: number) => {
     for (; i < toA; i++, j++) out[j] = { text: tokens[j]!, start: old[i]!.start, end: old[i]!.end, matched: i };
   };
+  const empty: { from: number; to: number }[] = [];
   for (const h of hunks) {
     equal(h.aFrom);
     if (h.bTo > h.bFrom) {
@@ -186,19 +200,18 @@ export function estimateWordTimes(tokens: readonly string[], old: readonly Timed
         from = previous ? previous.end : (next?.start ?? 0);
         to = next ? next.start : (previous?.end ?? from);
       }
-      const weights = tokens.slice(h.bFrom, h.bTo).map((t) => Math.max(1, [...normaliseWord(t)].length));
-      const total = weights.reduce((sum, w) => sum + w, 0);
-      let at = from;
-      weights.forEach((weight, k) => {
-        const end = k === weights.length - 1 ? to : at + ((to - from) * weight) / total;
-        out[h.bFrom + k] = { text: tokens[h.bFrom + k]!, start: at, end, matched: -1 };
-        at = end;
-      });
+      spread(h.bFrom, h.bTo, from, to);
+      if (!(to - from > TIME_EPSILON)) empty.push({ from: h.bFrom, to: h.bTo });
     }
     i = h.aTo;
     j = h.bTo;
   }
   equal(a.length);
+  for (const run of empty) {
+    const from = Math.max(0, run.from - 1);
+    const to = Math.min(out.length, run.to + 1);
+    spread(from, to, out[from]!.start, out[to - 1]!.end);
+  }
   return out;
 }
 
@@ -552,8 +565,10 @@ export function applyProofreadPlan(source: ProofreadSource, plan: ProofreadPlan,
     const toSource = (time: number) => span.in + (time - span.timelineStart) * rate;
     const fresh = estimated.map((word, k): ProjectWord => {
       const match = word.matched >= 0 ? oldPlaced[word.matched] : undefined;
-      let sourceStart = match ? match.sourceStart : toSource(word.start);
-      let sourceEnd = match ? match.sourceEnd : toSource(word.end);
+      // A matched word keeps its source times, less what it shares with a word inserted beside it.
+      const was = oldTimed[word.matched];
+      let sourceStart = match && was ? match.sourceStart + (word.start - was.start) * rate : toSource(word.start);
+      let sourceEnd = match && was ? match.sourceEnd + (word.end - was.end) * rate : toSource(word.end);
       if (k === 0) sourceStart = oldPlaced[0]!.sourceStart;
       if (k === estimated.length - 1) sourceEnd = oldPlaced[oldPlaced.length - 1]!.sourceEnd;
       const speaker = match?.speaker ?? oldPlaced[0]!.speaker;
