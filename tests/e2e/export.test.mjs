@@ -16,11 +16,12 @@
 // exports HEVC by libx265 at a constant bitrate with mono Opus in MKV. A part file that an export
 // never finished is swept when the pages start again. Closing the editor during an export ends the
 // application, and the next start opens it again. Last, the export sounds as the preview plays:
-// tones of known level read back per channel and per stretch of the file.
+// tones of known level read back per channel and per stretch of the file. After them, a take moved
+// away while its project is open is refused at export with where it was.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, renameSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -205,6 +206,7 @@ before(async () => {
   // The first 20 seconds of the same footage at 720p: long enough to minimise the editor during it.
   writeProject(projectsDir, 'mid', 'Mid take', { path: long.path, seconds: 20 }, { width: 1280, height: 720, fps: 30, quality: 'small' });
   writeSoundProjects(projectsDir, mediaDir);
+  writeSourceProjects(projectsDir, mediaDir);
   app = await desktop.launch();
   page = await desktop.connect(app.port);
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
@@ -1019,4 +1021,47 @@ test('music on an audio lane fades out in the export as its sound fade says', as
   const end = levels(sound, 3.3, 3.45, 880);
   assert.ok(end.every((level) => level < 0.05), `at the fade's end: ${end}`);
   assert.deepEqual(levels(sound, 0.7, 3.45), [0.5, 0.1], 'the footage under it, untouched');
+});
+
+// A project of three 3-second clips over a 10-second take, with the size and version the project
+// read of its file when it was added; the take is moved away while the project is open.
+const takes = {};
+
+function writeSourceProjects(projectsDir, mediaDir) {
+  for (const [id, name] of [['moved', 'Moved']]) {
+    const take = { path: path.join(mediaDir, `${id}.mp4`), seconds: 10 };
+    makeClip(take.path, take.seconds, '320x180');
+    const { size, mtimeMs } = statSync(take.path);
+    const third = (clipId, from) => ({ id: clipId, sourceId: 'talk', in: from, out: from + 3, transcript: null, mask: null, trimmedGaps: [] });
+    writeProject(projectsDir, id, name, take, { width: 320, height: 180, fps: 30, quality: 'small' }, {
+      clips: [third('c1', 0), third('c2', 3), third('c3', 6)],
+      facts: { sizeBytes: size, sourceVersion: `${size}:${Math.floor(mtimeMs)}` },
+    });
+    takes[id] = take.path;
+  }
+}
+
+/** Opens the project, lets `change` befall its take, and exports from the dialog; what the dialog then says. */
+async function exportAfter(name, change) {
+  if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
+    await openMenu(page, 'file');
+    await chooseMenuItem(page, 'close-project');
+  }
+  await openProjectCard(page, name);
+  change();
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  const said = await waitFor('the end of the export', async () => {
+    const done = await text('.lq-export-done-name');
+    return done === null ? text('.lq-export-error-message') : `finished as ${done}`;
+  }, 120_000);
+  await press('Close', '.lq-export-dialog button', 'Close');
+  return said;
+}
+
+test('a take moved away while its project is open is refused at export with where it was', async () => {
+  const said = await exportAfter('Moved', () => renameSync(takes.moved, path.join(desktop.root, 'moved-away.mp4')));
+  assert.equal(said, `The video this project was built from is no longer at ${takes.moved}. Your transcript and cuts are safe — locate the file in the Media panel to preview or render.`);
+  assert.ok(!readdirSync(exportsDir).some((file) => file.startsWith('Moved')), 'nothing is left in the export folder');
 });

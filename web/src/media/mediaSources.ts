@@ -218,7 +218,7 @@ export async function verifySavedSources(
 ): Promise<Verification> {
   const out = [...sources];
   const pending = sources.filter(
-    (s) => !verified.has(`${s.id}::${s.sourcePath}`) && !s.solidColor && !s.gradient && !s.elementGraphic && sourcePathProblem(s) === undefined,
+    (s) => !verified.has(`${s.id}::${s.sourcePath}`) && readsFile(s) && sourcePathProblem(s) === undefined,
   );
   if (!runner) {
     console.warn('[media] saved source identity runner unavailable:', pending.map((s) => s.sourcePath));
@@ -294,9 +294,12 @@ export async function checkMainSource(
   }
 }
 
+/** Whether a source's picture or sound comes from a file (colours, gradients and graphics are drawn). */
+export const readsFile = (source: ProjectSource) => !source.solidColor && !source.gradient && !source.elementGraphic;
+
 /** Ids of sources whose file is not there. */
 export async function missingSourceIds(sources: readonly ProjectSource[]): Promise<string[]> {
-  const files = sources.filter((s) => !s.solidColor && !s.gradient && !s.elementGraphic);
+  const files = sources.filter(readsFile);
   // A path the application will not open is missing without asking the system about it.
   const missing = files.filter((s) => sourcePathProblem(s) !== undefined).map((s) => s.id);
   await eachLimited(files.filter((s) => sourcePathProblem(s) === undefined), async (source) => {

@@ -2,7 +2,7 @@
 // Exports of small projects really run: the real ffmpeg through the pages' runner, on real files.
 // Each checks what the user is left with in the export folder, whatever way the export ended.
 
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
@@ -441,6 +441,22 @@ describe('an export that does not finish', () => {
     } finally {
       await runProgram('umount', [locked]);
     }
+  });
+});
+
+describe('a source that went away after the project read it', () => {
+  const talkPath = () => join(media, 'talk.mp4');
+
+  it('refuses a file that is no longer at its path with the words the editor uses for it, before anything runs', async () => {
+    const document = project({ clips: [clip('c1', 0, 2, {}, 's1'), clip('c2', 2, 4, {}, 's1'), clip('c3', 4, 6, {}, 's1')] });
+    renameSync(talkPath(), join(node.root, 'moved.mp4'));
+    const result = await exportOf(document).run();
+    expect(result).toEqual({
+      status: 'failed',
+      message: `The video this project was built from is no longer at ${talkPath()}. Your transcript and cuts are safe — locate the file in the Media panel to preview or render.`,
+    });
+    expect(node.spawned).toEqual([]);
+    expect(leftovers()).toEqual(nothingLeft);
   });
 });
 

@@ -36,6 +36,7 @@ import { measuredRates } from './bitrateScans';
 import { hasToneMapFilters, readColourTags } from '../../media/probe';
 import { isHdr } from '../../media/mediaSources';
 import type { ProjectSource } from '../../project/model/sources';
+import { fileFacts, sourceProblem } from './sourceCheck';
 
 // ---- errors the user sees -----------------------------------------------------------------
 
@@ -56,7 +57,9 @@ export type ExportUserErrorCode =
   | 'sizeTooSmall'
   | 'sizeLimitMissed'
   | 'hdrSupportUnavailable'
-  | 'cutoutMissing';
+  | 'cutoutMissing'
+  | 'videoSourceMissing'
+  | 'audioSourceMissing';
 
 const USER_TEXTS: Record<ExportUserErrorCode, string> = {
   timelineEmpty: 'Timeline is empty.',
@@ -78,6 +81,10 @@ const USER_TEXTS: Record<ExportUserErrorCode, string> = {
   cutoutMissing:
     'The background-removed copy of the clip from {{name}} at {{time}} on the timeline is missing. Select the clip and choose Original in its AI background removal, or remove its background again, then export again.',
   diskFull: 'There is not enough free space to finish the export. Free up some space or choose another folder, then export again.',
+  videoSourceMissing:
+    'The video this project was built from is no longer at {{path}}. Your transcript and cuts are safe — locate the file in the Media panel to preview or render.',
+  audioSourceMissing:
+    'The audio this project was built from is no longer at {{path}}. Your transcript and cuts are safe — locate the file in the Media panel to preview or render.',
 };
 
 const DISK_FULL = /No space left on device|Disk quota exceeded|File too large/i;
@@ -323,6 +330,8 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
       if (sourcePaths.some((path) => samePath(path, outputPath) || samePath(path, partPath))) {
         throw new ExportUserError('outputPathAliasesSource');
       }
+      const problem = await sourceProblem(document.sources, used, fileFacts());
+      if (problem) throw new ExportUserError(problem.source.info.hasVideo ? 'videoSourceMissing' : 'audioSourceMissing', { path: problem.source.sourcePath });
       attempt = { scratch: new Set(), partPath, published: false };
       rememberPartFile(partPath);
       await checkDestination(job.folder.replace(/[\\/]+$/, '') || job.folder, outputPath, partPath);
