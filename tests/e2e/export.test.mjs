@@ -943,6 +943,20 @@ function writeSoundProjects(projectsDir, mediaDir) {
   project('fadedmusic', 'Faded music', [soundClip('f1', 'sides', 0, 4)], [
     soundClip('m1', 'music', 0, 3, { connectStartSec: 0.5, videoEnabled: false, linked: false, audioTrack: 1, audioFadeOutSec: 1.5 }),
   ]);
+  // Black footage with a white frame and a 50 ms 1 kHz beep at every whole second of the file. The
+  // first clip's sound, detached, is moved a quarter second later; the second plays as recorded.
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=black:s=320x180:r=30:d=8', '-f', 'lavfi', '-i', "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t,1),0.05)':s=48000:d=8",
+    '-vf', "drawbox=c=white:t=fill:enable='lt(mod(t,1),0.03)'", '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '256k', media('flash.mp4'),
+  ]);
+  writeProjectFile(projectsDir, {
+    id: 'shiftedsound', name: 'Shifted sound', transcript: {
+      kind: 'video',
+      sources: [{ id: 'flash', sourcePath: media('flash.mp4'), proxyPath: media('flash.mp4'), info: footageInfo(8, 2) }],
+      clips: [soundClip('d1', 'flash', 0.5, 3.5, { linked: false, audioOffsetSec: 0.25 }), soundClip('d2', 'flash', 4.5, 6.5)],
+      output: { width: 320, height: 180, fps: 30 },
+    },
+  });
   // Mono footage alone, for an export asked for two channels.
   project('monotalk', 'Mono talk', [soundClip('t1', 'mono', 0, 2), soundClip('t2', 'mono', 3, 5)]);
 }
@@ -1064,4 +1078,42 @@ test('a take moved away while its project is open is refused at export with wher
   const said = await exportAfter('Moved', () => renameSync(takes.moved, path.join(desktop.root, 'moved-away.mp4')));
   assert.equal(said, `The video this project was built from is no longer at ${takes.moved}. Your transcript and cuts are safe — locate the file in the Media panel to preview or render.`);
   assert.ok(!readdirSync(exportsDir).some((file) => file.startsWith('Moved')), 'nothing is left in the export folder');
+});
+
+/** The times of a file's frames that are mostly white. */
+function flashTimes(file) {
+  const report = execFileSync('sh', ['-c', 'ffmpeg -hide_banner -nostats -i "$1" -map 0:v:0 -vf "signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-" -f null - 2>/dev/null', 'sh', file], { encoding: 'utf8', maxBuffer: 1 << 26 });
+  const times = [];
+  let at = 0;
+  for (const line of report.split('\n')) {
+    const time = /pts_time:([\d.]+)/.exec(line);
+    if (time) at = Number(time[1]);
+    const luma = /YAVG=([\d.]+)/.exec(line);
+    if (luma && Number(luma[1]) > 100) times.push(at);
+  }
+  return times;
+}
+
+/** Where each beep of a channel begins: a loud sample after at least 0.2 s of quiet. */
+function beepStarts(samples) {
+  const starts = [];
+  let loud = -Infinity;
+  samples.forEach((value, i) => {
+    if (Math.abs(value) < 0.1) return;
+    if (i - loud > 0.2 * 48000) starts.push(i / 48000);
+    loud = i;
+  });
+  return starts;
+}
+
+const within = (times, expected, tolerance) => times.length === expected.length && times.every((t, i) => Math.abs(t - expected[i]) <= tolerance);
+
+test('a detached sound moved a quarter second later exports there, its picture where it was, and the next clip in step', async () => {
+  const file = await exportFromHome('Shifted sound');
+  // The first clip shows source 0.5..3.5 from 0 and the second 4.5..6.5 from 3: flashes at 0.5, 1.5,
+  // 2.5, then 3.5 and 4.5; the first clip's beeps come a quarter second after its flashes.
+  const flashes = flashTimes(file);
+  assert.ok(within(flashes, [0.5, 1.5, 2.5, 3.5, 4.5], 0.034), `flashes at ${flashes}`);
+  const beeps = beepStarts(decodedSound(file)[0]);
+  assert.ok(within(beeps, [0.75, 1.75, 2.75, 3.5, 4.5], 0.02), `beeps at ${beeps}`);
 });

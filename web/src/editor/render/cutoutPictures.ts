@@ -9,7 +9,6 @@ import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import type { StorylinePiece } from '../../project/model/timeline';
 import type { JsonRecord } from '../../project/model/values';
-import type { Fade } from './clipFilters';
 import type { RenderLayer, RenderStoryline } from './storylineRecords';
 
 /** Whether a file is a background-removal result, whose VP9 picture carries alpha. */
@@ -67,7 +66,7 @@ export function withCutoutSources(sources: readonly ProjectSource[], clips: read
 }
 
 /** The stand-in a piece's picture reads, when the sources hold one for its clip's cut-out. */
-function standInFor(look: JsonRecord, sources: ReadonlyMap<string, ProjectSource>): string | undefined {
+export function standInFor(look: JsonRecord, sources: ReadonlyMap<string, ProjectSource>): string | undefined {
   if (look.videoEnabled === false) return undefined;
   const removal = activeCutout(look);
   const id = removal && cutoutSourceId(removal.path);
@@ -90,45 +89,6 @@ export const cutoutLayer = (layer: RenderLayer, sources: ReadonlyMap<string, Pro
   const clip = cutoutClip(layer.clip, sources);
   return clip === layer.clip ? layer : { ...layer, clip };
 };
-
-/** What a storyline piece played before its picture was replaced, with where it starts in the document. */
-export interface ReplacedPiece extends StorylinePiece {
-  look: JsonRecord;
-  docIn: number;
-  /** The piece's sound fades, in its own seconds, a transition's crossfade among them. */
-  soundFades: readonly Fade[];
-}
-
-const FADE_FIELDS = ['fadeInSec', 'fadeOutSec', 'fadeInEase', 'fadeOutEase', 'audioFadeInSec', 'audioFadeOutSec', 'fadeInSoundEase', 'fadeOutSoundEase', 'fadeEffects'];
-
-/**
- * The sound of a storyline piece whose picture is its cut-out, as a clip of its own that plays
- * apart: the piece's span of its source at the piece's place, with the clip's sound settings and
- * the piece's own sound fades, so that it sounds as the piece would have. Nothing when the piece
- * makes no sound.
- */
-export function detachedSound(piece: ReplacedPiece, sources: ReadonlyMap<string, ProjectSource>): RenderLayer | undefined {
-  const source = sources.get(piece.sourceId);
-  const look = piece.look;
-  if (!standInFor(look, sources) || look.audioEnabled === false || typeof look.freezeSec === 'number') return undefined;
-  if (source?.info.hasAudio !== true || source.info.isImage === true) return undefined;
-  const own: JsonRecord = { ...look };
-  for (const field of FADE_FIELDS) delete own[field];
-  const clip: LiftedClip = {
-    ...own,
-    id: piece.clipId,
-    sourceId: piece.sourceId,
-    in: piece.sourceIn,
-    out: piece.sourceOut,
-    transcript: null,
-    mask: null,
-    trimmedGaps: [],
-    connectStartSec: piece.docIn,
-    videoTrack: 0,
-    videoEnabled: false,
-  };
-  return { clip, track: typeof look.audioTrack === 'number' ? look.audioTrack : 1, timelineIn: piece.timelineIn, timelineOut: piece.timelineOut, soundFades: piece.soundFades };
-}
 
 /** A cut-out a render would draw whose file is gone: the clip, its own source's file and where it first plays. */
 export interface MissingCutout {

@@ -15,7 +15,8 @@ import type { JsonRecord } from '../../project/model/values';
 import type { EditorWordView } from '../../project/model/wordView';
 import { buildEditorWordView, type StorylineWords } from '../transcript/speechDocument';
 import type { Fade } from './clipFilters';
-import { cutoutLayer, cutoutPiece, detachedSound } from './cutoutPictures';
+import { cutoutLayer } from './cutoutPictures';
+import { picturePiece, soundApart } from './soundApart';
 import type { RenderClip, RenderLayer, RenderStoryline } from './storylineRecords';
 import { fadesBesideAnimation, pictureMotion, type PictureMotion } from './pictureAnimation';
 
@@ -156,11 +157,11 @@ export function resolveStoryline(document: ProjectDocument): RenderStoryline {
     if (segment.edgeTransitions) clip.edgeTransitions = segment.edgeTransitions;
     const motion = segmentMotion(segment);
     if (motion) clip.motion = motion;
-    // The sound plays apart from the cut-out picture with every fade the piece's own sound has:
-    // its sound fades and, as for any storyline clip, its picture's fades.
-    const sound = detachedSound({ ...clip, soundFades: [...clip.soundFades, ...clip.fades], docIn: segment.docIn }, sourceMap);
+    // Sound that plays apart from its picture keeps every fade the piece's own sound has: its
+    // sound fades and, as for any storyline clip, its picture's fades.
+    const sound = soundApart({ ...clip, soundFades: [...clip.soundFades, ...clip.fades], docIn: segment.docIn }, sourceMap);
     if (sound) detached.push(sound);
-    return cutoutPiece(clip, sourceMap);
+    return picturePiece(clip, sourceMap);
   });
   return {
     clips,

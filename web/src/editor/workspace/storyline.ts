@@ -1,12 +1,13 @@
 // What the preview plays: the storyline's segments and gaps, built as the export builds them, so
 // that cut words and trimmed pauses still inside a clip are skipped. A clip whose background was
-// removed shows its cut-out (when the sources hold its stand-in) and plays its sound apart.
+// removed shows its cut-out (when the sources hold its stand-in) and plays its sound apart, as a
+// clip whose detached sound was moved in time plays it at its new place.
 
 import { timelineGaps, type TimelineGap, type TimelineSegment } from '../../project/model/timeline';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { liftedEnd } from '../../project/model/tracks';
-import { cutoutPiece, detachedSound } from '../render/cutoutPictures';
+import { picturePiece, soundApart } from '../render/soundApart';
 import { segmentFades, storylineSegments, type RenderLayer } from '../render/resolveStoryline';
 import type { StorylineWords } from '../transcript/speechDocument';
 
@@ -14,7 +15,7 @@ export interface Storyline {
   segments: TimelineSegment[];
   gaps: TimelineGap[];
   total: number;
-  /** The sound of the pieces that show their cut-out, played apart from their picture. */
+  /** The sound of the pieces that show their cut-out or whose sound was moved, played apart from their picture. */
   sounds: RenderLayer[];
 }
 
@@ -29,13 +30,13 @@ export function storylineOf(
   const upperEnd = lifted.reduce((end, clip) => Math.max(end, liftedEnd(clip)), 0);
   const { gaps, totalDuration } = timelineGaps(segments, view.spans, headGapSec, upperEnd);
   const byId = new Map(sources.map((source) => [source.id, source]));
-  const pieces = segments.map((segment) => cutoutPiece(segment, byId));
-  // Only a piece that shows its cut-out plays its sound apart: the fades of the others, a copy of
-  // every piece of a long edit at each change, are not worked out.
+  const pieces = segments.map((segment) => picturePiece(segment, byId));
+  // Only a piece whose picture plays silent plays its sound apart: the fades of the others, a copy
+  // of every piece of a long edit at each change, are not worked out.
   const sounds = segments.flatMap((segment, i) => {
     if (pieces[i] === segment) return [];
     const { fades, soundFades } = segmentFades(segment);
-    return detachedSound({ ...segment, soundFades: [...soundFades, ...fades] }, byId) ?? [];
+    return soundApart({ ...segment, soundFades: [...soundFades, ...fades] }, byId) ?? [];
   });
   return { segments: pieces, gaps, total: totalDuration, sounds };
 }
