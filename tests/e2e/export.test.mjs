@@ -16,8 +16,9 @@
 // exports HEVC by libx265 at a constant bitrate with mono Opus in MKV. A part file that an export
 // never finished is swept when the pages start again. Closing the editor during an export ends the
 // application, and the next start opens it again. Last, the export sounds as the preview plays:
-// tones of known level read back per channel and per stretch of the file. After them, a take moved
-// away while its project is open is refused at export with where it was.
+// tones of known level read back per channel and per stretch of the file. After them, a take
+// replaced by a shorter file, or moved away, while its project is open is refused at export with a
+// message that names it.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -1037,12 +1038,13 @@ test('music on an audio lane fades out in the export as its sound fade says', as
   assert.deepEqual(levels(sound, 0.7, 3.45), [0.5, 0.1], 'the footage under it, untouched');
 });
 
-// A project of three 3-second clips over a 10-second take, with the size and version the project
-// read of its file when it was added; the take is moved away while the project is open.
+// Two projects of three 3-second clips over a 10-second take, with the size and version the
+// project read of its file when it was added: in one the take is replaced by a 4-second file while
+// the project is open, in the other it is moved away.
 const takes = {};
 
 function writeSourceProjects(projectsDir, mediaDir) {
-  for (const [id, name] of [['moved', 'Moved']]) {
+  for (const [id, name] of [['swappedTake', 'Swapped take'], ['movedTake', 'Moved take']]) {
     const take = { path: path.join(mediaDir, `${id}.mp4`), seconds: 10 };
     makeClip(take.path, take.seconds, '320x180');
     const { size, mtimeMs } = statSync(take.path);
@@ -1074,10 +1076,20 @@ async function exportAfter(name, change) {
   return said;
 }
 
+test('a take replaced by a shorter file while its project is open is refused at export, naming the file and both lengths', async () => {
+  const said = await exportAfter('Swapped take', () => {
+    const shorter = takes.swappedTake.replace(/\.mp4$/, '-next.mp4');
+    makeClip(shorter, 4, '320x180');
+    renameSync(shorter, takes.swappedTake);
+  });
+  assert.equal(said, `${takes.swappedTake} has changed since the project read it: it now lasts 4.0s, not 10s, so the clips cut from it would come out wrong or missing. Put the original file back there, then export again.`);
+  assert.ok(!readdirSync(exportsDir).some((file) => file.startsWith('Swapped take')), 'nothing is left in the export folder');
+});
+
 test('a take moved away while its project is open is refused at export with where it was', async () => {
-  const said = await exportAfter('Moved', () => renameSync(takes.moved, path.join(desktop.root, 'moved-away.mp4')));
-  assert.equal(said, `The video this project was built from is no longer at ${takes.moved}. Your transcript and cuts are safe — locate the file in the Media panel to preview or render.`);
-  assert.ok(!readdirSync(exportsDir).some((file) => file.startsWith('Moved')), 'nothing is left in the export folder');
+  const said = await exportAfter('Moved take', () => renameSync(takes.movedTake, path.join(desktop.root, 'moved-away.mp4')));
+  assert.equal(said, `The video this project was built from is no longer at ${takes.movedTake}. Your transcript and cuts are safe — locate the file in the Media panel to preview or render.`);
+  assert.ok(!readdirSync(exportsDir).some((file) => file.startsWith('Moved take')), 'nothing is left in the export folder');
 });
 
 /** The times of a file's frames that are mostly white. */

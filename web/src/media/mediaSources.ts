@@ -310,6 +310,9 @@ export async function missingSourceIds(sources: readonly ProjectSource[]): Promi
 
 // ---- relinking ------------------------------------------------------------------------------
 
+/** How far two lengths may differ and still be taken as the length of one file. */
+export const SAME_LENGTH_SEC = 0.2;
+
 export const RELINK_REFUSALS = {
   streamMissing: 'The replacement is missing an audio track used on the timeline.',
   trackMissing: 'The replacement is missing an audio track used by this file.',
@@ -341,7 +344,7 @@ export function checkReplacement(saved: ProjectSource, replacement: SourceInfo, 
   if (savedInfo.sizeBytes !== undefined && replacement.sizeBytes !== undefined && savedInfo.sizeBytes !== replacement.sizeBytes) {
     return RELINK_REFUSALS.size;
   }
-  if (!savedInfo.isImage && Math.abs(savedInfo.duration - replacement.duration) > 0.2) return RELINK_REFUSALS.duration;
+  if (!savedInfo.isImage && Math.abs(savedInfo.duration - replacement.duration) > SAME_LENGTH_SEC) return RELINK_REFUSALS.duration;
   if (replacement.duration < latestOut - 0.05) return RELINK_REFUSALS.endsEarly;
   return null;
 }

@@ -2,7 +2,7 @@
 // Exports of small projects really run: the real ffmpeg through the pages' runner, on real files.
 // Each checks what the user is left with in the export folder, whatever way the export ended.
 
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
@@ -444,11 +444,38 @@ describe('an export that does not finish', () => {
   });
 });
 
-describe('a source that went away after the project read it', () => {
+describe('a source that changed or went away after the project read it', () => {
   const talkPath = () => join(media, 'talk.mp4');
+  /** Three clips over the whole talk, with the size the project read of its file. */
+  const threeClips = () => {
+    const document = project({ clips: [clip('c1', 0, 2, {}, 's1'), clip('c2', 2, 4, {}, 's1'), clip('c3', 4, 6, {}, 's1')] });
+    document.sources[0]!.info.sizeBytes = statSync(talkPath()).size;
+    return document;
+  };
+  /** Puts `movie` in the talk's place as a copy does: written beside it, then renamed over it. */
+  const replaceTalk = async (movie: Parameters<typeof makeTestMovie>[1]) => {
+    const next = join(media, 'next.mp4');
+    await makeTestMovie(next, movie);
+    expect(statSync(next).size).not.toBe(statSync(talkPath()).size);
+    renameSync(next, talkPath());
+  };
+
+  it('refuses a file replaced by a shorter one, naming it and both lengths, before anything renders', async () => {
+    const document = threeClips();
+    await replaceTalk({ seconds: 2, size: '320x180', channels: 2 });
+    const result = await exportOf(document).run();
+    expect(result).toEqual({
+      status: 'failed',
+      message: `${talkPath()} has changed since the project read it: it now lasts 2.0s, not 6.0s, so the clips cut from it would come out wrong or missing. Put the original file back there, then export again.`,
+    });
+    // Only the probe of the changed file ran.
+    expect(node.spawned).toHaveLength(1);
+    expect(existsSync(`${out}/Talk.mp4`)).toBe(false);
+    expect(leftovers()).toEqual(nothingLeft);
+  }, REAL_RUN_LIMIT_MS);
 
   it('refuses a file that is no longer at its path with the words the editor uses for it, before anything runs', async () => {
-    const document = project({ clips: [clip('c1', 0, 2, {}, 's1'), clip('c2', 2, 4, {}, 's1'), clip('c3', 4, 6, {}, 's1')] });
+    const document = threeClips();
     renameSync(talkPath(), join(node.root, 'moved.mp4'));
     const result = await exportOf(document).run();
     expect(result).toEqual({
@@ -458,6 +485,14 @@ describe('a source that went away after the project read it', () => {
     expect(node.spawned).toEqual([]);
     expect(leftovers()).toEqual(nothingLeft);
   });
+
+  it('exports a file written again at the same length', async () => {
+    const document = threeClips();
+    await replaceTalk({ seconds: 6, size: '320x180', channels: 2, pattern: 'testsrc' });
+    const result = await exportOf(document).run();
+    expectDone(result);
+    expect(Number((await probe(`${out}/Talk.mp4`)).format.duration)).toBeCloseTo(6, 1);
+  }, REAL_RUN_LIMIT_MS);
 });
 
 describe('HDR footage', () => {

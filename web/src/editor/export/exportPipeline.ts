@@ -24,7 +24,7 @@ import { needsSoundMix, soundMixCommand } from '../render/soundMix';
 import { loudnormApplyFilter, loudnormMeasureArgs, parseLoudnormMeasurement } from '../render/loudness';
 import { progressArgs, type RenderCommand } from '../render/storylineGraph';
 import { cutoutDecoderArgs, missingCutouts, withCutoutSources } from '../render/cutoutPictures';
-import { formatClock } from '../../ui/format';
+import { formatClock, formatDurationShort } from '../../ui/format';
 import { progressOf, type ExportProgress } from './exportSteps';
 import { forgetPartFile, partPathFor, rememberPartFile } from './partFiles';
 import { subtitleCodec, subtitleLanguage, subtitleTrackText } from './subtitleTrack';
@@ -36,7 +36,7 @@ import { measuredRates } from './bitrateScans';
 import { hasToneMapFilters, readColourTags } from '../../media/probe';
 import { isHdr } from '../../media/mediaSources';
 import type { ProjectSource } from '../../project/model/sources';
-import { fileFacts, sourceProblem } from './sourceCheck';
+import { fileFacts, sourceProblem, type SourceProblem } from './sourceCheck';
 
 // ---- errors the user sees -----------------------------------------------------------------
 
@@ -59,7 +59,9 @@ export type ExportUserErrorCode =
   | 'hdrSupportUnavailable'
   | 'cutoutMissing'
   | 'videoSourceMissing'
-  | 'audioSourceMissing';
+  | 'audioSourceMissing'
+  | 'sourceChanged'
+  | 'sourceUnreadable';
 
 const USER_TEXTS: Record<ExportUserErrorCode, string> = {
   timelineEmpty: 'Timeline is empty.',
@@ -85,6 +87,10 @@ const USER_TEXTS: Record<ExportUserErrorCode, string> = {
     'The video this project was built from is no longer at {{path}}. Your transcript and cuts are safe — locate the file in the Media panel to preview or render.',
   audioSourceMissing:
     'The audio this project was built from is no longer at {{path}}. Your transcript and cuts are safe — locate the file in the Media panel to preview or render.',
+  sourceChanged:
+    '{{path}} has changed since the project read it: it now lasts {{now}}, not {{was}}, so the clips cut from it would come out wrong or missing. Put the original file back there, then export again.',
+  sourceUnreadable:
+    '{{path}} has changed since the project read it and can no longer be read as media. Put the original file back there, then export again.',
 };
 
 const DISK_FULL = /No space left on device|Disk quota exceeded|File too large/i;
@@ -177,6 +183,15 @@ async function checkDestination(folder: string, outputPath: string, partPath: st
   } catch (error) {
     throw new ExportUserError('folderNotWritable', { folder, reason: writeFailure(error) });
   }
+}
+
+/** The user's error for a source file that is not what the project read. */
+function sourceError(problem: SourceProblem): ExportUserError {
+  const { source } = problem;
+  const path = source.sourcePath;
+  if (problem.kind === 'missing') return new ExportUserError(source.info.hasVideo ? 'videoSourceMissing' : 'audioSourceMissing', { path });
+  if (problem.kind === 'unreadable') return new ExportUserError('sourceUnreadable', { path });
+  return new ExportUserError('sourceChanged', { path, now: formatDurationShort(problem.length), was: formatDurationShort(source.info.duration) });
 }
 
 /** Why a folder took no file, in the user's words where the system's error is a known one. */
@@ -330,8 +345,8 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
       if (sourcePaths.some((path) => samePath(path, outputPath) || samePath(path, partPath))) {
         throw new ExportUserError('outputPathAliasesSource');
       }
-      const problem = await sourceProblem(document.sources, used, fileFacts());
-      if (problem) throw new ExportUserError(problem.source.info.hasVideo ? 'videoSourceMissing' : 'audioSourceMissing', { path: problem.source.sourcePath });
+      const problem = await sourceProblem(document.sources, used, fileFacts(env.runner, job.signal));
+      if (problem) throw sourceError(problem);
       attempt = { scratch: new Set(), partPath, published: false };
       rememberPartFile(partPath);
       await checkDestination(job.folder.replace(/[\\/]+$/, '') || job.folder, outputPath, partPath);
