@@ -22,7 +22,8 @@
 // Restore offer belongs to the run under the pointer: a cut made under a resting pointer offers
 // nothing over the words beside it, and crossing an offer onto another run offers that run. Words
 // copied right after a kept word are pasted whole, with all their text. A word that a correction
-// adds after the last one has time of its own, and Delete cuts it.
+// adds after the last one has time of its own, and Delete cuts it. A drag released past the panel's
+// side, level with a line, ends at that line's last word.
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
@@ -1240,4 +1241,31 @@ test('a correction that adds a word after the last one gives it time of its own,
   assert.equal(cut.clips.length, 1);
   assert.ok(cut.clips[0].out >= added.sourceStart - 1e-6 && cut.clips[0].out < added.sourceEnd, JSON.stringify(cut.clips));
   await waitFor('"now" shown removed', async () => (await panelState()).removed.join() === 'now');
+});
+
+test('a drag released past the panel, level with a line, ends at that line\'s last word, and Delete cuts only what it selected', async () => {
+  await openPieces();
+  const boxes = [];
+  for (let i = 0; i < PIECES_TEXTS.length; i += 1) boxes.push(await wordBox(i));
+  // The last word of the first line, and the one before it.
+  const lineEnd = boxes.findIndex((b, i) => boxes[i + 1].y > b.y + 4);
+  const from = lineEnd - 1;
+  const handle = await centreOf(page, '.leftPanelResizeHandle');
+  assert.ok(handle.x > boxes[lineEnd].right + 20, `the resize handle ${JSON.stringify(handle)} lies past the line's end ${boxes[lineEnd].right}`);
+  await key('Escape', 'Escape', 27);
+  await moveTo(5, 700);
+  await sleep(300);
+  await dragAcross(page, { x: boxes[from].left + 1, y: boxes[from].y }, { x: handle.x, y: boxes[lineEnd].y }, 10);
+  const selected = await waitFor('the selected words', async () => {
+    const state = await panelState();
+    return state.selected.length > 0 && state.selected;
+  });
+  assert.deepEqual(selected, [PIECES_TEXTS[from], PIECES_TEXTS[lineEnd]]);
+
+  await key('Delete', 'Delete', 46);
+  const saved = await waitFor('the cut in the project file', () => piecesProject().cutIds.length > 0 && piecesProject(), 15_000);
+  assert.deepEqual(saved.cutIds.map((id) => id.split('@@')[0]).sort(), piecesIds([from, lineEnd]).sort());
+  // No more than the pause around the two words left the storyline.
+  const removed = PIECES_TEXTS.length + 1 - storylineLength(saved);
+  assert.ok(removed > 2 * WORD_LENGTH && removed <= WORD_AT(lineEnd + 1) - (WORD_AT(from - 1) + WORD_LENGTH) + 1e-6, `removed ${removed} s`);
 });

@@ -200,6 +200,33 @@ describe('selection commands', () => {
   });
 });
 
+describe('a drag released beside the text', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it('ends at the word of the line the pointer is level with, not where the browser took the selection', async () => {
+    const onSelectionChange = vi.fn();
+    const nine = Array.from({ length: 9 }, (_, i) => word(i, `w${i}`, i, i + 0.5));
+    await mount(nine, { onSelectionChange });
+    // Three lines of three 40 px words, one every 50 px and 20 px down, in a 300 px wide editor.
+    vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
+      if (!this.hasAttribute('data-word')) return new DOMRect(0, 0, 300, 100);
+      const i = wordIndex(this);
+      return new DOMRect((i % 3) * 50, Math.floor(i / 3) * 20, 40, 16);
+    });
+    const first = wordElement(editor(), 1)!;
+    await actAsync(() => first.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, button: 0, buttons: 1, clientX: 55, clientY: 8 })));
+    await actAsync(() => window.dispatchEvent(new PointerEvent('pointermove', { buttons: 1, clientX: 340, clientY: 28 })));
+    // Past the editor's right side, the browser's selection runs on to the document's end.
+    const range = document.createRange();
+    range.setStart(first.firstChild!, 0);
+    range.setEnd(wordElement(editor(), 8)!.firstChild!, 2);
+    document.getSelection()!.removeAllRanges();
+    document.getSelection()!.addRange(range);
+    await actAsync(() => window.dispatchEvent(new PointerEvent('pointerup', { clientX: 340, clientY: 28 })));
+    expect(onSelectionChange).toHaveBeenLastCalledWith([1, 6]);
+  });
+});
+
 describe('the removed-run tool bar', () => {
   afterEach(() => vi.useRealTimers());
 

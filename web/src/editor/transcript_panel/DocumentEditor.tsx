@@ -316,8 +316,13 @@ export function DocumentEditor(props: DocumentEditorProps) {
       drag.current = null;
       const element = editor.current;
       if (!current?.moved || !element) return;
-      const ends = props.onRestoreRemovedWords ? browserRemovedEnds(element) : {};
-      let range = snappedRange(element);
+      // Released beside the text, past the editor's side but level with one of its lines, the
+      // browser's selection runs on to the end (or the start) of the document: the drag then ends
+      // at the word of that line nearest the pointer.
+      const box = element.getBoundingClientRect();
+      const beside = (event.clientX < box.left || event.clientX > box.right) && event.clientY >= box.top && event.clientY <= box.bottom;
+      const ends = !beside && props.onRestoreRemovedWords ? browserRemovedEnds(element) : {};
+      let range = beside ? null : snappedRange(element);
       if (ends.start || ends.end) {
         const taken = dragSelection(range, ends);
         if (taken !== null) {
@@ -330,7 +335,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
         }
       }
       if (!range && current.anchor !== null) {
-        const under = nearestWord(boxes(), pointInEditor(event.clientX, event.clientY));
+        const level = Math.min(Math.max(event.clientX, box.left), box.right);
+        const under = nearestWord(boxes(), pointInEditor(level, event.clientY));
         if (under !== null) range = [Math.min(current.anchor, under), Math.max(current.anchor, under) + 1];
       }
       if (range) {
