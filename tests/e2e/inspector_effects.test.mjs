@@ -12,9 +12,10 @@
 // duration being dragged shows on the timeline before it is committed. A title's font size offers
 // its presets as a list, steps by its buttons and holds a typed 900 at 600. A title's entrance
 // switched on and made a Typewriter by its tile is auditioned from the title's start; by word, 2 s
-// and Ease In it lands in the project file, and the preview draws "Your" whole before "text". Last,
-// in the project "Cutout", a green field keyed by hand and a cut-out on the track above a red clip:
-// the preview and the exported file show them alike, and View matte shows their mattes.
+// and Ease In it lands in the project file, and the preview draws "Your" whole before "text". In
+// the project "Cutout", a green field keyed by hand and a cut-out on the track above a red clip:
+// the preview and the exported file show them alike, and View matte shows their mattes. A
+// background-removed HD clip shows its cut-out over black in the preview as in the export.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -22,7 +23,7 @@ import { mkdirSync, readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, dragAcross, openMenu, openProjectCard, press, pressKey, readPng, seekTo as seekPlayhead, sleep, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
+import { chooseMenuItem, dragAcross, openMenu, openProjectCard, press, pressKey, readPng, seekTo as seekPlayhead, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 import { card, cutoutFixture, cutoutSquare, greenField, inspectorDriver, isBlack, isRed, launchInspector, near, startModelServer, writeInspectorProjects } from './inspector_fixtures.mjs';
 
 let desktop;
@@ -634,4 +635,45 @@ test('a cut-out on the track above a red clip shows its square and the red throu
     'The background-removed copy of the clip from blue.mp4 at 0:01 on the timeline is missing. Select the clip and choose Original in its AI background removal, or remove its background again, then export again.',
   );
   assert.deepEqual(readdirSync(exportsDir).sort(), before);
+});
+
+/** Quits the application and starts it again (or the copy at `program`) with `env`, on the project `name`. */
+async function relaunchOn(name, { env = {}, program } = {}) {
+  app.child.kill('SIGTERM');
+  await app.exited;
+  app = await desktop.launch({ env, ...(program ? { program } : {}) });
+  page = await desktop.connect(app.port);
+  await openProjectCard(page, name);
+}
+
+test('a background-removed HD clip shows its cut-out over black in the preview, as the export does, where the engine would play an HD picture from a copy', async () => {
+  // Untagged 1366 x 768 footage: HD, which the page engine may draw in off colours and the preview
+  // then plays from a full-range copy. Its cut-out keeps a white box of the blue field.
+  const footage = path.join(desktop.root, 'footage');
+  const source = path.join(footage, 'hd.mp4');
+  const cut = path.join(footage, 'cutout-5e1b2c3d-4a5b-4c6d-8e7f-901a2b3c4d5e.webm');
+  const box = { x: 400, y: 200, w: 400, h: 360 };
+  const picture = (width) => `color=c=0x1030d0:s=${width}x768:r=30000/1001:d=2,drawbox=x=${box.x}:y=${box.y}:w=${box.w}:h=${box.h}:color=white:t=fill`;
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', picture(1366), '-c:v', 'libx264', '-pix_fmt', 'yuv420p', source]);
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', picture(1364),
+    '-vf', `format=yuva420p,geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='if(between(X,${box.x},${box.x + box.w - 1})*between(Y,${box.y},${box.y + box.h - 1}),255,0)'`,
+    '-c:v', 'libvpx-vp9', '-pix_fmt', 'yuva420p', '-b:v', '0', '-crf', '20', '-deadline', 'realtime', cut,
+  ]);
+  const info = { duration: 2, hasAudio: false, hasVideo: true, width: 1366, height: 768, frameRate: 29.97, videoCodec: 'h264' };
+  const clip = { id: 'h1', sourceId: 'hd', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], backgroundRemoval: { version: 1, path: cut, width: 1364, height: 768 } };
+  writeProjectFile(projectsDir, { id: 'hdcut', name: 'HD cut-out', transcript: { kind: 'video', sources: [{ id: 'hd', sourcePath: source, proxyPath: source, info }], clips: [clip], output: { width: 1366, height: 768 } } });
+  await relaunchOn('HD cut-out');
+  const inBoxAt = [(box.x + box.w / 2) / 1366, (box.y + box.h / 2) / 768];
+  const outside = { topLeft: [0.1, 0.1], right: [0.9, 0.5], bottom: [0.5, 0.9] };
+  await seek(1);
+  await waitFor('the cut-out\'s box on the preview', async () => isWhite(await stagePixel(...inBoxAt)), 30_000, 300);
+  const shown = { box: await settledStagePixel(...inBoxAt) };
+  for (const [name, at] of Object.entries(outside)) shown[name] = await settledStagePixel(...at);
+  const { file, error } = await exportProject();
+  assert.equal(error, undefined);
+  const exported = { box: exportedPixel(file, 1, ...inBoxAt) };
+  for (const [name, at] of Object.entries(outside)) exported[name] = exportedPixel(file, 1, ...at);
+  assert.ok(isWhite(exported.box) && Object.keys(outside).every((name) => isBlack(exported[name])), `the export: ${JSON.stringify(exported)}`);
+  for (const name of Object.keys(exported)) assert.ok(near(shown[name], exported[name], 30), `${name}: the preview ${JSON.stringify(shown)}, the export ${JSON.stringify(exported)}`);
 });

@@ -2,8 +2,8 @@
 // copy that matches the source's current identity, the original file when the browser engine can
 // show it, or on-demand sections for a video file it cannot show. A source whose sections fail, or
 // whose playback fails in a way a copy cures, gets a whole copy; so does limited-range BT.709 video
-// where the engine draws it in wrong colours. Registrations and builds live while the preview is
-// mounted.
+// where the engine draws it in wrong colours. A picture with alpha gets neither copies nor sections,
+// which would make it opaque. Registrations and builds live while the preview is mounted.
 
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 import { isDesktop } from '../../core/index';
@@ -18,6 +18,7 @@ import { cachedCopy, fullProxyQueue } from './fullProxies';
 import { onDemandSupported, registerOnDemand } from './onDemandPlayback';
 import { ProxyGate } from './proxyGate';
 import { ProxyManager, proxyAfterError, type ProxyNotice, type Wanted } from './proxyManager';
+import { copyShowsPicture } from './proxyRecipes';
 import { SlowSeeking, type SourceRange } from './slowSeeking';
 import { SectionJobs } from './proxySections';
 import type { PlaybackErrorKind } from './usePlaybackEngine';
@@ -47,7 +48,7 @@ export function directUrl(source: ProjectSource): string | null {
  * draws limited-range BT.709 video in wrong colours.
  */
 const wantsCopy = (source: ProjectSource, offColours = false) =>
-  (needsPlayableCopy(source) || (offColours && limitedBt709(source.info))) && !hasStoredCopy(source);
+  copyShowsPicture(source) && (needsPlayableCopy(source) || (offColours && limitedBt709(source.info))) && !hasStoredCopy(source);
 
 /** Whether a source plays through on-demand sections. */
 export const servedOnDemand = (source: ProjectSource, offColours = false) => previewKind(source) === 'video' && wantsCopy(source, offColours);
@@ -167,6 +168,7 @@ export function usePlayableSources({ sources, timelineRanges, onNotice, gate }: 
     (source: ProjectSource) =>
       desktop &&
       onDemandSupported() &&
+      copyShowsPicture(source) &&
       !sectionsFailed.current.has(source.id) &&
       (servedOnDemand(source, offColours) || playbackFailed.current.has(source.id) || slow.servable(source.id)),
     [desktop, slow, offColours],
@@ -267,7 +269,7 @@ export function usePlayableSources({ sources, timelineRanges, onNotice, gate }: 
         // The sections themselves do not play: a whole copy it is.
         sectionsFailed.current.add(id);
         dropRegistration(id);
-      } else if (desktop && video && onDemandSupported() && !sectionsFailed.current.has(id) && proxyAfterError(error, 'video') && !manager.readyPath(id)) {
+      } else if (desktop && video && onDemandSupported() && copyShowsPicture(source) && !sectionsFailed.current.has(id) && proxyAfterError(error, 'video') && !manager.readyPath(id)) {
         playbackFailed.current.add(id);
         addressesChanged();
         return;

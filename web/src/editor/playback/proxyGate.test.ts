@@ -50,6 +50,7 @@ describe('the first video’s gate', () => {
     ['sound alone', video({ hasVideo: false }), {}, 'settled', []],
     ['HDR footage, which sections serve', video({ colorTransfer: 'smpte2084' }), {}, 'settled', []],
     ['HDR footage without sections, copied at once', video({ colorTransfer: 'smpte2084' }), { onDemand: false }, 'building', ['build']],
+    ['a picture with alpha, which a copy would make opaque', video({ hasAlpha: true, videoCodec: 'vp9' }), {}, 'settled', []],
     ['keyframes 1 s apart', video(), { spacing: 1 }, 'settled', ['probe']],
     ['keyframes 10 s apart', video(), { spacing: 10 }, 'armed', ['probe']],
     ['keyframes of unknown spacing', video(), { spacing: null }, 'armed', ['probe']],

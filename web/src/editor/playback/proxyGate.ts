@@ -8,6 +8,7 @@ import { isAbortError } from '../../media/ffmpegRunner';
 import { hasStoredCopy, needsConversion } from '../../media/mediaSources';
 import type { ProjectSource } from '../../project/model/sources';
 import type { BuildProgress, ProxyLease } from './fullProxies';
+import { copyShowsPicture } from './proxyRecipes';
 
 /** Keyframes at most this far apart seek well enough. */
 export const QUICK_SPACING_SEC = 1.5;
@@ -35,9 +36,9 @@ export interface GateDeps {
   progressed(): void;
 }
 
-/** Whether the gate watches a first source: moving pictures without a valid stored copy. */
+/** Whether the gate watches a first source: moving pictures that a copy shows, without a valid stored copy. */
 export function gateWatches(source: ProjectSource): boolean {
-  return source.info.hasVideo && source.info.isImage !== true && !hasStoredCopy(source);
+  return source.info.hasVideo && source.info.isImage !== true && copyShowsPicture(source) && !hasStoredCopy(source);
 }
 
 export class ProxyGate {

@@ -117,14 +117,15 @@ describe('whole copies of the timeline’s sources', () => {
 });
 
 describe('failures the engine reports', () => {
-  it.each<[string, PlaybackErrorKind | null, string[], number]>([
+  it.each<[string, PlaybackErrorKind | null, string[], number, { hasAlpha?: boolean }?]>([
     ['a decode failure builds a copy', 'decode', [], 1],
     ['a network failure says the file may have moved', 'network', ['missing:mp4'], 0],
     ['a failure without a kind says the same', null, ['missing:mp4'], 0],
     ['a picture that never showed builds a copy', 'no-picture', [], 1],
-  ])('%s', async (_, error, said, built) => {
+    ['a picture with alpha builds none, as a copy would make it opaque', 'decode', ['failed:mp4'], 0, { hasAlpha: true }],
+  ])('%s', async (_, error, said, built, alpha = {}) => {
     const { manager, notices, builds } = harness();
-    manager.handleError(mp4, error);
+    manager.handleError({ ...mp4, info: { ...mp4.info, ...alpha } }, error);
     await tick();
     expect(notices).toEqual(said);
     expect(builds).toHaveLength(built);

@@ -8,6 +8,7 @@ import { isHdr, previewKind, proxyKey } from '../../media/mediaSources';
 import type { ProxyKind } from '../../media/previewCache';
 import type { ProjectSource } from '../../project/model/sources';
 import type { BuildProgress, FullProxyRequest, ProxyLease } from './fullProxies';
+import { copyShowsPicture } from './proxyRecipes';
 import type { PlaybackErrorKind } from './usePlaybackEngine';
 
 export type ProxyNotice = 'preparing' | 'preparingHdr' | 'ready' | 'failed' | 'missing' | 'browser';
@@ -97,6 +98,11 @@ export class ProxyManager {
     const entry = this.#entries.get(source.id);
     if (entry && entry.key === this.#keyOf(source) && !entry.lookupOnly) {
       if (entry.state === 'ready') this.#tell('failed', source);
+      return;
+    }
+    // No copy keeps this picture's alpha; one without would cover what lies under it.
+    if (!copyShowsPicture(source)) {
+      this.#tell('failed', source);
       return;
     }
     if (!this.deps.desktop) {

@@ -124,6 +124,13 @@ export function sectionArgs(source: ProjectSource, start: number, duration: numb
   return args;
 }
 
+/**
+ * Whether a copy shows the source's picture as it is. Every copy, whole or in sections, is H.264
+ * without alpha, so a picture with alpha (a cut-out above all) plays only from its own file: in a
+ * copy its transparent parts would turn opaque and cover what lies under them.
+ */
+export const copyShowsPicture = (source: ProjectSource) => source.info.hasAlpha !== true;
+
 /** Whether a source is worth decoding on the graphics card: a large H.264 or HEVC picture (HEVC only for sections). */
 export function hardwareEligible(source: ProjectSource, use: 'copy' | 'sections'): boolean {
   const { videoCodec, hasAlpha, codedWidth, codedHeight, width, height, sampleAspectRatio } = source.info;
