@@ -15,16 +15,19 @@
 // and Ease In it lands in the project file, and the preview draws "Your" whole before "text". In
 // the project "Cutout", a green field keyed by hand and a cut-out on the track above a red clip:
 // the preview and the exported file show them alike, and View matte shows their mattes. A
-// background-removed HD clip shows its cut-out over black in the preview as in the export.
+// background-removed HD clip shows its cut-out over black in the preview as in the export. Last,
+// in a copy of the application without the background-removal model, two clips started while the
+// model downloads wait for that one download, and each gets the cut-out of its figure.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, rmSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { cpSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, dragAcross, openMenu, openProjectCard, press, pressKey, readPng, seekTo as seekPlayhead, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
-import { card, cutoutFixture, cutoutSquare, greenField, inspectorDriver, isBlack, isRed, launchInspector, near, startModelServer, writeInspectorProjects } from './inspector_fixtures.mjs';
+import { appPath, chooseMenuItem, dragAcross, openMenu, openProjectCard, press, pressKey, readPng, seekTo as seekPlayhead, serverRequests, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { card, cutoutFixture, cutoutSquare, figure, greenField, inspectorDriver, isBlack, isRed, launchInspector, near, startModelServer, writeInspectorProjects } from './inspector_fixtures.mjs';
 
 let desktop;
 let app;
@@ -646,6 +649,16 @@ async function relaunchOn(name, { env = {}, program } = {}) {
   await openProjectCard(page, name);
 }
 
+/** Opens the AI background removal section of a clip, as a user does, and presses its button. */
+async function removeBackgroundOf(clipId) {
+  await clickCard(clipId);
+  await pressShown('the Effects tab', '#right-panel [role="tab"]', 'Effects');
+  if (!(await page.evaluate(`document.querySelector('[data-inspector-section="ai_background_removal"] details')?.open === true`))) {
+    await pressShown('the AI background removal section', '[data-inspector-section="ai_background_removal"] .inspectorSection__title', 'AI background removal');
+  }
+  await pressShown('AI Background Removal', `#inspector-background-${clipId}-run`, 'AI Background Removal');
+}
+
 test('a background-removed HD clip shows its cut-out over black in the preview, as the export does, where the engine would play an HD picture from a copy', async () => {
   // Untagged 1366 x 768 footage: HD, which the page engine may draw in off colours and the preview
   // then plays from a full-range copy. Its cut-out keeps a white box of the blue field.
@@ -676,4 +689,65 @@ test('a background-removed HD clip shows its cut-out over black in the preview, 
   for (const [name, at] of Object.entries(outside)) exported[name] = exportedPixel(file, 1, ...at);
   assert.ok(isWhite(exported.box) && Object.keys(outside).every((name) => isBlack(exported[name])), `the export: ${JSON.stringify(exported)}`);
   for (const name of Object.keys(exported)) assert.ok(near(shown[name], exported[name], 30), `${name}: the preview ${JSON.stringify(shown)}, the export ${JSON.stringify(exported)}`);
+});
+
+test('two clips whose background removal is started while the model downloads wait for that one download, and each gets the cut-out of its figure', async () => {
+  // A copy of the application without the model beside its worker, so that it downloads the real
+  // model from the suite's server, slowly enough for the second clip to start meanwhile.
+  const bare = path.join(desktop.root, 'bare-app');
+  const worker = path.join(path.dirname(appPath), 'resources', 'offline-speech-host');
+  cpSync(appPath, path.join(bare, 'lumen_quill'));
+  cpSync(worker, path.join(bare, 'resources', 'offline-speech-host'), { recursive: true, filter: (from) => path.relative(worker, from).split(path.sep)[0] !== 'cutout' });
+  const real = path.resolve(import.meta.dirname, '../../worker/cutout_model/converted/cutout_768_fp16.onnx');
+  const bytes = readFileSync(real);
+  const digest = createHash('sha256').update(bytes).digest('hex');
+  const address = `/models/cutout/${digest}/cutout_768_fp16.onnx`;
+  mkdirSync(path.join(server.serverDir, 'www', path.dirname(address)), { recursive: true });
+  symlinkSync(real, path.join(server.serverDir, 'www', address));
+  writeFileSync(path.join(server.serverDir, 'routes.json'), JSON.stringify({ [address]: [{ file: address.slice(1), delayMs: 4000 }] }));
+  const figureInfo = { duration: 1, hasAudio: false, hasVideo: true, width: figure.width, height: figure.height, frameRate: 6, videoCodec: 'h264' };
+  const figurePath = path.join(desktop.root, 'footage', 'figure.mp4');
+  const clip = (id) => ({ id, sourceId: 'fig', in: 0, out: 1, transcript: null, mask: null, trimmedGaps: [] });
+  writeProjectFile(projectsDir, { id: 'figures', name: 'Two figures', transcript: { kind: 'video', sources: [{ id: 'fig', sourcePath: figurePath, proxyPath: figurePath, info: figureInfo }], clips: [clip('f1'), clip('f2')], output: { width: figure.width, height: figure.height } } });
+  await relaunchOn('Two figures', {
+    program: path.join(bare, 'lumen_quill'),
+    env: {
+      LUMENQUILL_CUTOUT_MODEL_SERVER: `127.0.0.1:${server.port}`,
+      LUMENQUILL_CUTOUT_MODEL_SHA256: digest,
+      LUMENQUILL_CUTOUT_MODEL_SIZE: String(bytes.length),
+      LUMENQUILL_CUTOUT_MODEL_CA_FILE: path.join(server.serverDir, 'ca.pem'),
+    },
+  });
+  const button = (id) => page.evaluate(`document.getElementById('inspector-background-${id}-run')?.textContent ?? null`);
+  await removeBackgroundOf('f1');
+  await waitFor('the first clip downloading the model', async () => /^Downloading the background removal model… \d+%$/.test((await button('f1')) ?? ''), 30_000, 100);
+  await removeBackgroundOf('f2');
+  await waitFor('the second clip waiting for the same download', async () => /^Downloading the background removal model… \d+%$/.test((await button('f2')) ?? ''), 5_000, 100);
+
+  const stored = () => JSON.parse(readFileSync(path.join(projectsDir, 'figures.json'), 'utf8')).transcript.clips;
+  const outcome = await waitFor('both cut-outs in the project file, or a failure', async () => {
+    const failure = await page.evaluate(`/Background removal failed[^\\n]*/.exec(document.body.innerText)?.[0] ?? null`);
+    const [first, second] = stored().map((c) => c.backgroundRemoval);
+    return failure ? { failure } : first && second ? { records: [first, second] } : null;
+  }, 600_000, 500);
+  assert.equal(outcome.failure, undefined);
+  const { records } = outcome;
+  assert.equal(serverRequests(server.serverDir).filter((r) => r.path === address).length, 1, 'one download of the model');
+  // Each cut-out's alpha, read back by the decoder that keeps it, covers the ellipse on every frame.
+  const size = figure.width * figure.height;
+  for (const record of records) {
+    const alpha = execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-c:v', 'libvpx-vp9', '-i', record.path, '-vf', 'alphaextract,format=gray', '-f', 'rawvideo', 'pipe:1'], { maxBuffer: 64 << 20 });
+    assert.equal(alpha.length, size * figure.frames);
+    for (let n = 0; n < figure.frames; n += 1) {
+      let both = 0;
+      let either = 0;
+      for (let i = 0; i < size; i += 1) {
+        const matte = alpha[n * size + i] >= 128;
+        const inside = figure.inside(n, i % figure.width, Math.floor(i / figure.width));
+        if (matte && inside) both += 1;
+        if (matte || inside) either += 1;
+      }
+      assert.ok(both / either >= 0.9, `${record.path} frame ${n}: ${both / either}`);
+    }
+  }
 });

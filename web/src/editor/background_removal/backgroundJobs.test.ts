@@ -1,6 +1,6 @@
 // The editor's background-removal jobs by clip, against the core's commands: a missing model is
-// fetched first, a clip deleted meanwhile gets nothing and keeps no file, and a cancel clears the
-// clip's stage at once without a failure. The core's job is a handler that writes a real VP9 file.
+// fetched first, once for every clip that needs it, a clip deleted meanwhile gets nothing and keeps
+// no file, and a cancel clears the clip's stage at once without a failure. The core's job is a handler that writes a real VP9 file.
 
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -44,6 +44,34 @@ beforeEach(() => {
 afterEach(() => core.uninstall());
 
 const clip = { id: 'c1', sourceId: 's1', in: 0, out: 1 } as ProjectClip;
+const second = { ...clip, id: 'c2' } as ProjectClip;
+
+/** The core's job: a real VP9 file with transparency of the asked size. */
+async function writeCutout(args: Record<string, unknown>) {
+  const job = args.job as { outputPath: string; width: number; height: number };
+  await runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', `color=c=red:s=${job.width}x${job.height}:r=10:d=1,format=yuva420p`, '-c:v', 'libvpx-vp9', '-deadline', 'realtime', job.outputPath]);
+  return null;
+}
+
+/** A model download that the test ends, refused as the core refuses a second one meanwhile. */
+function heldDownload() {
+  let finish: (error?: Error) => void = () => {};
+  let running = false;
+  core.handle('download_background_removal_model', () => {
+    if (running) throw new Error('The background removal model is already downloading');
+    running = true;
+    core.emitEvent('background-removal-model-progress', { downloaded: 2_000_000, total: 5_000_000 });
+    return new Promise((resolve, reject) => {
+      finish = (error) => {
+        running = false;
+        if (error) reject(error);
+        else resolve(null);
+      };
+    });
+  });
+  core.handle('cancel_background_removal_model_download', () => (finish(new Error('The model download was cancelled')), null));
+  return { finish: (error?: Error) => finish(error) };
+}
 const source = { id: 's1', sourcePath: '/footage/a.mp4', info: { duration: 1, hasVideo: true, width: 64, height: 48, frameRate: 10 } } as unknown as ProjectSource;
 
 describe('background-removal jobs', () => {
@@ -52,10 +80,8 @@ describe('background-removal jobs', () => {
     const notes: [string, string][] = [];
     const setBackground = vi.fn();
     core.handle('remove_background', async (args) => {
-      const job = args.job as { outputPath: string; width: number; height: number };
       clips = [];
-      await runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', `color=c=red:s=${job.width}x${job.height}:r=10:d=1,format=yuva420p`, '-c:v', 'libvpx-vp9', '-deadline', 'realtime', job.outputPath]);
-      return null;
+      return writeCutout(args);
     });
     const jobs = new BackgroundJobs({ inDesktopApp: true, clips: () => clips, setBackground, notify: (text, tone) => notes.push([text, tone]) });
     await vi.waitFor(() => expect(jobs.state.modelStatus).toBe('missing'));
@@ -70,6 +96,63 @@ describe('background-removal jobs', () => {
     expect(readdirSync(join(root, 'projects', 'cutouts'))).toEqual([]);
     expect(jobs.state).toMatchObject({ jobs: {}, errors: {}, modelStatus: 'ready', modelBytes: null });
   }, REAL_RUN_LIMIT_MS);
+
+  describe('clips started while the model downloads', () => {
+    const started = async (setBackground = vi.fn()) => {
+      const notes: [string, string][] = [];
+      const jobs = new BackgroundJobs({ inDesktopApp: true, clips: () => [clip, second], setBackground, notify: (text, tone) => notes.push([text, tone]) });
+      await vi.waitFor(() => expect(jobs.state.modelStatus).toBe('missing'));
+      jobs.start(clip, source);
+      await vi.waitFor(() => expect(core.callsTo('download_background_removal_model')).toHaveLength(1));
+      jobs.start(second, source);
+      return { jobs, notes };
+    };
+
+    it('wait for the one download, with its progress, and each gets its cut-out', async () => {
+      const download = heldDownload();
+      core.handle('remove_background', writeCutout);
+      const setBackground = vi.fn();
+      const { jobs, notes } = await started(setBackground);
+      await vi.waitFor(() => expect(jobs.state.jobs.c2?.display).toEqual({ code: 'downloadingBackgroundModel', percent: 40 }));
+      expect(jobs.state.jobs.c1?.display).toEqual({ code: 'downloadingBackgroundModel', percent: 40 });
+      download.finish();
+      await vi.waitFor(() => expect(notes).toHaveLength(2), { timeout: 60_000 });
+      expect(notes).toEqual([['Background removed.', 'success'], ['Background removed.', 'success']]);
+      expect(setBackground.mock.calls.map(([ids]) => ids).sort()).toEqual([['c1'], ['c2']]);
+      expect(core.callsTo('download_background_removal_model')).toHaveLength(1);
+      expect(jobs.state).toMatchObject({ jobs: {}, errors: {}, modelStatus: 'ready' });
+    }, REAL_RUN_LIMIT_MS);
+
+    it('fail together only when the download fails', async () => {
+      const download = heldDownload();
+      const { jobs } = await started();
+      await vi.waitFor(() => expect(jobs.state.jobs.c2?.display?.code).toBe('downloadingBackgroundModel'));
+      download.finish(new Error('The model could not be downloaded'));
+      await vi.waitFor(() => expect(Object.keys(jobs.state.errors)).toHaveLength(2));
+      expect(jobs.state.errors).toEqual({ c1: 'The model could not be downloaded', c2: 'The model could not be downloaded' });
+      expect(core.callsTo('remove_background')).toHaveLength(0);
+    });
+
+    it('keep the download while one still waits, and stop it with the last cancel', async () => {
+      heldDownload();
+      core.handle('remove_background', writeCutout);
+      const { jobs, notes } = await started();
+      await vi.waitFor(() => expect(jobs.state.jobs.c2?.display?.code).toBe('downloadingBackgroundModel'));
+      jobs.cancel('c1');
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      expect(core.callsTo('cancel_background_removal_model_download')).toHaveLength(0);
+      expect(jobs.state.jobs.c2?.display?.code).toBe('downloadingBackgroundModel');
+      jobs.cancel('c2');
+      await vi.waitFor(() => expect(core.callsTo('cancel_background_removal_model_download')).toHaveLength(1));
+      // A clip started after the stopped download has ended in the core fetches the model afresh.
+      const download = heldDownload();
+      jobs.start(clip, source);
+      await vi.waitFor(() => expect(core.callsTo('download_background_removal_model')).toHaveLength(2));
+      download.finish();
+      await vi.waitFor(() => expect(notes).toEqual([['Background removed.', 'success']]), { timeout: 60_000 });
+      expect(jobs.state.errors).toEqual({});
+    }, REAL_RUN_LIMIT_MS);
+  });
 
   it('a cancel clears the stage at once and shows no failure', async () => {
     const notes: string[] = [];

@@ -79,20 +79,77 @@ export function runCutoutJob(job: CutoutJob, { signal, onProgress }: { signal?: 
   );
 }
 
-export function downloadBackgroundModel({ signal, onProgress }: { signal?: AbortSignal; onProgress?: (f: number) => void } = {}) {
-  return runCoreJob<{ downloaded?: number; total?: number }>(
-    {
-      event: 'background-removal-model-progress',
-      command: 'download_background_removal_model',
-      args: {},
-      cancel: 'cancel_background_removal_model_download',
-      cancelArgs: {},
-      cancelWarning: '[background-removal] download cancel failed',
-      progress: (p) => (typeof p?.downloaded === 'number' && typeof p.total === 'number' && p.total > 0 ? Math.min(1, p.downloaded / p.total) : undefined),
-    },
-    signal,
-    onProgress,
-  );
+interface ModelDownload {
+  done: Promise<void>;
+  stop: AbortController;
+  fraction: number;
+  waiting: Set<{ onProgress?: (f: number) => void }>;
+}
+
+// The core runs one download of the model at a time and refuses a second, so the page's jobs share
+// one: a clip started while it runs waits for it rather than failing.
+let modelDownload: ModelDownload | undefined;
+// A download stopped because no job waited for it any more ends in the core a moment later; the
+// next one starts after it, not into the core's refusal.
+let stopping: Promise<unknown> = Promise.resolve();
+
+function startModelDownload(): ModelDownload {
+  const download: ModelDownload = { done: Promise.resolve(), stop: new AbortController(), fraction: 0, waiting: new Set() };
+  download.done = stopping
+    .then(() =>
+      runCoreJob<{ downloaded?: number; total?: number }>(
+        {
+          event: 'background-removal-model-progress',
+          command: 'download_background_removal_model',
+          args: {},
+          cancel: 'cancel_background_removal_model_download',
+          cancelArgs: {},
+          cancelWarning: '[background-removal] download cancel failed',
+          progress: (p) => (typeof p?.downloaded === 'number' && typeof p.total === 'number' && p.total > 0 ? Math.min(1, p.downloaded / p.total) : undefined),
+        },
+        download.stop.signal,
+        (fraction) => {
+          download.fraction = fraction;
+          for (const waiter of download.waiting) waiter.onProgress?.(fraction);
+        },
+      ),
+    )
+    .finally(() => {
+      if (modelDownload === download) modelDownload = undefined;
+    });
+  return download;
+}
+
+/**
+ * Fetches the model, or waits for the fetch already under way, with its progress; fails only when
+ * that fetch fails. An abort stops this caller's wait, and the fetch itself once no one waits.
+ */
+export function downloadBackgroundModel({ signal, onProgress }: { signal?: AbortSignal; onProgress?: (f: number) => void } = {}): Promise<void> {
+  if (signal?.aborted) return Promise.reject(signal.reason);
+  const download = (modelDownload ??= startModelDownload());
+  const waiter = { onProgress };
+  download.waiting.add(waiter);
+  if (download.fraction > 0) onProgress?.(download.fraction);
+  return new Promise<void>((resolve, reject) => {
+    const leave = () => {
+      download.waiting.delete(waiter);
+      signal?.removeEventListener('abort', abort);
+    };
+    const abort = () => {
+      leave();
+      if (download.waiting.size === 0) {
+        if (modelDownload === download) modelDownload = undefined;
+        stopping = download.done.catch(() => undefined);
+        download.stop.abort(signal?.reason);
+      }
+      reject(signal?.reason);
+    };
+    signal?.addEventListener('abort', abort, { once: true });
+    download.done.then(
+      () => (leave(), resolve()),
+      (error: unknown) => (leave(), reject(error)),
+    );
+  });
 }
 
 export const showsVideo = (clip: ProjectClip, source: ProjectSource | undefined) =>
