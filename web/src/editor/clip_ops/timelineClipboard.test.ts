@@ -144,6 +144,20 @@ describe('insertClipsAtTime', () => {
     expect(result.split).toEqual({ originalId: 'c1', newId: 'c3' });
   });
 
+  // c1 plays source 0..4 at 25 fps, a frame being 0.04 s; the 2 s gap after it follows the block.
+  it.each([
+    ['0.01 s before its end, after it', 3.99, 4, [['c1', 0], ['x', 2], ['c2', 0]], [[0, 4]]],
+    ['0.03 s after its start, before it', 0.03, 0, [['x', 0], ['c1', 2], ['c2', 0]], [[0, 4]]],
+    ['a frame before its end, between its halves', 3.96, 3.96, [['c1', 0], ['x', 0], ['c3', 2], ['c2', 0]], [[0, 3.96], [3.96, 4]]],
+  ])('puts a block within a frame of a clip edge %s, never leaving a sliver of it', (_name, time, at, order, pieces) => {
+    const result = insertClipsAtTime(storyline, 0, block, time, [], true, () => 1 / 25);
+    if ('reason' in result) throw new Error(result.reason);
+    expect(layout(result.clips)).toEqual(order);
+    const ofC1 = result.clips.filter((c) => c.id === 'c1' || c.id === 'c3');
+    expect(ofC1.map((c) => [c.in, c.out])).toEqual(pieces.map(([from, to]) => [expect.closeTo(from, 9), expect.closeTo(to, 9)]));
+    expect(result.at).toBeCloseTo(at, 9);
+  });
+
   it.each([
     [0.05, null],
     [0.1, [0.1, 1.9]],
@@ -205,6 +219,18 @@ describe('pasteTimelineClipboard', () => {
     expect(result.clipIds).toEqual({ a: 'c3', b: 'c4' });
     // The lifted clip ends where the block goes in, so it stays.
     expect(result.lifted.map((c) => c.connectStartSec)).toEqual([0]);
+  });
+
+  it('pastes within a frame of its source (0.03 s at 25 fps) before a clip end after the clip, a pasted layer going with the block', () => {
+    const layer = { ...entry('u', 10), clip: { ...clip('u', 0, 1), videoTrack: 1, connectStartSec: 10 } };
+    const framed = [source('s1', 'c:\\media\\A.MP4', { frameRate: 25 })];
+    const text = record([entry('a', 10), layer]);
+    const result = pasteTimelineClipboard(parseTimelineClipboard(text), [clip('c1', 0, 4)], [], 0, framed, [], 3.97);
+    expect(result.clips.map((c) => [c.id, c.in, c.out])).toEqual([
+      ['c1', 0, 4],
+      [result.clipIds.a, 0, 2],
+    ]);
+    expect(result.lifted.map((c) => [c.id, c.connectStartSec])).toEqual([[result.clipIds.u, 4]]);
   });
 
   it('pastes text without media, gives groups fresh ids and lifts pasted layers clear', () => {

@@ -11,7 +11,7 @@ import { isFreezeFrame, normalizeFreezeSec } from './clipFields';
 import { audioOffsetOf } from './detachedAudio';
 import { gapAfter, withGapAfter } from './gaps';
 import { clipIdMaker, type ClipIdMaker } from './ids';
-import { clipPiece } from './pieces';
+import { DEFAULT_MIN_PIECE, clipPiece, minPieceOf } from './pieces';
 
 export interface ClipboardEntry {
   /** The clip's id in the project it was copied from. */
@@ -126,12 +126,34 @@ export interface ClipsInsertion {
   clips: ProjectClip[];
   headGap: number;
   newIds: string[];
+  /** Where the block starts: the time asked for, or the edge of the clip it lay within a frame of. */
+  at: number;
   split?: { originalId: string; newId: string };
 }
 
 /**
+ * Where a block put at `at` inside a clip goes: at the clip's start or end when a split there would
+ * leave less than a frame of its source (`least`, source seconds) on that side, else at `at`.
+ */
+function edgeWithinFrame(
+  clip: ProjectClip,
+  start: number,
+  end: number,
+  at: number,
+  least: number,
+): number {
+  if (isFreezeFrame(clip) || !(at > start + EPSILON && at < end - EPSILON)) return at;
+  const source = timelineToSource(clip, start, at);
+  if (source - clip.in < least - EPSILON) return start;
+  if (clip.out - source < least - EPSILON) return end;
+  return at;
+}
+
+/**
  * Puts a block of clips (with their own gaps) into the storyline at time `time`: in the head gap
- * or a clip's gap the rest of that gap follows the block; inside a clip, the clip is split.
+ * or a clip's gap the rest of that gap follows the block; inside a clip, the clip is split, unless
+ * that would leave less than one frame of its source (`minPieceOf`) on a side: a sliver of a
+ * frame is no piece of video a user can see or take hold of, so the block goes at that edge.
  */
 export function insertClipsAtTime(
   clips: readonly ProjectClip[],
@@ -140,9 +162,10 @@ export function insertClipsAtTime(
   time: number,
   reserved: Iterable<string> = [],
   keepIds = false,
+  minPieceOf: (sourceId: string) => number = () => DEFAULT_MIN_PIECE,
 ): ClipsInsertion | { reason: string } {
   if (entries.length === 0 || !Number.isFinite(time)) {
-    return { clips: [...clips], headGap, newIds: [] };
+    return { clips: [...clips], headGap, newIds: [], at: time };
   }
   const at = Math.max(0, time);
   const makeId: ClipIdMaker = clipIdMaker([
@@ -157,40 +180,42 @@ export function insertClipsAtTime(
   };
   if (at < headGap - EPSILON) {
     lastGets(headGap - at);
-    return { clips: [...block, ...clips], headGap: at, newIds };
+    return { clips: [...block, ...clips], headGap: at, newIds, at };
   }
   const starts = storylineStarts(clips, headGap);
   for (let i = 0; i < clips.length; i += 1) {
     const clip = clips[i];
     const start = starts[i];
     const end = start + timelineLength(clip);
+    const t = edgeWithinFrame(clip, start, end, at, minPieceOf(clip.sourceId));
     const before = clips.slice(0, i);
     const after = clips.slice(i + 1);
-    if (at <= start + EPSILON)
-      return { clips: [...before, ...block, clip, ...after], headGap, newIds };
-    if (at < end - EPSILON) {
+    if (t <= start + EPSILON)
+      return { clips: [...before, ...block, clip, ...after], headGap, newIds, at: t };
+    if (t < end - EPSILON) {
       const rightId = makeId();
-      const halves = cutAt(clip, start, at, rightId);
+      const halves = cutAt(clip, start, t, rightId);
       if ('reason' in halves) return halves;
       return {
         clips: [...before, halves[0], ...block, halves[1], ...after],
         headGap,
         newIds,
+        at: t,
         split: { originalId: clip.id, newId: rightId },
       };
     }
     const gap = gapAfter(clip);
-    if (at < end + gap - EPSILON) {
-      lastGets(end + gap - at);
-      const shortened = withGapAfter(clip, at - end);
-      return { clips: [...before, shortened, ...block, ...after], headGap, newIds };
+    if (t < end + gap - EPSILON) {
+      lastGets(end + gap - t);
+      const shortened = withGapAfter(clip, t - end);
+      return { clips: [...before, shortened, ...block, ...after], headGap, newIds, at: t };
+    }
+    if (i === clips.length - 1) {
+      const reached = withGapAfter(clip, Math.max(0, t - end));
+      return { clips: [...before, reached, ...block], headGap, newIds, at: t };
     }
   }
-  if (clips.length === 0) return { clips: block, headGap: at, newIds };
-  const last = clips[clips.length - 1];
-  const lastEnd = starts[clips.length - 1] + timelineLength(last);
-  const reached = [...clips.slice(0, -1), withGapAfter(last, Math.max(0, at - lastEnd))];
-  return { clips: [...reached, ...block], headGap, newIds };
+  return { clips: block, headGap: at, newIds, at };
 }
 
 /** Lifted clips after time `at` moved later by `length`; one crossing it is split there. */
@@ -345,23 +370,29 @@ export function pasteTimelineClipboard(
   let nextHead = headGap;
   let split: ClipboardPaste['split'];
   let layers = [...lifted];
+  // The block starts at the paste time, or at the edge of a clip the time lay within a frame of;
+  // what is pasted on the upper tracks goes with it.
+  let blockAt = at;
   if (block.length > 0) {
     const first = onStoryline[0];
     const lastEntry = onStoryline[onStoryline.length - 1];
     const span = lastEntry.start + timelineLength(lastEntry.clip) - first.start;
-    const insertAt = at + first.start;
     const reserved = [...lifted.map((c) => c.id), ...pasted.map((p) => p.clip.id)];
-    const inserted = insertClipsAtTime(clips, headGap, block, insertAt, reserved, true);
+    const frames = (sourceId: string) =>
+      minPieceOf(projectSources.find((s) => s.id === sourceId)?.info.frameRate);
+    const insertAt = at + first.start;
+    const inserted = insertClipsAtTime(clips, headGap, block, insertAt, reserved, true, frames);
     if ('reason' in inserted) throw new Error(inserted.reason);
     clips = inserted.clips;
     nextHead = inserted.headGap;
     split = inserted.split;
-    layers = shiftLiftedForInsert(layers, storyline, insertAt, span);
+    blockAt = inserted.at - first.start;
+    layers = shiftLiftedForInsert(layers, storyline, inserted.at, span);
   }
 
   let raised = pasted
     .filter((p) => isLiftedEntry(p.clip))
-    .map((p) => ({ ...(p.clip as LiftedClip), connectStartSec: at + p.start }));
+    .map((p) => ({ ...(p.clip as LiftedClip), connectStartSec: blockAt + p.start }));
   const covers = (a: LiftedClip, b: LiftedClip) =>
     pictureOn(a) &&
     pictureOn(b) &&
