@@ -141,7 +141,9 @@ TEST_F(CutoutJob, TheMatteCoversTheFigureOnEveryFrame) {
 }
 
 TEST_F(CutoutJob, ACancelMidwayLeavesNoFileBehind) {
-  const fs::path output = folder_->path() / "cutout-b.part.webm";
+  // A folder of its own: the first case leaves its finished cut-out beside the clip.
+  const fs::path output = folder_->path() / "cancel" / "cutout-b.part.webm";
+  fs::create_directories(output.parent_path());
   // Started as the application starts it: in a group of its own, which the cancel ends whole.
   auto child = lq::os::start_job_program(kWorker, job_arguments(kModel, clip_, output));
   ASSERT_EQ(child.start_error, 0);
