@@ -1076,6 +1076,17 @@ const restoreRunByOffer = async (text) => {
   await clickAt(offer.button.x, offer.button.y);
 };
 
+/** Ctrl+Z in the text until the transcript reads as it was written, in the panel and in the project file. */
+const undoToWhole = async (steps) => {
+  await page.evaluate(`document.querySelector('.docEditor').focus(), true`);
+  for (let k = 0; k < steps; k += 1) await key('z', 'KeyZ', 90, 2);
+  await waitFor('the whole transcript again', async () => (await panelState()).words.map((w) => w.text).join(' ') === PIECES_TEXTS.join(' '));
+  await waitFor('the whole transcript in the project file', () => {
+    const doc = piecesProject();
+    return doc.cutIds.length === 0 && doc.clips.length === 1 && doc.projectTranscript.words.length === PIECES_TEXTS.length;
+  }, 15_000);
+};
+
 /** The pieces project opened from the home screen, on its whole transcript. */
 const openPieces = async () => {
   const onHome = await waitFor('the home screen or the editor', () =>
@@ -1187,6 +1198,8 @@ test('the Restore offer belongs to the removed run under the pointer: none sprin
   const after = await panelState();
   assert.deepEqual(after.removed, ['put']);
   assert.ok(after.words.some((w) => w.text === PIECES_TEXTS[long] && !w.cut), JSON.stringify(after.words));
+  await restoreRunByOffer('put');
+  await waitFor('"put" restored in the project file', () => cutBases().length === 0, 15_000);
 });
 
 test('words copied after a kept word are pasted whole: the pasted clip holds every copied word, and the panel shows them all', async () => {
@@ -1213,6 +1226,7 @@ test('words copied after a kept word are pasted whole: the pasted clip holds eve
   });
   // A new sentence after "file.", so its first word is shown capitalised.
   assert.deepEqual(words, [...PIECES_TEXTS, 'Kitchen', 'table']);
+  await undoToWhole(1);
 });
 
 test('a correction that adds a word after the last one gives it time of its own, and Delete cuts it with that time', async () => {
@@ -1241,6 +1255,7 @@ test('a correction that adds a word after the last one gives it time of its own,
   assert.equal(cut.clips.length, 1);
   assert.ok(cut.clips[0].out >= added.sourceStart - 1e-6 && cut.clips[0].out < added.sourceEnd, JSON.stringify(cut.clips));
   await waitFor('"now" shown removed', async () => (await panelState()).removed.join() === 'now');
+  await undoToWhole(2);
 });
 
 test('a drag released past the panel, level with a line, ends at that line\'s last word, and Delete cuts only what it selected', async () => {
@@ -1252,6 +1267,7 @@ test('a drag released past the panel, level with a line, ends at that line\'s la
   const from = lineEnd - 1;
   const handle = await centreOf(page, '.leftPanelResizeHandle');
   assert.ok(handle.x > boxes[lineEnd].right + 20, `the resize handle ${JSON.stringify(handle)} lies past the line's end ${boxes[lineEnd].right}`);
+  const before = storylineLength(piecesProject());
   await key('Escape', 'Escape', 27);
   await moveTo(5, 700);
   await sleep(300);
@@ -1266,6 +1282,7 @@ test('a drag released past the panel, level with a line, ends at that line\'s la
   const saved = await waitFor('the cut in the project file', () => piecesProject().cutIds.length > 0 && piecesProject(), 15_000);
   assert.deepEqual(saved.cutIds.map((id) => id.split('@@')[0]).sort(), piecesIds([from, lineEnd]).sort());
   // No more than the pause around the two words left the storyline.
-  const removed = PIECES_TEXTS.length + 1 - storylineLength(saved);
+  const removed = before - storylineLength(saved);
   assert.ok(removed > 2 * WORD_LENGTH && removed <= WORD_AT(lineEnd + 1) - (WORD_AT(from - 1) + WORD_LENGTH) + 1e-6, `removed ${removed} s`);
+  await undoToWhole(1);
 });
