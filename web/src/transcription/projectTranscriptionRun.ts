@@ -8,8 +8,8 @@ import type { ProjectClip } from '../project/model/clips';
 import type { ProjectSource } from '../project/model/sources';
 import type { ProjectTranscript, ProjectWord } from '../project/model/transcript';
 import type { AnchoredEntry } from '../project/model/history';
+import { ownTranscript } from '../project/model/clipTranscript';
 import { recordUsage } from '../shell/usage';
-import { ownTranscript } from '../editor/workspace/editCommit';
 import { chunkPlanFor } from './chunkPlan';
 import { chunkTranscriberFor } from './chunkTranscribers';
 import {

@@ -11,8 +11,6 @@ import {
   SHARED_MARK,
   referenceBase,
   sortReferences,
-  type LegacyTranscript,
-  type LegacyWord,
   type ProjectTranscript,
   type ProjectWord,
 } from '../../project/model/transcript';
@@ -24,7 +22,7 @@ import type { EditorUsageEvent } from './usage';
 import type { AudibleOccurrence } from '../transcript/occurrences';
 import type { RemovedWords } from '../transcript/removedRuns';
 import type { SpeechDocument } from '../transcript/speechDocument';
-import { segmentTranscript } from '../../project/model/sentences';
+import { ownTranscript } from '../../project/model/clipTranscript';
 import { keptRangesOfClip, placeTracks, rippleCutWords, subClip, type CutLayout } from '../transcript/wordCuts';
 import { generatedOwner, instanceClip, referenceClip, sourceFolding, wordsById, type SourceFolding } from '../transcript/wordIds';
 import { restoreSourceStretch } from '../transcript/wordRestore';
@@ -484,38 +482,6 @@ export function setWordsHidden(
   host.applyAnchored({ transcript: { ...state.transcript, words } });
   host.clearDocSelection();
   return null;
-}
-
-/**
- * A clip's own transcript made from the project words of its source that start inside it, with
- * source times; null when none does.
- */
-export function ownTranscript(
-  clip: ProjectClip,
-  words: readonly ProjectWord[],
-): LegacyTranscript | null {
-  const inside = words
-    .filter(
-      (w) =>
-        !w.id.includes(SHARED_MARK) &&
-        w.sourceId === clip.sourceId &&
-        w.sourceStart >= clip.in &&
-        w.sourceStart < clip.out,
-    )
-    .sort((a, b) => a.sourceStart - b.sourceStart)
-    .map((w, i) => {
-      const out: LegacyWord = { i, text: w.text, start: w.sourceStart, end: w.sourceEnd };
-      if (w.speaker !== undefined) out.speaker = w.speaker;
-      if (w.hidden) out.hidden = true;
-      return out;
-    });
-  if (inside.length === 0) return null;
-  return {
-    sourceId: clip.sourceId,
-    duration: clip.out - clip.in,
-    words: inside,
-    segments: segmentTranscript(inside),
-  };
 }
 
 /**

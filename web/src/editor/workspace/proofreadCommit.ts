@@ -6,8 +6,8 @@
 import type { ProjectWord } from '../../project/model/transcript';
 import type { ClipSpan } from '../../project/model/wordView';
 import type { DisplayWord } from '../transcript/speechDocument';
+import { ownTranscript } from '../../project/model/clipTranscript';
 import {
-  ownTranscript,
   proofreadBlockedReason,
   type AnchoredState,
   type CommitHost,
