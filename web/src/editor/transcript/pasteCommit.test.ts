@@ -45,6 +45,17 @@ describe('committing pasted clips to an anchored project', () => {
     expect(patch.cuts).toEqual(['w1', 'w0@@c2', 'c3:0']);
   });
 
+  it('keeps the project\'s words where it transcribed the stretch again since the copy was made', () => {
+    // The copy holds "one" and "two" as an earlier run heard them; the project has heard the
+    // stretch again: "one" a hair later and nothing where "two" was said, which it covers.
+    const tip = { ...project(), transcript: { words: [word('w5', 'one', 's1', 1.03), word('w2', 'three', 's1', 6)], coverage: [{ sourceId: 's1', sourceStart: 0, sourceEnd: 10 }] } };
+    const copy = pasted('c2', 's1', 0.8, 2.7, [['one', 1], ['two', 2]], '0,1,1');
+    const patch = pastedClipsPatch(tip, undefined, { clips: [...tip.clips, copy], headGapSec: 0, lifted: [], newIds: ['c2'] });
+    expect(patch.transcript!.words).toEqual(tip.transcript.words);
+    // The copy's cut of its "one" is a cut of the project's "one" in the copy.
+    expect(patch.cuts).toEqual(['w1', 'w5@@c2']);
+  });
+
   it('carries the cuts of the clip a paste splits to its right part', () => {
     const tip = project();
     const view = {

@@ -10,6 +10,7 @@ import {
   SHARED_MARK,
   convertLegacyClips,
   referenceBase,
+  type CoverageRange,
   type ProjectWord,
 } from '../../project/model/transcript';
 import { splitCutIds, type AnchoredPatch, type SplitView } from './history';
@@ -42,6 +43,12 @@ const sameWord = (a: ProjectWord, b: ProjectWord) =>
   a.sourceStart === b.sourceStart &&
   a.sourceEnd === b.sourceEnd;
 
+/** `range` (a project word or a transcribed stretch) holds the middle of `word`. */
+const holdsMiddle = (range: CoverageRange, word: ProjectWord) => {
+  const middle = (word.sourceStart + word.sourceEnd) / 2;
+  return range.sourceId === word.sourceId && middle >= range.sourceStart && middle <= range.sourceEnd;
+};
+
 /**
  * The anchored step of a paste: the arrangement, the project transcript with the pasted words
  * merged in, and the cut and trimmed-gap lists with the split clip's carried over and the pasted
@@ -62,11 +69,14 @@ export function pastedClipsPatch(
   const byId = new Map(words.map((word) => [word.id, word]));
   const mapped = new Map<string, string>();
   for (const word of converted.projectTranscript?.words ?? []) {
-    const existing = transcript.words.find((known) => sameWord(known, word));
+    // A stretch the project has transcribed keeps the project's words: a copy made before it was
+    // transcribed again brings the words that run replaced, which would show beside the new ones.
+    const existing = transcript.words.find((known) => sameWord(known, word)) ?? transcript.words.find((known) => holdsMiddle(known, word));
     if (existing) {
       mapped.set(word.id, existing.id);
       continue;
     }
+    if ((transcript.coverage ?? []).some((range) => holdsMiddle(range, word))) continue;
     const added: ProjectWord = { ...word, originClipId: idClip(word.id) };
     words.push(added);
     byId.set(added.id, added);
