@@ -953,8 +953,25 @@ function writeSoundProjects(projectsDir, mediaDir) {
   writeProjectFile(projectsDir, {
     id: 'shiftedsound', name: 'Shifted sound', transcript: {
       kind: 'video',
-      sources: [{ id: 'flash', sourcePath: media('flash.mp4'), proxyPath: media('flash.mp4'), info: footageInfo(8, 2) }],
+      sources: [{ id: 'flash', sourcePath: media('flash.mp4'), proxyPath: media('flash.mp4'), info: footageInfo(8, 1) }],
       clips: [soundClip('d1', 'flash', 0.5, 3.5, { linked: false, audioOffsetSec: 0.25 }), soundClip('d2', 'flash', 4.5, 6.5)],
+      output: { width: 320, height: 180, fps: 30 },
+    },
+  });
+  // Footage whose frames come at 30 a second for 4 s, then at 15, its first 21 ms in: black with a
+  // white frame and a beep at 21 ms past every whole second. Cut across both rates and back.
+  const flash = "drawbox=c=white:t=fill:enable='lt(mod(t\\,1)\\,0.03)'";
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `color=c=black:s=320x180:r=30:d=4,${flash}`, '-f', 'lavfi', '-i', `color=c=black:s=320x180:r=15:d=4,setpts=PTS+4/TB,${flash}`,
+    '-f', 'lavfi', '-i', "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t-0.021,1),0.05)*gte(t,0.021)':s=48000:d=8.021",
+    '-filter_complex', '[0:v][1:v]concat=n=2:v=1:a=0,setpts=PTS+0.021/TB[v]', '-map', '[v]', '-map', '2:a', '-fps_mode', 'vfr',
+    '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '256k', media('uneven.mkv'),
+  ]);
+  writeProjectFile(projectsDir, {
+    id: 'uneven', name: 'Uneven frames', transcript: {
+      kind: 'video',
+      sources: [{ id: 'uneven', sourcePath: media('uneven.mkv'), proxyPath: media('uneven.mkv'), info: footageInfo(8.021, 1) }],
+      clips: [[4.5, 5.3], [5.5, 6.3], [6.45, 7.3], [0.5, 1.3], [4.95, 5.2], [6.9, 7.4]].map(([from, to], i) => soundClip(`u${i}`, 'uneven', from, to)),
       output: { width: 320, height: 180, fps: 30 },
     },
   });
@@ -1128,4 +1145,13 @@ test('a detached sound moved a quarter second later exports there, its picture w
   assert.ok(within(flashes, [0.5, 1.5, 2.5, 3.5, 4.5], 0.034), `flashes at ${flashes}`);
   const beeps = beepStarts(decodedSound(file)[0]);
   assert.ok(within(beeps, [0.75, 1.75, 2.75, 3.5, 4.5], 0.02), `beeps at ${beeps}`);
+});
+
+test('footage with uneven frames exports every flash within a frame of its beep, after every cut', async () => {
+  const file = await exportFromHome('Uneven frames');
+  // A frame of the 15 fps stretch lasts two of the export's: each flash counts from its first.
+  const flashes = flashTimes(file).filter((time, i, all) => i === 0 || time - all[i - 1] > 0.1);
+  const beeps = beepStarts(decodedSound(file)[0]);
+  assert.equal(beeps.length, 6, `beeps at ${beeps}`);
+  assert.ok(within(flashes, beeps, 1 / 30), `flashes at ${flashes}, beeps at ${beeps}`);
 });

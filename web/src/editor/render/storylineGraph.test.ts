@@ -10,7 +10,7 @@ import { adaptArguments, formsOfVersion } from '../../media/ffmpegForms';
 import { REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
 import type { RenderClip } from './resolveStoryline';
 import { makeTestMovie } from './__fixtures__/testMedia';
-import { channelPeaks, toneWav } from './__fixtures__/soundLevels';
+import { beepStarts, channelPeaks, flashTimes, toneWav, unevenFlashBeep } from './__fixtures__/soundLevels';
 import { soundSegmentCommands } from './segments';
 import {
   EMPTY_TIMELINE,
@@ -67,8 +67,8 @@ describe('reads of the sources', () => {
     const args = storylineCommand({ clips: [clip('a', 10, 11), clip('b', 20, 21)], gaps: [], sources: [source('a', '/m/a.mp4'), source('b', '/m/b.mp4')] }, options()).args;
     expect(inputsOf(args)).toEqual(['/m/a.mp4', '20.000000 /m/b.mp4']);
     const graph = graphOf(args);
-    expect(graph).toContain('[vsrc0]trim=start=10.000000:end=11.000000,setpts=PTS-STARTPTS[v0]');
-    expect(graph).toContain('[vsrc1]trim=start=0.000000:end=1.000000,setpts=PTS-STARTPTS[v1]');
+    expect(graph).toContain('[vsrc0]trim=start=9.000000:end=11.000000,setpts=PTS-10.000000/TB,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=1.000000,trim=end_frame=30,setpts=N/FRAME_RATE/TB[v0]');
+    expect(graph).toContain('[vsrc1]trim=start=0.000000:end=1.000000,setpts=PTS-0.000000/TB,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=1.000000,trim=end_frame=30,setpts=N/FRAME_RATE/TB[v1]');
   });
 
   it('gives a clip without its picture black frames and one without its sound silence', () => {
@@ -76,7 +76,7 @@ describe('reads of the sources', () => {
     const graph = graphOf(
       storylineCommand({ clips: [clip('a', 0, 1, { videoEnabled: false }), clip('a', 1, 2, { audioEnabled: false })], gaps: [], sources: [source('a', '/m/a.mp4')] }, options()).args,
     );
-    expect(graph).toContain('[r0v0]trim=start=0.000000:end=1.000000,setpts=PTS-STARTPTS,format=yuv420p,lutyuv=y=16:u=128:v=128[v0]');
+    expect(graph).toContain('[r0v0]trim=start=0.000000:end=1.000000,setpts=PTS-0.000000/TB,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=1.000000,trim=end_frame=30,setpts=N/FRAME_RATE/TB,format=yuv420p,lutyuv=y=16:u=128:v=128[v0]');
     expect(graph).toContain('[r0a1]anullsink');
     expect(graph).toContain('aevalsrc=0:d=1.000000:s=48000:c=stereo,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=0.985000:d=0.015000[a1]');
   });
@@ -85,7 +85,7 @@ describe('reads of the sources', () => {
     at = 0;
     const args = storylineCommand({ clips: [clip('v', 0, 1, { speed: 200 })], gaps: [], sources: [source('v', '/m/voice.wav', { hasVideo: false, duration: 8, width: undefined, height: undefined })] }, options()).args;
     expect(args).toContain('color=c=black:s=320x180:r=30:d=8.000000');
-    expect(graphOf(args)[0]).toBe('[1:v]trim=start=0.000000:end=1.000000,setpts=PTS-STARTPTS,setpts=PTS/2[v0]');
+    expect(graphOf(args)[0]).toBe('[1:v]trim=start=0.000000:end=1.000000,setpts=PTS-0.000000/TB,setpts=PTS/2,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=0.500000,trim=end_frame=15,setpts=N/FRAME_RATE/TB[v0]');
   });
 });
 
@@ -244,5 +244,31 @@ describe('levels of the joined sound', () => {
     const peaks = await channelPeaks(file, 0.2, count - 0.2);
     expect(peaks).toHaveLength(2);
     for (const peak of peaks) expect(peak).toBeCloseTo(0.5, 2);
+  }, REAL_RUN_LIMIT_MS);
+});
+
+describe('the picture beside its sound', () => {
+  let dir: string;
+  beforeAll(async () => {
+    dir = mkdtempSync(join(tmpdir(), 'lq-uneven-'));
+    await unevenFlashBeep(join(dir, 'uneven.mkv'));
+  }, REAL_RUN_LIMIT_MS);
+  afterAll(() => rmSync(dir, { recursive: true, force: true }));
+
+  it('shows each flash of footage with uneven frames within a frame of its beep, after every cut', async () => {
+    at = 0;
+    const uneven = source('u', join(dir, 'uneven.mkv'), { duration: 4, width: 160, height: 90, frameRate: 22.5, audioChannels: 1 });
+    // Cut between frames of the 15 fps stretch, on frames of the 30 fps one, and across the change of rate.
+    const clips = [clip('u', 2.94, 3.5), clip('u', 0.5, 1.3), clip('u', 1.9, 2.4)];
+    const command = storylineCommand({ clips, gaps: [], sources: [uneven] }, options({ video: { width: 160, height: 90, fps: 30 }, outputPath: join(dir, 'joined.mp4'), tempDir: dir }));
+    const run = await runProgram('ffmpeg', command.args);
+    expect(run.code, run.stderr.slice(-1500)).toBe(0);
+    // A frame of the 15 fps stretch lasts two of the export's: each flash counts from its first.
+    const flashes = (await flashTimes(join(dir, 'joined.mp4'))).filter((time, i, all) => i === 0 || time - all[i - 1]! > 0.1);
+    const beeps = await beepStarts(join(dir, 'joined.mp4'));
+    // The beeps where the cuts put them: 3 s of the file 0.06 s in, 1 s at 0.56 + 0.5, 2 s at 1.36 + 0.1.
+    [0.06, 1.06, 1.46].forEach((want, i) => expect(beeps[i]).toBeCloseTo(want, 2));
+    expect(flashes.length, `flashes at ${flashes}, beeps at ${beeps}`).toBe(beeps.length);
+    flashes.forEach((flash, i) => expect(Math.abs(flash - beeps[i]), `flash at ${flash}, beep at ${beeps[i]}`).toBeLessThan(1 / 30));
   }, REAL_RUN_LIMIT_MS);
 });

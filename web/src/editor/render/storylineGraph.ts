@@ -46,6 +46,8 @@ export const stillInAudioGraph = (path: string) =>
 export const HDR_NEEDS_TONE_MAP = 'HDR footage needs tone mapping to be exported.';
 
 const SEEK_LEAD = 15;
+/** How far before a cut a piece's picture is read, for the frame on screen there: longer than a frame of slow footage. */
+const PICTURE_LEAD = 1;
 const TOUCH = 0.000001;
 const LONG_COMMAND = 16000;
 
@@ -473,12 +475,28 @@ function speedStep(item: ClipItem): string {
   return Math.abs(item.rate - 1) > 1e-9 ? `setpts=PTS/${item.rate}` : '';
 }
 
+/**
+ * A piece's picture as frames at the export's rate from its cut over its sound's length. Its frames
+ * keep their times from the cut, not from the first frame kept (counted from that, the picture of
+ * footage whose frames come unevenly ran ahead of its sound by up to a frame at every cut), and the
+ * last is held to the piece's end. No piece's picture outlasts its sound, whose length the join then
+ * takes for the piece: a longer picture would delay every later sound; the join's rate fills the rest.
+ */
+function evenPicture(length: number, fps: number | undefined): string[] {
+  if (fps === undefined || !(fps > 0)) return [];
+  return [`fps=${rateText(fps)}:start_time=0`, `tpad=stop_mode=clone:stop_duration=${seconds(length)}`, `trim=end_frame=${Math.max(1, Math.floor(length * fps + 1e-6))}`, 'setpts=N/FRAME_RATE/TB'];
+}
+
 function pictureChain(item: ClipItem, out: string, key: string, options: RenderOptions): string {
   if (!item.picture) throw new Error(MISSING_BRANCH);
   const read = item.read!;
   const start = item.localIn - read.seek;
   const end = item.localOut - read.seek;
-  const head = [`trim=start=${seconds(start)}:end=${seconds(end)}`, 'setpts=PTS-STARTPTS', speedStep(item)];
+  const even = evenPicture(item.duration, options.video?.fps);
+  // The frame on screen at the cut began before it: read from a little earlier, and the rate step
+  // keeps the frame nearest each of its ticks (a frozen frame is the first one read, so it reads none).
+  const lead = even.length > 0 && item.freezeSec === undefined ? Math.min(start, PICTURE_LEAD) : 0;
+  const head = [`trim=start=${seconds(start - lead)}:end=${seconds(end)}`, `setpts=PTS-${seconds(start)}/TB`, speedStep(item), ...even];
   if (!item.pictureOn) head.push(BLACK_PICTURE);
   const chromaKey = keyOf(item);
   const fit = read.fitPerItem ? fitToFrameFilter(options.video, false, { sampleAspectRatio: item.source.info.sampleAspectRatio }) : '';
