@@ -18,7 +18,7 @@ namespace lq::platform {
 void run_installer(const std::filesystem::path& folder, const std::string& installer,
                    bool restart) {
   // The verified bytes are written to a fresh file, so nothing swapped in after the check runs.
-  std::string path = (folder / "installer-run-XXXXXX").string();
+  std::string path = (folder / kInstallerRunPrefix).string() + "XXXXXX";
   const int fd = ::mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0)
     throw std::system_error(errno, std::generic_category(), "could not write the installer");

@@ -10,6 +10,7 @@
 #include "net/download_helpers.h"
 #include "os_error.h"
 #include "platform/app_paths.h"
+#include "platform/installer.h"
 #include "text/unicode_text.h"
 
 namespace lq {
@@ -180,6 +181,14 @@ void check_update_cache(const std::function<std::filesystem::path()>& folder_of,
     std::atomic<bool>& flag;
     ~Release() { flag = false; }
   } release{cache.downloading};
+  // The copies earlier installs ran from are never used again, whatever the folder keeps.
+  std::vector<std::filesystem::path> run_copies;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.path().filename().string().starts_with(platform::kInstallerRunPrefix)) {
+      run_copies.push_back(entry.path());
+    }
+  }
+  for (const auto& copy : run_copies) remove_cache_file(copy, warn);
   if (const auto record = read_cached_download(folder)) {
     if (version_numbers(record->version) > version_numbers(running_version)) return;
   }

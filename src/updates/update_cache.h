@@ -92,9 +92,10 @@ void verify_update_signature(std::string_view bytes, const std::string& signatur
 // std::vector's ordering (a prefix is the smaller).
 std::vector<std::uint64_t> version_numbers(std::string_view text);
 
-// Start-up: keeps the folder when its record names a version newer than `running_version`, else
-// removes the three files. Holds `downloading` while it works and leaves the folder alone when a
-// download already holds it. A folder that cannot be resolved or does not exist is left alone.
+// Start-up: removes the copies earlier installs ran from; keeps the rest of the folder when its
+// record names a version newer than `running_version`, else removes the three files. Holds
+// `downloading` while it works and leaves the folder alone when a download already holds it. A
+// folder that cannot be resolved or does not exist is left alone.
 void check_update_cache(const std::function<std::filesystem::path()>& folder,
                         std::string_view running_version, UpdateCache& cache,
                         const UpdateWarn& warn);

@@ -6,7 +6,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -160,6 +160,16 @@ test('with an update ready, closing the main window installs it in passive mode 
   const id = await desktop.mainWindow();
   const args = await desktop.closeWindow(id, 'the installer to run', () => existsSync(arguments_file) && readFileSync(arguments_file, 'utf8'));
   assert.equal(args, '/passive\n');
+  await app.exited;
+
+  // Each install runs from a copy of its own, which the next start removes, keeping the ready
+  // update: this start already took the one the install before ran from.
+  const runCopies = () => readdirSync(cacheDir()).filter((name) => name.startsWith('installer-run-'));
+  assert.equal(runCopies().length, 1, readdirSync(cacheDir()).join(', '));
+  await launch(appEnv);
+  await waitFor('the copies the installs ran from removed', () => runCopies().length === 0, 20_000);
+  assert.ok(existsSync(path.join(cacheDir(), 'installer.exe')), 'the ready update stays');
+  app.child.kill('SIGTERM');
   await app.exited;
 });
 

@@ -106,6 +106,18 @@ TEST_F(StartupCheck, KeepsOnlyAnInstallerNewerThanTheRunningVersion) {
   EXPECT_TRUE(warnings_.empty());
 }
 
+TEST_F(StartupCheck, RemovesTheCopiesEarlierInstallsRanFromWhateverItKeeps) {
+  for (const char* cached : {"1.9.1", "1.8.0"}) {
+    fill(cached);
+    write(folder_ / "installer-run-HkKFn8", "abc");
+    write(folder_ / "installer-run-5h7xrJ", "abc");
+    check();
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "installer-run-HkKFn8")) << cached;
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "installer-run-5h7xrJ")) << cached;
+  }
+  EXPECT_TRUE(warnings_.empty());
+}
+
 TEST_F(StartupCheck, LeavesTheFolderToARunningDownloadAndAMissingFolderAlone) {
   fill("1.8.0");
   cache_.downloading = true;
