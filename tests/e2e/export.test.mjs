@@ -26,7 +26,7 @@ import { mkdirSync, readFileSync, readdirSync, renameSync, statSync, writeFileSy
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, endedNow, openMenu, openProjectCard, press as pressIn, projectFolders, readPng, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, endedNow, openMenu, openProjectCard, press as pressIn, projectFolders, readPng, seekTo, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -208,6 +208,8 @@ before(async () => {
   writeProject(projectsDir, 'mid', 'Mid take', { path: long.path, seconds: 20 }, { width: 1280, height: 720, fps: 30, quality: 'small' });
   writeSoundProjects(projectsDir, mediaDir);
   writeSourceProjects(projectsDir, mediaDir);
+  // A sound server, whose output the preview's sound is read from.
+  await desktop.startSound();
   app = await desktop.launch();
   page = await desktop.connect(app.port);
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
@@ -1004,6 +1006,30 @@ function decodedSound(file) {
   return Array.from({ length: channels }, (_, c) => all.filter((_, i) => i % channels === c));
 }
 
+/** What the preview plays of the open project from its start to its end: its two channels from its first sound. */
+async function previewSound() {
+  await seekTo(page, 0);
+  const reader = desktop.start('parec', ['-d', 'desk.monitor', '--latency-msec=10', '--format=float32le', '--rate=48000', '--channels=2', '--raw'], {
+    name: 'parec-preview', stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const chunks = [];
+  reader.stdout.on('data', (chunk) => chunks.push(chunk));
+  await press('Play', '.lq-transport-play', 'Play');
+  await waitFor('the preview playing', async () => (await text('.lq-transport-play')) === 'Pause');
+  await waitFor('the preview at its end', async () => (await text('.lq-transport-play')) === 'Play', 30_000);
+  // What the output still holds.
+  await sleep(300);
+  const closed = new Promise((resolve) => reader.once('close', resolve));
+  reader.kill('SIGTERM');
+  await closed;
+  const bytes = Buffer.concat(chunks);
+  const all = new Float32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 8) * 2);
+  const first = all.findIndex((value) => Math.abs(value) > 0.05);
+  assert.ok(first >= 0, 'the preview played no sound');
+  const from = first - (first % 2);
+  return [0, 1].map((c) => all.subarray(from).filter((_, i) => i % 2 === c));
+}
+
 /** The peak level of a tone of `hz` in one channel between two times (a single-frequency DFT). */
 function toneLevel(samples, from, to, hz) {
   const [a, b] = [Math.round(from * 48000), Math.round(to * 48000)];
@@ -1020,12 +1046,18 @@ function toneLevel(samples, from, to, hz) {
 /** Each channel's level of a tone of `hz` between two times, to two decimals. */
 const levels = (channels, from, to, hz = 440) => channels.map((samples) => Math.round(toneLevel(samples, from, to, hz) * 100) / 100);
 
-test('mono footage and mono music export on both sides at their own level, beside stereo footage that keeps its sides', async () => {
+test('mono footage and mono music export on both sides at their own level, beside stereo footage that keeps its sides, as the preview plays them', async () => {
   const sound = decodedSound(await exportFromHome('Levels'));
   assert.equal(sound.length, 2);
   assert.deepEqual(levels(sound, 0.2, 0.8), [0.5, 0.1], 'the stereo footage alone');
   assert.deepEqual(levels(sound, 2.2, 2.8), [0.5, 0.5], 'the mono footage');
   assert.deepEqual(levels(sound, 1.2, 2.8, 880), [0.25, 0.25], 'the mono music across the cut');
+  // The preview, heard from its first sound, away from the cuts its players take a moment over.
+  const heard = await previewSound();
+  for (const [from, to, hz, what] of [[0.3, 0.7, 440, 'the stereo footage'], [2.3, 2.7, 440, 'the mono footage'], [1.3, 1.7, 880, 'the music over the stereo footage'], [2.3, 2.7, 880, 'the music over the mono footage']]) {
+    const [played, exported] = [levels(heard, from, to, hz), levels(sound, from, to, hz)];
+    assert.ok(played.every((level, c) => Math.abs(level - exported[c]) <= 0.03), `${what}: the preview plays ${played}, the export has ${exported}`);
+  }
 });
 
 test('mono footage alone exported with two channels chosen is on both at its own level', async () => {
@@ -1045,7 +1077,7 @@ test('stereo footage after mono footage keeps its two sides in the export', asyn
   assert.deepEqual(levels(sound, 2.2, 3.8), [0.5, 0.1], 'the stereo footage');
 });
 
-test('music on an audio lane fades out in the export as its sound fade says', async () => {
+test('music on an audio lane fades out in the export and in the preview as its sound fade says', async () => {
   const sound = decodedSound(await exportFromHome('Faded music'));
   assert.deepEqual(levels(sound, 0.7, 1.9, 880), [0.25, 0.25], 'before the fade');
   const during = levels(sound, 2.6, 2.9, 880);
@@ -1053,6 +1085,12 @@ test('music on an audio lane fades out in the export as its sound fade says', as
   const end = levels(sound, 3.3, 3.45, 880);
   assert.ok(end.every((level) => level < 0.05), `at the fade's end: ${end}`);
   assert.deepEqual(levels(sound, 0.7, 3.45), [0.5, 0.1], 'the footage under it, untouched');
+  // The preview fades it the same way.
+  const heard = await previewSound();
+  for (const [from, to, what] of [[0.7, 1.9, 'before the fade'], [2.6, 2.9, 'half-way through it'], [3.3, 3.45, 'at its end']]) {
+    const [played, exported] = [levels(heard, from, to, 880), levels(sound, from, to, 880)];
+    assert.ok(played.every((level, c) => Math.abs(level - exported[c]) <= 0.03), `${what}: the preview plays ${played}, the export has ${exported}`);
+  }
 });
 
 // Two projects of three 3-second clips over a 10-second take, with the size and version the
