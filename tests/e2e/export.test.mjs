@@ -16,9 +16,10 @@
 // exports HEVC by libx265 at a constant bitrate with mono Opus in MKV. A part file that an export
 // never finished is swept when the pages start again. Closing the editor during an export ends the
 // application, and the next start opens it again. Last, the export sounds as the preview plays:
-// tones of known level read back per channel and per stretch of the file. After them, a take
-// replaced by a shorter file, or moved away, while its project is open is refused at export with a
-// message that names it.
+// tones of known level read back per channel and per stretch of the file; a detached sound moved in
+// time is heard where it was moved, and footage with uneven frames keeps each beep within a frame of
+// its flash. After them, a take replaced by a shorter file, or moved away, while its project is open
+// is refused at export with a message that names it.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -1175,7 +1176,7 @@ function beepStarts(samples) {
 
 const within = (times, expected, tolerance) => times.length === expected.length && times.every((t, i) => Math.abs(t - expected[i]) <= tolerance);
 
-test('a detached sound moved a quarter second later exports there, its picture where it was, and the next clip in step', async () => {
+test('a detached sound moved a quarter second later plays and exports there, its picture where it was, and the next clip in step', async () => {
   const file = await exportFromHome('Shifted sound');
   // The first clip shows source 0.5..3.5 from 0 and the second 4.5..6.5 from 3: flashes at 0.5, 1.5,
   // 2.5, then 3.5 and 4.5; the first clip's beeps come a quarter second after its flashes.
@@ -1183,6 +1184,10 @@ test('a detached sound moved a quarter second later exports there, its picture w
   assert.ok(within(flashes, [0.5, 1.5, 2.5, 3.5, 4.5], 0.034), `flashes at ${flashes}`);
   const beeps = beepStarts(decodedSound(file)[0]);
   assert.ok(within(beeps, [0.75, 1.75, 2.75, 3.5, 4.5], 0.02), `beeps at ${beeps}`);
+  // The preview, heard from the moved sound's first beep, plays the second clip's beeps 2.75 s and
+  // 3.75 s after it, not a whole number of seconds as they were before the move.
+  const heard = beepStarts((await previewSound())[0]);
+  assert.ok(within(heard, [0, 1, 2, 2.75, 3.75], 0.06), `the preview's beeps at ${heard}`);
 });
 
 test('footage with uneven frames exports every flash within a frame of its beep, after every cut', async () => {
