@@ -696,6 +696,19 @@ test('Correct on selected words opens the correction dialog; its save replaces t
   await waitFor('"open a i" selected', async () => (await panelState()).selected.join(' ') === 'open a i');
   await press('Correct', '.docHoverMenu button', '✎ Correct');
   await waitFor('the correction dialog', () => page.evaluate(`document.activeElement?.classList.contains('docCorrection__field') === true`));
+  // Every point of the dialog takes the pointer, the parts that lie over the preview included.
+  const missed = await page.evaluate(`(() => {
+    const card = document.querySelector('.lq-modal.docCorrection').getBoundingClientRect();
+    const missed = [];
+    for (let i = 1; i < 8; i += 1) {
+      for (let j = 1; j < 8; j += 1) {
+        const hit = document.elementFromPoint(card.left + (card.width * i) / 8, card.top + (card.height * j) / 8);
+        if (!hit?.closest('.docCorrection')) missed.push(hit?.className ?? String(hit));
+      }
+    }
+    return missed;
+  })()`);
+  assert.deepEqual(missed, []);
   // The field opens with the words selected, so typing replaces them.
   await page.client.Input.insertText({ text: 'OpenAI' });
   await key('Enter', 'Enter', 13, 2);

@@ -73,7 +73,8 @@ const mount = async () => {
     </I18nextProvider>,
   );
   await settle();
-  return view.container;
+  // The card is a modal dialog, which draws into the document's body.
+  return document.body;
 };
 const button = (root: HTMLElement, text: string) =>
   [...root.querySelectorAll('button')].find((b) => b.textContent?.trim() === text || b.getAttribute('aria-label') === text)!;
