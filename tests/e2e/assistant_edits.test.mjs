@@ -6,7 +6,8 @@
 // deleted and preview frames saved only where it may; titles from saved styles, a clip's sound,
 // crop and colour key and a group's look. Each edit is one step of the user's history. Silences
 // removed from a transcribed project leave every word of it whole; a clip that carries words of its
-// own, transcribed again and then copied on the timeline, pastes the words its stretch has now.
+// own, transcribed again and then copied on the timeline, pastes the words its stretch has now. A gap
+// asked for where nothing follows changes nothing.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -572,4 +573,33 @@ test("a clip pasted from the transcript, transcribed again and then copied on th
   // holds no word more than before.
   assert.deepEqual(await transcriptWords('retake'), [...inStretch, ...before]);
   assert.deepEqual(saved().projectTranscript.words, heard);
+});
+
+test('a gap at or past the end of the timeline, with nothing after it to move, changes nothing and leaves no step to undo', async () => {
+  const file = path.join(mediaFolder, 'ends.mp4');
+  makeTestVideo(file, 2);
+  const projectFile = writeSpokenProject('ends', file, 2, []);
+  const { done } = toolsOn('ends');
+  assert.equal((await done('open_project')).editorReady, true);
+  assert.equal((await done('set_magnetic_timeline', { enabled: false })).enabled, false);
+  const storyline = () => readJson(projectFile).transcript.clips.map((c) => [c.id, c.in, c.out, c.gapAfterSec ?? 0]);
+  const saved = JSON.stringify(storyline());
+  for (const at of [2, 100, 500]) {
+    const gap = await done('insert_gap', { at, seconds: 2 });
+    assert.deepEqual([gap.changed, gap.message, gap.note], [false, NOTHING_CHANGED, undefined], `insert_gap at ${at}`);
+  }
+  const timeline = await done('get_timeline');
+  assert.deepEqual([timeline.durationSec, timeline.canUndo], [2, false]);
+  assert.equal(JSON.stringify(storyline()), saved);
+  const historyFile = path.join(desktop.appDataDir, 'projects', 'ends.ai-history');
+  assert.deepEqual(existsSync(historyFile) ? readJson(historyFile).changes.map((c) => c.label) : [], []);
+
+  // Inside the clip the gap opens, as one step: the clip split at 1 s, its second half 2 s later.
+  const inside = await done('insert_gap', { at: 1, seconds: 2 });
+  assert.deepEqual([inside.changed, inside.durationSec, inside.note], [true, 4, 'Undo with the undo tool (one step).']);
+  await waitFor('the gap saved', () => JSON.stringify(storyline()) === JSON.stringify([['c1', 0, 1, 2], ['c2', 1, 2, 0]]), 15_000);
+  assert.deepEqual(readJson(historyFile).changes.map((c) => c.label), ['gap insert']);
+  await done('undo');
+  await waitFor('the gap undone', () => JSON.stringify(storyline()) === saved, 15_000);
+  assert.equal((await done('set_magnetic_timeline', { enabled: true })).enabled, true);
 });

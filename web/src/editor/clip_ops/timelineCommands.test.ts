@@ -141,6 +141,25 @@ describe('insertGapAt', () => {
     const outcome = insertGapAt(ctx('c1 c2'), 2, 1);
     expect(outcome && 'edit' in outcome && layout(outcome.edit)).toBe('c1@0 c2@3');
   });
+
+  // c1 c2 ends at 4 s: a gap there has nothing after it to move, so there is no step to take.
+  it.each([
+    ['at the end of the last clip', 4],
+    ['past the end', 10],
+    ['far past the end', 500],
+  ])('changes nothing %s', (_, time) => {
+    expect(insertGapAt(ctx('c1 c2'), time, 2)).toBeNull();
+  });
+
+  it('moves what starts after the storyline ends: a clip on an upper track, and sound played late', () => {
+    const lifted = { ...ctx('c1 c2'), state: { ...ctx('c1 c2').state, lifted: [upperClip('u1', undefined, 6)] } };
+    const moved = insertGapAt(lifted, 5, 2);
+    expect(moved && 'edit' in moved && moved.edit.lifted.map(liftedStart)).toEqual([8]);
+    const late = ctx('c1 c2:unlinked');
+    late.state.clips[1]!.audioOffsetSec = 3;
+    const sound = insertGapAt(late, 4.5, 2);
+    expect(sound && 'edit' in sound && [layout(sound.edit), sound.edit.clips[1]!.audioOffsetSec]).toEqual(['c1@0 c2@2', 5]);
+  });
 });
 
 describe('moving clips', () => {

@@ -345,11 +345,19 @@ export function deleteThreat(ctx: CommandContext, closeGapAsked: boolean): Delet
   return { cards, cut };
 }
 
-/** Inserts a gap at a time; the magnetic timeline keeps no gaps, so there it does nothing. */
+const sameItems = <T>(a: readonly T[], b: readonly T[]) => a.length === b.length && a.every((item, i) => item === b[i]);
+
+/**
+ * Inserts a gap at a time; the magnetic timeline keeps no gaps, so there it does nothing. Nor does
+ * a gap at or after the end of everything: the timeline ends with its last clip, so with nothing
+ * after the time to move there is no change to make, and no step to undo.
+ */
 export function insertGapAt(ctx: CommandContext, time: number, seconds: number, minPieceOf?: (sourceId: string) => number): CommandOutcome {
   if (ctx.magnet) return null;
-  const result = insertGap(ctx.state.clips, ctx.state.headGapSec, ctx.state.lifted, time, seconds, minPieceOf);
+  const { clips, headGapSec, lifted } = ctx.state;
+  const result = insertGap(clips, headGapSec, lifted, time, seconds, minPieceOf);
   if ('reason' in result) return { refused: { reason: result.reason } };
+  if (result.headGap === headGapSec && sameItems(result.clips, clips) && sameItems(result.lifted, lifted)) return null;
   return { edit: { clips: result.clips, headGapSec: result.headGap, lifted: result.lifted }, notice: { key: 'insertedGap', values: { duration: seconds } }, selection: [] };
 }
 
