@@ -7,7 +7,8 @@
 // crop and colour key and a group's look. Each edit is one step of the user's history. Silences
 // removed from a transcribed project leave every word of it whole; a clip that carries words of its
 // own, transcribed again and then copied on the timeline, pastes the words its stretch has now. A gap
-// asked for where nothing follows changes nothing.
+// asked for where nothing follows changes nothing, and a word too short to take out of the video is
+// refused before any cut is made.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -602,4 +603,44 @@ test('a gap at or past the end of the timeline, with nothing after it to move, c
   await done('undo');
   await waitFor('the gap undone', () => JSON.stringify(storyline()) === saved, 15_000);
   assert.equal((await done('set_magnetic_timeline', { enabled: true })).enabled, true);
+});
+
+test('cut_words refuses up front a word too short to take out of the video, and an apply of it alone says so', async () => {
+  // "a" lasts 50 ms between words that touch it: at 25 fps the frames of "save" and "copy" cover it.
+  const file = path.join(mediaFolder, 'short.mp4');
+  makeTestVideo(file, 4);
+  const SAID = [['save', 1, 1.42], ['a', 1.42, 1.47], ['copy', 1.47, 1.9], ['now', 2.5, 2.9]];
+  const projectFile = writeSpokenProject('short', file, 4, SAID);
+  const { done } = toolsOn('short');
+  assert.equal((await done('open_project')).editorReady, true);
+  const read = async () => {
+    const answer = await client.callTool({ name: 'get_transcript', arguments: { projectId: 'short' } });
+    assert.notEqual(answer.isError, true, text(answer));
+    return answer.content[1].text.split('\n');
+  };
+  const [marker, line] = await read();
+  assert.equal(line, '1| save a copy now');
+  const TOO_SHORT = 'Nothing was cut: the selected words are too short to take out of the video.';
+  const refused = [{ atSec: 1.42, text: 'a', error: TOO_SHORT }];
+  const preview = await done('cut_words', { marks: `${marker}\n1| save [[a]] copy [[now]]` });
+  assert.deepEqual([preview.removals.map((r) => r.text), preview.refused], [['now'], refused]);
+
+  const alone = await done('cut_words', { marks: `${marker}\n1| save [[a]] copy now`, apply: true });
+  assert.deepEqual(alone, { applied: true, cuts: 0, refused, message: TOO_SHORT });
+  assert.deepEqual(await read(), [marker, line]);
+  assert.equal((await done('get_timeline')).canUndo, false);
+  assert.deepEqual(readJson(projectFile).transcript.clips.map((c) => [c.in, c.out]), [[0, 4]]);
+
+  // With a word that can go, that one is cut as one step and the short one is listed as refused.
+  const both = await done('cut_words', { marks: `${marker}\n1| save [[a]] copy [[now]]`, apply: true });
+  assert.deepEqual([both.cuts, both.refused], [1, refused]);
+  assert.deepEqual(await transcriptWords('short'), ['save', 'a', 'copy']);
+  const clips = await waitFor('the cut saved', () => {
+    const saved = readJson(projectFile).transcript.clips.map((c) => [c.in, c.out]);
+    return JSON.stringify(saved) !== '[[0,4]]' && saved;
+  }, 15_000);
+  // "save a copy" plays whole; of "now" no more than the frame the kept padding before it ends on.
+  assert.ok(clips.some(([from, to]) => from <= 1 && 1.9 <= to), JSON.stringify(clips));
+  assert.ok(clips.every(([from, to]) => to < 2.5 + 1 / 25 || from >= 2.9), JSON.stringify(clips));
+  assert.deepEqual(readJson(path.join(desktop.appDataDir, 'projects', 'short.ai-history')).changes.map((c) => c.label), ['Cut words']);
 });

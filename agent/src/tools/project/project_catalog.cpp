@@ -212,11 +212,12 @@ ToolRecords project_tool_records() {
       "revision marker line from get_transcript, then only the lines with something to cut, each "
       "copied word for word with [[ ]] around the words to remove and an optional {reason}, as "
       "in \"12| So [[um]]{hesitation filler} we are building an app.\" Without apply it only "
-      "previews: the applicable cuts with their keys, the refused lines with the reason, the runs "
-      "already cut. With apply true every applicable cut is made as one undo step, except the "
-      "keys in skip. Changed lines and a stale marker are refused, not guessed; after a cut the "
-      "transcript has a new revision, so call get_transcript before planning more. Cut words "
-      "stay visible, struck through, where the user can restore them.",
+      "previews: the applicable cuts with their keys, the refused lines and the words too short "
+      "to take out of the video, each with the reason, the runs already cut. With apply true "
+      "every applicable cut is made as one undo step, except the keys in skip. Changed lines and "
+      "a stale marker are refused, not guessed; after a cut the transcript has a new revision, so "
+      "call get_transcript before planning more. Cut words stay visible, struck through, where "
+      "the user can restore them.",
       Json{{"apply", typed("boolean")},
            {"marks", typed("string")},
            {"projectId", typed("string")},

@@ -5,6 +5,7 @@
 // Every change goes through the transcript panel's own operations, one undo step each.
 
 import type { BridgeReply } from '../../assistant/bridgeLoop';
+import type { SilencePrefs } from '../../prefs/preferences';
 import { methodEntry, type MethodState } from '../../transcription/methods';
 import type { ProjectSource } from '../../project/model/sources';
 import { exportSession } from '../export/exportSession';
@@ -18,6 +19,7 @@ import type { TranscriptGroup } from '../workspace/useTranscriptEdits';
 import { recordEditorUsage } from '../workspace/usage';
 import type { EditHistory } from '../workspace/useEditHistory';
 import type { WordPosition } from './requestShapes';
+import { refuseTimelessCuts } from './timelessCuts';
 import { aiTranscript, cleanupKeys, cleanupPreview, cutRunsReport, sourceWordsPage, transcriptLinesPage, type AiTranscript } from './transcriptReport';
 
 export const EDITOR_BUSY = 'Lumenquill is busy. Retry when the current operation finishes.';
@@ -48,6 +50,8 @@ export interface TranscriptInputs {
   sources: readonly ProjectSource[];
   /** Media is being added, or another job of the editor runs. */
   busy: boolean;
+  /** The padding the transcript's cuts keep around the words beside them. */
+  wordPadding: SilencePrefs;
   transcript: Pick<
     TranscriptGroup,
     | 'speechDocument'
@@ -148,13 +152,21 @@ export function transcriptCommands(runner: CommandRunner) {
     const reply = parseMarkedReply(args.marks as string);
     if (!reply.ok) return { ok: false, message: reply.error };
     const { words } = view.document.transcript;
-    const plan = checkCleanup(reply.value, view.revision, words, view.document.mask);
-    if (plan.errors.length > 0) return { ok: false, message: plan.errors.join(' ') };
+    const checked = checkCleanup(reply.value, view.revision, words, view.document.mask);
+    if (checked.errors.length > 0) return { ok: false, message: checked.errors.join(' ') };
+    const tooShort = text('workspaceFeedback.nothingToCut');
+    const rates = new Map(now.sources.map((s) => [s.id, s.info.frameRate]));
+    const timing = { frameRate: (id: string) => rates.get(id), padding: { padIn: now.wordPadding.padInSec, padOut: now.wordPadding.padOutSec } };
+    const plan = refuseTimelessCuts(checked, view.document, timing, tooShort);
     const preview = cleanupPreview(plan);
     if (args.apply !== true) return { ok: true, data: { applied: false, ...preview } };
     const picked = cleanupKeys(plan, args.skip as string[]);
     if (!picked.ok) return { ok: false, message: picked.error };
-    if (picked.keys.size === 0) return { ok: true, message: 'Nothing to cut.', data: { applied: true, cuts: 0, refused: preview.refused } };
+    if (picked.keys.size === 0) {
+      // Marks that asked only for words too short to cut hear why nothing was cut, as the user does.
+      const onlyShort = plan.removals.every((r) => r.error !== null) && plan.removals.some((r) => r.error === tooShort);
+      return { ok: true, message: onlyShort ? tooShort : 'Nothing to cut.', data: { applied: true, cuts: 0, refused: preview.refused } };
+    }
     if (now.busy || exportSession.get().busy) return { ok: false, message: EDITOR_BUSY };
     const mask = cleanupMask(plan, picked.keys, view.document.mask);
     if (mask === null) return { ok: false, message: CUTS_LANDED_NOWHERE };

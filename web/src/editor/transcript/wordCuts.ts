@@ -375,8 +375,18 @@ interface Stretch {
   end: number;
 }
 
+/** What decides how much time cutting words takes: the words, their kept flags, frames and padding. */
+export type CutTiming = Pick<RippleInput, 'words' | 'owners' | 'keep' | 'frameRate' | 'padding'>;
+
+/**
+ * Whether cutting the words the flags leave out takes any time out of the edit. A word so short
+ * that frames and the padding of the kept words beside it cover all of it leaves nothing to take,
+ * and a cut of it changes nothing.
+ */
+export const cutTakesTime = (input: CutTiming): boolean => removedStretches(input).length > 0;
+
 /** The timeline stretches that cutting the words removes, merged and sorted. */
-function removedStretches(input: RippleInput): Stretch[] {
+function removedStretches(input: CutTiming): Stretch[] {
   // Only the occurrences that lose a word are measured: a cut in a long transcript reads the other
   // words once, to find them, and gathers nothing for them.
   const { owners, keep } = input;
