@@ -11,7 +11,7 @@ import { normalizeTextStyle } from '../../project/model/textStyle';
 import { REAL_RUN_LIMIT_MS, runProgram } from '../../testing/programs';
 import { drawLayers } from '../render/layerGraph';
 import { captionBand, captionLines } from '../render/textPictures';
-import { captionLayer, captionSegments, segmentKey, textLayers, type PictureDrawer, type PictureJob } from './exportPictures';
+import { captionLayer, captionSegments, captionSteps, segmentKey, textLayers, type PictureDrawer, type PictureJob } from './exportPictures';
 
 const cue = (start: number, end: number, texts: string[], more: Partial<CaptionCue> = {}): CaptionCue => ({
   start,
@@ -65,6 +65,35 @@ describe('caption states', () => {
   });
 });
 
+describe('caption states on the frames of the export', () => {
+  // Word times in milliseconds, most between frames: "my" from 0.66, a word under a frame long
+  // between two frames, one starting exactly on a frame, and a cue ending on one.
+  const cues = [cue(0.66, 2.83, ['my', 'hair', 'brother']), cue(3.01, 3.02, ['uh']), { ...cue(3.2, 4.4, ['a', 'b']), words: [{ text: 'a', start: 3.2, end: 3.3 }, { text: 'b', start: 3.68, end: 4.4 }] }];
+  const segments = captionSegments(cues, 5, true);
+  /** The state each frame shows, walking the steps' frame counts from frame 0. */
+  const framesOf = (fps: number) => captionSteps(segments, fps).flatMap((step) => Array<string>(step.frames).fill(segmentKey(step)));
+  /** The state on at a time, read from the exact times. */
+  const onAt = (time: number) => segmentKey(segments.find((segment) => segment.start <= time + 1e-9 && time + 1e-9 < segment.end)!);
+
+  it.each([24, 25, 30, 29.97])('at %s fps every frame shows the state on at its own time', (fps) => {
+    const shown = framesOf(fps);
+    expect(shown).toHaveLength(Math.ceil(5 * fps - 1e-6));
+    shown.forEach((key, k) => expect([k, key]).toEqual([k, onAt(k / fps)]));
+  });
+
+  it.each([
+    [24, 'c0_w0', 16, 'the first frame after 0.66 s, not one on a 25 fps grid'],
+    [25, 'c0_w0', 17, 'exactly 0.68 s, though 0.68 × 25 is a little over 17'],
+    [25, 'c2_w1', 92, 'exactly 3.68 s'],
+  ])('at %s fps %s starts on frame %s: %s', (fps, key, frame) => {
+    expect(framesOf(fps).indexOf(key)).toBe(frame);
+  });
+
+  it('leaves out a state that falls between two frames', () => {
+    expect(captionSteps(segments, 25).map(segmentKey)).not.toContain('c1_w0');
+  });
+});
+
 describe('the caption band', () => {
   it.each([
     ['boxed at the bottom of 1080p', DEFAULT_CAPTION_STYLE, { fontPx: 56, centerY: 918, padX: 40, padY: 10, bandHeight: 158, bandTop: 840 }],
@@ -88,16 +117,16 @@ describe('the caption pictures of an export', () => {
     expect(files.get('/work/render_abc123_captions.ffconcat')).toBe(
       [
         'ffconcat version 1.0',
-        "file '/work/render_abc123_cap_blank.png'", 'duration 1.000000000',
-        "file '/work/render_abc123_cap_c0_w-1.png'", 'duration 1.000000000',
-        "file '/work/render_abc123_cap_blank.png'", 'duration 1.000000000',
-        "file '/work/render_abc123_cap_c0_w-1.png'", 'duration 1.000000000',
-        "file '/work/render_abc123_cap_blank.png'", 'duration 1.000000000',
-        "file '/work/render_abc123_cap_blank.png'",
+        "file '/work/render_abc123_cap_blank.png'", 'option framerate 10', 'duration 1.000000000',
+        "file '/work/render_abc123_cap_c0_w-1.png'", 'option framerate 10', 'duration 1.000000000',
+        "file '/work/render_abc123_cap_blank.png'", 'option framerate 10', 'duration 1.000000000',
+        "file '/work/render_abc123_cap_c0_w-1.png'", 'option framerate 10', 'duration 1.000000000',
+        "file '/work/render_abc123_cap_blank.png'", 'option framerate 10', 'duration 1.000000000',
+        "file '/work/render_abc123_cap_blank.png'", 'option framerate 10',
         '',
       ].join('\n'),
     );
-    expect(layer?.overlay).toBe("x=0:y=840:eof_action=pass:enable='between(t,1.000000,2.000000)+between(t,3.000000,4.000000)'");
+    expect(layer?.overlay).toBe('x=0:y=840:eof_action=pass');
     expect(layer?.inputArgs).toEqual(['-f', 'concat', '-safe', '0', '-i', '/work/render_abc123_captions.ffconcat']);
   });
 

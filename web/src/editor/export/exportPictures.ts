@@ -9,7 +9,7 @@ import type { CaptionStyle } from '../../project/model/captionSettings';
 import { isTextClip, type LiftedClip } from '../../project/model/clips';
 import type { TextStyle } from '../../project/model/textStyle';
 import { fadeFilters, fitToFrameFilter } from '../render/clipFilters';
-import { seconds } from '../render/filterNumbers';
+import { rateText, seconds } from '../render/filterNumbers';
 import type { GroupExtent } from '../../project/model/groupLook';
 import { groupMemberSteps, heldPicture, layerFades, type LayerPicture } from '../render/layerGraph';
 import { isStillText, textAnimationAt, textFadeWindow, type TextAnimationState } from '../render/textAnimation';
@@ -84,22 +84,47 @@ export function captionSegments(cues: readonly CaptionCue[], limit: number, word
   return out;
 }
 
-/** The burnt-in captions as one input over the whole programme, or none without cues. */
+export interface CaptionStep extends CaptionSegment {
+  frames: number;
+}
+
+/**
+ * The caption states as the frames of a programme at `fps` show them. A frame shows the state on at
+ * its own time, so a state runs from the first frame at or after its start to the first at or after
+ * its end, and one that falls between two frames shows on none and is left out.
+ */
+export function captionSteps(segments: readonly CaptionSegment[], fps: number): CaptionStep[] {
+  // A time on a frame stays on it, though 0.68 × 25 comes out a little over 17.
+  const frameAt = (time: number) => Math.ceil(time * fps - 1e-6);
+  return segments.flatMap((segment) => {
+    const frames = frameAt(segment.end) - frameAt(segment.start);
+    return frames > 0 ? [{ ...segment, frames }] : [];
+  });
+}
+
+/**
+ * The burnt-in captions as one input over the whole programme, or none when no frame shows a cue.
+ * Each state's picture is stamped on the programme's own frame grid (the rate the storyline is
+ * resampled to), so the overlay pairs every frame with the state on at its time. Blank states are
+ * transparent pictures, so the overlay needs no enable list of its own: one would be evaluated at the
+ * picture stream's timestamps too, not only the programme's, and hid the caption on single frames.
+ */
 export async function captionLayer(cues: readonly CaptionCue[], style: CaptionStyle, limit: number, drawer: PictureDrawer, job: PictureJob): Promise<LayerPicture | undefined> {
-  const segments = captionSegments(cues, limit, style.highlight !== null);
-  if (!segments.some((segment) => segment.cue >= 0)) return undefined;
+  const rate = rateText(job.fps);
+  const steps = captionSteps(captionSegments(cues, limit, style.highlight !== null), Number(rate));
+  if (!steps.some((step) => step.cue >= 0)) return undefined;
   const lines = Math.max(2, ...cues.map((cue) => 1 + (cue.lineBreaks ?? []).filter((at) => at > 0 && at < cue.words.length).length));
   // Identical states (same words, rows and highlighted word) share a picture.
   const pictureOf = new Map<string, string>();
-  const pending: { path: string; segment: CaptionSegment }[] = [];
-  const files = segments.map((segment) => {
-    const cue = cues[segment.cue];
-    const identity = cue ? JSON.stringify([cue.words.map((word) => word.text), cue.lineBreaks ?? [], segment.word]) : 'blank';
+  const pending: { path: string; step: CaptionStep }[] = [];
+  const files = steps.map((step) => {
+    const cue = cues[step.cue];
+    const identity = cue ? JSON.stringify([cue.words.map((word) => word.text), cue.lineBreaks ?? [], step.word]) : 'blank';
     let path = pictureOf.get(identity);
     if (!path) {
-      path = job.scratch(`_cap_${segmentKey(segment)}.png`);
+      path = job.scratch(`_cap_${segmentKey(step)}.png`);
       pictureOf.set(identity, path);
-      pending.push({ path, segment });
+      pending.push({ path, step });
     }
     return path;
   });
@@ -109,8 +134,8 @@ export async function captionLayer(cues: readonly CaptionCue[], style: CaptionSt
   const worker = async () => {
     for (let next = work.shift(); next; next = work.shift()) {
       job.signal.throwIfAborted();
-      const cue = cues[next.segment.cue] ?? null;
-      await job.write(next.path, await drawer.caption(cue, next.segment.word, style, job.width, job.height, lines));
+      const cue = cues[next.step.cue] ?? null;
+      await job.write(next.path, await drawer.caption(cue, next.step.word, style, job.width, job.height, lines));
       done += 1;
       if (Date.now() - reported >= 150 || done === pending.length) {
         reported = Date.now();
@@ -120,20 +145,19 @@ export async function captionLayer(cues: readonly CaptionCue[], style: CaptionSt
   };
   await Promise.all(Array.from({ length: Math.min(4, pending.length) }, worker));
   const list = ['ffconcat version 1.0'];
-  segments.forEach((segment, i) => list.push(`file ${quoted(files[i]!)}`, `duration ${(segment.end - segment.start).toFixed(9)}`));
-  list.push(`file ${quoted(files.at(-1)!)}`);
+  const entry = (path: string) => [`file ${quoted(path)}`, `option framerate ${rate}`];
+  steps.forEach((step, i) => list.push(...entry(files[i]!), `duration ${(step.frames / Number(rate)).toFixed(9)}`));
+  list.push(...entry(files.at(-1)!));
   const listPath = job.scratch('_captions.ffconcat');
   await job.write(listPath, `${list.join('\n')}\n`);
   const top = Math.max(0, Math.round(drawer.bandTop(style, job.width, job.height, lines)));
-  const shown = cues.filter((cue) => cue.end > cue.start && cue.start < limit);
-  const enable = shown.length <= 64 ? `:enable='${shown.map((cue) => `between(t,${seconds(cue.start)},${seconds(cue.end)})`).join('+')}'` : '';
   return {
     inputArgs: ['-f', 'concat', '-safe', '0', '-i', listPath],
     chain: (input, out) => `[${input}:v]${PICTURE_TO_VIDEO}${out}`,
     timelineIn: 0,
     timelineOut: limit,
     track: Number.POSITIVE_INFINITY,
-    overlay: `x=0:y=${top}:eof_action=pass${enable}`,
+    overlay: `x=0:y=${top}:eof_action=pass`,
   };
 }
 
