@@ -12,7 +12,7 @@ import {
   timelineToDocument,
   type WordPadding,
 } from '../../project/model/timeline';
-import { placeLiftedClips, splitDetachedSound } from '../../project/model/trackPieces';
+import { placeLiftedClips } from '../../project/model/trackPieces';
 import type { ProjectWord } from '../../project/model/transcript';
 import { clip as sourceClip } from '../clip_ops/__fixtures__/timelineClips';
 import { buildEditorWordView } from './speechDocument';
@@ -287,14 +287,5 @@ describe('lifted clips and detached sound', () => {
       placeLiftedClips({ lifted: [title], segments: b.segments, gaps: b.gaps }).video[0];
     expect(place(uncut)).toMatchObject({ timelineIn: 4.5, timelineOut: 6.5, track: 2 });
     expect(place(cut)).toMatchObject({ timelineIn: 2.5, timelineOut: 4.5 });
-  });
-
-  it('plays offset storyline sound as its own piece', () => {
-    const { segments } = build([clip('c1', 's1', 0, 4, { linked: false, audioOffsetSec: -1 })]);
-    const { timeline, pieces } = splitDetachedSound(segments);
-    expect(timeline[0].look.audioEnabled).toBe(false);
-    expect(pieces).toEqual([
-      expect.objectContaining({ timelineIn: 0, sourceIn: 1, timelineOut: 3, sourceOut: 4 }),
-    ]);
   });
 });

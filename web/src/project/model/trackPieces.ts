@@ -1,12 +1,10 @@
 // What plays beside the storyline segments: lifted clips placed on their tracks as video and audio
-// pieces (anchored in document time, so they travel with the content under them), and storyline
-// sound that plays as a piece of its own when it is offset or replaced by a processed file.
+// pieces (anchored in document time, so they travel with the content under them).
 
 import {
   cutoutSourceId,
   playingPicturePath,
   playedFades,
-  playingSoundPath,
   timelineLength,
   type AudioEnhancement,
   type BackgroundRemoval,
@@ -17,7 +15,6 @@ import {
   applyTransitions,
   documentToTimeline,
   lookFields,
-  segmentRate,
   snapToFrame,
   type SegmentFade,
   type TimelineGap,
@@ -198,74 +195,4 @@ export function placeLiftedClips(input: LiftedInput): LiftedPieces {
     if (partner?.transitionAudioFade) piece.transitionAudioFade = partner.transitionAudioFade;
   }
   return { video, audio };
-}
-
-/** Whether a storyline segment's sound must play as a separate piece. */
-function soundDetaches(segment: TimelineSegment): boolean {
-  const look = segment.look;
-  const offset = (look.audioOffsetSec as number | undefined) ?? 0;
-  return (
-    offset !== 0 ||
-    playingSoundPath(look as { audioEnhancement?: AudioEnhancement }) !== undefined ||
-    playingPicturePath(look as { backgroundRemoval?: BackgroundRemoval }) !== undefined
-  );
-}
-
-export interface DetachedSound {
-  timeline: TimelineSegment[];
-  pieces: AudioPiece[];
-}
-
-/**
- * Storyline segments whose sound is offset or replaced, or whose picture is replaced, split into a
- * picture segment with its sound off and a sound piece of its own.
- */
-export function splitDetachedSound(segments: readonly TimelineSegment[]): DetachedSound {
-  const timeline: TimelineSegment[] = [];
-  const pieces: AudioPiece[] = [];
-  for (const segment of segments) {
-    if (!soundDetaches(segment) || segment.look.audioEnabled === false) {
-      timeline.push(segment);
-      continue;
-    }
-    const look = segment.look;
-    const processed = playingPicturePath(look as { backgroundRemoval?: BackgroundRemoval });
-    timeline.push({
-      ...segment,
-      sourceId: processed ? cutoutSourceId(processed) : segment.sourceId,
-      look: { ...look, audioEnabled: false },
-    });
-    const rate = segmentRate(segment);
-    const offset = (look.audioOffsetSec as number | undefined) ?? 0;
-    let timelineIn = segment.timelineIn + offset;
-    let sourceIn = segment.sourceIn;
-    if (timelineIn < 0) {
-      sourceIn += -timelineIn * rate;
-      timelineIn = 0;
-    }
-    const timelineOut = segment.timelineOut + offset;
-    if (!(timelineOut > timelineIn)) continue;
-    const piece: AudioPiece = {
-      clipId: segment.clipId,
-      sourceId: segment.sourceId,
-      audioTrack: Math.trunc((look.audioTrack as number | undefined) ?? 0),
-      sourceIn,
-      sourceOut: segment.sourceOut,
-      timelineIn,
-      timelineOut,
-      rate,
-      preservesPitch: look.keepPitch !== false,
-      ...soundFields(look),
-    };
-    // Picture fades fade the sound too; the longer of the two fades wins at each end.
-    const first = [segment.fade, segment.audioFade].filter((f) => f?.start === segment.timelineIn);
-    const last = [segment.fade, segment.audioFade].filter((f) => f?.end === segment.timelineOut);
-    const fadeIn = Math.max(0, ...first.map((f) => f!.fadeIn));
-    const fadeOut = Math.max(0, ...last.map((f) => f!.fadeOut));
-    if (fadeIn > 0) piece.fadeIn = fadeIn;
-    if (fadeOut > 0) piece.fadeOut = fadeOut;
-    if (segment.transitionAudioFade) piece.transitionAudioFade = segment.transitionAudioFade;
-    pieces.push(piece);
-  }
-  return { timeline, pieces };
 }
