@@ -132,9 +132,10 @@ const text = (result) => result.content?.find((c) => c.type === 'text')?.text ??
 const json = (result) => JSON.parse(text(result));
 
 test('a clip measured for longer than the 10 s limit: both tool servers keep their answers during and after it, and the gain set is the true one', async (t) => {
-  // A sine of amplitude 1/8 (ffmpeg's own) under a still test picture, its sound stored losslessly:
-  // its true peak is 20·log10(1/8) dBTP, and its loudness the mean square's -0.691 + 10·log10(1/128)
-  // LUFS (the K-weighting leaves 440 Hz within a few hundredths of a dB).
+  // A mono sine of amplitude 1/8 (ffmpeg's own) under a still test picture, its sound stored
+  // losslessly. It is heard on both sides at its own level, so its true peak is 20·log10(1/8) dBTP
+  // and its loudness that of the two channels' mean squares, -0.691 + 10·log10(2/128) LUFS (the
+  // K-weighting leaves 440 Hz within a few hundredths of a dB).
   const footage = path.join(mediaDir, 'long take.mkv');
   execFileSync('ffmpeg', [
     '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc=d=${LONG_TAKE_SECONDS}:r=1:s=160x90`,
@@ -142,7 +143,7 @@ test('a clip measured for longer than the 10 s limit: both tool servers keep the
     '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'flac', footage,
   ]);
   const truePeak = 20 * Math.log10(1 / 8);
-  const loudness = -0.691 + 10 * Math.log10(1 / 128);
+  const loudness = -0.691 + 10 * Math.log10(2 / 128);
   const target = -16;
   const info = { duration: LONG_TAKE_SECONDS, hasVideo: true, hasAudio: true, width: 160, height: 90, frameRate: 1 };
   writeProjectFile(projectsDir, {
