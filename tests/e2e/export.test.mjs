@@ -17,9 +17,11 @@
 // never finished is swept when the pages start again. Closing the editor during an export ends the
 // application, and the next start opens it again. Last, the export sounds as the preview plays:
 // tones of known level read back per channel and per stretch of the file; a detached sound moved in
-// time is heard where it was moved, and footage with uneven frames keeps each beep within a frame of
-// its flash. After them, a take replaced by a shorter file, or moved away, while its project is open
-// is refused at export with a message that names it.
+// time is heard where it was moved, a clip whose speech was enhanced is heard with the enhanced
+// file's tone in place of its footage's (and with its footage's again once bypassed), and footage
+// with uneven frames keeps each beep within a frame of its flash. After them, a take replaced by a
+// shorter file, or moved away, while its project is open is refused at export with a message that
+// names it.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -980,6 +982,16 @@ function writeSoundProjects(projectsDir, mediaDir) {
   });
   // Mono footage alone, for an export asked for two channels.
   project('monotalk', 'Mono talk', [soundClip('t1', 'mono', 0, 2), soundClip('t2', 'mono', 3, 5)]);
+  // The mono footage's speech as the enhancer leaves it: a stereo WAV in the enhanced-audio folder,
+  // timed as the footage, whose tone is told apart from the footage's: 660 Hz, then 880 Hz from
+  // 2 s, at peak 0.3. The first clip plays it over source 1..3 s, the second plays its source.
+  const enhancedDir = path.join(projectsDir, 'enhanced-audio');
+  mkdirSync(enhancedDir, { recursive: true });
+  const enhanced = path.join(enhancedDir, 'speech-3f2b8c1e-4d5a-4b6c-9e7f-0a1b2c3d4e5f.wav');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', "aevalsrc='0.3*sin(2*PI*if(lt(t,2),660,880)*t)':s=48000:c=stereo:d=6", '-c:a', 'pcm_s16le', enhanced]);
+  for (const [id, name, bypass] of [['enhanced', 'Enhanced', {}], ['bypassed', 'Bypassed', { bypassed: true }]]) {
+    project(id, name, [soundClip('e1', 'mono', 1, 3, { audioEnhancement: { version: 1, path: enhanced, ...bypass } }), soundClip('e2', 'mono', 3, 5)]);
+  }
 }
 
 /** Opens a project from the home, exports it as MP4 with the dialog's choices and `choose`'s, and closes the dialog; the file. */
@@ -1092,6 +1104,35 @@ test('music on an audio lane fades out in the export and in the preview as its s
     const [played, exported] = [levels(heard, from, to, 880), levels(sound, from, to, 880)];
     assert.ok(played.every((level, c) => Math.abs(level - exported[c]) <= 0.03), `${what}: the preview plays ${played}, the export has ${exported}`);
   }
+});
+
+/**
+ * Each channel's level of each tone over stretches away from the cuts, in the export and as the
+ * preview plays it (a mono export is heard on both sides): the preview's within 0.03 of the
+ * export's; the export's.
+ */
+async function heardAsExported(sound, stretches) {
+  const heard = await previewSound();
+  return stretches.map(([from, to, hz]) => {
+    const [played, exported] = [levels(heard, from, to, hz), levels(sound, from, to, hz)];
+    assert.ok(played.every((level, c) => Math.abs(level - exported[c % exported.length]) <= 0.03), `${hz} Hz over ${from}..${to} s: the preview plays ${played}, the export has ${exported}`);
+    return exported;
+  });
+}
+
+test("a clip whose speech was enhanced plays the enhanced file in its place, from the clip's own in point, in the export and in the preview", async () => {
+  const sound = decodedSound(await exportFromHome('Enhanced'));
+  // Source 1..3 s of the enhanced file: 660 Hz for the clip's first second, 880 Hz for its second;
+  // none of the footage's 440 Hz under it. Then the second clip's footage, on both sides at its level.
+  const exported = await heardAsExported(sound, [[0.3, 0.7, 660], [0.3, 0.7, 440], [1.3, 1.7, 880], [1.3, 1.7, 660], [2.3, 2.7, 440], [2.3, 2.7, 880]]);
+  assert.deepEqual(exported, [[0.3, 0.3], [0, 0], [0.3, 0.3], [0, 0], [0.5, 0.5], [0, 0]]);
+});
+
+test('a clip whose enhancement is bypassed plays its own sound again, in the export and in the preview', async () => {
+  const sound = decodedSound(await exportFromHome('Bypassed'));
+  // Mono footage alone exports mono.
+  const exported = await heardAsExported(sound, [[0.3, 0.7, 440], [0.3, 0.7, 660], [1.3, 1.7, 880], [2.3, 2.7, 440]]);
+  assert.deepEqual(exported, [[0.5], [0], [0], [0.5]]);
 });
 
 // Two projects of three 3-second clips over a 10-second take, with the size and version the

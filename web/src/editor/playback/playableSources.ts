@@ -23,8 +23,8 @@ import { SlowSeeking, type SourceRange } from './slowSeeking';
 import { SectionJobs } from './proxySections';
 import type { PlaybackErrorKind } from './usePlaybackEngine';
 
-
-function addressOf(path: string): string | null {
+/** The address the pages read a file at, or null when it cannot be given one. */
+export function addressOf(path: string): string | null {
   try {
     return mediaAddress(path);
   } catch {

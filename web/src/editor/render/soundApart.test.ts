@@ -5,8 +5,9 @@ import { normalizeDocument } from '../../project/model/document';
 import type { ProjectSource } from '../../project/model/sources';
 import type { JsonRecord } from '../../project/model/values';
 import { storylineOf } from '../workspace/storyline';
+import { playingSoundPath } from '../../project/model/clipLook';
 import { resolveStoryline } from './resolveStoryline';
-import { soundApart } from './soundApart';
+import { pictureClip, soundApart } from './soundApart';
 
 const source: ProjectSource = {
   id: 's1',
@@ -54,5 +55,32 @@ describe('a storyline piece whose detached sound was moved', () => {
       expect(played.pictures.map((p) => p.look.audioEnabled)).toEqual([undefined, false]);
       expect(played.sounds.map(where)).toEqual([['c1', 2, 1.25, 1.25]]);
     }
+  });
+});
+
+describe('a clip whose speech was enhanced', () => {
+  const enhanced = { version: 1, path: '/data/projects/enhanced-audio/speech-1.wav' };
+  const played = (audioEnhancement: JsonRecord) => {
+    const clips: ProjectClip[] = [clip('c0', 0, 1), clip('c1', 2, 4, { audioEnhancement })];
+    const preview = storylineOf(clips, [], 0, [source], { projectTranscript: null, cutIds: [], trimmedGapIds: [] });
+    const exported = resolveStoryline(normalizeDocument({ sources: [source], clips }));
+    return [{ pictures: preview.segments, sounds: preview.sounds }, { pictures: exported.clips, sounds: exported.sounds }].map(({ pictures, sounds }) => ({
+      silent: pictures.map((p) => p.look.audioEnabled === false),
+      sounds: sounds.map((sound) => [sound.clip.id, sound.clip.in, sound.timelineIn, playingSoundPath(sound.clip)]),
+    }));
+  };
+
+  it('plays the enhanced file apart, in step with its silent picture, in the preview and in the export alike', () => {
+    for (const heard of played(enhanced)) expect(heard).toEqual({ silent: [false, true], sounds: [['c1', 2, 1, enhanced.path]] });
+  });
+
+  it('plays its source with its picture once bypassed', () => {
+    for (const heard of played({ ...enhanced, bypassed: true })) expect(heard).toEqual({ silent: [false, false], sounds: [] });
+  });
+
+  it('on a track, shows its picture silent while the enhanced file plays, and with its sound once bypassed', () => {
+    const lifted = { ...clip('l1', 2, 4), connectStartSec: 0, videoTrack: 1 };
+    expect(pictureClip({ ...lifted, audioEnhancement: enhanced }, sources).audioEnabled).toBe(false);
+    expect(pictureClip({ ...lifted, audioEnhancement: { ...enhanced, bypassed: true } }, sources).audioEnabled).toBeUndefined();
   });
 });

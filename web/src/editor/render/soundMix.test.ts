@@ -20,6 +20,8 @@ beforeAll(async () => {
   await toneWav(join(dir, 'main-mono.wav'), [0.5], 3, 1);
   await toneWav(join(dir, 'main-stereo.wav'), [0.5, 0.1], 3, 1);
   await toneWav(join(dir, 'voice.wav'), [0.25], 4);
+  // The voice's enhanced speech: stereo, louder on the left, timed as the voice and silent from 2 s.
+  await toneWav(join(dir, 'voice-enhanced.wav'), [0.4, 0.2], 4, 2);
 }, REAL_RUN_LIMIT_MS);
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
@@ -70,5 +72,19 @@ describe('the mixing pass', () => {
     const file = await mix('main-mono.wav', [lifted(1.2, 1.6, fade)], `faded-${side}.wav`);
     for (const peak of await channelPeaks(file, loudFrom, loudTo)) expect(peak).toBeCloseTo(0.25, 2);
     for (const peak of await channelPeaks(file, quietFrom, quietTo)) expect(peak).toBeLessThan(0.06);
+  }, REAL_RUN_LIMIT_MS);
+
+  // Source 1.5..2.5 from 1 s, enhanced, beside source 0..0.6 of the same voice from 2.2 s as recorded.
+  it.each([
+    ['plays its enhanced speech, cut at its own in and out points', {}, { head: [0.4, 0.2], tail: [0, 0] }],
+    ['plays its source once bypassed', { bypassed: true }, { head: [0.25, 0.25], tail: [0.25, 0.25] }],
+  ])('a clip whose speech was enhanced %s; the clip beside it keeps its source', async (_name, bypass, heard) => {
+    const audioEnhancement = { version: 1, path: join(dir, 'voice-enhanced.wav'), ...bypass };
+    const sounds = [lifted(1, 1, { id: 'e1', in: 1.5, out: 2.5, audioEnhancement }), lifted(2.2, 0.6, { id: 'v2' })];
+    const file = await mix('main-mono.wav', sounds, `enhanced-${Object.keys(bypass).length}.wav`);
+    for (const [[from, to], sides] of [[[1.1, 1.4], heard.head], [[1.6, 1.9], heard.tail], [[2.3, 2.7], [0.25, 0.25]]] as const) {
+      const peaks = await channelPeaks(file, from, to);
+      sides.forEach((side, c) => expect(peaks[c], `${from}..${to} s, channel ${c}`).toBeCloseTo(side, 2));
+    }
   }, REAL_RUN_LIMIT_MS);
 });

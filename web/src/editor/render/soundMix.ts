@@ -1,10 +1,13 @@
 // Sound that plays apart from the storyline (the sound of clips on the upper tracks and sound-only
-// clips) mixed onto the storyline's sound in a pass of its own: each source is read once over the
+// clips) mixed onto the storyline's sound in a pass of its own: each file is read once over the
 // span its clips use, each clip cut from it, given its look and fades, delayed to its timeline
 // place, and all summed at their own levels onto the rendered programme, whose picture is copied.
+// A clip plays its enhanced speech in place of its source's sound while that is on: a stereo file
+// timed as the source, so the clip's in and out points cut it as they cut the source.
 // Styled groups' volume and fades shape the programme's storyline sound and their members' here.
 
 import { keepsPitch, playbackRate } from '../clip_ops/clipFields';
+import { playingSoundPath } from '../../project/model/clipLook';
 import { groupGainExpression, groupGainOf, type GroupExtent } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
 import { TO_STEREO, clipAudioChain, edgeFades, soundSpeedFilter, spreadMono, type ClipSound } from './clipFilters';
@@ -36,6 +39,19 @@ export interface SoundMixOptions {
 export const needsSoundMix = (sounds: readonly RenderLayer[], groups: readonly GroupExtent[]) =>
   sounds.length > 0 || groupGainExpression(groups) !== undefined;
 
+/** The file a separated sound is read from, with its sound stream within the file and its channels. */
+interface SoundFile {
+  path: string;
+  stream: string;
+  channels: number | undefined;
+}
+
+function soundFile(clip: RenderLayer['clip'], source: ProjectSource): SoundFile {
+  const enhanced = playingSoundPath(clip);
+  if (enhanced) return { path: enhanced, stream: 'a:0', channels: 2 };
+  return { path: source.sourcePath, stream: source.info.audioStreamIndex !== undefined ? String(source.info.audioStreamIndex) : 'a:0', channels: source.info.audioChannels };
+}
+
 /** The mixing pass over the rendered programme `mainPath`. */
 export function soundMixCommand(mainPath: string, sounds: readonly RenderLayer[], sources: readonly ProjectSource[], options: SoundMixOptions): RenderCommand {
   const storylineGain = groupGainExpression(options.groups ?? []);
@@ -46,30 +62,34 @@ export function soundMixCommand(mainPath: string, sounds: readonly RenderLayer[]
     return gain ? `volume=eval=frame:volume='${gain}'` : '';
   };
   const byId = new Map(sources.map((source) => [source.id, source]));
-  const bySource = new Map<string, RenderLayer[]>();
+  // Clips of one source that play different files are read from each file apart.
+  const byFile = new Map<string, { file: SoundFile; clips: RenderLayer[] }>();
   for (const sound of sounds) {
-    if (!byId.has(sound.clip.sourceId)) throw new Error(soundSourceMissing(sound.clip.sourceId));
-    bySource.set(sound.clip.sourceId, [...(bySource.get(sound.clip.sourceId) ?? []), sound]);
+    const source = byId.get(sound.clip.sourceId);
+    if (!source) throw new Error(soundSourceMissing(sound.clip.sourceId));
+    const file = soundFile(sound.clip, source);
+    const read = byFile.get(file.path) ?? { file, clips: [] };
+    read.clips.push(sound);
+    byFile.set(file.path, read);
   }
   const inputs: string[] = ['-i', mainPath];
   const chains = [`[0:a]aresample=${MIX_RATE},${TO_STEREO},${STEREO}${storylineGain ? `,volume=eval=frame:volume='${storylineGain}'` : ''}[mix0]`];
   const labels = ['[mix0]'];
   let input = 0;
   let clipIndex = 0;
-  for (const [sourceId, clips] of bySource) {
-    const source = byId.get(sourceId)!;
+  for (const { file, clips } of byFile.values()) {
     input += 1;
     const from = Math.min(...clips.map((sound) => sound.clip.in));
     const to = Math.max(...clips.map((sound) => sound.clip.out));
-    inputs.push('-ss', seconds(from), '-t', seconds(to - from), '-i', source.sourcePath);
-    const stream = source.info.audioStreamIndex !== undefined ? `${input}:${source.info.audioStreamIndex}` : `${input}:a:0`;
+    inputs.push('-ss', seconds(from), '-t', seconds(to - from), '-i', file.path);
     const taps = clips.map((_, k) => `[dsrc${input}_${k}]`);
+    const stream = `${input}:${file.stream}`;
     chains.push(clips.length === 1 ? `[${stream}]anull${taps[0]}` : `[${stream}]asplit=${clips.length}${taps.join('')}`);
     clips.forEach((sound, k) => {
       const clip = sound.clip;
       const rate = playbackRate(clip);
       const length = sound.timelineOut - sound.timelineIn;
-      const look: ClipSound = { sourceAudioChannels: source.info.audioChannels };
+      const look: ClipSound = { sourceAudioChannels: file.channels };
       if (typeof clip.volume === 'number') look.volume = clip.volume;
       if (clip.keyframes) look.keyframes = clip.keyframes as ClipSound['keyframes'];
       if (clip.audioSettings) look.audioSettings = clip.audioSettings as Record<string, unknown>;
@@ -78,7 +98,7 @@ export function soundMixCommand(mainPath: string, sounds: readonly RenderLayer[]
         'asetpts=PTS-STARTPTS',
         soundSpeedFilter(rate, keepsPitch(clip), MIX_RATE),
         `aresample=${MIX_RATE}`,
-        spreadMono(MIX_FORMAT, source.info.audioChannels),
+        spreadMono(MIX_FORMAT, file.channels),
         STEREO,
         clipAudioChain(look, clip.in, rate, sound.soundFades ?? layerSoundFades(clip, length)),
         edgeFades(length, options.audioFade),

@@ -6,7 +6,7 @@
 // what the zoom inspector takes its still from.
 
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties, type ReactNode } from 'react';
-import { clipRate, normalizeTransform } from '../../project/model/clipLook';
+import { clipRate, normalizeTransform, playingSoundPath } from '../../project/model/clipLook';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { documentToTimeline, segmentRate } from '../../project/model/timeline';
@@ -29,7 +29,7 @@ import { colorGradePieces } from './gradeLook';
 import { groupClocks, groupDipsAt, groupGain, groupOpacity, groupTransformAt, groupTransformCss } from '../playback/groupBoxes';
 import { contentBox, poseTransform, type CanvasLayer, type CanvasPreview, type LayerTransform, type Pose } from './overlayModel';
 import { cropAt, cropView, withGain } from '../playback/pieceLook';
-import { usePlayableSources, type PlayableInput, type PlayableProgress } from '../playback/playableSources';
+import { addressOf, usePlayableSources, type PlayableInput, type PlayableProgress } from '../playback/playableSources';
 import type { ProxyNotice } from '../playback/proxyManager';
 import { useDraftPictures } from '../workspace/elements/draftPictures';
 import { SpotlightLayer } from './SpotlightLayer';
@@ -40,7 +40,8 @@ import { soundPiecesAt, trackTransitionSpans, trackTransitionsAt } from './track
 import { TransitionLayer } from './TransitionLayer';
 import { edgeLookAt, transitionOverlayAt } from './transitionState';
 import { usePlaybackEngine, type Engine, type PictureState, type PlaybackErrorKind } from '../playback/usePlaybackEngine';
-import { cutoutClip, cutoutHoldersKey, withCutoutSources, type CutoutHolder } from '../render/cutoutPictures';
+import { cutoutHoldersKey, withCutoutSources, type CutoutHolder } from '../render/cutoutPictures';
+import { pictureClip } from '../render/soundApart';
 import { sameList } from '../../project/model/values';
 import { afterNextPaint } from '../../ui/idle';
 import './stage.css';
@@ -177,7 +178,7 @@ export function usePreviewStage(input: StageInput): Stage {
   const playable = usePlayableSources({ sources, timelineRanges, onNotice: input.onProxyNotice, gate: input.proxyGate });
   const { urlFor, copyUrlFor, isImage, handleSourceError, onSeekMeasured } = playable;
   const byId = useMemo(() => new Map(sources.map((s) => [s.id, s])), [sources]);
-  const shownLifted = useMemo(() => liftedClips.map((clip) => cutoutClip(clip, byId)), [liftedClips, byId]);
+  const shownLifted = useMemo(() => liftedClips.map((clip) => pictureClip(clip, byId)), [liftedClips, byId]);
   // A look being tried out in the inspector shows in place of its source's picture.
   const drafts = useDraftPictures();
   const followerUrl = useCallback((id: string) => drafts.get(id) ?? copyUrlFor(id), [drafts, copyUrlFor]);
@@ -322,7 +323,7 @@ export function usePreviewStage(input: StageInput): Stage {
       }}
     />
   );
-  // A cut-out on a track makes no sound of its own: its clip's sound follows apart.
+  // A cut-out on a track, or a picture whose enhanced speech plays, makes no sound of its own: its clip's sound follows apart.
   const sounds = still ? [] : soundPiecesAt(separate, new Set(pieces.filter((p) => !p.image && p.clip.audioEnabled !== false).map((p) => p.clip.id)), time);
   const content = (
     <>
@@ -361,9 +362,11 @@ export function usePreviewStage(input: StageInput): Stage {
           <TextLayer key={clip.id} clip={clip} time={time} width={input.output.width} height={input.output.height} zIndex={2 * (videoTrackOf(clip) - lowest) + 1} move={joined(move(videoTrackOf(clip)), groupMove(clip))} opacity={groupFade(clip)} />
         ))}
       {sounds.map(({ clip, sourceTime, sound }) => {
-        const url = followerUrl(clip.sourceId);
+        // Enhanced speech is a file of its own, timed as the source: it plays at the source's times.
+        const enhanced = playingSoundPath(clip);
+        const url = enhanced ? addressOf(enhanced) : followerUrl(clip.sourceId);
         return url ? (
-          <FollowerAudio key={`${clip.id}|${clip.sourceId}`} sourceTime={sourceTime} rate={clipRate(clip)} url={url} playing={engine.playing} muted={engine.muted} sound={withGain(sound, groupGain(clocks, clip, time))} />
+          <FollowerAudio key={`${clip.id}|${enhanced ?? clip.sourceId}`} sourceTime={sourceTime} rate={clipRate(clip)} url={url} playing={engine.playing} muted={engine.muted} sound={withGain(sound, groupGain(clocks, clip, time))} />
         ) : null;
       })}
     </>

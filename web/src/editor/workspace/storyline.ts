@@ -1,7 +1,8 @@
 // What the preview plays: the storyline's segments and gaps, built as the export builds them, so
 // that cut words and trimmed pauses still inside a clip are skipped. A clip whose background was
 // removed shows its cut-out (when the sources hold its stand-in) and plays its sound apart, as a
-// clip whose detached sound was moved in time plays it at its new place.
+// clip whose detached sound was moved in time plays it at its new place and a clip whose speech
+// was enhanced plays that file in place of its source's sound.
 
 import { timelineGaps, type TimelineGap, type TimelineSegment } from '../../project/model/timeline';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
@@ -15,7 +16,7 @@ export interface Storyline {
   segments: TimelineSegment[];
   gaps: TimelineGap[];
   total: number;
-  /** The sound of the pieces that show their cut-out or whose sound was moved, played apart from their picture. */
+  /** The sound of the pieces that show their cut-out or whose sound was moved or enhanced, played apart from their picture. */
   sounds: RenderLayer[];
 }
 

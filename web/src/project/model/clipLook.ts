@@ -509,9 +509,11 @@ export function sameLookGroup(
   return canonicalJson(normalise(a)) === canonicalJson(normalise(b));
 }
 
-/** The file that plays in place of the clip's sound, unless bypassed. */
-export const playingSoundPath = (clip: { audioEnhancement?: AudioEnhancement }) =>
-  clip.audioEnhancement && !clip.audioEnhancement.bypassed ? clip.audioEnhancement.path : undefined;
+/** The file that plays in place of the clip's sound, unless bypassed; a record that does not hold plays nothing in its place. */
+export function playingSoundPath(clip: JsonRecord): string | undefined {
+  const enhancement = normalizeAudioEnhancement(clip.audioEnhancement);
+  return enhancement && !enhancement.bypassed ? enhancement.path : undefined;
+}
 
 /** The processed picture that plays in place of the clip's picture, unless bypassed. */
 export const playingPicturePath = (clip: { backgroundRemoval?: BackgroundRemoval }) =>
