@@ -22,6 +22,9 @@
 // with uneven frames keeps each beep within a frame of its flash. After them, a take replaced by a
 // shorter file, or moved away, while its project is open is refused at export with a message that
 // names it.
+// Finally, the captions read back from every frame of an export at 24 fps show on exactly the
+// frames inside their cues, starting and ending between frames and on them, with the highlight
+// moving on at its word.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -189,6 +192,7 @@ before(async () => {
     '-metadata:s:s:0', 'language=eng', subbed.path,
   ]);
   writeProject(projectsDir, 'subbed', 'Subbed', subbed, { width: 640, height: 360, fps: 30, quality: 'small' });
+  writeCaptionFramesProject(projectsDir, mediaDir);
   // The plain talk with the bitrates its file really has, from which the quality cards tell sizes.
   const rates = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,bit_rate', '-of', 'json', short.path], { encoding: 'utf8' })).streams;
   const rate = (type) => Number(rates.find((s) => s.codec_type === type).bit_rate);
@@ -1238,4 +1242,77 @@ test('footage with uneven frames exports every flash within a frame of its beep,
   const beeps = beepStarts(decodedSound(file)[0]);
   assert.equal(beeps.length, 6, `beeps at ${beeps}`);
   assert.ok(within(flashes, beeps, 1 / 30), `flashes at ${flashes}, beeps at ${beeps}`);
+});
+
+// ---- captions on every frame --------------------------------------------------------------
+
+// One cue per phrase of these words (source times in seconds, in two clips cut at 3.6 s), each
+// lasting to 0.6 s after its last word, at least 1.2 s, and cut where the next begins. Most of
+// their starts and ends fall between the export's frames at 24 fps: Bravo's cue ends at 2.91 s and
+// Charlie's starts at 2.93 s, so the one frame at 2.917 s between them shows none; Delta's cue
+// ends on a frame (5.25 s) and "two words" starts on one (6.0 s) and ends on one (7.25 s).
+const FRAME_WORDS = [[['Alpha', 0.33, 0.95], ['Bravo', 1.71, 2.0], ['Charlie', 2.93, 3.3]], [['Delta', 4.05, 4.65], ['two', 6.0, 6.3], ['words', 6.33, 6.65]]];
+const FRAME_CUES = [[0.33, 1.55], [1.71, 2.91], [2.93, 4.05], [4.05, 5.25], [6.0, 7.25]];
+const FRAME_FPS = 24;
+
+/** Plain footage in two clips with the words above, its captions in an opaque blue box. */
+function writeCaptionFramesProject(projectsDir, mediaDir) {
+  const plain = path.join(mediaDir, 'plain.mp4');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=0x202830:s=640x360:r=25:d=8', '-f', 'lavfi', '-i', 'sine=f=440:d=8',
+    '-shortest', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', plain,
+  ]);
+  let i = 0;
+  const transcript = (words) => ({
+    sourceId: 'plain', duration: 8, languages: ['en'], segments: [],
+    words: words.map(([text, start, end]) => ({ i: i++, text, start, end })),
+  });
+  const clip = (id, from, to, words) => ({ id, sourceId: 'plain', in: from, out: to, transcript: transcript(words), mask: null, trimmedGaps: [] });
+  writeProjectFile(projectsDir, {
+    id: 'captionframes',
+    name: 'Caption frames',
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 'plain', sourcePath: plain, proxyPath: plain, info: { duration: 8, hasAudio: true, hasVideo: true, width: 640, height: 360, frameRate: 25, videoCodec: 'h264', audioCodec: 'aac' } }],
+      clips: [clip('c1', 0, 3.6, FRAME_WORDS[0]), clip('c2', 3.6, 8, FRAME_WORDS[1])],
+      output: { width: 640, height: 360, fps: FRAME_FPS, quality: 'small' },
+      captions: { enabled: true, style: { box: true, boxColor: '#0000ff', boxOpacity: 100 } },
+    },
+  });
+}
+
+/** Every frame of a file's rows [top, bottom): per frame, the pixels that are not the footage's colour, and the mean x of the highlight's yellow ones. */
+function captionRowsByFrame(file, top, bottom) {
+  const bytes = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:v:0', '-vf', `crop=iw:${bottom - top}:0:${top}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], { maxBuffer: 1 << 28 });
+  const size = 640 * (bottom - top) * 3;
+  return Array.from({ length: bytes.length / size }, (_, k) => {
+    let changed = 0;
+    let yellow = 0;
+    let yellowX = 0;
+    for (let p = k * size; p < (k + 1) * size; p += 3) {
+      const [r, g, b] = [bytes[p], bytes[p + 1], bytes[p + 2]];
+      if (Math.abs(r - 0x20) + Math.abs(g - 0x28) + Math.abs(b - 0x30) > 60) changed += 1;
+      if (r > 200 && g > 200 && b < 100) {
+        yellow += 1;
+        yellowX += ((p - k * size) / 3) % 640;
+      }
+    }
+    return { changed, yellowX: yellow > 0 ? yellowX / yellow : null };
+  });
+}
+
+test('burnt-in captions show on every frame inside their cues and on none outside, each change on the first frame at or after it', async () => {
+  const file = await exportFromHome('Caption frames');
+  // 360 rows: the caption's line centred at 85 % (row 306) in its box.
+  const frames = captionRowsByFrame(file, 286, 326);
+  assert.equal(frames.length, 8 * FRAME_FPS);
+  const wrong = frames.flatMap(({ changed }, k) => {
+    const inside = FRAME_CUES.some(([start, end]) => start <= k / FRAME_FPS && k / FRAME_FPS < end);
+    return inside === changed > 400 ? [] : [`frame ${k} (${(k / FRAME_FPS).toFixed(3)} s) ${inside ? 'inside a cue shows no caption' : 'outside every cue shows one'}: ${changed} pixels`];
+  });
+  assert.deepEqual(wrong, []);
+  // In the last cue the highlight is on "two", left of the middle, until "words" starts at 6.33 s:
+  // the first frame at or after it is frame 152 (6.333 s).
+  const sides = frames.slice(144, 174).map(({ yellowX }, k) => `${144 + k}:${yellowX === null ? 'none' : yellowX < 320 ? 'left' : 'right'}`);
+  assert.deepEqual(sides, Array.from({ length: 30 }, (_, k) => `${144 + k}:${144 + k < 152 ? 'left' : 'right'}`));
 });
