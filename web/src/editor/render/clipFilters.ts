@@ -10,6 +10,7 @@ import { bt601ToBt709, colorCorrectionFilter, colorCorrectionMatrix, colorMatrix
 import { keyframedTransformFilter, keyframedVolumeFilter } from './expressions';
 import type { SourceInfo } from '../../project/model/sourceInfo';
 import { keyNumber, rateText, seconds } from './filterNumbers';
+import { stereoAsHeard } from './heardStereo';
 import { keyMatteGraph } from './keyMatte';
 import { toneFilterChain } from './toneFilters';
 
@@ -608,19 +609,9 @@ export function blackVideoSource(duration: number, gap: GapVideo | undefined, vi
   return `color=c=black:s=${w}x${h}:r=${rateText(r)}:d=${seconds(duration)}`;
 }
 
-/**
- * A mono source's one channel on both sides of stereo sound, at its own level, as the preview
- * plays it: ffmpeg's own upmix would put it on each side 3 dB down.
- */
+/** A mono source spread to both sides when `format` is stereo; the format step after it mixes a wider one down. */
 export const spreadMono = (format: AudioFormat, sourceChannels: number | undefined) =>
-  format.channelLayout === 'stereo' && sourceChannels === 1 ? 'pan=stereo|c0=c0|c1=c0' : '';
-
-/**
- * Sound of whatever layout made stereo as the preview plays it: mono (its one channel, front
- * centre) on both sides at its own level, stereo as it is, more channels mixed down to stereo.
- * For sound whose layout the builder cannot know, as a rendered programme's.
- */
-export const TO_STEREO = 'aformat=sample_fmts=fltp:channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC';
+  format.channelLayout === 'stereo' && sourceChannels === 1 ? stereoAsHeard(1) : '';
 
 /** A source's sound brought to `format`, a mono source spread to both sides of stereo. */
 export function audioFormatFilter(format: AudioFormat, sourceChannels?: number): string {

@@ -6,7 +6,8 @@ import type { FfmpegRunner } from '../../media/ffmpegRunner';
 import type { ProjectClip } from '../../project/model/clips';
 import { isPicturePath } from '../../project/model/paths';
 import type { ProjectSource } from '../../project/model/sources';
-import { measureClipLoudness, stereoAsHeard, type LoudnessShort, type NormalizeResult } from './loudness';
+import { stereoAsHeard } from './heardStereo';
+import { measureClipLoudness, type LoudnessShort, type NormalizeResult } from './loudness';
 
 /** A measured volume can only follow the clip's one static level, not an animated one. */
 export const hasVolumeKeyframes = (clip: ProjectClip) => ((clip.keyframes as Record<string, unknown[]> | undefined)?.volume?.length ?? 0) > 0;
@@ -18,7 +19,8 @@ export const hasMeasurableAudio = (clip: ProjectClip, source: ProjectSource | un
 /**
  * Measures the clip's source span on the file that holds its sound (the extracted track when there
  * is one), as the stereo the listener hears, so that the gain from it lands the heard level on the
- * target whatever the source's channels.
+ * target whatever the source's channels: the loudness filter weighs the channels it is given, and
+ * a source read as it is stored reads several dB away from what the user hears.
  */
 export const measureClipSpan = (ffmpeg: FfmpegRunner, clip: ProjectClip, source: ProjectSource, signal: AbortSignal): Promise<LoudnessShort> =>
   measureClipLoudness(ffmpeg, clip, source.audioPath ?? source.sourcePath, signal, source.info.audioStreamIndex, stereoAsHeard(source.info.audioChannels));

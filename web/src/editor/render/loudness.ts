@@ -65,16 +65,6 @@ export function loudnormMeasureArgs(path: string, target: LoudnessTarget, stream
   ];
 }
 
-/**
- * The filter that turns a source's sound into the stereo the preview plays and the export renders:
- * a mono source on both sides at its own level, a wider one mixed down with the weights the page's
- * audio graph and ffmpeg share (centre and surrounds 3 dB down, no LFE). The loudness filter weighs
- * the channels it is given, so a source read as it is stored reads several dB away from the stereo
- * the user hears.
- */
-export const stereoAsHeard = (sourceChannels: number | undefined) =>
-  sourceChannels === 1 ? 'pan=stereo|c0=c0|c1=c0' : 'aformat=channel_layouts=stereo';
-
 /** The measuring pass over a clip's source span, after `shape` when the sound is to be read as it is heard. */
 export function clipLoudnessArgs(clip: { in: number; out: number }, path: string, streamIndex?: number, shape?: string): string[] {
   const { in: start, out: end } = clip;

@@ -10,7 +10,8 @@ import { keepsPitch, playbackRate } from '../clip_ops/clipFields';
 import { playingSoundPath } from '../../project/model/clipLook';
 import { groupGainExpression, groupGainOf, type GroupExtent } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
-import { TO_STEREO, clipAudioChain, edgeFades, soundSpeedFilter, spreadMono, type ClipSound } from './clipFilters';
+import { clipAudioChain, edgeFades, soundSpeedFilter, spreadMono, type ClipSound } from './clipFilters';
+import { LAYOUT_AS_HEARD } from './heardStereo';
 import { seconds } from './filterNumbers';
 import { audioArguments, containerArguments, type EncoderOptions } from './encoderArgs';
 import { layerSoundFades } from './layerGraph';
@@ -73,7 +74,7 @@ export function soundMixCommand(mainPath: string, sounds: readonly RenderLayer[]
     byFile.set(file.path, read);
   }
   const inputs: string[] = ['-i', mainPath];
-  const chains = [`[0:a]aresample=${MIX_RATE},${TO_STEREO},${STEREO}${storylineGain ? `,volume=eval=frame:volume='${storylineGain}'` : ''}[mix0]`];
+  const chains = [`[0:a]aresample=${MIX_RATE},${LAYOUT_AS_HEARD},${STEREO}${storylineGain ? `,volume=eval=frame:volume='${storylineGain}'` : ''}[mix0]`];
   const labels = ['[mix0]'];
   let input = 0;
   let clipIndex = 0;

@@ -10,7 +10,6 @@ import type { SourceInfo } from '../../project/model/sourceInfo';
 import { isHdr } from '../../media/mediaSources';
 import {
   BLACK_PICTURE,
-  TO_STEREO,
   audioFormatFilter,
   blackVideoSource,
   clipAudioChain,
@@ -29,6 +28,7 @@ import {
   type GapVideo,
 } from './clipFilters';
 import { rateText, seconds } from './filterNumbers';
+import { LAYOUT_AS_HEARD } from './heardStereo';
 import { audioArguments, containerArguments, videoArguments, type EncoderOptions } from './encoderArgs';
 import { isCutoutPath } from './cutoutPictures';
 import { opacityFilter } from './expressions';
@@ -403,7 +403,7 @@ function buildGraph(input: StorylineInput, options: RenderOptions): Graph {
   } else {
     graph.chains.push(`${soundLabels.join('')}concat=n=${n}:v=0:a=1${sound}`);
   }
-  if (spread) graph.chains.push(`${sound}${TO_STEREO}[outa]`);
+  if (spread) graph.chains.push(`${sound}${LAYOUT_AS_HEARD}[outa]`);
   return graph;
 }
 

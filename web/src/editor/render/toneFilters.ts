@@ -4,6 +4,7 @@
 // sample from the keyframed value, each channel keeping its own two-sample history.
 
 import { expressionNumber as n, keyframeExpression, type KeyframeTracks } from '../../project/model/keyframes';
+import { stereoAsHeard } from './heardStereo';
 
 export const TONE_SAMPLE_RATE = 48000;
 const BANDS = ['lowCut', 'bass', 'mid', 'treble'] as const;
@@ -133,7 +134,7 @@ export function toneFilterChain(clip: ToneClip, start: number, rate: number, ste
     settings.channels === 'right' ||
     ['pan', ...BANDS].some((name) => value(name) !== 0 || keyed(clip, name));
   if (!shaped && !stereo) return muted;
-  const stages = [clip.sourceAudioChannels === 1 ? 'pan=stereo|c0=c0|c1=c0' : 'aformat=channel_layouts=stereo', `aresample=${TONE_SAMPLE_RATE}`];
+  const stages = [stereoAsHeard(clip.sourceAudioChannels), `aresample=${TONE_SAMPLE_RATE}`];
   if (!shaped) return [...stages, muted].filter(Boolean).join(',');
   const time = `(${n(start)}+t*${n(rate)})`;
   const pan = keyed(clip, 'pan') ? `(${keyframeExpression('pan', clip.keyframes?.pan, time, value('pan'))})/100` : n(value('pan') / 100);
