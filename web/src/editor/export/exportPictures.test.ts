@@ -109,19 +109,20 @@ describe('the caption band', () => {
 });
 
 describe('the caption pictures of an export', () => {
-  it('draws identical states once and lists every state, repeating the last picture', async () => {
+  it('draws identical states once and lists every state for its whole frames, repeating the last picture', async () => {
     const { drawn, files, drawer, job } = recorder();
-    const cues = [cue(1, 2, ['hi']), cue(3, 4, ['hi'])];
+    // At 10 fps: shown from frame 11 (1.1 s) to 20, and from 30 to 41 (4.1 s).
+    const cues = [cue(1.03, 2, ['hi']), cue(3, 4.01, ['hi'])];
     const layer = await captionLayer(cues, { ...DEFAULT_CAPTION_STYLE, highlight: null }, 5, drawer, job);
     expect(drawn.sort()).toEqual(['caption:hi:-1', 'caption:none:-1']);
     expect(files.get('/work/render_abc123_captions.ffconcat')).toBe(
       [
         'ffconcat version 1.0',
+        "file '/work/render_abc123_cap_blank.png'", 'option framerate 10', 'duration 1.100000000',
+        "file '/work/render_abc123_cap_c0_w-1.png'", 'option framerate 10', 'duration 0.900000000',
         "file '/work/render_abc123_cap_blank.png'", 'option framerate 10', 'duration 1.000000000',
-        "file '/work/render_abc123_cap_c0_w-1.png'", 'option framerate 10', 'duration 1.000000000',
-        "file '/work/render_abc123_cap_blank.png'", 'option framerate 10', 'duration 1.000000000',
-        "file '/work/render_abc123_cap_c0_w-1.png'", 'option framerate 10', 'duration 1.000000000',
-        "file '/work/render_abc123_cap_blank.png'", 'option framerate 10', 'duration 1.000000000',
+        "file '/work/render_abc123_cap_c0_w-1.png'", 'option framerate 10', 'duration 1.100000000',
+        "file '/work/render_abc123_cap_blank.png'", 'option framerate 10', 'duration 0.900000000',
         "file '/work/render_abc123_cap_blank.png'", 'option framerate 10',
         '',
       ].join('\n'),
