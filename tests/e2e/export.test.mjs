@@ -18,10 +18,10 @@
 // application, and the next start opens it again. Last, the export sounds as the preview plays:
 // tones of known level read back per channel and per stretch of the file; a detached sound moved in
 // time is heard where it was moved, a clip whose speech was enhanced is heard with the enhanced
-// file's tone in place of its footage's (and with its footage's again once bypassed), and footage
-// with uneven frames keeps each beep within a frame of its flash. After them, a take replaced by a
-// shorter file, or moved away, while its project is open is refused at export with a message that
-// names it.
+// file's tone in place of its footage's (and with its footage's again once "Original" is chosen),
+// and footage with uneven frames keeps each beep within a frame of its flash. After them, a take
+// replaced by a shorter file, or moved away, while its project is open is refused at export with a
+// message that names it.
 // Finally, the captions read back from every frame of an export at 24 fps show on exactly the
 // frames inside their cues, starting and ending between frames and on them, with the highlight
 // moving on at its word.
@@ -32,7 +32,7 @@ import { mkdirSync, readFileSync, readdirSync, renameSync, statSync, writeFileSy
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, endedNow, openMenu, openProjectCard, press as pressIn, projectFolders, readPng, seekTo, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, endedNow, openMenu, openProjectCard, press as pressIn, pressShown, projectFolders, readPng, seekTo, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -993,9 +993,7 @@ function writeSoundProjects(projectsDir, mediaDir) {
   mkdirSync(enhancedDir, { recursive: true });
   const enhanced = path.join(enhancedDir, 'speech-3f2b8c1e-4d5a-4b6c-9e7f-0a1b2c3d4e5f.wav');
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', "aevalsrc='0.3*sin(2*PI*if(lt(t,2),660,880)*t)':s=48000:c=stereo:d=6", '-c:a', 'pcm_s16le', enhanced]);
-  for (const [id, name, bypass] of [['enhanced', 'Enhanced', {}], ['bypassed', 'Bypassed', { bypassed: true }]]) {
-    project(id, name, [soundClip('e1', 'mono', 1, 3, { audioEnhancement: { version: 1, path: enhanced, ...bypass } }), soundClip('e2', 'mono', 3, 5)]);
-  }
+  project('enhanced', 'Enhanced', [soundClip('e1', 'mono', 1, 3, { audioEnhancement: { version: 1, path: enhanced } }), soundClip('e2', 'mono', 3, 5)]);
 }
 
 /** Opens a project from the home, exports it as MP4 with the dialog's choices and `choose`'s, and closes the dialog; the file. */
@@ -1111,12 +1109,11 @@ test('music on an audio lane fades out in the export and in the preview as its s
 });
 
 /**
- * Each channel's level of each tone over stretches away from the cuts, in the export and as the
- * preview plays it (a mono export is heard on both sides): the preview's within 0.03 of the
- * export's; the export's.
+ * Each channel's level of each tone over stretches away from the cuts, in the export's `sound` and
+ * in what the preview played (a mono export is heard on both sides): the preview's within 0.03 of
+ * the export's; the export's.
  */
-async function heardAsExported(sound, stretches) {
-  const heard = await previewSound();
+function heardAsExported(sound, heard, stretches) {
   return stretches.map(([from, to, hz]) => {
     const [played, exported] = [levels(heard, from, to, hz), levels(sound, from, to, hz)];
     assert.ok(played.every((level, c) => Math.abs(level - exported[c % exported.length]) <= 0.03), `${hz} Hz over ${from}..${to} s: the preview plays ${played}, the export has ${exported}`);
@@ -1128,14 +1125,28 @@ test("a clip whose speech was enhanced plays the enhanced file in its place, fro
   const sound = decodedSound(await exportFromHome('Enhanced'));
   // Source 1..3 s of the enhanced file: 660 Hz for the clip's first second, 880 Hz for its second;
   // none of the footage's 440 Hz under it. Then the second clip's footage, on both sides at its level.
-  const exported = await heardAsExported(sound, [[0.3, 0.7, 660], [0.3, 0.7, 440], [1.3, 1.7, 880], [1.3, 1.7, 660], [2.3, 2.7, 440], [2.3, 2.7, 880]]);
+  const exported = heardAsExported(sound, await previewSound(), [[0.3, 0.7, 660], [0.3, 0.7, 440], [1.3, 1.7, 880], [1.3, 1.7, 660], [2.3, 2.7, 440], [2.3, 2.7, 880]]);
   assert.deepEqual(exported, [[0.3, 0.3], [0, 0], [0.3, 0.3], [0, 0], [0.5, 0.5], [0, 0]]);
 });
 
-test('a clip whose enhancement is bypassed plays its own sound again, in the export and in the preview', async () => {
-  const sound = decodedSound(await exportFromHome('Bypassed'));
+test('"Original" in the clip\'s AI Audio Enhancer section brings its own sound back, in the preview at once and in the export', async () => {
+  if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
+    await openMenu(page, 'file');
+    await chooseMenuItem(page, 'close-project');
+  }
+  await openProjectCard(page, 'Enhanced');
+  const { x, y } = await uncoveredPoint(page, '.timelineClipCard[data-lane="video"][data-clip-id="e1"]');
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+  await pressShown(page, 'the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  await pressShown(page, 'the AI Audio Enhancer section', '[data-inspector-section="ai_audio_enhancer"] .inspectorSection__title', 'AI Audio Enhancer');
+  await pressShown(page, 'Original', '#inspector-enhance-e1-original', 'Original');
+  const stored = path.join(desktop.appDataDir, 'projects', 'enhanced.json');
+  await waitFor('the bypass saved', () => JSON.parse(readFileSync(stored, 'utf8')).transcript.clips[0].audioEnhancement?.bypassed === true);
+  const heard = await previewSound();
   // Mono footage alone exports mono.
-  const exported = await heardAsExported(sound, [[0.3, 0.7, 440], [0.3, 0.7, 660], [1.3, 1.7, 880], [2.3, 2.7, 440]]);
+  const exported = heardAsExported(decodedSound(await exportFromHome('Enhanced')), heard, [[0.3, 0.7, 440], [0.3, 0.7, 660], [1.3, 1.7, 880], [2.3, 2.7, 440]]);
   assert.deepEqual(exported, [[0.5], [0], [0], [0.5]]);
 });
 
