@@ -6,9 +6,13 @@ import type { ProjectClip } from './clips';
 import { segmentTranscript } from './sentences';
 import { SHARED_MARK, type LegacyTranscript, type LegacyWord, type ProjectWord } from './transcript';
 
+const middle = (word: ProjectWord) => (word.sourceStart + word.sourceEnd) / 2;
+
 /**
- * A clip's own transcript made from the project words of its source that start inside it, with
- * source times; null when none does.
+ * A clip's own transcript made from the project words of its source whose middle lies inside it,
+ * with source times; null when none does. Clip edges sit on whole frames, so a clip that ends where
+ * the next word starts holds a hair of that word: a word is the clip's when the clip plays its
+ * middle, not when it only touches it.
  */
 export function ownTranscript(
   clip: ProjectClip,
@@ -19,8 +23,8 @@ export function ownTranscript(
       (w) =>
         !w.id.includes(SHARED_MARK) &&
         w.sourceId === clip.sourceId &&
-        w.sourceStart >= clip.in &&
-        w.sourceStart < clip.out,
+        middle(w) >= clip.in &&
+        middle(w) < clip.out,
     )
     .sort((a, b) => a.sourceStart - b.sourceStart)
     .map((w, i) => {
