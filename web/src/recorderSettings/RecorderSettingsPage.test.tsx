@@ -73,8 +73,7 @@ const mount = async () => {
     </I18nextProvider>,
   );
   await settle();
-  // The card is a modal dialog, which draws into the document's body.
-  return document.body;
+  return view.container;
 };
 const button = (root: HTMLElement, text: string) =>
   [...root.querySelectorAll('button')].find((b) => b.textContent?.trim() === text || b.getAttribute('aria-label') === text)!;

@@ -1,10 +1,7 @@
 // The modal dialog: an overlay that closes on a click outside the card, a card that is the page's
-// dialog, Escape that closes only the topmost one, and the exit animation of its presence. It is
-// drawn into the page's body, whichever pane opened it, so no layer of the page (the preview's
-// overlay over a dialog opened from the transcript, say) lies above it or takes its presses.
+// dialog, Escape that closes only the topmost one, and the exit animation of its presence.
 
 import { useEffect, useLayoutEffect, useRef, type ReactNode, type Ref, type RefObject } from 'react';
-import { createPortal } from 'react-dom';
 import { AGENT_STARTED_EVENT } from './agentActivity';
 import { isSelectOpen, registerDialog } from './interaction';
 import { usePresenceState } from './presence';
@@ -117,9 +114,9 @@ export function Modal({
   };
 
   if (backdrop) {
-    return createPortal(<div className={overlayClass} data-state={state} aria-hidden="true" onClick={onOverlayClick} />, document.body);
+    return <div className={overlayClass} data-state={state} aria-hidden="true" onClick={onOverlayClick} />;
   }
-  return createPortal(
+  return (
     <div className={overlayClass} data-state={state} data-agent-control={agentControl ? '' : undefined} onClick={onOverlayClick}>
       <div
         ref={(element) => {
@@ -135,7 +132,6 @@ export function Modal({
       >
         {children}
       </div>
-    </div>,
-    document.body,
+    </div>
   );
 }
