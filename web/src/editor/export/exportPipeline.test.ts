@@ -413,6 +413,11 @@ describe('an export that does not finish', () => {
 
   it.each([
     ['the source itself', () => ({ folder: media, fileName: 'talk' }), () => 'Choose an export path different from the source media.'],
+    [
+      'the enhanced speech a clip plays',
+      (): Partial<ExportJob> => ({ document: project({ clips: [clip('c1', 0, 6, { audioEnhancement: { version: 1, path: `${out}/Talk.mp4` } }, 's1')] }) }),
+      (): string => 'Choose an export path different from the source media.',
+    ],
     ['no folder', () => ({ folder: '' }), () => 'Choose a folder to save the export to.'],
     ['no name', () => ({ fileName: '  ' }), () => 'Give the export a file name.'],
     ['a folder that does not exist', () => ({ folder: `${out}/gone` }), () => `The folder ${out}/gone does not exist. Choose another folder, then export again.`],

@@ -6,6 +6,7 @@
 
 import * as fs from '../../core/fs';
 import { normalizeCaptionSettings } from '../../project/model/captionSettings';
+import { playingSoundPath } from '../../project/model/clipLook';
 import type { ProjectDocument } from '../../project/model/document';
 import type { GroupExtent } from '../../project/model/groupLook';
 import { cleanExportFileName } from '../../project/model/output';
@@ -340,9 +341,14 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
       if (!hasClips) throw new ExportUserError('timelineEmpty');
       const [missing] = await missingCutouts([...document.clips, ...(document.liftedClips ?? [])], sources, resolveStoryline(document), (path) => fs.exists(path).catch(() => false));
       if (missing) throw new ExportUserError('cutoutMissing', { name: lastComponent(missing.sourcePath), time: formatClock(missing.timelineIn) });
-      const used = new Set([...document.clips, ...(document.liftedClips ?? [])].map((clip) => clip.sourceId));
-      const sourcePaths = document.sources.filter((source) => used.has(source.id)).map((source) => source.sourcePath);
-      if (sourcePaths.some((path) => samePath(path, outputPath) || samePath(path, partPath))) {
+      const clips = [...document.clips, ...(document.liftedClips ?? [])];
+      const used = new Set(clips.map((clip) => clip.sourceId));
+      // The files the export reads: the sources, and the enhanced speech that plays in their place.
+      const readPaths = [
+        ...document.sources.filter((source) => used.has(source.id)).map((source) => source.sourcePath),
+        ...clips.flatMap((clip) => playingSoundPath(clip) ?? []),
+      ];
+      if (readPaths.some((path) => samePath(path, outputPath) || samePath(path, partPath))) {
         throw new ExportUserError('outputPathAliasesSource');
       }
       const problem = await sourceProblem(document.sources, used, fileFacts(env.runner, job.signal));
