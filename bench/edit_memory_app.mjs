@@ -60,6 +60,8 @@ try {
       const box = button?.getBoundingClientRect();
       return box && box.width > 0 ? { x: box.left + box.width / 2, y: box.top + box.height / 2 } : null;
     })()`);
+  // Where the last cut word was drawn: its removed run stands there.
+  let cutAt = null;
   for (let edit = 1; edit <= edits; edit += 1) {
     if (edit % 2 === 1) {
       // The third word of a clip, one clip further on each round, a hundred clips round: from the
@@ -83,9 +85,14 @@ try {
       const before = await shownCuts();
       await pressKey(page, 'Delete', 'Delete', 46);
       await waitFor('the cut shown', async () => (await shownCuts()) > before, 120_000, 20);
+      cutAt = { x: (box.left + box.right) / 2, y: box.y };
     } else {
-      // The pointer still rests on the word just cut, so its Restore offer stands: a press on it.
-      const button = await waitFor('the Restore offer', restoreButton, 30_000, 20);
+      // A run drawn under a resting pointer offers nothing until the pointer moves on it, as a
+      // user's hand does: a small move over the word just cut, then a press on its Restore offer.
+      const button = await waitFor('the Restore offer', async () => {
+        for (const dx of [-2, 2]) await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: cutAt.x + dx, y: cutAt.y, button: 'none', buttons: 0 });
+        return restoreButton();
+      }, 30_000, 20);
       const before = await shownCuts();
       for (const type of ['mousePressed', 'mouseReleased']) {
         await page.client.Input.dispatchMouseEvent({ type, ...button, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
