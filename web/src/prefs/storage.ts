@@ -19,6 +19,19 @@ export function readStored(key: string): string | null {
   }
 }
 
+/**
+ * The value a stored JSON text holds, or undefined when there is no text or it is not JSON (a
+ * damaged or older record, which the caller treats as absent). JSON itself never gives undefined.
+ */
+export function readStoredJson(text: string | null | undefined): unknown {
+  if (text === null || text === undefined) return undefined;
+  try {
+    return JSON.parse(text) as unknown;
+  } catch {
+    return undefined;
+  }
+}
+
 /** Writes the text; throws when storage is unavailable or full. */
 export function writeStored(key: string, text: string): void {
   const storage = area();

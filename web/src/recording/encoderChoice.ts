@@ -4,6 +4,7 @@
 // and per ffmpeg build, so that trials run once per machine and configuration. The take then uses
 // the first pipeline that passed and fits the user's codec, encoder and container settings.
 
+import { readStoredJson } from '../prefs/storage';
 import {
   type CameraSource,
   type RecordingFormat,
@@ -231,13 +232,7 @@ const OLDER_WGC_KEY = /^([A-Za-z]+:wgc:)\d+:(\d+:\d+:\d+:\d+:\d+x\d+)/;
 /** The stored verdicts that count for this ffmpeg build ("ffmpeg" is its "-version" first line). */
 export function readVerdicts(text: string | null, ffmpeg: string): Map<string, boolean> {
   const verdicts = new Map<string, boolean>();
-  if (text === null) return verdicts;
-  let stored: unknown;
-  try {
-    stored = JSON.parse(text);
-  } catch {
-    return verdicts;
-  }
+  const stored = readStoredJson(text);
   if (typeof stored !== 'object' || stored === null) return verdicts;
   const record = stored as { ffmpeg?: unknown; verdicts?: unknown };
   if (record.ffmpeg !== ffmpeg || typeof record.verdicts !== 'object' || record.verdicts === null) return verdicts;

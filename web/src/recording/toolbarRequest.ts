@@ -3,7 +3,7 @@
 // timeline). The bar reads it once when it opens and removes it; a request older than a minute is
 // stale.
 
-import { readStored, removeStored, writeStored } from '../prefs/storage';
+import { readStored, readStoredJson, removeStored, writeStored } from '../prefs/storage';
 import { STORAGE_KEYS } from '../prefs/storageKeys';
 
 export interface RecorderToolbarRequest {
@@ -19,13 +19,7 @@ const DEFAULTS: Omit<RecorderToolbarRequest, 'at'> = { camera: true, audio: fals
 
 /** The stored request when it is 0 to 60 s old at `now`, else null. */
 export function parseToolbarRequest(text: string | null, now: number): RecorderToolbarRequest | null {
-  if (text === null) return null;
-  let value: unknown;
-  try {
-    value = JSON.parse(text);
-  } catch {
-    return null;
-  }
+  const value = readStoredJson(text);
   if (typeof value !== 'object' || value === null) return null;
   const v = value as Record<string, unknown>;
   if (typeof v.at !== 'number' || !Number.isFinite(v.at)) return null;

@@ -5,6 +5,7 @@
 
 import { isDesktop } from '../core';
 import { resolveDirectory } from '../core/path';
+import { readStoredJson } from '../prefs/storage';
 import { ensureFolder, readTextIfPresent, writeViaPart } from '../project/store/files';
 import type { ChunkPlan } from './chunkPlan';
 import { markedError, type FailureClass } from './failure';
@@ -74,13 +75,7 @@ export async function openCheckpointStore(recoveryIdentity: unknown, plan: Chunk
       } catch (error) {
         throw markedError(CHECKPOINT_READ_FAILED, { failureKind: 'checkpoint', cause: error });
       }
-      if (text === undefined) return undefined;
-      let words: unknown;
-      try {
-        words = JSON.parse(text);
-      } catch {
-        return undefined;
-      }
+      const words = readStoredJson(text);
       return isSavedChunk(words, key.extractedEnd - key.extractedStart) ? words : undefined;
     },
     async write(key, words: readonly TranscribedWord[]) {
@@ -121,20 +116,13 @@ export function runFailureEntry(provider: string, phase: 'prepare' | 'transcribe
 let diagnosticsQueue: Promise<void> = Promise.resolve();
 
 async function appendDiagnostics(entry: DiagnosticsEntry): Promise<void> {
-  let entries: unknown[] = [];
-  const text = await readTranscriptionRecovery(DIAGNOSTICS_FILE);
-  if (text !== undefined) {
-    try {
-      const parsed: unknown = JSON.parse(text);
-      if (Array.isArray(parsed)) entries = parsed;
-    } catch {
-      // A damaged log starts again.
-    }
-  }
+  // A damaged log starts again.
+  const stored = readStoredJson(await readTranscriptionRecovery(DIAGNOSTICS_FILE));
+  const earlier: unknown[] = Array.isArray(stored) ? stored : [];
   const record = Object.fromEntries(
     Object.entries({ at: new Date().toISOString(), ...entry }).filter(([, value]) => value !== undefined),
   );
-  entries = [...entries.slice(-(MAX_DIAGNOSTICS - 1)), record];
+  const entries = [...earlier.slice(-(MAX_DIAGNOSTICS - 1)), record];
   await writeTranscriptionRecovery(DIAGNOSTICS_FILE, JSON.stringify(entries));
 }
 

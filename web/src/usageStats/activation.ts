@@ -2,6 +2,8 @@
 // once: {v: 1, cohort, milestones}. The cohort is the month of the first launch, written when the
 // record is first made. An older record was the plain list of milestones.
 
+import { readStoredJson } from '../prefs/storage';
+
 export interface Activation {
   v: 1;
   cohort: string;
@@ -13,13 +15,7 @@ const names = (value: unknown): string[] | null =>
 
 /** The stored record, or null when there is none or it cannot be read; the cohort is "" for an older list. */
 export function readActivation(stored: string | null): Activation | null {
-  if (stored === null) return null;
-  let value: unknown;
-  try {
-    value = JSON.parse(stored);
-  } catch {
-    return null;
-  }
+  const value = readStoredJson(stored);
   const list = names(value);
   if (list) return { v: 1, cohort: '', milestones: list };
   if (typeof value !== 'object' || value === null) return null;
