@@ -1,16 +1,19 @@
 // Project packages in the real application: a project with one video made by ffmpeg is exported
 // from its card on the projects home through the export dialog and the save dialog, then imported
 // back through the File menu and the open dialog; the imported project is the open one and its
-// media point at files in the unpacked folder that match the originals byte for byte.
+// media point at files in the unpacked folder that match the originals byte for byte. A spoken
+// talk with a cut word, a title in a custom font with a run in another and captions in a third
+// moves to a second, fresh desktop the same way, as to another machine.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { answerFileDialog, press as pressIn, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { answerFileDialog, invokeIn, press as pressIn, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { renderPhrases } from './speech_fixtures.mjs';
 
 let desktop;
 let app;
@@ -18,6 +21,8 @@ let page;
 let projectsDir;
 let mediaDir;
 let videoPath;
+let talk;
+let second;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
 
@@ -25,6 +30,56 @@ const sha256 = (file) => createHash('sha256').update(readFileSync(file)).digest(
 
 const projectFiles = () => readdirSync(projectsDir).filter((name) => name.endsWith('.json'));
 const readProject = (name) => JSON.parse(readFileSync(path.join(projectsDir, name), 'utf8'));
+
+/** Keeps a font as the custom font store does, under the digest of its bytes; its {id, label}. */
+function storeFont(appDataDir, file, label) {
+  const bytes = readFileSync(file);
+  const id = createHash('sha256').update(bytes).digest('hex');
+  const dir = path.join(appDataDir, 'fonts');
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(path.join(dir, `${id}.font`), bytes);
+  writeFileSync(path.join(dir, `${id}.json`), JSON.stringify({ id, label }));
+  return { id, label };
+}
+
+/** A spoken talk: its video, every word's true time, a cut word, and three custom fonts in use. */
+function writeTalk(appDataDir) {
+  const wav = path.join(mediaDir, 'talk.wav');
+  const speech = renderPhrases(['Hello there', 'this is the package test', 'goodbye now'], [0.6, 0.6], wav, { rate: 48000 });
+  const video = path.join(mediaDir, 'talk.mp4');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc=d=${speech.duration}:r=25:s=320x180`,
+    '-i', wav, '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', video,
+  ]);
+  const dejavu = '/usr/share/fonts/truetype/dejavu';
+  const fonts = {
+    title: storeFont(appDataDir, path.join(dejavu, 'DejaVuSans.ttf'), 'Brand Sans'),
+    run: storeFont(appDataDir, path.join(dejavu, 'DejaVuSansMono.ttf'), 'Brand Mono'),
+    captions: storeFont(appDataDir, path.join(dejavu, 'DejaVuSerif.ttf'), 'Brand Serif'),
+  };
+  const words = speech.words.map((w, i) => ({ id: `w${i}`, text: w.text, sourceId: 's1', sourceStart: w.start, sourceEnd: w.end, originClipId: 'c1' }));
+  const info = { duration: speech.duration, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 25 };
+  writeProjectFile(projectsDir, {
+    id: 'fonts-talk',
+    name: 'Fonts talk',
+    updatedAt: 1_600_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: video, proxyPath: video, info }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: speech.duration, transcript: null, mask: null, trimmedGaps: [] }],
+      liftedClips: [{
+        id: 't1', sourceId: 'text', in: 3600, out: 3602, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 0.5, videoTrack: 1,
+        // "Title" in the run's font, " here" in the title's own.
+        text: { content: 'Title here', fontSize: 96, customFont: fonts.title, fontFamilyRanges: [{ start: 0, end: 5, customFont: fonts.run }] },
+      }],
+      projectTranscript: { words },
+      cutIds: ['w2@@c1'],
+      captions: { enabled: true, style: { fontSize: 48, customFont: fonts.captions } },
+      output: { width: 320, height: 180, fps: 25, quality: 'small' },
+    },
+  });
+  return { video, words, fonts };
+}
 
 before(async () => {
   desktop = await startDesktop();
@@ -49,12 +104,14 @@ before(async () => {
       output: {},
     },
   });
+  talk = writeTalk(desktop.appDataDir);
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
 
 after(async () => {
   await desktop?.stop();
+  await second?.stop();
 });
 
 test('a project with one video exports as a package and imports back with its media', async () => {
@@ -95,4 +152,55 @@ test('a project with one video exports as a package and imports back with its me
   await waitFor('the imported project open', () =>
     page.evaluate(`document.querySelector('.lq-project-name-text')?.textContent === 'Coast talk 2'`),
   );
+});
+
+test('a spoken talk with custom fonts moves to a fresh desktop with its words, cuts, media and every font', async () => {
+  const target = path.join(desktop.root, 'Fonts talk.lumenquill');
+  await press('Home', '.lq-activity-left .lq-activity-button', 'Home');
+  await press('the card menu', 'button', 'More actions for Fonts talk');
+  await press('Export project', '[role="menuitem"]', 'Export project');
+  const estimate = await waitFor('the estimate', () =>
+    page.evaluate(`document.querySelector('.lq-package-size')?.textContent.match(/^Estimated size: ([0-9.]+) MB$/)?.[1] ?? null`),
+  );
+  await press('the Export button', '.lq-project-package-dialog .lq-primary', 'Export project');
+  await answerFileDialog(desktop, app, target);
+  await waitFor('the package', () => existsSync(target), 30_000);
+  await waitFor('the export dialog to close', () =>
+    page.evaluate(`document.querySelector('.lq-project-package-dialog') === null`),
+  );
+  // The estimate, shown to a tenth of a megabyte, is the file's own size.
+  assert.ok(Math.abs(Number(estimate) - statSync(target).size / 1_048_576) <= 0.05, `${estimate} MB for ${statSync(target).size} bytes`);
+  const fontIds = Object.values(talk.fonts).map((font) => font.id);
+  const manifest = JSON.parse(execFileSync('python3', ['-c', 'import sys, zipfile\nsys.stdout.write(zipfile.ZipFile(sys.argv[1]).read("manifest.json").decode())', target], { encoding: 'utf8' }));
+  assert.deepEqual(new Set(manifest.fontIds), new Set(fontIds));
+
+  // Another machine: its own data folder, none of the fonts, and the package copied over.
+  second = await startDesktop();
+  const otherApp = await second.launch();
+  const other = await second.connect(otherApp.port);
+  const copied = path.join(second.root, 'Fonts talk.lumenquill');
+  copyFileSync(target, copied);
+  const otherProjects = path.join(second.appDataDir, 'projects');
+  await pressIn(other, 'the File menu', 'button, [role="menuitem"]', 'File');
+  await pressIn(other, 'Import project', '[role="menuitem"]', 'Import project…');
+  await answerFileDialog(second, otherApp, copied);
+  const created = await waitFor('the imported project file', () =>
+    existsSync(otherProjects) && readdirSync(otherProjects).find((name) => name.endsWith('.json')), 30_000);
+  const imported = JSON.parse(readFileSync(path.join(otherProjects, created), 'utf8')).transcript;
+
+  assert.deepEqual(imported.projectTranscript.words.map(({ id, text, sourceStart, sourceEnd }) => ({ id, text, sourceStart, sourceEnd })),
+    talk.words.map(({ id, text, sourceStart, sourceEnd }) => ({ id, text, sourceStart, sourceEnd })));
+  assert.deepEqual(imported.cutIds, ['w2@@c1']);
+  assert.deepEqual([...imported.clips, ...imported.liftedClips].map((clip) => clip.id), ['c1', 't1']);
+  const [source] = imported.sources;
+  assert.ok(source.sourcePath.startsWith(path.join(second.appDataDir, 'imported-projects') + path.sep), source.sourcePath);
+  assert.equal(sha256(source.sourcePath), sha256(talk.video));
+
+  // Every font the talk draws with is in the new machine's store under its label, and reads back whole.
+  const listed = await invokeIn(other, 'custom_fonts_list');
+  assert.deepEqual(listed.value.map((font) => font.label).sort(), ['Brand Mono', 'Brand Sans', 'Brand Serif']);
+  for (const font of Object.values(talk.fonts)) {
+    assert.equal(sha256(path.join(second.appDataDir, 'fonts', `${font.id}.font`)), font.id, font.label);
+  }
+  assert.deepEqual(imported.liftedClips[0].text.fontFamilyRanges[0].customFont, talk.fonts.run);
 });

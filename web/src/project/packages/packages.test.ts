@@ -150,6 +150,21 @@ describe('projectCustomFonts', () => {
       { id: FONT_B, label: 'B1' },
     ]);
   });
+
+  it("takes the fonts of a text's runs after the text's own", () => {
+    const FONT_C = 'c'.repeat(64);
+    const fontFamilyRanges = [
+      { start: 0, end: 2, fontFamily: 'lora' },
+      { start: 2, end: 4, customFont: { id: FONT_C, label: 'Run' } },
+    ];
+    const liftedClips = [
+      { id: 't1', sourceId: 'text', in: 0, out: 1, text: { content: 'Hi yo', customFont: { id: FONT_B, label: 'Base' }, fontFamilyRanges } },
+    ];
+    expect(projectCustomFonts(project([{ sourcePath: '/v/a.mp4' }], { liftedClips }))).toEqual([
+      { id: FONT_B, label: 'Base' },
+      { id: FONT_C, label: 'Run' },
+    ]);
+  });
 });
 
 describe('estimatePackage', () => {

@@ -118,14 +118,19 @@ export function rewritePackagePaths(project: JsonRecord, map: (path: string) => 
   if (isPlainObject(transcript.output)) delete transcript.output.saveFolder;
 }
 
-/** The custom fonts a project's text and captions use, one per id in the order first met. */
+/**
+ * The custom fonts a project's text and captions use, one per id in the order first met. A text's
+ * runs may be set in fonts of their own, and those must travel too, or the runs lose their face.
+ */
 export function projectCustomFonts(project: ProjectFile): CustomFont[] {
   const document = project.transcript;
   const style = isPlainObject(document.captions) && isPlainObject(document.captions.style) ? document.captions.style : {};
   const candidates: unknown[] = [style.customFont];
   for (const clip of [...document.clips, ...(document.liftedClips ?? [])]) {
     const text = (clip as unknown as JsonRecord).text;
-    if (isPlainObject(text)) candidates.push(text.customFont);
+    if (!isPlainObject(text)) continue;
+    candidates.push(text.customFont);
+    for (const range of records(text.fontFamilyRanges)) candidates.push(range.customFont);
   }
   const fonts = new Map<string, CustomFont>();
   for (const candidate of candidates) {
