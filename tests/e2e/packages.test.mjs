@@ -3,16 +3,18 @@
 // back through the File menu and the open dialog; the imported project is the open one and its
 // media point at files in the unpacked folder that match the originals byte for byte. A spoken
 // talk with a cut word, a title in a custom font with a run in another and captions in a third
-// moves to a second, fresh desktop the same way, as to another machine.
+// moves to a second, fresh desktop the same way, as to another machine. An assistant runs the same
+// transfers through the tool server.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { answerFileDialog, invokeIn, press as pressIn, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { connectAssistant, text } from './assistant_fixtures.mjs';
 import { renderPhrases } from './speech_fixtures.mjs';
 
 let desktop;
@@ -23,6 +25,7 @@ let mediaDir;
 let videoPath;
 let talk;
 let second;
+let client;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
 
@@ -110,6 +113,7 @@ before(async () => {
 });
 
 after(async () => {
+  await client?.close().catch(() => {});
   await desktop?.stop();
   await second?.stop();
 });
@@ -203,4 +207,40 @@ test('a spoken talk with custom fonts moves to a fresh desktop with its words, c
     assert.equal(sha256(path.join(second.appDataDir, 'fonts', `${font.id}.font`)), font.id, font.label);
   }
   assert.deepEqual(imported.liftedClips[0].text.fontFamilyRanges[0].customFont, talk.fonts.run);
+});
+
+test('an assistant exports through the tool server, never over a file, and an import it cannot save leaves no unpacked folder', async () => {
+  client = await connectAssistant(desktop, path.join(desktop.appDataDir, 'mcp', 'lumenquill-agent'));
+  const call = async (name, args = {}) => JSON.parse(text(await client.callTool({ name, arguments: args })));
+  const ended = () => waitFor('the package job to end', async () => {
+    const status = await call('project_package_status');
+    return status.state !== 'running' && status;
+  }, 30_000, 200);
+
+  const target = path.join(desktop.root, 'assistant talk.lumenquill');
+  await call('export_project_package', { projectId: 'talk', path: target, kind: 'complete' });
+  const exported = await ended();
+  assert.equal(exported.state, 'complete', exported.message);
+  assert.equal(exported.progress.done, statSync(videoPath).size);
+  const written = sha256(target);
+  await call('export_project_package', { projectId: 'talk', path: target, kind: 'project-only' });
+  assert.equal((await ended()).state, 'failed');
+  assert.equal(sha256(target), written);
+
+  // The store cannot save the imported project: its folder is a file now.
+  const importRoot = path.join(desktop.appDataDir, 'imported-projects');
+  const unpackedNow = () => (existsSync(importRoot) ? readdirSync(importRoot) : []);
+  const unpacked = unpackedNow();
+  renameSync(projectsDir, `${projectsDir}.away`);
+  writeFileSync(projectsDir, '');
+  try {
+    await call('import_project_package', { path: target });
+    const imported = await ended();
+    assert.equal(imported.state, 'failed');
+    assert.match(imported.message, /Not a directory/);
+    assert.deepEqual(unpackedNow(), unpacked);
+  } finally {
+    rmSync(projectsDir);
+    renameSync(`${projectsDir}.away`, projectsDir);
+  }
 });

@@ -100,11 +100,15 @@ async function importPackageJob(request: AppRequest, context: AppCommandContext)
   await context.store.flush();
   return startPackageJob('import', context, async (job) => {
     const { project, directory } = await importPackage(String(request.path), job.abort.signal, (progress) => (job.progress = progress));
-    if (job.abort.signal.aborted) {
+    let imported;
+    try {
+      if (job.abort.signal.aborted) throw new Error(text('packageImportCanceled'));
+      imported = await context.store.importProject(project);
+    } catch (error) {
+      // Until a saved project holds them, the unpacked files belong to no one.
       await discardImport(directory).catch(() => undefined);
-      throw new Error(text('packageImportCanceled'));
+      throw error;
     }
-    const imported = await context.store.importProject(project);
     context.showView('editor');
     return text('packageImported', { name: imported.name });
   });
