@@ -9,7 +9,8 @@
 // details show it turned. An import shows its file past the search and the filters, a rectangle
 // drawn from the grid's empty area selects the cards it touches, and the selection bar adds them.
 // A project whose main file has gone says so as it opens, slides a long missing name sideways, and
-// the card's Locate file chip relinks the file.
+// the card's Locate file chip relinks the file, refusing one of another length, and takes down the
+// notices that no longer hold.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -491,14 +492,35 @@ test('a project whose main file has gone says so as it opens', async () => {
   assert.deepEqual([names.short, names.long, names.running], [false, true, 1]);
   assert.ok(names.expected > 5 && Math.abs(names.seconds - names.expected) < 0.01, `${names.seconds} s a loop, ${names.expected} s wanted`);
 
-  // The card's chip relinks the file to a copy elsewhere.
+  // The card's chip relinks the file to a copy elsewhere, and the notice that it had gone goes.
+  const shownNotice = () => page.evaluate(`document.querySelector('.lq-editor-notice p')?.textContent ?? null`);
+  const sourcePath = (id) => readProject('gone').transcript.sources.find((s) => s.id === id)?.sourcePath;
+  const locate = async (id, file) => {
+    await page.evaluate(`document.querySelector('.lq-media-card[data-pool-id="${id}"]').scrollIntoView({ block: 'center' }), true`);
+    await press('the Locate file chip', `.lq-media-card[data-pool-id="${id}"] .lq-media-locate`, 'Locate file');
+    await answerFileDialog(desktop, app, file);
+  };
   const moved = path.join(mediaDir, 'moved', 'gone.mp4');
   mkdirSync(path.dirname(moved), { recursive: true });
   makeTestVideo(moved, 2);
-  await page.evaluate(`document.querySelector('.lq-media-card[data-pool-id="s1"]').scrollIntoView({ block: 'center' }), true`);
-  await press('the Locate file chip', '.lq-media-card[data-pool-id="s1"] .lq-media-locate', 'Locate file');
-  await answerFileDialog(desktop, app, moved);
-  await waitFor('the relinked file in the project', () => readProject('gone').transcript.sources.find((s) => s.id === 's1')?.sourcePath === moved, 20_000);
+  await locate('s1', moved);
+  await waitFor('the relinked file in the project', () => sourcePath('s1') === moved, 20_000);
   await waitFor('the card no longer missing', () =>
     page.evaluate(`document.querySelector('.lq-media-card[data-pool-id="s1"]:not([data-missing])') !== null`));
+  await waitFor('the notice taken down', async () => (await shownNotice()) === null, 5_000);
+
+  // A file of another length is refused and the project keeps its path; the right one then takes
+  // the refusal down with it.
+  const other = path.join(mediaDir, 'moved', 'other.mp4');
+  makeTestVideo(other, 5);
+  await locate('s2', other);
+  await waitFor('the refusal', async () =>
+    (await shownNotice()) === 'Could not relink the file: The replacement has a different duration. Choose the original file or an exact copy.', 20_000);
+  const longName = 'an-interview-recorded-on-a-long-afternoon-by-the-river-bank.mp4';
+  assert.equal(sourcePath('s2'), path.join(mediaDir, longName));
+  const longMoved = path.join(mediaDir, 'moved', longName);
+  makeTestVideo(longMoved, 2);
+  await locate('s2', longMoved);
+  await waitFor('the second file relinked', () => sourcePath('s2') === longMoved, 20_000);
+  await waitFor('the refusal taken down', async () => (await shownNotice()) === null, 5_000);
 });

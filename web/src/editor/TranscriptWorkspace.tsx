@@ -486,6 +486,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     };
   }, [isDesktop, sources]);
 
+  // The notice of the last relink refused, taken down once a relink goes through.
+  const relinkRefusal = useRef<string | null>(null);
   const [relinker] = useState(
     () =>
       new SourceRelinker({
@@ -495,9 +497,19 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
           [...tipRef.current.clips, ...tipRef.current.liftedClips]
             .filter((c) => c.sourceId === id)
             .reduce((out, c) => Math.max(out, c.out), 0),
-        replaceSource: (source) => setReplaced((map) => new Map([...map, [source.id, source]])),
+        replaceSource: (source) => {
+          const gone = sourcesRef.current.find((s) => s.id === source.id)?.sourcePath;
+          setReplaced((map) => new Map([...map, [source.id, source]]));
+          // A notice about the file at its old place, or about a pick refused before, no longer holds.
+          setError((shown) =>
+            shown !== null && ((gone !== undefined && shown.includes(gone)) || shown === relinkRefusal.current) ? null : shown,
+          );
+        },
         t: (key, values) => translateRef.current(key, values),
-        showError: (text) => setError(text),
+        showError: (text) => {
+          relinkRefusal.current = text;
+          setError(text);
+        },
         showSuccess: (text) => snackbar.show(text, { tone: 'success' }),
       }),
   );
