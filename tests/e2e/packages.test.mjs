@@ -25,6 +25,8 @@ let mediaDir;
 let videoPath;
 let talk;
 let second;
+let secondApp;
+let secondPage;
 let client;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
@@ -180,14 +182,15 @@ test('a spoken talk with custom fonts moves to a fresh desktop with its words, c
 
   // Another machine: its own data folder, none of the fonts, and the package copied over.
   second = await startDesktop();
-  const otherApp = await second.launch();
-  const other = await second.connect(otherApp.port);
+  secondApp = await second.launch();
+  secondPage = await second.connect(secondApp.port);
+  const other = secondPage;
   const copied = path.join(second.root, 'Fonts talk.lumenquill');
   copyFileSync(target, copied);
   const otherProjects = path.join(second.appDataDir, 'projects');
   await pressIn(other, 'the File menu', 'button, [role="menuitem"]', 'File');
   await pressIn(other, 'Import project', '[role="menuitem"]', 'Import project…');
-  await answerFileDialog(second, otherApp, copied);
+  await answerFileDialog(second, secondApp, copied);
   const created = await waitFor('the imported project file', () =>
     existsSync(otherProjects) && readdirSync(otherProjects).find((name) => name.endsWith('.json')), 30_000);
   const imported = JSON.parse(readFileSync(path.join(otherProjects, created), 'utf8')).transcript;
@@ -207,6 +210,34 @@ test('a spoken talk with custom fonts moves to a fresh desktop with its words, c
     assert.equal(sha256(path.join(second.appDataDir, 'fonts', `${font.id}.font`)), font.id, font.label);
   }
   assert.deepEqual(imported.liftedClips[0].text.fontFamilyRanges[0].customFont, talk.fonts.run);
+});
+
+test('a package written before the fonts of runs travelled still imports, with the fonts it carries', async () => {
+  // The talk's package as an earlier version wrote it: without the run's font.
+  const older = path.join(second.root, 'Fonts talk older.lumenquill');
+  const drop = `media/fonts/${talk.fonts.run.id}.font`;
+  execFileSync('python3', ['-c', `
+import json, sys, zipfile
+source, target, drop = sys.argv[1:]
+with zipfile.ZipFile(source) as old, zipfile.ZipFile(target, 'w', zipfile.ZIP_STORED) as new:
+    for name in old.namelist():
+        data = old.read(name)
+        if name == 'manifest.json':
+            manifest = json.loads(data)
+            manifest['assets'] = [a for a in manifest['assets'] if a['entry'] != drop]
+            manifest['fontIds'] = [i for i in manifest['fontIds'] if drop != 'media/fonts/%s.font' % i]
+            data = json.dumps(manifest, separators=(',', ':')).encode()
+        if name != drop:
+            new.writestr(name, data)
+`, path.join(second.root, 'Fonts talk.lumenquill'), older, drop]);
+  const other = secondPage;
+  const otherProjects = path.join(second.appDataDir, 'projects');
+  const before = readdirSync(otherProjects);
+  await pressIn(other, 'the File menu', 'button, [role="menuitem"]', 'File');
+  await pressIn(other, 'Import project', '[role="menuitem"]', 'Import project…');
+  await answerFileDialog(second, secondApp, older);
+  const created = await waitFor('the imported project file', () => readdirSync(otherProjects).find((name) => !before.includes(name)), 30_000);
+  assert.equal(JSON.parse(readFileSync(path.join(otherProjects, created), 'utf8')).name, 'Fonts talk 2');
 });
 
 test('an assistant exports through the tool server, never over a file, and an import it cannot save leaves no unpacked folder', async () => {

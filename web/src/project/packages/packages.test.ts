@@ -302,6 +302,24 @@ describe('importPackage', () => {
     expect(fake.callsTo('project_package_discard')).toHaveLength(0);
   });
 
+  it("restores a run's font only when the package carries it", async () => {
+    const FONT_C = 'c'.repeat(64);
+    const run = (start: number, id: string, label: string) => ({ start, end: start + 1, customFont: { id, label } });
+    const project = JSON.parse(packed('media/1/a.mp4', FONT_A));
+    Object.assign(project.transcript.liftedClips[0].text, { content: 'xy', fontFamilyRanges: [run(0, FONT_B, 'Carried'), run(1, FONT_C, 'Older')] });
+    fake = packageCore(() => ({
+      projectJson: JSON.stringify(project),
+      kind: 'complete',
+      paths: { 'media/1/a.mp4': '/imp/1/media/1/a.mp4', [`media/fonts/${FONT_B}.font`]: `/imp/1/media/fonts/${FONT_B}.font` },
+      directory: '/imp/1',
+    }));
+    await importPackage('/x.lumenquill', new AbortController().signal, () => {});
+    expect(fake.callsTo('project_package_restore_fonts')[0]!.args).toEqual({
+      directory: '/imp/1',
+      labels: { [FONT_A]: 'Brand', [FONT_B]: 'Carried' },
+    });
+  });
+
   it('removes the folder when the project names media that were not unpacked', async () => {
     fake = packageCore(() => ({ projectJson: packed('media/2/b.mp4'), kind: 'complete', paths: {}, directory: '/imp/2' }));
     await expect(importPackage('/x.lumenquill', new AbortController().signal, () => {})).rejects.toThrow(

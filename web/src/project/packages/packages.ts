@@ -120,9 +120,10 @@ export function rewritePackagePaths(project: JsonRecord, map: (path: string) => 
 
 /**
  * The custom fonts a project's text and captions use, one per id in the order first met. A text's
- * runs may be set in fonts of their own, and those must travel too, or the runs lose their face.
+ * runs may be set in fonts of their own, and those must travel too, or the runs lose their face;
+ * `withRuns` false leaves them out.
  */
-export function projectCustomFonts(project: ProjectFile): CustomFont[] {
+export function projectCustomFonts(project: ProjectFile, withRuns = true): CustomFont[] {
   const document = project.transcript;
   const style = isPlainObject(document.captions) && isPlainObject(document.captions.style) ? document.captions.style : {};
   const candidates: unknown[] = [style.customFont];
@@ -130,7 +131,7 @@ export function projectCustomFonts(project: ProjectFile): CustomFont[] {
     const text = (clip as unknown as JsonRecord).text;
     if (!isPlainObject(text)) continue;
     candidates.push(text.customFont);
-    for (const range of records(text.fontFamilyRanges)) candidates.push(range.customFont);
+    if (withRuns) for (const range of records(text.fontFamilyRanges)) candidates.push(range.customFont);
   }
   const fonts = new Map<string, CustomFont>();
   for (const candidate of candidates) {
@@ -139,6 +140,8 @@ export function projectCustomFonts(project: ProjectFile): CustomFont[] {
   }
   return [...fonts.values()];
 }
+
+const packageFontEntry = (id: string) => `media/fonts/${id}.font`;
 
 const DRIVE_PATH = /^[A-Za-z]:[\\/]/;
 const UNSAFE_ENTRY_CHARS = /[<>:|?*"\u0000-\u001f]/g;
@@ -241,7 +244,11 @@ export async function importPackage(
     if (signal.aborted) throw new Error(TRANSFER_CANCELED);
     const project = adoptImportedProject(result.projectJson, result.kind, result.paths);
     if (result.kind === 'complete') {
-      const labels = Object.fromEntries(projectCustomFonts(project).map((font) => [font.id, font.label]));
+      // Packages written before the runs' fonts travelled lack them: those runs come without their
+      // face, as they did then, rather than the whole import failing.
+      const carried = projectCustomFonts(project).filter((font) => Object.hasOwn(result.paths, packageFontEntry(font.id)));
+      const fonts = [...projectCustomFonts(project, false), ...carried];
+      const labels = Object.fromEntries(fonts.map((font) => [font.id, font.label]));
       await invoke('project_package_restore_fonts', { directory: result.directory, labels });
     }
     if (signal.aborted) throw new Error(TRANSFER_CANCELED);
