@@ -5,10 +5,11 @@
 // plan. The AI analysis dialog shows the plan's groups and plays only the parts the AI marked to
 // skip. A half-written store reads as absent and never breaks the view. A media card's Watch
 // original shows a file whole with the parts the edit uses, plays only the cut parts, jumps to a
-// part's place on the timeline, and gives the AI's verdict on a file the edit leaves out. The
-// assistant status card opens the review of the assistant's folder over the main window. Last, in a
-// second project, a used part whose in point lies between two frames is titled with the place where
-// the preview plays its first frame, and Show on timeline takes the playhead into that clip.
+// part's place on the timeline, and gives the AI's verdict on a file the edit leaves out; a double
+// click on a card opens the same view. The assistant status card opens the review of the
+// assistant's folder over the main window. Last, in a second project, a used part whose in point
+// lies between two frames is titled with the place where the preview plays its first frame, and
+// Show on timeline takes the playhead into that clip.
 
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
@@ -403,8 +404,14 @@ test('Watch original shows the parts the edit uses, plays only the cut parts and
   await page.client.Input.dispatchKeyEvent({ type: 'keyUp', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
   await waitFor('Escape to close the view', () => page.evaluate(`document.querySelector('.originalClip') === null`));
 
-  // A press on the timeline goes back to it too.
-  await watchOriginal('s2');
+  // A double click on a card opens the view as well, and a press on the timeline goes back to it.
+  const corner = await page.evaluate(`(() => { const r = document.querySelector('.lq-media-card[data-pool-id="s2"] .lq-media-thumb').getBoundingClientRect(); return { x: r.left + 8, y: r.top + 8 }; })()`);
+  await mouse('mouseMoved', corner.x, corner.y);
+  for (const clickCount of [1, 2]) {
+    for (const type of ['mousePressed', 'mouseReleased']) {
+      await page.client.Input.dispatchMouseEvent({ type, x: corner.x, y: corner.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount });
+    }
+  }
   await waitFor('the view of hall2', async () => (await originalView())?.label === 'Original clip: hall2');
   await press(page, 'the timeline ruler', '.timelineRuler');
   await waitFor('the timeline press to close the view', () => page.evaluate(`document.querySelector('.originalClip') === null`));

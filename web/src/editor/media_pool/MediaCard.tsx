@@ -38,6 +38,8 @@ export interface MediaCardProps {
   onDetails(button: HTMLElement): void;
   /** A press that may carry the card out of the panel. */
   onDragPress(event: PointerEvent): void;
+  /** A double click: the file plays in the original-clip view (absent for a file it cannot play). */
+  onWatch?: () => void;
 }
 
 const MENU_GAP_PX = 4;
@@ -155,6 +157,10 @@ export function MediaCard(props: MediaCardProps) {
       data-kind={sourceKind(source)}
       title={cardTooltip(source, props.parts, t, i18n.language)}
       onClick={onSelect}
+      onDoubleClick={(event) => {
+        // Two quick presses on the card's own buttons are theirs.
+        if (!(event.target instanceof Element && event.target.closest('button'))) props.onWatch?.();
+      }}
       onKeyDown={(event) => {
         if (event.key === 'Enter' && event.target === event.currentTarget) {
           event.preventDefault();

@@ -19,7 +19,9 @@ import { AddMediaButton } from './AddMediaButton';
 import { MediaPoolMenu, type PoolMenuTarget } from './MediaPoolMenu';
 import { MediaViewMenu } from './MediaViewMenu';
 import { startPoolItemDrag, type PoolDragItems } from '../workspace/poolDrag';
+import { openOriginalClip } from '../workspace/originalClipState';
 import {
+  canWatch,
   cardsInRect,
   displayName,
   effectiveFilters,
@@ -444,6 +446,7 @@ export function MediaPoolPanel({ active }: PaneProps) {
                 onLocate={() => void workspace.handleRelinkSource(source.id)}
                 onMenu={(x, y) => openMenu(source.id, x, y)}
                 onDragPress={(event) => startPoolItemDrag(event, () => dragItems(source.id))}
+                onWatch={canWatch(source) && !missing.has(source.id) ? () => openOriginalClip(source.id) : undefined}
                 onDetails={(button) => setDetails((open) => (open?.id === source.id ? null : { id: source.id, anchor: button }))}
               />
             ))}

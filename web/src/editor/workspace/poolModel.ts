@@ -204,6 +204,10 @@ export function thumbAspect(source: ProjectSource): number {
 export const canTurn = (source: ProjectSource): boolean =>
   source.info.hasVideo && source.info.isImage !== true && source.info.audioStreamOnly !== true && source.audioStreamOf === undefined;
 
+/** Whether the original-clip view can play a file: one with a length and a picture or sound, not a still. */
+export const canWatch = (source: ProjectSource): boolean =>
+  source.info.isImage !== true && source.info.duration > 0 && (source.info.hasVideo || source.info.hasAudio === true);
+
 const nameCollator = nameOrder({ sensitivity: 'base', numeric: true });
 
 export interface VisibleInput {
