@@ -15,14 +15,9 @@
 // a callout added from the Elements panel show in the preview and the export. The advanced view
 // exports HEVC by libx265 at a constant bitrate with mono Opus in MKV. A part file that an export
 // never finished is swept when the pages start again. Closing the editor during an export ends the
-// application, and the next start opens it again. Last, the export sounds as the preview plays:
-// tones of known level read back per channel and per stretch of the file; a detached sound moved in
-// time is heard where it was moved, a clip whose speech was enhanced is heard with the enhanced
-// file's tone in place of its footage's (and with its footage's again once "Original" is chosen),
-// and footage with uneven frames keeps each beep within a frame of its flash. After them, a take
-// replaced by a shorter file, or moved away, while its project is open is refused at export with a
-// message that names it.
-// Finally, the captions read back from every frame of an export at 24 fps show on exactly the
+// application, and the next start opens it again. A take replaced by a shorter file, or moved
+// away, while its project is open is refused at export with a message that names it.
+// Last, the captions read back from every frame of an export at 24 fps show on exactly the
 // frames inside their cues, starting and ending between frames and on them, with the highlight
 // moving on at its word.
 
@@ -32,7 +27,8 @@ import { mkdirSync, readFileSync, readdirSync, renameSync, statSync, writeFileSy
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, endedNow, openMenu, openProjectCard, press as pressIn, pressShown, projectFolders, readPng, seekTo, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, endedNow, openMenu, openProjectCard, press as pressIn, projectFolders, readPng, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { exportFromHome as exportIn, setField as setFieldIn } from './export_fixtures.mjs';
 
 let desktop;
 let app;
@@ -94,15 +90,8 @@ function integratedLufs(file) {
   return Number(/I:\s+(-?[\d.]+) LUFS/.exec(summary)?.[1]);
 }
 
-async function setField(selector, value) {
-  await page.evaluate(`(() => {
-    const element = document.querySelector(${JSON.stringify(selector)});
-    const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(element), 'value').set;
-    setter.call(element, ${JSON.stringify(value)});
-    element.dispatchEvent(new Event(element.tagName === 'SELECT' ? 'change' : 'input', { bubbles: true }));
-    return true;
-  })()`);
-}
+const setField = (selector, value) => setFieldIn(page, selector, value);
+const exportFromHome = (name, choose) => exportIn(page, exportsDir, name, choose);
 
 /** How many pixels of one row of the file's frame at a time are close to a colour. */
 function pixelsOf(file, at, row, [r, g, b]) {
@@ -213,10 +202,7 @@ before(async () => {
   writeProject(projectsDir, 'long', 'Long take', long, { width: 1920, height: 1080, fps: 30, quality: 'high' });
   // The first 20 seconds of the same footage at 720p: long enough to minimise the editor during it.
   writeProject(projectsDir, 'mid', 'Mid take', { path: long.path, seconds: 20 }, { width: 1280, height: 720, fps: 30, quality: 'small' });
-  writeSoundProjects(projectsDir, mediaDir);
   writeSourceProjects(projectsDir, mediaDir);
-  // A sound server, whose output the preview's sound is read from.
-  await desktop.startSound();
   app = await desktop.launch();
   page = await desktop.connect(app.port);
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
@@ -910,247 +896,7 @@ test('closing the editor during an export ends the application, and the next sta
   await waitFor('the projects home of the new start', () => page.evaluate(`document.querySelector('.lq-home-header') !== null`), 30_000);
   // The part file of the export cut short is swept by that start.
   await waitFor('no part file left', () => !readdirSync(exportsDir).some((name) => name.endsWith('.lumenquill-part.mp4')), 30_000);
-});
-
-// ---- the sound of an export ----------------------------------------------------------------
-
-/** Footage whose tone has a known level on each channel: 440 Hz of peak `sides[c]` on channel c. */
-function toneFootage(file, sides, seconds, sampleRate = 48000) {
-  const exprs = sides.map((a) => `${a}*sin(2*PI*440*t)`).join('|');
-  execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc2=s=320x180:r=30:d=${seconds}`,
-    '-f', 'lavfi', '-i', `aevalsrc=${exprs}:s=${sampleRate}:d=${seconds}`, '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p',
-    '-c:a', 'aac', '-b:a', '256k', file,
-  ]);
-}
-
-const soundClip = (id, sourceId, from, to, more = {}) => ({ id, sourceId, in: from, out: to, transcript: null, mask: null, trimmedGaps: [], ...more });
-const footageInfo = (seconds, channels, sampleRate = 48000) => ({
-  duration: seconds, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac', audioSampleRate: sampleRate, audioChannels: channels,
-});
-
-/** The projects of the sound cases, written before the application starts. */
-function writeSoundProjects(projectsDir, mediaDir) {
-  const media = (name) => path.join(mediaDir, name);
-  toneFootage(media('mono.mp4'), [0.5], 6, 44100);
-  toneFootage(media('sides.mp4'), [0.5, 0.1], 6);
-  // A mono 880 Hz tone of peak 0.25 for an audio lane, told apart from the footage by its pitch.
-  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'aevalsrc=0.25*sin(2*PI*880*t):s=48000:d=6', '-c:a', 'pcm_s16le', media('music.wav')]);
-  const sources = [
-    { id: 'mono', sourcePath: media('mono.mp4'), proxyPath: media('mono.mp4'), info: footageInfo(6, 1, 44100) },
-    { id: 'sides', sourcePath: media('sides.mp4'), proxyPath: media('sides.mp4'), info: footageInfo(6, 2) },
-    { id: 'music', sourcePath: media('music.wav'), proxyPath: media('music.wav'), info: { duration: 6, hasAudio: true, hasVideo: false, audioCodec: 'pcm_s16le', audioSampleRate: 48000, audioChannels: 1 } },
-  ];
-  const project = (id, name, clips, liftedClips = []) =>
-    writeProjectFile(projectsDir, { id, name, transcript: { kind: 'video', sources, clips, liftedClips, output: { width: 320, height: 180, fps: 30 } } });
-  // Stereo footage, then mono footage, and mono music on an audio lane across the cut; nothing pans or equalises.
-  project('levels', 'Levels', [soundClip('l1', 'sides', 0, 2), soundClip('l2', 'mono', 0, 2)], [
-    soundClip('m1', 'music', 0, 2, { connectStartSec: 1, videoEnabled: false, linked: false, audioTrack: 1 }),
-  ]);
-  // The same two, mono first.
-  project('order', 'Order', [soundClip('o1', 'mono', 0, 2), soundClip('o2', 'sides', 0, 2)]);
-  // Music on an audio lane fading out over its last 1.5 s, as the audio inspector sets it on its sound.
-  project('fadedmusic', 'Faded music', [soundClip('f1', 'sides', 0, 4)], [
-    soundClip('m1', 'music', 0, 3, { connectStartSec: 0.5, videoEnabled: false, linked: false, audioTrack: 1, audioFadeOutSec: 1.5 }),
-  ]);
-  // Black footage with a white frame and a 50 ms 1 kHz beep at every whole second of the file. The
-  // first clip's sound, detached, is moved a quarter second later; the second plays as recorded.
-  execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=black:s=320x180:r=30:d=8', '-f', 'lavfi', '-i', "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t,1),0.05)':s=48000:d=8",
-    '-vf', "drawbox=c=white:t=fill:enable='lt(mod(t,1),0.03)'", '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '256k', media('flash.mp4'),
-  ]);
-  writeProjectFile(projectsDir, {
-    id: 'shiftedsound', name: 'Shifted sound', transcript: {
-      kind: 'video',
-      sources: [{ id: 'flash', sourcePath: media('flash.mp4'), proxyPath: media('flash.mp4'), info: footageInfo(8, 1) }],
-      clips: [soundClip('d1', 'flash', 0.5, 3.5, { linked: false, audioOffsetSec: 0.25 }), soundClip('d2', 'flash', 4.5, 6.5)],
-      output: { width: 320, height: 180, fps: 30 },
-    },
-  });
-  // Footage whose frames come at 30 a second for 4 s, then at 15, its first 21 ms in: black with a
-  // white frame and a beep at 21 ms past every whole second. Cut across both rates and back.
-  const flash = "drawbox=c=white:t=fill:enable='lt(mod(t\\,1)\\,0.03)'";
-  execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `color=c=black:s=320x180:r=30:d=4,${flash}`, '-f', 'lavfi', '-i', `color=c=black:s=320x180:r=15:d=4,setpts=PTS+4/TB,${flash}`,
-    '-f', 'lavfi', '-i', "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t-0.021,1),0.05)*gte(t,0.021)':s=48000:d=8.021",
-    '-filter_complex', '[0:v][1:v]concat=n=2:v=1:a=0,setpts=PTS+0.021/TB[v]', '-map', '[v]', '-map', '2:a', '-fps_mode', 'vfr',
-    '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '256k', media('uneven.mkv'),
-  ]);
-  writeProjectFile(projectsDir, {
-    id: 'uneven', name: 'Uneven frames', transcript: {
-      kind: 'video',
-      sources: [{ id: 'uneven', sourcePath: media('uneven.mkv'), proxyPath: media('uneven.mkv'), info: footageInfo(8.021, 1) }],
-      clips: [[4.5, 5.3], [5.5, 6.3], [6.45, 7.3], [0.5, 1.3], [4.95, 5.2], [6.9, 7.4]].map(([from, to], i) => soundClip(`u${i}`, 'uneven', from, to)),
-      output: { width: 320, height: 180, fps: 30 },
-    },
-  });
-  // Mono footage alone, for an export asked for two channels.
-  project('monotalk', 'Mono talk', [soundClip('t1', 'mono', 0, 2), soundClip('t2', 'mono', 3, 5)]);
-  // The mono footage's speech as the enhancer leaves it: a stereo WAV in the enhanced-audio folder,
-  // timed as the footage, whose tone is told apart from the footage's: 660 Hz, then 880 Hz from
-  // 2 s, at peak 0.3. The first clip plays it over source 1..3 s, the second plays its source.
-  const enhancedDir = path.join(projectsDir, 'enhanced-audio');
-  mkdirSync(enhancedDir, { recursive: true });
-  const enhanced = path.join(enhancedDir, 'speech-3f2b8c1e-4d5a-4b6c-9e7f-0a1b2c3d4e5f.wav');
-  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', "aevalsrc='0.3*sin(2*PI*if(lt(t,2),660,880)*t)':s=48000:c=stereo:d=6", '-c:a', 'pcm_s16le', enhanced]);
-  project('enhanced', 'Enhanced', [soundClip('e1', 'mono', 1, 3, { audioEnhancement: { version: 1, path: enhanced } }), soundClip('e2', 'mono', 3, 5)]);
-}
-
-/** Opens a project from the home, exports it as MP4 with the dialog's choices and `choose`'s, and closes the dialog; the file. */
-async function exportFromHome(name, choose = async () => undefined) {
-  if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
-    await openMenu(page, 'file');
-    await chooseMenuItem(page, 'close-project');
-  }
-  await openProjectCard(page, name);
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
-  await choose();
-  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), `${name}.mp4`);
-  await press('Close', '.lq-export-dialog button', 'Close');
-  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
-  return path.join(exportsDir, `${name}.mp4`);
-}
-
-/** A file's sound decoded as stored: its channels' samples at 48 kHz. */
-function decodedSound(file) {
-  const channels = Number(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'a:0', '-show_entries', 'stream=channels', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim());
-  const bytes = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:a:0', '-ar', '48000', '-f', 'f32le', '-c:a', 'pcm_f32le', '-'], { maxBuffer: 1 << 28 });
-  const all = new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
-  return Array.from({ length: channels }, (_, c) => all.filter((_, i) => i % channels === c));
-}
-
-/** What the preview plays of the open project from its start to its end: its two channels from its first sound. */
-async function previewSound() {
-  await seekTo(page, 0);
-  const reader = desktop.start('parec', ['-d', 'desk.monitor', '--latency-msec=10', '--format=float32le', '--rate=48000', '--channels=2', '--raw'], {
-    name: 'parec-preview', stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  const chunks = [];
-  reader.stdout.on('data', (chunk) => chunks.push(chunk));
-  await press('Play', '.lq-transport-play', 'Play');
-  await waitFor('the preview playing', async () => (await text('.lq-transport-play')) === 'Pause');
-  await waitFor('the preview at its end', async () => (await text('.lq-transport-play')) === 'Play', 30_000);
-  // What the output still holds.
-  await sleep(300);
-  const closed = new Promise((resolve) => reader.once('close', resolve));
-  reader.kill('SIGTERM');
-  await closed;
-  const bytes = Buffer.concat(chunks);
-  const all = new Float32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 8) * 2);
-  const first = all.findIndex((value) => Math.abs(value) > 0.05);
-  assert.ok(first >= 0, 'the preview played no sound');
-  const from = first - (first % 2);
-  return [0, 1].map((c) => all.subarray(from).filter((_, i) => i % 2 === c));
-}
-
-/** The peak level of a tone of `hz` in one channel between two times (a single-frequency DFT). */
-function toneLevel(samples, from, to, hz) {
-  const [a, b] = [Math.round(from * 48000), Math.round(to * 48000)];
-  let re = 0;
-  let im = 0;
-  for (let i = a; i < b; i++) {
-    const w = (2 * Math.PI * hz * i) / 48000;
-    re += samples[i] * Math.cos(w);
-    im -= samples[i] * Math.sin(w);
-  }
-  return (2 * Math.hypot(re, im)) / (b - a);
-}
-
-/** Each channel's level of a tone of `hz` between two times, to two decimals. */
-const levels = (channels, from, to, hz = 440) => channels.map((samples) => Math.round(toneLevel(samples, from, to, hz) * 100) / 100);
-
-test('mono footage and mono music export on both sides at their own level, beside stereo footage that keeps its sides, as the preview plays them', async () => {
-  const sound = decodedSound(await exportFromHome('Levels'));
-  assert.equal(sound.length, 2);
-  assert.deepEqual(levels(sound, 0.2, 0.8), [0.5, 0.1], 'the stereo footage alone');
-  assert.deepEqual(levels(sound, 2.2, 2.8), [0.5, 0.5], 'the mono footage');
-  assert.deepEqual(levels(sound, 1.2, 2.8, 880), [0.25, 0.25], 'the mono music across the cut');
-  // The preview, heard from its first sound, away from the cuts its players take a moment over.
-  const heard = await previewSound();
-  for (const [from, to, hz, what] of [[0.3, 0.7, 440, 'the stereo footage'], [2.3, 2.7, 440, 'the mono footage'], [1.3, 1.7, 880, 'the music over the stereo footage'], [2.3, 2.7, 880, 'the music over the mono footage']]) {
-    const [played, exported] = [levels(heard, from, to, hz), levels(sound, from, to, hz)];
-    assert.ok(played.every((level, c) => Math.abs(level - exported[c]) <= 0.03), `${what}: the preview plays ${played}, the export has ${exported}`);
-  }
-});
-
-test('mono footage alone exported with two channels chosen is on both at its own level', async () => {
-  const sound = decodedSound(await exportFromHome('Mono talk', async () => {
-    await press('Advanced', '.lq-export-mode button', 'Advanced');
-    await waitFor('the advanced view', () => page.evaluate(`!!document.querySelector('.lq-export-channels')`));
-    await setField('.lq-export-channels', '2');
-  }));
-  assert.equal(sound.length, 2);
-  assert.deepEqual(levels(sound, 0.2, 3.8), [0.5, 0.5]);
-});
-
-test('stereo footage after mono footage keeps its two sides in the export', async () => {
-  const sound = decodedSound(await exportFromHome('Order'));
-  assert.equal(sound.length, 2);
-  assert.deepEqual(levels(sound, 0.2, 1.8), [0.5, 0.5], 'the mono footage');
-  assert.deepEqual(levels(sound, 2.2, 3.8), [0.5, 0.1], 'the stereo footage');
-});
-
-test('music on an audio lane fades out in the export and in the preview as its sound fade says', async () => {
-  const sound = decodedSound(await exportFromHome('Faded music'));
-  assert.deepEqual(levels(sound, 0.7, 1.9, 880), [0.25, 0.25], 'before the fade');
-  const during = levels(sound, 2.6, 2.9, 880);
-  assert.ok(during.every((level) => level > 0.05 && level < 0.2), `half-way through the fade: ${during}`);
-  const end = levels(sound, 3.3, 3.45, 880);
-  assert.ok(end.every((level) => level < 0.05), `at the fade's end: ${end}`);
-  assert.deepEqual(levels(sound, 0.7, 3.45), [0.5, 0.1], 'the footage under it, untouched');
-  // The preview fades it the same way.
-  const heard = await previewSound();
-  for (const [from, to, what] of [[0.7, 1.9, 'before the fade'], [2.6, 2.9, 'half-way through it'], [3.3, 3.45, 'at its end']]) {
-    const [played, exported] = [levels(heard, from, to, 880), levels(sound, from, to, 880)];
-    assert.ok(played.every((level, c) => Math.abs(level - exported[c]) <= 0.03), `${what}: the preview plays ${played}, the export has ${exported}`);
-  }
-});
-
-/**
- * Each channel's level of each tone over stretches away from the cuts, in the export's `sound` and
- * in what the preview played (a mono export is heard on both sides): the preview's within 0.03 of
- * the export's; the export's.
- */
-function heardAsExported(sound, heard, stretches) {
-  return stretches.map(([from, to, hz]) => {
-    const [played, exported] = [levels(heard, from, to, hz), levels(sound, from, to, hz)];
-    assert.ok(played.every((level, c) => Math.abs(level - exported[c % exported.length]) <= 0.03), `${hz} Hz over ${from}..${to} s: the preview plays ${played}, the export has ${exported}`);
-    return exported;
-  });
-}
-
-test("a clip whose speech was enhanced plays the enhanced file in its place, from the clip's own in point, in the export and in the preview", async () => {
-  const sound = decodedSound(await exportFromHome('Enhanced'));
-  // Source 1..3 s of the enhanced file: 660 Hz for the clip's first second, 880 Hz for its second;
-  // none of the footage's 440 Hz under it. Then the second clip's footage, on both sides at its level.
-  const exported = heardAsExported(sound, await previewSound(), [[0.3, 0.7, 660], [0.3, 0.7, 440], [1.3, 1.7, 880], [1.3, 1.7, 660], [2.3, 2.7, 440], [2.3, 2.7, 880]]);
-  assert.deepEqual(exported, [[0.3, 0.3], [0, 0], [0.3, 0.3], [0, 0], [0.5, 0.5], [0, 0]]);
-});
-
-test('"Original" in the clip\'s AI Audio Enhancer section brings its own sound back, in the preview at once and in the export', async () => {
-  if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
-    await openMenu(page, 'file');
-    await chooseMenuItem(page, 'close-project');
-  }
-  await openProjectCard(page, 'Enhanced');
-  const { x, y } = await uncoveredPoint(page, '.timelineClipCard[data-lane="video"][data-clip-id="e1"]');
-  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
-    await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
-  }
-  await pressShown(page, 'the Audio tab', '#right-panel [role="tab"]', 'Audio');
-  await pressShown(page, 'the AI Audio Enhancer section', '[data-inspector-section="ai_audio_enhancer"] .inspectorSection__title', 'AI Audio Enhancer');
-  await pressShown(page, 'Original', '#inspector-enhance-e1-original', 'Original');
-  const stored = path.join(desktop.appDataDir, 'projects', 'enhanced.json');
-  await waitFor('the bypass saved', () => JSON.parse(readFileSync(stored, 'utf8')).transcript.clips[0].audioEnhancement?.bypassed === true);
-  const heard = await previewSound();
-  // Mono footage alone exports mono.
-  const exported = heardAsExported(decodedSound(await exportFromHome('Enhanced')), heard, [[0.3, 0.7, 440], [0.3, 0.7, 660], [1.3, 1.7, 880], [2.3, 2.7, 440]]);
-  assert.deepEqual(exported, [[0.5], [0], [0], [0.5]]);
-});
-
-// Two projects of three 3-second clips over a 10-second take, with the size and version the
+});// Two projects of three 3-second clips over a 10-second take, with the size and version the
 // project read of its file when it was added: in one the take is replaced by a 4-second file while
 // the project is open, in the other it is moved away.
 const takes = {};
@@ -1204,56 +950,6 @@ test('a take moved away while its project is open is refused at export with wher
   assert.ok(!readdirSync(exportsDir).some((file) => file.startsWith('Moved take')), 'nothing is left in the export folder');
 });
 
-/** The times of a file's frames that are mostly white. */
-function flashTimes(file) {
-  const report = execFileSync('sh', ['-c', 'ffmpeg -hide_banner -nostats -i "$1" -map 0:v:0 -vf "signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-" -f null - 2>/dev/null', 'sh', file], { encoding: 'utf8', maxBuffer: 1 << 26 });
-  const times = [];
-  let at = 0;
-  for (const line of report.split('\n')) {
-    const time = /pts_time:([\d.]+)/.exec(line);
-    if (time) at = Number(time[1]);
-    const luma = /YAVG=([\d.]+)/.exec(line);
-    if (luma && Number(luma[1]) > 100) times.push(at);
-  }
-  return times;
-}
-
-/** Where each beep of a channel begins: a loud sample after at least 0.2 s of quiet. */
-function beepStarts(samples) {
-  const starts = [];
-  let loud = -Infinity;
-  samples.forEach((value, i) => {
-    if (Math.abs(value) < 0.1) return;
-    if (i - loud > 0.2 * 48000) starts.push(i / 48000);
-    loud = i;
-  });
-  return starts;
-}
-
-const within = (times, expected, tolerance) => times.length === expected.length && times.every((t, i) => Math.abs(t - expected[i]) <= tolerance);
-
-test('a detached sound moved a quarter second later plays and exports there, its picture where it was, and the next clip in step', async () => {
-  const file = await exportFromHome('Shifted sound');
-  // The first clip shows source 0.5..3.5 from 0 and the second 4.5..6.5 from 3: flashes at 0.5, 1.5,
-  // 2.5, then 3.5 and 4.5; the first clip's beeps come a quarter second after its flashes.
-  const flashes = flashTimes(file);
-  assert.ok(within(flashes, [0.5, 1.5, 2.5, 3.5, 4.5], 0.034), `flashes at ${flashes}`);
-  const beeps = beepStarts(decodedSound(file)[0]);
-  assert.ok(within(beeps, [0.75, 1.75, 2.75, 3.5, 4.5], 0.02), `beeps at ${beeps}`);
-  // The preview, heard from the moved sound's first beep, plays the second clip's beeps 2.75 s and
-  // 3.75 s after it, not a whole number of seconds as they were before the move.
-  const heard = beepStarts((await previewSound())[0]);
-  assert.ok(within(heard, [0, 1, 2, 2.75, 3.75], 0.06), `the preview's beeps at ${heard}`);
-});
-
-test('footage with uneven frames exports every flash within a frame of its beep, after every cut', async () => {
-  const file = await exportFromHome('Uneven frames');
-  // A frame of the 15 fps stretch lasts two of the export's: each flash counts from its first.
-  const flashes = flashTimes(file).filter((time, i, all) => i === 0 || time - all[i - 1] > 0.1);
-  const beeps = beepStarts(decodedSound(file)[0]);
-  assert.equal(beeps.length, 6, `beeps at ${beeps}`);
-  assert.ok(within(flashes, beeps, 1 / 30), `flashes at ${flashes}, beeps at ${beeps}`);
-});
 
 // ---- captions on every frame --------------------------------------------------------------
 
