@@ -127,6 +127,16 @@ describe('output settings as steps', () => {
     expect(lastOut(undo(undo(trimmed)))).toBe(8);
   });
 
+  it('gives settings equal to the current ones no step, so an undo after them takes back the last edit', () => {
+    const turned = applyOutput(startHistory(untranscribed(), rules), vertical);
+    const trimmed = carryOutput(turned, trimLast(turned));
+    // An export hands back the settings it used, a copy of the current ones.
+    const exported = applyOutput(trimmed, { ...vertical });
+    expect(exported).toBe(trimmed);
+    expect(lastOut(undo(exported))).toBe(8);
+    expect(combinedHistory(applyOutput(trimmed, { ...vertical, fps: 25 })).pos).toBe(combinedHistory(trimmed).pos + 1);
+  });
+
   it('carries the canvas across the first transcription, and leaves a history without settings as it is', () => {
     const start = startHistory(untranscribed(), rules);
     const turned = applyOutput(start, vertical);

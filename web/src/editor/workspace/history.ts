@@ -25,7 +25,7 @@ import {
   type ProjectTranscript,
 } from '../../project/model/transcript';
 import type { TrackState } from '../../project/model/tracks';
-import { canonicalJson, isFiniteNumber, sameList } from '../../project/model/values';
+import { canonicalJson, isFiniteNumber, sameCanonicalJson, sameList } from '../../project/model/values';
 import { buildStoryDocument } from '../clip_ops/wordMasks';
 import { noFolding, pruneWordIds, renameJoinedClips, type SourceFolding } from '../transcript/wordIds';
 
@@ -204,8 +204,13 @@ export const redo = (history: UndoHistory) => moved(history, combinedHistory(his
 export const outputOf = (history: UndoHistory): ExportSettings | undefined =>
   combinedEntry(combinedHistory(history))?.output;
 
-/** A new entry of the mode the page edits in: the current edit with other output settings. */
+/**
+ * A new entry of the mode the page edits in: the current edit with other output settings. Settings
+ * equal to the current ones (every finished export hands its settings back) add no step, so that
+ * an undo after them still takes back the last edit.
+ */
 export function applyOutput(history: UndoHistory, output: ExportSettings): UndoHistory {
+  if (sameCanonicalJson(outputOf(history), output)) return history;
   if (isAnchoredMode(history)) {
     const anchored: AnchoredStack = pushEntry(history.anchored, { ...current(history.anchored), output });
     if (history.anchored.legacyBase) anchored.legacyBase = history.anchored.legacyBase;

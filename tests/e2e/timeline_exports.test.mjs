@@ -1,0 +1,242 @@
+// Timeline edits held against what the export plays. The footage is a test picture over six short
+// beeps, one a second from 0.5 s, each of its own pitch, and the project's transcript holds one word
+// on each beep, so where every moment of the footage must land after an edit is known by
+// construction. Three clips cut the footage in thirds; each edit is made by the pointer at the
+// elements' real places (a card's end trimmed by its handle, a clip's speed strip dragged, a detached
+// sound dragged along its row, a clip dragged to the end of the storyline), then exported through
+// the Export dialog: the beeps of the export, found by their pitch, stand where the edit puts their
+// moments, and a click on each word of the transcript takes the playhead there too. An export hands
+// back the settings it used; settings that are already the project's must add no undo step, so
+// Ctrl+Z after an export takes back the edit just made, and Ctrl+Y after an export brings it back.
+// Last every edit is undone and the export plays the footage as it was.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { openProjectCard, press, projectFolders, startDesktop, transcriptWordBox, waitFor, writeProjectFile } from './desktop.mjs';
+import { timelineDriver } from './timeline_fixtures.mjs';
+
+const BEEPS = 6;
+const beepAt = (k) => 0.5 + k;
+const pitchOf = (k) => 600 + 200 * k;
+const WORDS = ['one', 'two', 'three', 'four', 'five', 'six'];
+// The export is cut to its frames (30 per second): a clip's length may round by half a frame.
+const NEAR = 0.03;
+// A slowed sound is stretched in pieces of a few hundredths of a second, which blurs its onsets.
+const NEAR_SLOWED = 0.08;
+
+let desktop;
+let app;
+let page;
+let projectFile;
+let driver;
+
+/** Onset and pitch (to 200 Hz) of every beep in the sound of `file`. */
+function beepsOf(file) {
+  const rate = 8000;
+  const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-ac', '1', '-ar', String(rate), '-f', 's16le', '-'], { maxBuffer: 1 << 28 });
+  const samples = new Int16Array(raw.buffer, raw.byteOffset, raw.length / 2);
+  const found = [];
+  let last = -1;
+  for (let i = 0; i < samples.length; i += 1) {
+    if (Math.abs(samples[i]) < 4000) continue;
+    if (i / rate - last > 0.3) {
+      // Zero crossings over the first 50 ms give the pitch.
+      let crossings = 0;
+      for (let j = i; j < i + rate / 20 && j + 1 < samples.length; j += 1) if (samples[j] < 0 !== samples[j + 1] < 0) crossings += 1;
+      found.push({ at: i / rate, pitch: Math.round((crossings / 2) * 20 / 200) * 200 });
+    }
+    last = i / rate;
+  }
+  return found;
+}
+
+const readDoc = () => JSON.parse(readFileSync(projectFile, 'utf8')).transcript;
+
+/**
+ * Where each beep of the footage plays in the storyline `clips` (in order, without gaps), with a
+ * clip's speed and its sound's offset: beep k → timeline seconds, only for beeps a clip plays.
+ */
+function beepTimes(clips) {
+  const times = new Map();
+  let start = 0;
+  for (const clip of clips) {
+    const rate = (clip.speed ?? 100) / 100;
+    for (let k = 0; k < BEEPS; k += 1) {
+      if (beepAt(k) >= clip.in - 1e-6 && beepAt(k) < clip.out - 0.05) times.set(k, start + (clip.audioOffsetSec ?? 0) + (beepAt(k) - clip.in) / rate);
+    }
+    start += (clip.out - clip.in) / rate;
+  }
+  return times;
+}
+
+async function exportNow() {
+  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2')?.textContent ?? null`));
+  await press(page, 'Export', 'button.lq-export-start');
+  const done = await waitFor('the finished export', () =>
+    page.evaluate(`(() => {
+      const name = document.querySelector('.lq-export-done-name')?.textContent;
+      const folder = document.querySelector('.lq-export-settings-summary [data-row="destination"] dd')?.textContent;
+      return name && folder ? { name, folder } : null;
+    })()`),
+  120_000, 250);
+  await driver.key('Escape', 'Escape', 27);
+  await waitFor('the export dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
+  return path.join(done.folder, done.name);
+}
+
+/** Exports, and holds the export's beeps and the transcript's words against where `clips` play them. */
+async function assertPlays(clips, what, near = NEAR) {
+  const want = beepTimes(clips);
+  const file = await exportNow();
+  const heard = beepsOf(file);
+  const show = `${what}: the export beeps ${JSON.stringify(heard.map((b) => `${b.at.toFixed(3)}@${b.pitch}`))}, the edit puts ${JSON.stringify([...want].map(([k, t]) => `${t.toFixed(3)}@${pitchOf(k)}`))}`;
+  assert.equal(heard.length, want.size, show);
+  for (const [k, t] of want) {
+    assert.ok(heard.some((b) => b.pitch === pitchOf(k) && Math.abs(b.at - t) <= near), show);
+  }
+  const length = clips.reduce((sum, clip) => sum + (clip.out - clip.in) / ((clip.speed ?? 100) / 100), 0);
+  const probed = Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', file], { encoding: 'utf8' }));
+  assert.ok(Math.abs(probed - length) <= 0.05, `${what}: the export lasts ${probed} s, the edit ${length.toFixed(3)} s`);
+
+  // A click on a word of the transcript takes the playhead to where its beep plays.
+  const clicked = new Map();
+  for (let index = 0; ; index += 1) {
+    const box = await transcriptWordBox(page, index);
+    if (!box) break;
+    const text = await page.evaluate(`[...document.querySelectorAll('.docEditor .docPara')].map((p) => p.querySelector('[data-word="' + (${index} - Number(p.getAttribute('data-first'))) + '"]')).find(Boolean).textContent.trim()`);
+    const x = (box.left + box.right) / 2;
+    for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await driver.mouse(type, x, box.y, type === 'mousePressed' ? 1 : 0);
+    const k = WORDS.indexOf(text);
+    await waitFor(`the playhead on "${text}"`, async () => Math.abs((await driver.caret()) - (want.get(k) ?? -1)) < 0.02, 5_000).catch(async (error) => {
+      throw new Error(`${what}: ${error.message}: it stands at ${await driver.caret()}, the beep plays at ${want.get(k)}`);
+    });
+    clicked.set(k, true);
+  }
+  assert.deepEqual([...clicked.keys()].sort(), [...want.keys()].sort(), `${what}: the transcript offers the words the edit plays`);
+}
+
+const brief = (clips) => JSON.stringify(clips.map((c) => [c.id, c.in, c.out, c.speed ?? 100, +(c.audioOffsetSec ?? 0).toFixed(3)]));
+/** Waits until the saved storyline passes `check`; answers its clips. */
+const saved = (what, check) => {
+  let seen;
+  return waitFor(what, () => {
+    seen = readDoc().clips;
+    return check(seen) && seen;
+  }, 15_000).catch((error) => {
+    throw new Error(`${error.message} (it read ${brief(seen)})`);
+  });
+};
+
+/** Ctrl+Z after the export takes the edit back to `before`; Ctrl+Y brings `edited` back. */
+async function undoAndRedo(before, edited, what) {
+  await driver.key('z', 'KeyZ', 90, 2);
+  await saved(`${what} undone after the export`, (clips) => brief(clips) === brief(before));
+  await driver.key('y', 'KeyY', 89, 2);
+  await saved(`${what} redone`, (clips) => brief(clips) === brief(edited));
+}
+
+const cardWidth = (selector) => page.evaluate(`document.querySelector('${selector}').getBoundingClientRect().width`);
+
+before(async () => {
+  desktop = await startDesktop();
+  const { projectsDir, mediaDir } = projectFolders(desktop);
+  const video = path.join(mediaDir, 'beeps.mp4');
+  const beeps = Array.from({ length: BEEPS }, (_, k) => `between(t,${beepAt(k)},${beepAt(k) + 0.08})*sin(2*PI*${pitchOf(k)}*t)`).join('+');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc2=d=6:r=25:s=320x180', '-f', 'lavfi', '-i', `aevalsrc='0.6*(${beeps})':s=48000:d=6`,
+    '-shortest', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', video,
+  ]);
+  assert.deepEqual(beepsOf(video).map((b) => [+b.at.toFixed(2), b.pitch]), Array.from({ length: BEEPS }, (_, k) => [beepAt(k), pitchOf(k)]), 'the footage beeps where it is made to');
+  const info = { duration: 6, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 25 };
+  projectFile = writeProjectFile(projectsDir, {
+    id: 'beeps',
+    name: 'Beeps talk',
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: video, proxyPath: video, info }],
+      clips: [0, 1, 2].map((i) => ({ id: `c${i + 1}`, sourceId: 's1', in: 2 * i, out: 2 * i + 2 })),
+      projectTranscript: {
+        words: WORDS.map((text, k) => ({ id: `w${k}`, text, sourceId: 's1', sourceStart: beepAt(k), sourceEnd: beepAt(k) + 0.2, originClipId: `c${1 + Math.floor(k / 2)}` })),
+      },
+      cutIds: [],
+      output: {},
+    },
+  });
+  app = await desktop.launch();
+  page = await desktop.connect(app.port);
+  driver = timelineDriver(page);
+  await openProjectCard(page, 'Beeps talk');
+  await driver.setMagnet(true);
+});
+
+after(async () => {
+  await desktop?.stop();
+});
+
+test('each edit of the timeline is played by the export where the timeline puts it, and Ctrl+Z and Ctrl+Y after an export take it back and bring it again', async () => {
+  const { pressFit, pointOn, cardSelector, dragBy, openMenuOf, choose } = driver;
+  await pressFit();
+  const start = await saved('the three clips saved', (clips) => clips.length === 3);
+  // The first export stores its settings (its folder and name) in the project.
+  await assertPlays(start, 'the footage cut in thirds');
+
+  // The first card's end handle dragged left by 0.7 s of lane: the clip ends at 1.3 s, give or take
+  // its frame, and the beep at 1.5 s is gone.
+  const perSec = (await cardWidth(cardSelector('c1'))) / 2;
+  const edge = await pointOn(`${cardSelector('c1')} .timelineTrimHandle[data-side="out"]`, 0);
+  await dragBy(edge, { x: edge.x - 0.7 * perSec, y: edge.y });
+  const trimmed = await saved('the first clip ending at 1.3 s', (clips) => Math.abs(clips[0].out - 1.3) <= 0.041 && clips[0].in === 0);
+  await assertPlays(trimmed, 'the first clip trimmed');
+  await undoAndRedo(start, trimmed, 'the trim');
+
+  // The second clip's speed strip dragged to twice its width: about half speed.
+  await pressFit();
+  await openMenuOf('c2');
+  await choose('Change speed');
+  const bar = await waitFor('the speed strip of the second clip', () =>
+    page.evaluate(`(() => {
+      const strip = [...document.querySelectorAll('.timelineSpeedBar')].find((b) => b.closest('[data-clip-id]')?.dataset.clipId === 'c2');
+      const r = strip?.getBoundingClientRect();
+      return r && r.width > 0 ? { x: r.right - 3, y: r.top + r.height / 2, width: r.width } : null;
+    })()`),
+  );
+  await dragBy(bar, { x: bar.x + bar.width, y: bar.y });
+  const slowed = await saved('the second clip at about half speed', (clips) => Math.abs((clips[1].speed ?? 100) - 50) <= 3);
+  await assertPlays(slowed, 'the second clip slowed', NEAR_SLOWED);
+  await undoAndRedo(trimmed, slowed, 'the speed change');
+
+  // The second clip's sound detached from its menu and dragged 0.3 s of lane later along its row.
+  await pressFit();
+  await openMenuOf('c2');
+  await choose('Detach audio');
+  const detached = await saved('the second clip detached', (clips) => clips[1].linked === false);
+  const sound = '.timelineClipCard[data-lane="audio"][data-clip-id="c2"]';
+  const soundPerSec = (await cardWidth(sound)) / ((slowed[1].out - slowed[1].in) / (slowed[1].speed / 100));
+  const grab = await pointOn(sound, 20);
+  await dragBy(grab, { x: grab.x + 0.3 * soundPerSec, y: grab.y });
+  const shifted = await saved('the second clip\'s sound 0.3 s later', (clips) => Math.abs((clips[1].audioOffsetSec ?? 0) - 0.3) <= 0.03);
+  await assertPlays(shifted, 'the second clip\'s sound moved', NEAR_SLOWED);
+  await undoAndRedo(detached, shifted, 'the sound move');
+
+  // The first clip dragged past the end of the last one: it plays last.
+  await pressFit();
+  const lane = (await driver.layout()).cards;
+  const first = lane.find((c) => c.id === 'c1');
+  const last = lane.find((c) => c.id === 'c3');
+  const hold = await pointOn(cardSelector('c1'), 20);
+  await dragBy(hold, { x: hold.x + last.right - first.left - 4, y: hold.y });
+  const moved = await saved('the first clip last', (clips) => clips.map((c) => c.id).join(' ') === 'c2 c3 c1');
+  await assertPlays(moved, 'the first clip moved to the end', NEAR_SLOWED);
+  await undoAndRedo(shifted, moved, 'the move');
+
+  // Every edit undone: the move, the sound move, the detach, the speed change, the speed strip that
+  // Change speed showed, and the trim.
+  for (let i = 0; i < 6; i += 1) await driver.key('z', 'KeyZ', 90, 2);
+  const back = await saved('the footage in thirds again', (clips) => brief(clips) === brief(start));
+  await assertPlays(back, 'every edit undone');
+});
