@@ -1,15 +1,16 @@
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { CaptionCue } from '../../project/model/captionCues';
 import { DEFAULT_CAPTION_STYLE, type CaptionStyle } from '../../project/model/captionSettings';
 import type { LiftedClip } from '../../project/model/clips';
 import { groupExtents } from '../../project/model/groupLook';
 import { normalizeTextStyle } from '../../project/model/textStyle';
 import { REAL_RUN_LIMIT_MS, runProgram } from '../../testing/programs';
-import { drawLayers } from '../render/layerGraph';
+import { drawLayers, layerCompositing, type Layer } from '../render/layerGraph';
+import type { ProjectSource } from '../../project/model/sources';
 import { captionBand, captionLines } from '../render/textPictures';
 import { captionLayer, captionSegments, captionSteps, segmentKey, textLayers, type PictureDrawer, type PictureJob } from './exportPictures';
 
@@ -137,6 +138,58 @@ describe('the caption pictures of an export', () => {
   });
 });
 
+describe('the frames an upper-track picture shows on in an export', () => {
+  // A green picture, one second long, over red at the export's rate; its start lies between two
+  // frames, on one, or at two thirds of a second, which six decimals write a hair late.
+  const W = 32;
+  const H = 18;
+  let dir = '';
+  let green: Uint8Array;
+  beforeAll(async () => {
+    dir = mkdtempSync(join(tmpdir(), 'lq-picture-frames-'));
+    const png = await runProgram('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `color=c=green:s=${W}x${H}`, '-frames:v', '1', '-f', 'image2pipe', '-c:v', 'png', '-']);
+    expect(png.code, png.stderr).toBe(0);
+    green = new Uint8Array(png.stdout);
+    writeFileSync(join(dir, 'green.png'), green);
+    const video = await runProgram('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `color=c=green:s=${W}x${H}:r=30:d=3`, '-c:v', 'libx264', '-pix_fmt', 'yuv420p', join(dir, 'green.mp4')]);
+    expect(video.code, video.stderr).toBe(0);
+  }, REAL_RUN_LIMIT_MS);
+  afterAll(() => rmSync(dir, { recursive: true, force: true }));
+
+  /** Which of the export's frames show green, as a row of G and dots. */
+  async function shown(layers: readonly Layer[], fps: number): Promise<string> {
+    const inputs: string[][] = [];
+    const chains = [`color=c=red:s=${W}x${H}:r=${fps}:d=3,format=yuv420p[base]`];
+    chains.push(`${drawLayers(inputs, chains, '[base]', layers)}format=rgb24[out]`);
+    const run = await runProgram('ffmpeg', ['-v', 'error', ...inputs.flat(), '-filter_complex', chains.join(';'), '-map', '[out]', '-f', 'rawvideo', '-']);
+    expect(run.code, run.stderr).toBe(0);
+    const size = W * H * 3;
+    return Array.from({ length: run.stdout.length / size }, (_, k) => (run.stdout[k * size + (9 * W + 16) * 3 + 1]! > 100 ? 'G' : '.')).join('');
+  }
+
+  it.each([24, 25, 29.97])('at %s fps each kind of picture shows on exactly the frames inside its second', async (fps) => {
+    const job: PictureJob = { width: W, height: H, fps, scratch: (suffix) => join(dir, `${fps}${suffix}`), write: (path, data) => writeFile(path, data), signal: new AbortController().signal };
+    const drawer: PictureDrawer = { ...recorder().drawer, text: async () => green };
+    const sources = [
+      { id: 'still', sourcePath: join(dir, 'green.png'), info: { width: W, height: H, isImage: true, duration: 0 } },
+      { id: 'video', sourcePath: join(dir, 'green.mp4'), info: { width: W, height: H, duration: 3, fps: 30 } },
+    ] as unknown as ProjectSource[];
+    for (const start of [1.01, 2 / 3, 1]) {
+      const text = (style: Record<string, unknown>) =>
+        ({ id: 't', sourceId: 'text', in: 3600, out: 3601, transcript: null, mask: null, trimmedGaps: [], connectStartSec: start, videoTrack: 1, text: normalizeTextStyle({ content: 'x', ...style }) }) as LiftedClip;
+      const lifted = (sourceId: string) => layerCompositing([{ clip: { id: 'p', sourceId, in: 0.5, out: 1.5 }, timelineIn: start, timelineOut: start + 1, track: 1 } as never], sources, { width: W, height: H, fps });
+      const truth = Array.from({ length: Math.round(3 * fps) }, (_, k) => (k / fps >= start - 1e-9 && k / fps < start + 1 - 1e-9 ? 'G' : '.')).join('');
+      const kinds = {
+        'a still text': await textLayers([text({})], drawer, job),
+        'a typed text': await textLayers([text({ typewriterIn: true })], drawer, job),
+        'a still picture': lifted('still'),
+        'a video': lifted('video'),
+      };
+      for (const [kind, layers] of Object.entries(kinds)) expect([kind, start, await shown(layers, fps)]).toEqual([kind, start, truth]);
+    }
+  }, REAL_RUN_LIMIT_MS);
+});
+
 describe('the text pictures of an export', () => {
   const textClip = (id: string, text: Record<string, unknown>, more: Partial<LiftedClip> = {}): LiftedClip =>
     ({ id, sourceId: 'text', in: 3600, out: 3601, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 2, videoTrack: 1, text: normalizeTextStyle(text), ...more }) as LiftedClip;
@@ -148,7 +201,7 @@ describe('the text pictures of an export', () => {
     expect([...files.keys()]).toEqual(['/work/render_abc123_text_t1.png']);
     expect(layer!.inputArgs).toEqual(['-i', '/work/render_abc123_text_t1.png']);
     expect(layer!.chain(3, '[l0]')).toBe(
-      '[3:v]format=rgba,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,trim=end_frame=1,setpts=0,tpad=stop_mode=clone:stop_duration=1.000000,fps=30,trim=duration=1.000000,fps=10,setpts=PTS-STARTPTS+2.000000/TB,fade=t=in:st=2.000000:d=0.500000:alpha=1[l0]',
+      '[3:v]format=rgba,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,trim=end_frame=1,setpts=0,tpad=stop_mode=clone:stop_duration=1.100000,fps=30,fps=10,trim=end_frame=10,setpts=PTS-STARTPTS+round(20/10/TB),fade=t=in:st=2.000000:d=0.500000:alpha=1[l0]',
     );
   });
 
@@ -189,7 +242,7 @@ describe('the text pictures of an export', () => {
     const { drawer, job } = recorder();
     const texts = [textClip('t4', { content: 'abc', typewriterIn: true }, { fadeInSec: 0.3, linkGroupId: 'g1', groupLook: look } as Partial<LiftedClip>)];
     const [layer] = await textLayers(texts, drawer, job, groupWith(true));
-    expect(layer!.chain(3, '[l0]')).toMatch(new RegExp(`setpts=PTS-STARTPTS\\+2\\.000000/TB,${move}\\[l0\\]$`));
+    expect(layer!.chain(3, '[l0]')).toMatch(new RegExp(`setpts=PTS-STARTPTS\\+round\\(20/10/TB\\),${move}\\[l0\\]$`));
   });
 
   it('ffmpeg draws a grouped text moved by its group and at its opacity over what lies below', async () => {

@@ -9,7 +9,7 @@ import type { CaptionStyle } from '../../project/model/captionSettings';
 import { isTextClip, type LiftedClip } from '../../project/model/clips';
 import type { TextStyle } from '../../project/model/textStyle';
 import { fadeFilters, fitToFrameFilter } from '../render/clipFilters';
-import { rateText, seconds } from '../render/filterNumbers';
+import { frameSpan, rateText, seconds } from '../render/filterNumbers';
 import type { GroupExtent } from '../../project/model/groupLook';
 import { groupMemberSteps, heldPicture, layerFades, type LayerPicture } from '../render/layerGraph';
 import { isStillText, textAnimationAt, textFadeWindow, type TextAnimationState } from '../render/textAnimation';
@@ -94,10 +94,8 @@ export interface CaptionStep extends CaptionSegment {
  * its end, and one that falls between two frames shows on none and is left out.
  */
 export function captionSteps(segments: readonly CaptionSegment[], fps: number): CaptionStep[] {
-  // A time on a frame stays on it, though 0.68 × 25 comes out a little over 17.
-  const frameAt = (time: number) => Math.ceil(time * fps - 1e-6);
   return segments.flatMap((segment) => {
-    const frames = frameAt(segment.end) - frameAt(segment.start);
+    const frames = frameSpan(segment.start, segment.end, fps).count;
     return frames > 0 ? [{ ...segment, frames }] : [];
   });
 }
@@ -172,30 +170,30 @@ export async function textLayers(lifted: readonly LiftedClip[], drawer: PictureD
     if (!isTextClip(clip) || clip.videoEnabled === false || clip.videoTrack <= 0) continue;
     const style = clip.text as TextStyle;
     const window = textFadeWindow(clip);
-    const length = window.end - window.start;
-    if (length <= 0) continue;
+    // Stamped on the export's own frames, each showing the text as it stands at that frame's time.
+    const frames = frameSpan(window.start, window.end, job.fps);
+    if (frames.count === 0) continue;
     job.signal.throwIfAborted();
     const flags = normalizeAnimationFlags(style);
-    const timing = `setpts=PTS-STARTPTS+${seconds(window.start)}/TB`;
-    const group = groupMemberSteps(groups, clip.linkGroupId, window.start, job);
+    const timing = `setpts=PTS-STARTPTS+${frames.start}`;
+    const group = groupMemberSteps(groups, clip.linkGroupId, frames.time, job);
     if (isStillText(flags, window)) {
       const path = job.scratch(`_text_${clip.id}.png`);
       await job.write(path, await drawer.text(style, job.width, job.height));
       const fades = fadeFilters(
-        layerFades(clip, length).map((fade) => ({ ...fade, st: fade.st + window.start })),
+        layerFades(clip, window.end - window.start).map((fade) => ({ ...fade, st: fade.st + window.start })),
         'video',
         true,
       );
-      const chain = [PICTURE_TO_VIDEO, ...heldPicture(length, job.fps), timing, fades, ...group].filter(Boolean).join(',');
+      const chain = [PICTURE_TO_VIDEO, ...heldPicture(frames.count, job.fps), timing, fades, ...group].filter(Boolean).join(',');
       layers.push({ inputArgs: ['-i', path], chain: (input, out) => `[${input}:v]${chain}${out}`, timelineIn: window.start, timelineOut: window.end, track: clip.videoTrack });
       continue;
     }
     // A picture per frame whose drawn state differs from the one before.
-    const frames = Math.max(1, Math.ceil(length * job.fps - 1e-9));
     const entries: { path: string; frames: number }[] = [];
     let last = '';
-    for (let k = 0; k < frames; k += 1) {
-      const state = textAnimationAt(flags, window, style.content, style.fontSize, window.start + k / job.fps);
+    for (let k = 0; k < frames.count; k += 1) {
+      const state = textAnimationAt(flags, window, style.content, style.fontSize, (frames.first + k) / job.fps);
       const key = stateKey(state);
       if (key === last) {
         entries.at(-1)!.frames += 1;
@@ -212,7 +210,7 @@ export async function textLayers(lifted: readonly LiftedClip[], drawer: PictureD
     list.push(`file ${quoted(entries.at(-1)!.path)}`, `option framerate ${job.fps}`);
     const listPath = job.scratch(`_text_${clip.id}.ffconcat`);
     await job.write(listPath, `${list.join('\n')}\n`);
-    const chain = [PICTURE_TO_VIDEO, fitToFrameFilter({ fps: job.fps }), `trim=duration=${seconds(length)}`, timing, ...group].filter(Boolean).join(',');
+    const chain = [PICTURE_TO_VIDEO, fitToFrameFilter({ fps: job.fps }), `trim=end_frame=${frames.count}`, timing, ...group].filter(Boolean).join(',');
     layers.push({
       inputArgs: ['-f', 'concat', '-safe', '0', '-i', listPath],
       chain: (input, out) => `[${input}:v]${chain}${out}`,

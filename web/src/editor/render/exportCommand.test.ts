@@ -133,10 +133,10 @@ describe('export command lines of the fixture projects', () => {
           "[0:a:0]atrim=start=0.000000:end=3.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=2.985000:d=0.015000[a0]",
           "[v0][a0]concat=n=1:v=1:a=1[concatv][outa]",
           "[concatv]fps=30[outv]",
-          "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrap16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuva420p,trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.500000,fps=30,trim=duration=1.500000,fps=30,scale=160:90,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,pad=448:216:64:18:color=0x00000000,crop=320:180:0:36,setsar=1,format=yuva420p,setpts=PTS-STARTPTS+0.500000/TB[l0]",
-          "[outv][l0]overlay=eof_action=pass:enable='between(t,0.500000,2.000000)'[layer0]",
-          "[2:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,fps=30,format=yuva420p,setpts=PTS-STARTPTS+2.000000/TB,lutyuv=a='val*0.6',fade=t=in:st=2.000000:d=0.250000:alpha=1[l1]",
-          "[layer0][l1]overlay=eof_action=pass:enable='between(t,2.000000,3.000000)'[layer1]",
+          "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrap16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuva420p,trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.533333,fps=30,fps=30,trim=end_frame=45,scale=160:90,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,pad=448:216:64:18:color=0x00000000,crop=320:180:0:36,setsar=1,format=yuva420p,setpts=PTS-STARTPTS+round(15/30/TB)[l0]",
+          "[outv][l0]overlay=eof_action=pass[layer0]",
+          "[2:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,fps=30,format=yuva420p,trim=end_frame=30,setpts=PTS-STARTPTS+round(60/30/TB),lutyuv=a='val*0.6',fade=t=in:st=2.000000:d=0.250000:alpha=1[l1]",
+          "[layer0][l1]overlay=eof_action=pass[layer1]",
           "[layer1]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
         ],
         "inputs": [
@@ -168,9 +168,9 @@ describe('export command lines of the fixture projects', () => {
           "[v0][a0][v1][a1]concat=n=2:v=1:a=1[concatv][outa]",
           "[concatv]fps=30[outv]",
           "[outv]drawbox=x=0:y=0:w=iw:h=ih:color=black:t=fill:enable='gte(t,1.000000)*lt(t,2.500000)'[layer0]",
-          "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrap16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuva420p,trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.500000,fps=30,trim=duration=1.500000,fps=30,format=yuva420p,setpts=PTS-STARTPTS+1.000000/TB[l1]",
-          "[layer0][l1]overlay=eof_action=pass:enable='between(t,1.000000,2.500000)'[layer1]",
-          "[2:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,fps=30,scale=160:90,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,format=yuva420p,setpts=PTS-STARTPTS+0.000000/TB[l2]",
+          "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrap16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuva420p,trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.533333,fps=30,fps=30,trim=end_frame=45,format=yuva420p,setpts=PTS-STARTPTS+round(30/30/TB)[l1]",
+          "[layer0][l1]overlay=eof_action=pass[layer1]",
+          "[2:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,fps=30,scale=160:90,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,format=yuva420p,trim=end_frame=60,setpts=PTS-STARTPTS+round(0/30/TB)[l2]",
           "[layer1][l2]overlay=eof_action=pass:enable='gte(t,0.000000)*lt(t,2.000000)*(gte(t,1.000000)*lt(t,2.500000))'[layer2]",
           "[layer2]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
         ],
@@ -193,14 +193,14 @@ describe('export command lines of the fixture projects', () => {
   it('upper-track pictures enter and leave by their edge transitions: alpha, a moving edge, a moving place, a scale', () => {
     expect(golden('upper edge transitions').graph.slice(5)).toMatchInlineSnapshot(`
       [
-        "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrap16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuva420p,trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.000000,fps=30,trim=duration=1.000000,fps=30,format=yuva420p,setpts=PTS-STARTPTS+0.000000/TB,fade=t=in:st=0.000000:d=0.500000:alpha=1[l0]",
-        "[outv][l0]overlay=eof_action=pass:enable='between(t,0.000000,1.000000)'[layer0]",
-        "[2:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrap16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuva420p,trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.000000,fps=30,trim=duration=1.000000,fps=30,format=yuva420p,setpts=PTS-STARTPTS+1.000000/TB,geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='alpha(X,Y)*(lt(X,W*(1-clip((T-1.500000)/0.500000,0,1))))':enable='between(t,1.500000,2.000000)'[l1]",
-        "[layer0][l1]overlay=eof_action=pass:enable='between(t,1.000000,2.000000)'[layer1]",
-        "[3:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrap16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuva420p,trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.000000,fps=30,trim=duration=1.000000,fps=30,format=yuva420p,setpts=PTS-STARTPTS+2.000000/TB[l2]",
-        "[layer1][l2]overlay=eof_action=pass:x='(320-overlay_w)/2+(0)':y='(180-overlay_h)/2+(180*(1-clip((t-2.000000)/0.500000,0,1))*between(t,2.000000,2.500000))':enable='between(t,2.000000,3.000000)'[layer2]",
-        "[4:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrap16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuva420p,trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.000000,fps=30,trim=duration=1.000000,fps=30,format=yuva420p,setpts=PTS-STARTPTS+3.000000/TB,fade=t=in:st=3.000000:d=0.500000:alpha=1,scale=w='max(2,trunc(iw*(0.8+0.2*clip((t-3.000000)/0.500000,0,1))/2)*2)':h='max(2,trunc(ih*(0.8+0.2*clip((t-3.000000)/0.500000,0,1))/2)*2)':eval=frame,format=yuva420p[l3]",
-        "[layer2][l3]overlay=eof_action=pass:x='(320-overlay_w)/2+(0)':y='(180-overlay_h)/2+(0)':enable='between(t,3.000000,4.000000)'[layer3]",
+        "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrap16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuva420p,trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.033333,fps=30,fps=30,trim=end_frame=30,format=yuva420p,setpts=PTS-STARTPTS+round(0/30/TB),fade=t=in:st=0.000000:d=0.500000:alpha=1[l0]",
+        "[outv][l0]overlay=eof_action=pass[layer0]",
+        "[2:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrap16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuva420p,trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.033333,fps=30,fps=30,trim=end_frame=30,format=yuva420p,setpts=PTS-STARTPTS+round(30/30/TB),geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='alpha(X,Y)*(lt(X,W*(1-clip((T-1.500000)/0.500000,0,1))))':enable='between(t,1.500000,2.000000)'[l1]",
+        "[layer0][l1]overlay=eof_action=pass[layer1]",
+        "[3:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrap16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuva420p,trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.033333,fps=30,fps=30,trim=end_frame=30,format=yuva420p,setpts=PTS-STARTPTS+round(60/30/TB)[l2]",
+        "[layer1][l2]overlay=eof_action=pass:x='(320-overlay_w)/2+(0)':y='(180-overlay_h)/2+(180*(1-clip((t-2.000000)/0.500000,0,1))*between(t,2.000000,2.500000))'[layer2]",
+        "[4:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrap16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuva420p,trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.033333,fps=30,fps=30,trim=end_frame=30,format=yuva420p,setpts=PTS-STARTPTS+round(90/30/TB),fade=t=in:st=3.000000:d=0.500000:alpha=1,scale=w='max(2,trunc(iw*(0.8+0.2*clip((t-3.000000)/0.500000,0,1))/2)*2)':h='max(2,trunc(ih*(0.8+0.2*clip((t-3.000000)/0.500000,0,1))/2)*2)':eval=frame,format=yuva420p[l3]",
+        "[layer2][l3]overlay=eof_action=pass:x='(320-overlay_w)/2+(0)':y='(180-overlay_h)/2+(0)'[layer3]",
         "[layer3]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
       ]
     `);
@@ -230,7 +230,7 @@ describe('export command lines of the fixture projects', () => {
       [
         "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
         "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
-        "[3:V:0]transpose=clock,scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,fps=30,format=yuva420p,setpts=PTS-STARTPTS+2.000000/TB[l0]",
+        "[3:V:0]transpose=clock,scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,fps=30,format=yuva420p,trim=end_frame=30,setpts=PTS-STARTPTS+round(60/30/TB)[l0]",
       ]
     `);
   });
@@ -240,8 +240,8 @@ describe('export command lines of the fixture projects', () => {
       [
         "color=c=black:s=320x180:r=30:d=3.000000,format=yuva420p,lutyuv=a='128',setpts=PTS-STARTPTS+0.000000/TB[l1]",
         "[layer0][l1]overlay=eof_action=pass:enable='gte(t,0.000000)*lt(t,3.000000)'[layer1]",
-        "[2:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrap16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuva420p,trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.000000,fps=30,trim=duration=1.000000,fps=30,format=yuva420p,setpts=PTS-STARTPTS+3.000000/TB,fade=t=out:st=3.000000:d=1.000000:alpha=1,lutyuv=a='val*0.5'[l2]",
-        "[layer1][l2]overlay=eof_action=pass:enable='between(t,3.000000,4.000000)'[layer2]",
+        "[2:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrap16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuva420p,trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.033333,fps=30,fps=30,trim=end_frame=30,format=yuva420p,setpts=PTS-STARTPTS+round(90/30/TB),fade=t=out:st=3.000000:d=1.000000:alpha=1,lutyuv=a='val*0.5'[l2]",
+        "[layer1][l2]overlay=eof_action=pass[layer2]",
         "[layer2]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
       ]
     `);

@@ -14,7 +14,7 @@ import { edgeTransitionsDisabled, fitEdgeTransitions, fitPartnerTransitions, nor
 import { colorCorrectionFilter, gradeCorrection } from './colorLook';
 import { transitionBlocks } from './transitionBlend';
 import { clipVideoChain, fadeFilters, fillFactor, fitToFrameFilter, frameGeometry, frameSize, staticTransformFilter, toBt709Filter, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
-import { rateText, seconds } from './filterNumbers';
+import { frameSpan, rateText, seconds } from './filterNumbers';
 import { expressionFps, keyframedTransformFilter, opacityFilter } from './expressions';
 import { edgeFramesEnable, fadesBesideAnimation, motionBlurFilters, motionMasks, motionMaskFilter, motionMoves, motionWindow, pictureMotion, pictureMotionExpressions, layoutBox, type PictureMotion } from './pictureAnimation';
 import type { RenderClip, RenderLayer } from './resolveStoryline';
@@ -35,7 +35,7 @@ export interface LayerPicture extends LayerPlace {
   inputArgs?: string[];
   /** The chain from input `input` to `out`. */
   chain: (input: number, out: string) => string;
-  /** The overlay's own options, in place of drawing it whole inside its window. */
+  /** The overlay's own options, in place of drawing its frames as they come (they span its window). */
   overlay?: string;
 }
 
@@ -47,14 +47,15 @@ export interface LayerStep extends LayerPlace {
 
 export type Layer = LayerPicture | LayerStep;
 
-/** A picture held for `length` seconds from its first frame, at the export's frame rate. */
-export const heldPicture = (length: number, fps: number | undefined) => [
+/** A picture's first frame held for `frames` frames at the export's frame rate. */
+export const heldPicture = (frames: number, fps: number | undefined) => [
   'trim=end_frame=1',
   'setpts=0',
-  `tpad=stop_mode=clone:stop_duration=${seconds(length)}`,
+  // Padded a frame beyond, for the resampling to fill the last one.
+  `tpad=stop_mode=clone:stop_duration=${seconds((frames + 1) / expressionFps(fps))}`,
   'fps=30',
-  `trim=duration=${seconds(length)}`,
   fitToFrameFilter({ fps }),
+  `trim=end_frame=${frames}`,
 ];
 
 /** A lifted clip's fades in its own seconds (its picture's, and its sound's when mixed apart). */
@@ -217,13 +218,12 @@ interface PlacedPicture {
 const isIdentity = (t: Transform) => t.x === 0 && t.y === 0 && t.scale === 100 && t.rotation === 0;
 
 /** The filters of a picture's motion: the wipe and reveal mask on the fitted picture, and the placing's moves. */
-function motionSteps(picture: PlacedPicture, info: ProjectSource['info'], target: Frame, rate: number) {
+function motionSteps(picture: PlacedPicture, start: number, info: ProjectSource['info'], target: Frame, rate: number) {
   const motion = picture.motion;
   const size = frameSize(target);
   if (!motion || !size) return {};
   // The reads run at the export's rate in source time: frame n is shown n / (fps × rate) seconds in.
   const framesPerSecond = expressionFps(target.fps) * rate;
-  const start = picture.timelineIn;
   const clip = picture.look;
   const masking = motionMasks(motion)
     ? motionMaskFilter(motion, `(${seconds(start)}+N/${n(framesPerSecond)})`, layoutBox(info, size, clip.fit === 'fill'), fillFactor({ fit: clip.fit === 'fill' ? 'fill' : 'fit' }, frameGeometry(info.width, info.height, target)), edgeFramesEnable(motion, start, framesPerSecond))
@@ -246,13 +246,15 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
   const source = byId.get(picture.sourceId);
   if (!source) throw new Error(layerSourceMissing(picture.sourceId));
   const info = source.info;
-  const length = picture.timelineOut - picture.timelineIn;
   const image = info.isImage === true;
   const held = image || typeof clip.freezeSec === 'number';
   const rate = held ? 1 : playbackRate({ ...clip, in: picture.sourceIn, out: picture.sourceOut });
+  // Stamped on the export's own frames: a moving picture is read from the moment its first one shows.
+  const frames = frameSpan(picture.timelineIn, picture.timelineOut, expressionFps(target.fps));
+  const readIn = held ? picture.sourceIn : picture.sourceIn + (frames.time - picture.timelineIn) * rate;
   const inputArgs = image
     ? ['-i', source.sourcePath]
-    : [...turnInputArgs(info), '-ss', seconds(picture.sourceIn), '-t', seconds(held ? 1 : picture.sourceOut - picture.sourceIn), '-i', source.sourcePath];
+    : [...turnInputArgs(info), '-ss', seconds(readIn), '-t', seconds(held ? 1 : picture.sourceOut - readIn), '-i', source.sourcePath];
   const look: ClipLookInput = { sourceWidth: info.width, sourceHeight: info.height };
   if (clip.transform) look.transform = clip.transform as Transform;
   if (clip.keyframes) look.keyframes = clip.keyframes as KeyframeTracks;
@@ -262,8 +264,8 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
   if (clip.flipH === true) look.flipH = true;
   if (clip.flipV === true) look.flipV = true;
   if (typeof clip.opacity === 'number') look.opacity = clip.opacity;
-  const [first, zero, ...hold] = heldPicture(length, target.fps);
-  const motion = motionSteps(picture, info, target, rate);
+  const [first, zero, ...hold] = heldPicture(Math.max(1, frames.count), target.fps);
+  const motion = motionSteps(picture, frames.time, info, target, rate);
   const read = [turnFilter(info), toBt709Filter(info), ...(held ? [first, zero] : [])].filter(Boolean);
   const placing = [
     'format=yuva420p',
@@ -276,15 +278,16 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
   const key = normalizeChromaKey(clip.chromaKey);
   const chromaKey = key?.enabled ? key : undefined;
   const head = chromaKey ? read : [...read, ...placing];
-  const timing = held || Math.abs(rate - 1) <= 1e-9
-    ? `setpts=PTS-STARTPTS+${seconds(picture.timelineIn)}/TB`
-    : `setpts=(PTS-STARTPTS)/${rate}+${seconds(picture.timelineIn)}/TB`;
+  const timing = held || Math.abs(rate - 1) <= 1e-9 ? `setpts=PTS-STARTPTS+${frames.start}` : `setpts=(PTS-STARTPTS)/${rate}+${frames.start}`;
   const edges = edgeTransitionSteps(picture.clipId, picture.edges ?? [], target);
-  const tail = ['format=yuva420p', timing, opacityFilter(look, seconds(picture.sourceIn - picture.timelineIn * rate), true, rate), fadeFilters(picture.fades, 'video', true), ...(picture.group ?? []), ...edges.filters]
+  const tail = ['format=yuva420p', held ? '' : `trim=end_frame=${frames.count}`, timing, opacityFilter(look, seconds(picture.sourceIn - picture.timelineIn * rate), true, rate), fadeFilters(picture.fades, 'video', true), ...(picture.group ?? []), ...edges.filters]
     .filter(Boolean)
     .join(',');
-  const enable = picture.enable ?? `between(t,${seconds(picture.timelineIn)},${seconds(picture.timelineOut)})`;
-  const overlay = `eof_action=pass${edges.position ? `:${edges.position}` : ''}:enable='${enable}'`;
+  // Its frames are its window, so it needs no enable of its own (one written in seconds to six
+  // places would hide it on a frame at two thirds of a second, 0.666667 being after it); a piece
+  // lying between two frames is shown on none.
+  const enable = picture.enable ?? (frames.count === 0 ? '0' : undefined);
+  const overlay = ['eof_action=pass', edges.position, enable && `enable='${enable}'`].filter(Boolean).join(':');
   return {
     inputArgs,
     chain: (input, out) =>
@@ -297,7 +300,7 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
         ...(chromaKey ? { chromaKey, inputFit: placing.join(',') } : {}),
         transparent: true,
         tail,
-        sourceStart: picture.sourceIn,
+        sourceStart: readIn,
         rate,
         ...(motion.moves ? { motion: motion.moves } : {}),
       }),
@@ -343,7 +346,7 @@ export function layerCompositing(layers: readonly RenderLayer[], sources: readon
   const tapOf = (clipId: string) => `[lifttap${layers.findIndex((layer) => layer.clip.id === clipId)}]`;
   const pictures = layers.map((layer, j): LayerPicture => {
     const clip = layer.clip;
-    const group = groupMemberSteps(groups, clip.linkGroupId, layer.timelineIn, target);
+    const group = groupMemberSteps(groups, clip.linkGroupId, frameSpan(layer.timelineIn, layer.timelineOut, expressionFps(target.fps)).time, target);
     const own = layerFades(clip, layer.timelineOut - layer.timelineIn);
     const fades = fadesBesideAnimation(clip.animation, own).map((fade) => ({ ...fade, st: fade.st + layer.timelineIn }));
     const motion = pictureMotion(clip.animation, motionWindow(layer.timelineIn, layer.timelineOut, own));
@@ -789,7 +792,8 @@ export function drawLayers(inputs: string[][], chains: string[], base: string, l
     }
     const input = inputs.length;
     if (layer.inputArgs) inputs.push(layer.inputArgs);
-    const placement = layer.overlay ?? `eof_action=pass:enable='between(t,${seconds(layer.timelineIn)},${seconds(layer.timelineOut)})'`;
+    // A picture without options of its own has frames exactly over its window.
+    const placement = layer.overlay ?? 'eof_action=pass';
     chains.push(layer.chain(input, `[l${j}]`), `${label}[l${j}]overlay=${placement}[layer${j}]`);
     label = `[layer${j}]`;
   });
