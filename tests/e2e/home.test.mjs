@@ -168,16 +168,30 @@ test("the main window preloads its interface's modules, and the interface's impo
   );
 });
 
-test('New project creates a project file and opens it', async () => {
+/** Presses New project and answers the file it made, once it is written. */
+async function newProject() {
   const before = projectFiles();
   await clickNow('the New project button', 'button[data-action="new-project"]');
-  const created = await waitFor('a new project file', () => projectFiles().find((f) => !before.includes(f)));
+  return waitFor('a new project file', () => projectFiles().find((f) => !before.includes(f)));
+}
+
+test('New project creates a project file and opens it; one more in the same minute gets a name of its own', async () => {
+  // Both are made within one minute of the clock, which names them.
+  if (new Date().getSeconds() > 40) await sleep((61 - new Date().getSeconds()) * 1000);
+  const created = await newProject();
   const project = readProject(created);
   assert.equal(`${project.id}.json`, created);
   assert.match(project.name, /^[A-Z][a-z]+ \d{1,2}, \d{4} \d\d:\d\d$/);
   assert.equal(project.transcript.output.matchFootageFps, true);
   await reloadHome();
   await waitFor('both cards', async () => (await cardNames()).length === 2);
+
+  const second = readProject(await newProject());
+  assert.equal(Math.floor(second.createdAt / 60_000), Math.floor(project.createdAt / 60_000), 'made within the minute');
+  assert.equal(second.name, `${project.name} 2`);
+  await reloadHome();
+  await waitFor('the three cards', async () => (await cardNames()).length === 3);
+  assert.ok((await cardNames()).includes(`${project.name} 2`));
 });
 
 /** Renames a project from its menu: `text` is put into the rename field as a paste would, then Enter. */

@@ -85,16 +85,17 @@ describe('new projects', () => {
     expect(store.getState().current?.id).toBe(`${base}-2`);
   });
 
-  it('names a project by its local creation time, and makes a given name unique', async () => {
+  it('names a project by its local creation time, and makes every name unique', async () => {
     const local = new Date(2026, 2, 5, 9, 7);
     expect(defaultProjectName(local)).toBe('March 5, 2026 09:07');
     const store = await startedStore(() => local.getTime());
     const names = [
       (await store.create()).name,
+      (await store.create()).name,
       (await store.create(undefined, 'Intro')).name,
       (await store.create(undefined, ' intro ')).name,
     ];
-    expect(names).toEqual(['March 5, 2026 09:07', 'Intro', 'intro 2']);
+    expect(names).toEqual(['March 5, 2026 09:07', 'March 5, 2026 09:07 2', 'Intro', 'intro 2']);
     expect(newProjectId(35, new Set(['z', 'z-2']))).toBe('z-3');
   });
 });

@@ -457,8 +457,8 @@ export class ProjectStore {
   async create(document?: ProjectDocument, name?: string, origin: CreateOrigin = 'app'): Promise<ProjectFile> {
     await this.flush();
     const now = this.now();
-    const projectName =
-      name === undefined ? defaultProjectName(new Date(now)) : uniqueProjectName(name, this.listedNames());
+    // Two projects made within the same minute would both get that minute's name.
+    const projectName = uniqueProjectName(name ?? defaultProjectName(new Date(now)), this.listedNames());
     const project = newProjectFile(newProjectId(now, this.takenIds()), projectName, document ?? emptyDocument(), now);
     this.replaceEntry(project);
     this.becomeCurrent(project, null);
