@@ -2,7 +2,8 @@
 // a small file system of its own, filled up while a project is open in the real application, and the
 // user's cut answers with a notice that stays until a save works again, with nothing cut while the
 // disk was full lost; then another program replaces the open project's file, the next cut is held
-// and the user is asked, and Reload shows the other program's version.
+// and the user is asked, and Reload shows the other program's version; one that cannot be read is
+// not reloaded, and the user's version stays open.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -23,6 +24,8 @@ let projectsDir;
 let mounted = false;
 
 const readProject = () => JSON.parse(readFileSync(path.join(projectsDir, 'talk.json'), 'utf8')).transcript;
+// Each cut word's middle is on no clip of the saved storyline; every other word's still is.
+const onStoryline = (doc, i) => doc.clips.some((clip) => clip.in < 0.7 + i && 0.7 + i < clip.out);
 const notices = () => page.evaluate(`[...document.querySelectorAll('.lq-snackbar-message')].map((m) => m.textContent)`);
 const shownWords = () => page.evaluate(`[...document.querySelectorAll('.docEditor .docWord')].map((w) => w.textContent)`);
 
@@ -109,8 +112,6 @@ test('a cut while the disk is full shows that the project was not saved, until a
   rmSync(filler);
   await cutWord(0);
   await waitFor('the notice gone', async () => !(await notices()).some((text) => text.includes(FAILED)), 20_000);
-  // Each cut word's middle is on no clip of the saved storyline; every other word's still is.
-  const onStoryline = (doc, i) => doc.clips.some((clip) => clip.in < 0.7 + i && 0.7 + i < clip.out);
   const saved = await waitFor('all three cuts in the file', () => {
     const doc = readProject();
     return [0, 3, 6].every((i) => !onStoryline(doc, i)) && doc;
@@ -145,4 +146,35 @@ test('an outside change of the open project is not saved over: the user is asked
   assert.equal(words.length, before.length, 'the cut made after the outside change was dropped by the reload');
   assert.equal(JSON.parse(readFileSync(file, 'utf8')).transcript.projectTranscript.words.at(-1).text, 'finale');
   await waitFor('the question gone after the reload', async () => !(await notices()).some((text) => text.includes(CHANGED)), 10_000);
+});
+
+test('an outside change that leaves the file unreadable: Reload keeps the user\'s version open and says why, and the next edit saves it', async () => {
+  await waitFor('the transcript words', async () => (await shownWords()).length > 0, 30_000);
+  const file = path.join(projectsDir, 'talk.json');
+  const before = await shownWords();
+  // Another program leaves the file cut short.
+  const good = readFileSync(file, 'utf8');
+  writeFileSync(`${file}.outside`, good.slice(0, good.length / 2));
+  renameSync(`${file}.outside`, file);
+
+  const first = TEXTS.indexOf(before[0]);
+  await cutWord(0);
+  const CHANGED = 'Another program changed this project while it was open.';
+  await waitFor('the question', async () => (await notices()).some((text) => text.includes(CHANGED)), 20_000);
+  await press(page, 'Reload', '.lq-snackbar-action', 'Reload');
+  const UNREADABLE = "The other program's version cannot be read, so yours is still open.";
+  await waitFor('the reason', async () => (await notices()).some((text) => text.includes(UNREADABLE)), 20_000);
+  assert.equal(await page.evaluate(`document.querySelector('.lq-titlebar .lq-project-name-text')?.textContent`), 'Studio talk');
+  assert.deepEqual(await shownWords(), before.slice(1), 'the cut made before the reload is kept');
+
+  const second = TEXTS.indexOf(before[1]);
+  await cutWord(0);
+  const saved = await waitFor('the user\'s version written over it', () => {
+    try {
+      return readProject();
+    } catch {
+      return undefined;
+    }
+  }, 15_000);
+  assert.ok(!onStoryline(saved, first) && !onStoryline(saved, second), `both cuts are saved: ${JSON.stringify(saved.clips)}`);
 });

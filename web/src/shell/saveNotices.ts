@@ -2,7 +2,8 @@
 // open project, with the system's reason, and kept (an error notice stays until closed) until a
 // save works again, when it goes by itself; later failures of the same run add no second notice.
 // An outside change: another program changed the open project, so its saves wait; the notice offers
-// to reload it and goes once the user reloads or keeps editing.
+// to reload it and goes once the user reloads or keeps editing. A version that cannot be read is not
+// reloaded: the user's stays open, and they are told why.
 
 import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -27,6 +28,7 @@ function useHeldNotice(message: string | null, options: SnackbarOptions = {}): v
 
 export function useSaveNotices(store: ProjectStoreView): void {
   const { t } = useTranslation('app');
+  const snackbar = useSnackbar();
   const failing = store.saveFailure ?? null;
   useHeldNotice(failing === null ? null : `${t('feedback.saveFailedRetry')}\n${failing}`);
   const reload = store.reloadChangedProject;
@@ -34,7 +36,12 @@ export function useSaveNotices(store: ProjectStoreView): void {
     action: reload && {
       label: t('feedback.reloadProject'),
       emphasis: 'primary',
-      onClick: () => void reload().catch((error: unknown) => console.warn('[projects] reload failed', error)),
+      // The store refuses a reload whose file cannot be read, and the user's version stays open.
+      onClick: () =>
+        void reload().catch((error: unknown) => {
+          console.warn('[projects] reload failed', error);
+          snackbar.show(t('feedback.reloadUnreadable'), { tone: 'error' });
+        }),
     },
   });
 }

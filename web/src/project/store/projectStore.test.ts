@@ -8,6 +8,7 @@ import { readProject, serializeProject } from '../model/projectFile';
 import {
   ANOTHER_PROJECT_OPENING,
   CHANGED_OUTSIDE,
+  CHANGED_UNREADABLE,
   defaultProjectName,
   newProjectId,
   OPEN_FAILED,
@@ -489,6 +490,29 @@ describe('the save coordinator', () => {
     store.update('p1', edited('third'));
     await store.flush();
     expect(stored('p1')?.transcript.mediaLabel).toBe('third');
+  });
+
+  it.each([
+    ['leaves it unreadable', (file: string) => memory.files.set(file, '{"id":"p1","name":"Mine","transcript":{"clips":[')],
+    ['takes it away', (file: string) => memory.files.delete(file)],
+  ])('keeps the user\'s version open when the other program %s and Reload is asked for', async (_name, change) => {
+    storeProject('p1', 'Mine', T0);
+    const store = await startedStore();
+    await store.open('p1');
+    const file = `${FOLDER}/p1.json`;
+    storeProject('p1', 'Written by another program', T0 + 1);
+    memory.times.set(file, { mtime: T0 + 5_000, birthtime: null });
+    store.update('p1', edited('mine'));
+    await expect(store.flush()).rejects.toThrow(CHANGED_OUTSIDE);
+    change(file);
+
+    await expect(store.reloadChangedProject()).rejects.toThrow(CHANGED_UNREADABLE);
+    expect(store.getState().current?.transcript.mediaLabel).toBe('mine');
+    expect(store.getState().changedOutside).toBe(true);
+    // The next edit saves the user's version over what the other program left.
+    store.update('p1', edited('mine again'));
+    await store.flush();
+    expect(stored('p1')?.transcript.mediaLabel).toBe('mine again');
   });
 });
 

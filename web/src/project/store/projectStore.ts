@@ -39,6 +39,7 @@ export const ANOTHER_PROJECT_OPENING = 'Another project is opening.';
 export const OPEN_FAILED = 'That project could not be opened.';
 export const NOT_SAVED = 'The project could not be saved.';
 export const CHANGED_OUTSIDE = 'Another program changed this project while it was open.';
+export const CHANGED_UNREADABLE = "The other program's version of this project cannot be read.";
 const RECENT_LIMIT = 4;
 const RECENT_TTL_MS = 15_000;
 
@@ -559,14 +560,22 @@ export class ProjectStore {
     this.set({ current: adopted }, quiet);
   }
 
-  /** Drops the open project's unsaved edits and opens it again as another program left it. */
+  /**
+   * Drops the open project's unsaved edits and opens it again as another program left it. The file
+   * is read before the user's version is let go: one the other program left unreadable, or took
+   * away, keeps the user's version open, still held from saving over the file until the next edit.
+   */
   async reloadChangedProject(): Promise<void> {
     const current = this.state.current;
     if (!current || !this.state.changedOutside) return;
     await this.inFlight.catch(() => undefined);
+    this.recent.delete(current.id);
+    const outside = await this.readLoaded(current.id);
+    // An edit made meanwhile keeps the user's version, as the notice says.
+    if (this.state.current !== current || !this.state.changedOutside) return;
+    if (!outside) throw new Error(CHANGED_UNREADABLE);
     this.cancelTimer();
     this.forgetHistory();
-    this.recent.delete(current.id);
     this.lastError = null;
     this.set({ current: null, loadedHistory: null, historyLoaded: false, saveState: { kind: 'idle' }, saveFailure: null, changedOutside: false });
     await this.open(current.id);
