@@ -1,9 +1,9 @@
 // Saves that fail are seen and saves never go over another program's change: the projects folder is
 // a small file system of its own, filled up while a project is open in the real application, and the
 // user's cut answers with a notice that stays until a save works again, with nothing cut while the
-// disk was full lost; then another program replaces the open project's file, the next cut is held
-// and the user is asked, and Reload shows the other program's version; one that cannot be read is
-// not reloaded, and the user's version stays open.
+// disk was full lost, and File > Save writes it once there is room; then another program replaces the
+// open project's file, the next cut is held and the user is asked, and Reload shows the other
+// program's version; one that cannot be read is not reloaded, and the user's version stays open.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -11,7 +11,7 @@ import { readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { dragAcross, makeTestVideo, openProjectCard, press, pressKey, projectFolders, startDesktop, transcriptWordBox, waitFor, writeProjectFile } from './desktop.mjs';
+import { dragAcross, makeTestVideo, openMenu, openProjectCard, press, pressKey, projectFolders, startDesktop, transcriptWordBox, waitFor, writeProjectFile } from './desktop.mjs';
 
 const TEXTS = ['hello', 'world', 'this', 'is', 'the', 'first', 'take', 'of', 'our', 'show'];
 const SECONDS = 11;
@@ -117,6 +117,24 @@ test('a cut while the disk is full shows that the project was not saved, until a
     return [0, 3, 6].every((i) => !onStoryline(doc, i)) && doc;
   }, 15_000);
   for (const i of [1, 2, 4, 5, 7, 8, 9]) assert.ok(onStoryline(saved, i), `word ${TEXTS[i]} was cut: ${JSON.stringify(saved.clips)}`);
+});
+
+test('File > Save writes a project whose save failed once there is room again, with no further edit', async (t) => {
+  if (!mounted) {
+    t.skip('no small file system can be mounted here');
+    return;
+  }
+  const filler = fillDisk();
+  const word = TEXTS.indexOf((await shownWords())[0]);
+  await cutWord(0);
+  await waitFor('the save failure notice', async () => (await notices()).some((text) => text.includes(FAILED)), 20_000);
+  assert.ok(onStoryline(readProject(), word), 'nothing was saved');
+
+  rmSync(filler);
+  await openMenu(page, 'file');
+  await press(page, 'Save in the File menu', '[data-menu-id="file"] [data-item-id="save"]');
+  await waitFor('the cut in the file', () => !onStoryline(readProject(), word), 10_000);
+  await waitFor('the notice gone', async () => !(await notices()).some((text) => text.includes(FAILED)), 10_000);
 });
 
 test('an outside change of the open project is not saved over: the user is asked and Reload shows it', async () => {

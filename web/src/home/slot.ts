@@ -26,11 +26,13 @@ function useProjectStoreView(): ProjectStoreView {
       },
       flushBeforeClose: () => store.flushBeforeClose(),
       flush: () => store.flush(),
+      saveNow: () => store.flush(),
+      saving: state.saveState.kind === 'saving',
       saveFailure: state.saveFailure,
       changedOutside: state.changedOutside,
       reloadChangedProject: () => store.reloadChangedProject(),
     };
-  }, [state.loading, state.current, state.projects, state.saveFailure, state.changedOutside]);
+  }, [state.loading, state.current, state.projects, state.saveState, state.saveFailure, state.changedOutside]);
 }
 
 appSlots.useProjectStore = useProjectStoreView;
