@@ -18,7 +18,7 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { answerFileDialog, centreOf, endedNow, makeTestVideo, press as pressIn, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { answerFileDialog, centreOf, endedNow, makeTestVideo, press as pressIn, pressKey, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -369,7 +369,7 @@ test('an import shows its file past the search and the type filter, and a rectan
   await waitFor('the selection cleared', async () => (await selectedCards()) === 0);
 });
 
-test('the canvas popup opens under its button, right edges aligned, and changes the project canvas in an undoable step', async () => {
+test('the canvas popup opens under its button, right edges aligned, changes the project canvas in an undoable step, and takes a ratio typed field by field', async () => {
   await press('the canvas button', 'button.lq-canvas-button');
   const placed = await waitFor('the canvas popup', () =>
     page.evaluate(`(() => {
@@ -397,6 +397,31 @@ test('the canvas popup opens under its button, right edges aligned, and changes 
     const { output } = readProject().transcript;
     return output.width === 1920 && output.height === 1080;
   }, 15_000);
+
+  // A custom ratio typed field by field: the width typed first holds when the height is typed,
+  // though its canvas of 2.39 : 9 rounds to a ratio of other numbers.
+  await press('the canvas button', 'button.lq-canvas-button');
+  await press('Custom', '.lq-canvas-menu .lq-canvas-shape', 'CustomAny');
+  const typeInto = async (label, text) => {
+    const { x, y } = await waitFor(`the ${label} field`, () => centreOf(page, `.lq-canvas-menu input[aria-label="${label}"]`));
+    for (const type of ['mousePressed', 'mouseReleased']) {
+      await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+    }
+    await pressKey(page, 'a', 'KeyA', 65, 2);
+    await page.client.Input.insertText({ text });
+  };
+  await typeInto('Canvas ratio width', '2.39');
+  await typeInto('Canvas ratio height', '1');
+  await waitFor('the 2.39 : 1 canvas in the project file', () => {
+    const { output } = readProject().transcript;
+    return output.width === 2582 && output.height === 1080;
+  }, 15_000).catch((error) => {
+    const { output } = readProject().transcript;
+    throw new Error(`${error.message}: the canvas is ${output.width} × ${output.height}`);
+  });
+  assert.equal(await page.evaluate(`document.querySelector('button.lq-canvas-button').textContent`), '2.39:1 · 30fps');
+  await keyPress('Escape', 'Escape', 27);
+  await waitFor('the popup closed', () => page.evaluate(`document.querySelector('.lq-canvas-menu') === null`));
 });
 
 test('the left panel stops above the timeline in one animated change, then says it settled', async () => {

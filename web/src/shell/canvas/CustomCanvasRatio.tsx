@@ -75,18 +75,29 @@ function ResolutionHelper({ onUse }: { onUse(width: number, height: number): voi
   );
 }
 
+const sameCanvas = (a: Canvas, b: Canvas) => a.width === b.width && a.height === b.height;
+
 export function CustomCanvasRatio({ canvas, onChange, widthLabel, heightLabel, note }: CustomCanvasRatioProps) {
-  const [current = 16, currentH = 9] = reducedRatio(canvas.width, canvas.height) ?? [];
+  // The ratio last typed or worked out stands for the canvas while the canvas is the one it gave:
+  // the canvas is rounded to even pixels, and its own reduced ratio (2.39 : 5 gives 1080 × 2260,
+  // that is 54 : 113) would otherwise take the place of the number typed in the other field.
+  const [applied, setApplied] = useState<[number, number] | null>(null);
+  const ratio = applied !== null && sameCanvas(canvasFromRatio(...applied), canvas) ? applied : reducedRatio(canvas.width, canvas.height);
+  const [current = 16, currentH = 9] = ratio ?? [];
   const [typed, setTyped] = useState<{ width?: string; height?: string }>({});
 
+  const apply = (w: number, h: number) => {
+    setApplied([w, h]);
+    const wanted = canvasFromRatio(w, h);
+    if (!sameCanvas(wanted, canvas)) onChange(wanted);
+  };
   const change = (field: 'width' | 'height', text: string) => {
     const next = { ...typed, [field]: text };
     setTyped(next);
     const w = next.width === undefined ? current : Number(next.width);
     const h = next.height === undefined ? currentH : Number(next.height);
     if (next.width?.trim() === '' || next.height?.trim() === '' || !validRatioPart(w) || !validRatioPart(h)) return;
-    const wanted = canvasFromRatio(w, h);
-    if (wanted.width !== canvas.width || wanted.height !== canvas.height) onChange(wanted);
+    apply(w, h);
   };
   const forget = (field: 'width' | 'height') => setTyped(({ [field]: _, ...rest }) => rest);
 
@@ -119,8 +130,8 @@ export function CustomCanvasRatio({ canvas, onChange, widthLabel, heightLabel, n
       <ResolutionHelper
         onUse={(width, height) => {
           setTyped({});
-          const wanted = canvasFromRatio(width, height);
-          if (wanted.width !== canvas.width || wanted.height !== canvas.height) onChange(wanted);
+          const [w, h] = reducedRatio(width, height) ?? [width, height];
+          apply(w, h);
         }}
       />
     </div>

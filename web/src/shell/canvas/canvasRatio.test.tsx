@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
+import { useState } from 'react';
 import { I18nextProvider } from 'react-i18next';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { i18n } from '../../i18n/localization';
 import { actAsync, render, type Rendered } from '../../testing/render';
-import { canvasFromRatio, canvasShape, ratioText } from './canvasRatio';
+import { canvasFromRatio, canvasShape, ratioText, type Canvas } from './canvasRatio';
 import { CustomCanvasRatio } from './CustomCanvasRatio';
 
 describe('canvas ratios', () => {
@@ -48,6 +49,27 @@ async function editor(onChange = vi.fn()) {
   return onChange;
 }
 
+/** The editor over a canvas that takes every change, as the project does. */
+function Following({ onChange }: { onChange(canvas: Canvas): void }) {
+  const [canvas, setCanvas] = useState<Canvas>({ width: 1080, height: 1350 });
+  return (
+    <CustomCanvasRatio
+      canvas={canvas}
+      onChange={(next) => {
+        onChange(next);
+        setCanvas(next);
+      }}
+      widthLabel="W"
+      heightLabel="H"
+      note=""
+    />
+  );
+}
+
+const blur = (label: string) =>
+  actAsync(() => document.querySelector<HTMLInputElement>(`input[aria-label="${label}"]`)!.dispatchEvent(new FocusEvent('focusout', { bubbles: true })));
+const shown = (label: string) => document.querySelector<HTMLInputElement>(`input[aria-label="${label}"]`)!.value;
+
 async function type(label: string, text: string) {
   await actAsync(() => {
     const field = document.querySelector<HTMLInputElement>(`input[aria-label="${label}"]`)!;
@@ -65,6 +87,21 @@ describe('CustomCanvasRatio', () => {
     await type('W', '4');
     await type('H', '3');
     expect(onChange).toHaveBeenLastCalledWith({ width: 1440, height: 1080 });
+  });
+
+  it('keeps the ratio typed in one field when the other is typed next', async () => {
+    const onChange = vi.fn();
+    rendered = await render(
+      <I18nextProvider i18n={i18n}>
+        <Following onChange={onChange} />
+      </I18nextProvider>,
+    );
+    // 2.39 : 5 is a canvas of 1080 × 2260, whose own ratio is 54 : 113.
+    await type('W', '2.39');
+    await blur('W');
+    expect(shown('W')).toBe('2.39');
+    await type('H', '1');
+    expect(onChange).toHaveBeenLastCalledWith({ width: 2582, height: 1080 });
   });
 
   it('works the ratio out from a resolution', async () => {
