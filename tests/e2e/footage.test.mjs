@@ -14,7 +14,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
-import { invokeIn, projectFolders, startDesktop, waitFor } from './desktop.mjs';
+import { endedNow, invokeIn, projectFolders, startDesktop, waitFor } from './desktop.mjs';
 import { renderPhrases, scriptWords } from './speech_fixtures.mjs';
 
 const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
@@ -27,6 +27,7 @@ const UPPER = { file: 'Take.mp4', phrases: ['good morning everyone'], silences: 
 const LOWER = { file: 'take.mp4', phrases: ['the weather is lovely today', 'we walked along the river'], silences: [0.6, 2.5, 0.8] };
 
 let desktop;
+let app;
 let page;
 let client;
 let folder;
@@ -85,7 +86,7 @@ before(async () => {
   mkdirSync(folder, { recursive: true });
   makeTake(UPPER);
   makeTake(LOWER);
-  const app = await desktop.launch();
+  app = await desktop.launch();
   page = await desktop.connect(app.port);
   // The free method on this computer, from the pack the system's model makes without a network.
   const installed = await invokeIn(page, 'install_local_engine');
@@ -376,3 +377,33 @@ test('a bridge folder another user owns is refused, not trusted, by the tool ser
   }, 15_000);
   assert.equal(readProject(made.talking).name, 'Harbour talk');
 });
+
+// The user closes the window while the editor shows a project: from that moment the tool server
+// takes Lumenquill for closed, so a project it makes is saved for the next start rather than sent
+// to an application that is gone, and it shows and opens once Lumenquill is back.
+test('after the user closes Lumenquill the tool server knows it at once, and a project it makes then opens on the next start', async () => {
+  await call('open_project', { projectId: made.talking });
+  await shownInEditor(made.talking);
+  const bridge = path.join(desktop.appDataDir, 'visual-agent');
+  assert.deepEqual(await desktop.closeWindow(await desktop.mainWindow(), 'the application to end', () => endedNow(app)), { code: 0, signal: null });
+  assert.deepEqual(readdirSync(bridge).filter((name) => name.endsWith('-presence.json')), []);
+  const asked = Date.now();
+  assert.equal(await refusal('app_status', {}), 'Lumenquill is not running. Ask the user to open the Lumenquill app, then retry.');
+  assert.ok(Date.now() - asked < 5_000, `app_status took ${Date.now() - asked} ms`);
+
+  const later = await callJson('import_folder', { folder, name: 'Harbour later' });
+  assert.equal(later.note, 'Created and saved. Lumenquill is not running: ask the user to open it, then call open_project.', JSON.stringify(later));
+  assert.equal(later.editorReady, undefined);
+  const files = readProject(later.projectId).transcript;
+  const names = files.clips.map((clip) => path.basename(files.sources.find((s) => s.id === clip.sourceId).sourcePath));
+  assert.deepEqual(names.sort(), ['Take.mp4', 'take.mp4']);
+
+  app = await desktop.launch();
+  page = await desktop.connect(app.port);
+  await waitFor('the card of the project made while closed', async () => (await cardNames()).includes('Harbour later'), 30_000);
+  await waitFor('the application to answer', async () => (await client.callTool({ name: 'app_status', arguments: {} })).isError !== true, 30_000, 500);
+  await call('open_project', { projectId: later.projectId });
+  await shownInEditor(later.projectId);
+  assert.equal((await callJson('get_timeline', { projectId: later.projectId })).clips.length, 2);
+});
+

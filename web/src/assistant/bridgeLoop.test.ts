@@ -6,7 +6,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeCore, type FakeCore } from '../core/testing';
 import { BRIDGE_ARRIVAL_EVENT, type EditorResult } from './bridgeFiles';
-import { AgentBridgeLoop, type BridgeChannel, type BridgeFiles } from './bridgeLoop';
+import { AgentBridgeLoop, stopBridgeLoops, type BridgeChannel, type BridgeFiles } from './bridgeLoop';
 
 interface Request {
   requestId: string;
@@ -181,5 +181,46 @@ describe('the bridge loop woken by the core', () => {
     await settle();
     expect(b.results).toEqual([{ requestId: 'r1', ok: true }]);
     b.loop.stop();
+  });
+
+  it('leaves no presence record once every loop is stopped for the window to close, even one written meanwhile', async () => {
+    const b = bench();
+    // The presence folder: the record of each channel, and the order of what was done to it.
+    const records = new Set<string>();
+    const done: string[] = [];
+    const writing = deferred();
+    const presence = (key: string, held?: Promise<void>): BridgeChannel<Request> => ({
+      key,
+      check: (raw) => ({ ok: true, request: raw as Request }),
+      handle: async () => ({ ok: true }),
+      writePresence: async () => {
+        if (held) await held;
+        records.add(key);
+        done.push(`write ${key}`);
+      },
+      clearPresence: async () => {
+        records.delete(key);
+        done.push(`clear ${key}`);
+      },
+    });
+    const app = new AgentBridgeLoop(() => presence('_app'), { ...b.files });
+    const editor = new AgentBridgeLoop(() => presence('p1', writing.promise), { ...b.files });
+    app.start();
+    editor.start();
+    await settle();
+    // The editor's record is still being written when the window asks the loops to stop.
+    expect([...records]).toEqual(['_app']);
+    let left = false;
+    const leaving = stopBridgeLoops().then(() => (left = true));
+    await settle();
+    expect(left).toBe(false);
+    writing.open();
+    await leaving;
+    expect([...records]).toEqual([]);
+    expect(done).toEqual(['write _app', 'clear _app', 'write p1', 'clear p1']);
+    // Stopped, they are no longer among the page's loops.
+    done.length = 0;
+    await stopBridgeLoops();
+    expect(done).toEqual([]);
   });
 });

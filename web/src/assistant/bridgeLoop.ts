@@ -89,6 +89,21 @@ export function beginAgentRequest(): (() => void) | null {
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
+/** The loops running in this page, so that closing the window can stop them all. */
+const running = new Set<{ stop(): void; cleared(): Promise<void> }>();
+
+/**
+ * Stops every loop of the page and waits until their presence records are gone. The main window
+ * calls it before it closes: the page is destroyed without unmounting, and a record left behind
+ * would tell the tool server for another 10 s that Lumenquill still runs, so its requests would
+ * wait for an answer that never comes.
+ */
+export async function stopBridgeLoops(): Promise<void> {
+  const loops = [...running];
+  for (const loop of loops) loop.stop();
+  await Promise.all(loops.map((loop) => loop.cleared()));
+}
+
 export class AgentBridgeLoop<R extends { requestId: string }> {
   private stopped = false;
   private ticking = false;
@@ -97,6 +112,8 @@ export class AgentBridgeLoop<R extends { requestId: string }> {
   private timer: ReturnType<typeof setTimeout> | null = null;
   private lastPresence = 0;
   private presenceTimer: ReturnType<typeof setInterval> | null = null;
+  private presenceWrite: Promise<void> = Promise.resolve();
+  private presenceCleared: Promise<void> = Promise.resolve();
   private arrivals: Promise<UnlistenFn | null> | null = null;
   private readonly onVisible = () => {
     if (document.visibilityState !== 'hidden') this.runNow();
@@ -111,6 +128,7 @@ export class AgentBridgeLoop<R extends { requestId: string }> {
   ) {}
 
   start(): void {
+    running.add(this);
     document.addEventListener('visibilitychange', this.onVisible);
     // The record is kept on its own clock, not the ticks': a request may run for minutes and a
     // take may be slow, and the tool server takes a record older than 10 s for a closed app.
@@ -131,7 +149,15 @@ export class AgentBridgeLoop<R extends { requestId: string }> {
     this.presenceTimer = null;
     document.removeEventListener('visibilitychange', this.onVisible);
     void this.arrivals?.then((unlisten) => unlisten?.()).catch(() => undefined);
-    void this.channel().clearPresence?.().catch(() => undefined);
+    running.delete(this);
+    // A record still being written would land after a removal made at once.
+    const channel = this.channel();
+    this.presenceCleared = this.presenceWrite.then(() => channel.clearPresence?.()).catch(() => undefined);
+  }
+
+  /** Settles once the presence record of a stopped loop is removed. */
+  cleared(): Promise<void> {
+    return this.presenceCleared;
   }
 
   private runNow(): void {
@@ -184,7 +210,8 @@ export class AgentBridgeLoop<R extends { requestId: string }> {
     if (this.stopped) return;
     if (!channel.writePresence || (this.lastPresence !== 0 && Date.now() - this.lastPresence < every)) return;
     this.lastPresence = Date.now();
-    await channel.writePresence().catch((error: unknown) => console.debug('[agent-bridge] presence', error));
+    this.presenceWrite = channel.writePresence().catch((error: unknown) => console.debug('[agent-bridge] presence', error));
+    await this.presenceWrite;
   }
 
   private async runOne(): Promise<void> {

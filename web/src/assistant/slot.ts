@@ -23,6 +23,8 @@ function useAgentWorkView(): AgentWorkView {
 }
 
 appSlots.assistantHost = () => import('./AssistantHost');
+// The loops' module is loaded by then whenever a loop runs.
+appSlots.leaveAssistantBridge = async () => (await import('./bridgeLoop')).stopBridgeLoops();
 appSlots.useConnectedAssistants = () => useAgentWorkState().connectedNames;
 appSlots.dialogs.connectAi = () => import('./ConnectAiDialog');
 appSlots.dialogs.mcp = () => import('./McpDialog');

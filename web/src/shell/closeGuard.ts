@@ -1,6 +1,6 @@
 // The main window's close guard, installed once by the application root in the desktop shell: the
-// open project is written and the usage session ended before the window goes away; when that fails
-// the window stays open with the project and a notice says so.
+// open project is written, the usage session ended and the assistants' bridge left before the
+// window goes away; when that fails the window stays open with the project and a notice says so.
 
 import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -23,6 +23,7 @@ export function useMainCloseGuard(store: ProjectStoreView): void {
       async () => {
         await latest.current.store.flushBeforeClose();
         await appSlots.endUsageSession?.();
+        await appSlots.leaveAssistantBridge?.();
       },
       () => latest.current.snackbar.show(latest.current.t('feedback.saveFailedOpen'), { tone: 'error' }),
       appSlots.installReadyUpdateOnClose,

@@ -122,6 +122,8 @@ export interface AppSlots {
   reportStartupTime?: () => void;
   /** Ends the usage session before the main window closes (waits briefly for its delivery). */
   endUsageSession?: () => Promise<void>;
+  /** Stops answering the tool server and removes the presence records before the main window closes. */
+  leaveAssistantBridge?: () => Promise<void>;
   /** Installs a downloaded update without restarting once the project is saved. */
   installReadyUpdateOnClose?: () => Promise<void>;
   /** The main window's recording: the record flow's dialogs and what a saved take leads to. */
