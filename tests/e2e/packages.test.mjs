@@ -14,7 +14,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { answerFileDialog, invokeIn, press as pressIn, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
-import { connectAssistant, text } from './assistant_fixtures.mjs';
+import { connectAssistant, text, toolJson } from './assistant_fixtures.mjs';
 import { renderPhrases } from './speech_fixtures.mjs';
 
 let desktop;
@@ -28,6 +28,7 @@ let second;
 let secondApp;
 let secondPage;
 let client;
+let secondClient;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
 
@@ -35,6 +36,30 @@ const sha256 = (file) => createHash('sha256').update(readFileSync(file)).digest(
 
 const projectFiles = () => readdirSync(projectsDir).filter((name) => name.endsWith('.json'));
 const readProject = (name) => JSON.parse(readFileSync(path.join(projectsDir, name), 'utf8'));
+
+const assistantOn = (where) => connectAssistant(where, path.join(where.appDataDir, 'mcp', 'lumenquill-agent'));
+
+/** The video export of project `id` through the tool server `on`, into `folder`; the finished file. */
+async function exportVideo(on, id, folder) {
+  mkdirSync(folder, { recursive: true });
+  const answer = async (name, args) => {
+    const result = await on.callTool({ name, arguments: args }, undefined, { timeout: 60_000 });
+    assert.notEqual(result.isError, true, text(result));
+    return toolJson(result);
+  };
+  await answer('open_project', { projectId: id });
+  await answer('export_video', { projectId: id, settings: { folder, fileName: 'talk cut' } });
+  const done = await waitFor(`the export of ${id}`, async () => {
+    const status = await answer('export_status', { projectId: id, waitSec: 20 });
+    assert.notEqual(status.status, 'failed', JSON.stringify(status));
+    return status.status === 'done' && status;
+  }, 240_000, 500);
+  return done.outputPath;
+}
+
+/** The MD5 of a file's decoded stream (`a` or `v`), as ffmpeg reads it. */
+const decodedDigest = (file, stream) =>
+  execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', `0:${stream}`, '-f', 'md5', '-'], { encoding: 'utf8' }).trim();
 
 /** Keeps a font as the custom font store does, under the digest of its bytes; its {id, label}. */
 function storeFont(appDataDir, file, label) {
@@ -116,6 +141,7 @@ before(async () => {
 
 after(async () => {
   await client?.close().catch(() => {});
+  await secondClient?.close().catch(() => {});
   await desktop?.stop();
   await second?.stop();
 });
@@ -240,8 +266,23 @@ with zipfile.ZipFile(source) as old, zipfile.ZipFile(target, 'w', zipfile.ZIP_ST
   assert.equal(JSON.parse(readFileSync(path.join(otherProjects, created), 'utf8')).name, 'Fonts talk 2');
 });
 
+test('the imported talk exports the same picture and sound as the original', async () => {
+  client = await assistantOn(desktop);
+  secondClient = await assistantOn(second);
+  const importedId = readdirSync(path.join(second.appDataDir, 'projects')).find((name) => {
+    const project = JSON.parse(readFileSync(path.join(second.appDataDir, 'projects', name), 'utf8'));
+    return project.name === 'Fonts talk';
+  }).slice(0, -'.json'.length);
+  const original = await exportVideo(client, 'fonts-talk', path.join(desktop.root, 'exports'));
+  const imported = await exportVideo(secondClient, importedId, path.join(second.root, 'exports'));
+  const duration = (file) => execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim();
+  assert.equal(duration(imported), duration(original));
+  // The title is drawn in its custom fonts on both machines, frame for frame, over the same sound.
+  assert.equal(decodedDigest(imported, 'v'), decodedDigest(original, 'v'));
+  assert.equal(decodedDigest(imported, 'a'), decodedDigest(original, 'a'));
+});
+
 test('an assistant exports through the tool server, never over a file, and an import it cannot save leaves no unpacked folder', async () => {
-  client = await connectAssistant(desktop, path.join(desktop.appDataDir, 'mcp', 'lumenquill-agent'));
   const call = async (name, args = {}) => JSON.parse(text(await client.callTool({ name, arguments: args })));
   const ended = () => waitFor('the package job to end', async () => {
     const status = await call('project_package_status');
