@@ -24,6 +24,18 @@ const OFFERING = '.docRemoved, .docWord.cut';
 
 const offeringElement = (node: EventTarget | null): Element | null => (node instanceof Element ? node.closest(OFFERING) : null);
 
+// Where the pointer last was on the page, kept from before the editor's text was drawn: a project
+// opened by a click leaves the pointer resting where a removed run may then be drawn, and the
+// browser's own mouseover for it is no move onto it.
+let pagePointer: { x: number; y: number } | null = null;
+if (typeof window !== 'undefined') {
+  const note = (event: globalThis.MouseEvent) => {
+    pagePointer = { x: event.clientX, y: event.clientY };
+  };
+  window.addEventListener('mousemove', note, { capture: true, passive: true });
+  window.addEventListener('mousedown', note, { capture: true, passive: true });
+}
+
 const sameTarget = (a: RestoreTarget | null, b: RestoreTarget) => a !== null && a.beforeWord === b.beforeWord && a.cutWord === b.cutWord;
 
 function targetElement(editor: HTMLElement, target: RestoreTarget): Element | null {
@@ -52,7 +64,7 @@ export function useRestoreBar(editor: RefObject<HTMLDivElement | null>, layout: 
 
   const inBar = (node: EventTarget | null) => node instanceof Node && bar.current?.contains(node) === true;
   // Where the pointer last moved: an element entered at that very point was drawn under it.
-  const pointer = useRef<{ x: number; y: number } | null>(null);
+  const pointer = useRef<{ x: number; y: number } | null>(pagePointer);
   const movedTo = (event: MouseEvent) => pointer.current === null || pointer.current.x !== event.clientX || pointer.current.y !== event.clientY;
 
   const targetOf = (element: Element): RestoreTarget => (element.matches('.docRemoved') ? { beforeWord: runBeforeWord(element) } : { cutWord: wordIndex(element) });
