@@ -89,7 +89,24 @@ class DialogFacility final : public Facility {
                                             : QFileDialog::ExistingFile);
     if (request.directory) dialog->setOption(QFileDialog::ShowDirsOnly);
     if (!request.filters.empty() && !request.directory) {
-      dialog->setNameFilters(name_filters(request.filters));
+      const QStringList names = name_filters(request.filters);
+      dialog->setNameFilters(names);
+      if (request.save) {
+        // As the platforms' own save dialogs do, a name typed without an extension takes the chosen
+        // filter's: a package saved as "Trip" is then "Trip.lumenquill" and shows where packages
+        // are opened, and the question about replacing a file asks about that name.
+        std::vector<QString> suffixes;
+        for (const auto& filter : request.filters) {
+          const bool any = filter.extensions.empty() || filter.extensions.front() == "*";
+          suffixes.push_back(any ? QString() : QString::fromStdString(filter.extensions.front()));
+        }
+        dialog->setDefaultSuffix(suffixes.front());
+        QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+                         [dialog, names, suffixes](const QString& chosen) {
+                           const auto at = names.indexOf(chosen);
+                           if (at >= 0) dialog->setDefaultSuffix(suffixes[at]);
+                         });
+      }
     }
     if (request.title) dialog->setWindowTitle(QString::fromStdString(*request.title));
     if (request.default_path) {

@@ -195,7 +195,8 @@ test('a spoken talk with custom fonts moves to a fresh desktop with its words, c
     page.evaluate(`document.querySelector('.lq-package-size')?.textContent.match(/^Estimated size: ([0-9.]+) MB$/)?.[1] ?? null`),
   );
   await press('the Export button', '.lq-project-package-dialog .lq-primary', 'Export project');
-  await answerFileDialog(desktop, app, target);
+  // Typed without its extension, the name takes the package's.
+  await answerFileDialog(desktop, app, target.slice(0, -'.lumenquill'.length));
   await waitFor('the package', () => existsSync(target), 30_000);
   await waitFor('the export dialog to close', () =>
     page.evaluate(`document.querySelector('.lq-project-package-dialog') === null`),
