@@ -205,9 +205,12 @@ function writeFailure(error: unknown): string {
 
 // ---- the caption cues of the subtitle track -----------------------------------------------
 
+/**
+ * The project's caption cues on the edit. A subtitle track carries them whether or not the
+ * captions are also drawn on the picture: the track is what viewers turn on themselves.
+ */
 function exportCues(document: ProjectDocument) {
-  const settings = normalizeCaptionSettings(document.captions);
-  return settings.enabled ? storylineCues(document, settings) : [];
+  return storylineCues(document, normalizeCaptionSettings(document.captions));
 }
 
 // ---- progress -------------------------------------------------------------------------------
