@@ -96,7 +96,8 @@ function writeTalk(appDataDir) {
     transcript: {
       kind: 'video',
       sources: [{ id: 's1', sourcePath: video, proxyPath: video, info }],
-      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: speech.duration, transcript: null, mask: null, trimmedGaps: [] }],
+      // The clip plays its speech enhanced: the festival rendering stands for the enhancer's output.
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: speech.duration, transcript: null, mask: null, trimmedGaps: [], audioEnhancement: { version: 1, path: wav } }],
       liftedClips: [{
         id: 't1', sourceId: 'text', in: 3600, out: 3602, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 0.5, videoTrack: 1,
         // "Title" in the run's font, " here" in the title's own.
@@ -108,7 +109,7 @@ function writeTalk(appDataDir) {
       output: { width: 320, height: 180, fps: 25, quality: 'small' },
     },
   });
-  return { video, words, fonts };
+  return { video, wav, words, fonts };
 }
 
 before(async () => {
@@ -229,6 +230,9 @@ test('a spoken talk with custom fonts moves to a fresh desktop with its words, c
   const [source] = imported.sources;
   assert.ok(source.sourcePath.startsWith(path.join(second.appDataDir, 'imported-projects') + path.sep), source.sourcePath);
   assert.equal(sha256(source.sourcePath), sha256(talk.video));
+  const enhanced = imported.clips[0].audioEnhancement.path;
+  assert.ok(enhanced.startsWith(path.dirname(path.dirname(path.dirname(source.sourcePath))) + path.sep), enhanced);
+  assert.equal(sha256(enhanced), sha256(talk.wav));
 
   // Every font the talk draws with is in the new machine's store under its label, and reads back whole.
   const listed = await invokeIn(other, 'custom_fonts_list');
