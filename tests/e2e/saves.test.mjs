@@ -4,6 +4,7 @@
 // disk was full lost, and File > Save writes it once there is room; then another program replaces the
 // open project's file, the next cut is held and the user is asked, and Reload shows the other
 // program's version; one that cannot be read is not reloaded, and the user's version stays open.
+// Last, a project closed from the File menu opens again with every edit made since it was opened.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -11,7 +12,7 @@ import { readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { dragAcross, makeTestVideo, openMenu, openProjectCard, press, pressKey, projectFolders, startDesktop, transcriptWordBox, waitFor, writeProjectFile } from './desktop.mjs';
+import { dragAcross, makeTestVideo, openMenu, openProjectCard, press, pressKey, projectFolders, sleep, startDesktop, transcriptWordBox, waitFor, writeProjectFile } from './desktop.mjs';
 
 const TEXTS = ['hello', 'world', 'this', 'is', 'the', 'first', 'take', 'of', 'our', 'show'];
 const SECONDS = 11;
@@ -195,4 +196,25 @@ test('an outside change that leaves the file unreadable: Reload keeps the user\'
     }
   }, 15_000);
   assert.ok(!onStoryline(saved, first) && !onStoryline(saved, second), `both cuts are saved: ${JSON.stringify(saved.clips)}`);
+});
+
+test('Close Project in the File menu, then opening the project again, keeps every edit made since it was opened', async () => {
+  // Opened afresh, so that the editor starts from the undo history stored with the file.
+  await press(page, 'the Home button', '.lq-activity-button', 'Home');
+  await openProjectCard(page, 'Studio talk');
+  await waitFor('the transcript words', async () => (await shownWords()).length > 0, 30_000);
+  const before = await shownWords();
+  const cut = TEXTS.indexOf(before[0]);
+  await cutWord(0);
+  await waitFor('the cut in the file', () => !onStoryline(readProject(), cut), 15_000);
+
+  await openMenu(page, 'file');
+  await press(page, 'Close Project in the File menu', '[data-menu-id="file"] [data-item-id="close-project"]');
+  await waitFor('the projects home', () => page.evaluate(`document.querySelector('.lq-home-header') !== null`));
+  await openProjectCard(page, 'Studio talk');
+  await waitFor('the transcript words again', async () => (await shownWords()).length > 0, 30_000);
+  assert.deepEqual(await shownWords(), before.slice(1), 'the cut came back after the reopen');
+  // The editor's first state is not written back over the file either.
+  await sleep(2_000);
+  assert.ok(!onStoryline(readProject(), cut), 'the cut was taken out of the file');
 });

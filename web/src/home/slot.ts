@@ -26,6 +26,7 @@ function useProjectStoreView(): ProjectStoreView {
       },
       flushBeforeClose: () => store.flushBeforeClose(),
       flush: () => store.flush(),
+      close: () => store.close(),
       saveNow: () => store.flush(),
       saving: state.saveState.kind === 'saving',
       saveFailure: state.saveFailure,

@@ -191,7 +191,12 @@ export function App() {
     exportAction,
     agent,
     newProject: () => void createProject(),
-    exitToProjects: () => showProjects(),
+    // The project is closed once the home shows, as the editor's own way out closes it: one left
+    // open would come back in an editor started from the undo history read when it was opened.
+    exitToProjects: () =>
+      showProjects(() => {
+        store.close?.().catch((error: unknown) => console.warn('[projects] could not close the project', error));
+      }),
     save: () => {
       store.saveNow?.().catch((error: unknown) => {
         console.warn('[projects] save failed', error);

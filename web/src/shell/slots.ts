@@ -54,6 +54,8 @@ export interface ProjectStoreView {
   flushBeforeClose(): Promise<void>;
   /** Writes the open project's pending edit, if any. */
   flush?(): Promise<void>;
+  /** Writes the open project's pending edit, then closes it. */
+  close?(): Promise<void>;
   /** Saves the open project now (File > Save, Ctrl+S). */
   saveNow?(): Promise<void>;
   saving?: boolean;
