@@ -56,19 +56,29 @@ std::string archive_error_text(zip_t* archive) {
   return libzip().error_strerror(libzip().get_error(archive));
 }
 
+std::string damaged_media(std::string_view entry) {
+  return "Damaged media in the package: " + std::string(entry);
+}
+
 // An archive entry as a source of the verified copy: libzip fails a read whose bytes run past the
-// entry or whose checksum is wrong.
+// entry or whose checksum is wrong. A wrong checksum is bytes damaged since they were packed, and
+// is said as such rather than as the library's bare "CRC error".
 class EntrySource : public CopySource {
  public:
-  explicit EntrySource(zip_file_t* file) : file_(file) {}
+  EntrySource(zip_file_t* file, std::string_view entry) : file_(file), entry_(entry) {}
   Result<std::size_t> read(char* buffer, std::size_t capacity) override {
     const zip_int64_t n = libzip().fread(file_, buffer, capacity);
-    if (n < 0) return Failure{libzip().error_strerror(libzip().file_get_error(file_))};
+    if (n < 0) {
+      zip_error_t* error = libzip().file_get_error(file_);
+      if (libzip().error_code_zip(error) == ZIP_ER_CRC) return Failure{damaged_media(entry_)};
+      return Failure{libzip().error_strerror(error)};
+    }
     return static_cast<std::size_t>(n);
   }
 
  private:
   zip_file_t* file_;
+  std::string_view entry_;
 };
 
 Result<std::string> read_package_text(zip_t* archive, const char* name) {
@@ -315,12 +325,11 @@ Result<void> unpack_entry(zip_t* archive, const ManifestAsset& asset, const fs::
   if (ec) return Failure{os_error_text(ec.value())};
   auto [out, open_error] = os::open_file(target, os::write_new(0644));
   if (open_error != 0) return Failure{os_error_text(open_error)};
-  EntrySource source(file.get());
+  EntrySource source(file.get(), asset.entry);
   FdSink sink(out.get());
   auto digest = copy_verified(source, sink, asset.size, canceled, progress);
   if (!digest) return Failure{digest.error()};
-  if (digest.value() != asset.sha256)
-    return Failure{"Damaged media in the package: " + asset.entry};
+  if (digest.value() != asset.sha256) return Failure{damaged_media(asset.entry)};
   if (const int error = os::sync_file(out.get())) return Failure{os_error_text(error)};
   if (const int error = out.close()) return Failure{os_error_text(error)};
   return {};

@@ -12,6 +12,7 @@ namespace lq {
 #define LQ_ZIP_FUNCTIONS(X)       \
   X(close)                        \
   X(discard)                      \
+  X(error_code_zip)               \
   X(error_fini)                   \
   X(error_init)                   \
   X(error_set)                    \

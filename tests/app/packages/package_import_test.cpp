@@ -216,6 +216,25 @@ TEST_F(PackageImport, CraftedArchivesAreRefusedBeforeAnythingStays) {
   EXPECT_EQ(unpack(dir_.path() / "not.zip").error(), "This is not a Lumenquill project package.");
 }
 
+// A byte changed in the archive after it was written (a bad copy, a failing disk) breaks the
+// entry's checksum before its digest is ever compared: it is still damaged media, and nothing
+// stays.
+TEST_F(PackageImport, BytesDamagedAfterPackingAreDamagedMedia) {
+  const std::string bytes = "media bytes";
+  const fs::path path = dir_.path() / "copied.lumenquill";
+  write_archive(path,
+                {{"project.json", "{}"},
+                 {"media/1/a", bytes},
+                 {"manifest.json", manifest_of({{"media/1/a", bytes.size(), sha256_hex(bytes)}})}});
+  std::string zip = test::read_file_text(path);
+  const auto at = zip.find(bytes);
+  ASSERT_NE(at, std::string::npos);
+  zip[at + 6] = 'z';
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << zip;
+  EXPECT_EQ(outcome_of(unpack(path)), "Damaged media in the package: media/1/a");
+  EXPECT_TRUE(root_is_empty());
+}
+
 // A referenced source whose unpacked path would pass 260 UTF-16 units lands as "source-<i>.<ext>"
 // in the folder's "media"; one at the limit, and a long file the project names nowhere as a
 // source, keep their own names. A later entry that already holds that short name is refused.
