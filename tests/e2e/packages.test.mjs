@@ -267,7 +267,8 @@ with zipfile.ZipFile(source) as old, zipfile.ZipFile(target, 'w', zipfile.ZIP_ST
   await pressIn(other, 'the File menu', 'button, [role="menuitem"]', 'File');
   await pressIn(other, 'Import project', '[role="menuitem"]', 'Import project…');
   await answerFileDialog(second, secondApp, older);
-  const created = await waitFor('the imported project file', () => readdirSync(otherProjects).find((name) => !before.includes(name)), 30_000);
+  const created = await waitFor('the imported project file', () =>
+    readdirSync(otherProjects).find((name) => name.endsWith('.json') && !before.includes(name)), 30_000);
   assert.equal(JSON.parse(readFileSync(path.join(otherProjects, created), 'utf8')).name, 'Fonts talk 2');
 });
 
@@ -288,6 +289,7 @@ test('the imported talk exports the same picture and sound as the original', asy
 });
 
 test('an assistant exports through the tool server, never over a file, and an import it cannot save leaves no unpacked folder', async () => {
+  client ??= await assistantOn(desktop);
   const call = async (name, args = {}) => JSON.parse(text(await client.callTool({ name, arguments: args })));
   const ended = () => waitFor('the package job to end', async () => {
     const status = await call('project_package_status');
