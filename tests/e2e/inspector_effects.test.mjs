@@ -12,7 +12,8 @@
 // duration being dragged shows on the timeline before it is committed. A title's font size offers
 // its presets as a list, steps by its buttons and holds a typed 900 at 600. A title's entrance
 // switched on and made a Typewriter by its tile is auditioned from the title's start; by word, 2 s
-// and Ease In it lands in the project file, and the preview draws "Your" whole before "text". In
+// and Ease In it lands in the project file, and the preview draws "Your" whole before "text". A
+// title added a frame after 1 s and exported at 24 fps shows on exactly the frames inside it. In
 // the project "Cutout", a green field keyed by hand and a cut-out on the track above a red clip:
 // the preview and the exported file show them alike, and View matte shows their mattes. A
 // background-removed HD clip shows its cut-out over black in the preview as in the export. Last,
@@ -72,13 +73,24 @@ async function pixelIn(box, fx, fy) {
   return readPng(Buffer.from(shot.data, 'base64')).pixel;
 }
 
-/** Exports the project as MP4 to the suite's exports folder: the finished file, or the error the dialog shows. */
-async function exportProject() {
+/**
+ * Exports the project as MP4 to the suite's exports folder, at the frame rate `fps` chosen in the
+ * dialog when one is given: the finished file, or the error the dialog shows.
+ */
+async function exportProject(fps) {
   const exportsDir = path.join(desktop.root, 'exports');
   mkdirSync(exportsDir, { recursive: true });
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
   await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
+  // The menu's list is the engine's own popup, out of the page's reach: the choice is made as it reports one.
+  if (fps !== undefined)
+    await page.evaluate(`(() => {
+      const select = document.querySelector('.lq-export-fps');
+      select.value = ${JSON.stringify(String(fps))};
+      select.dispatchEvent(new Event('change', { bubbles: true }));
+      return true;
+    })()`);
   await press(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
   const outcome = await waitFor('the export\'s end', () =>
     page.evaluate(`(() => {
@@ -505,6 +517,40 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
     return { at, drawn: [shown >= 1 ? 'whole' : 'none', shown >= 2 ? 'whole' : 'none'] };
   });
   assert.deepEqual(shownAt, expected, seen);
+});
+
+test('a title added a frame after 1 s of the 30 fps edit and exported at 24 fps shows on every export frame inside its five seconds and on none outside', async () => {
+  for (const earlier of stored().liftedClips.filter((c) => c.text !== undefined)) {
+    await clickOn(`.timelineClipCard[data-clip-id="${earlier.id}"]`);
+    await pressKey(page, 'Delete', 'Delete', 46);
+    await waitFor('the earlier title removed', () => !stored().liftedClips.some((c) => c.id === earlier.id));
+  }
+  // One frame on from 1 s: the title starts between two of the 24 fps export's frames.
+  await seekPlayhead(page, 1, 0.001);
+  await clickOn('.lq-preview-stage');
+  await pressKey(page, 'ArrowRight', 'ArrowRight', 39);
+  const addShown = () => page.evaluate(`(document.querySelector('.textPanel__add')?.getBoundingClientRect().width ?? 0) > 0`);
+  if (!(await addShown())) await press(page, 'the Text view', '.lq-activity-left .lq-activity-button', 'Text');
+  const before = stored().liftedClips.map((c) => c.id);
+  await press(page, 'Add Text', '.textPanel__add', 'Add Text');
+  const title = await waitFor('the title saved', () => stored().liftedClips.find((c) => c.text !== undefined && !before.includes(c.id)));
+  const start = title.connectStartSec;
+  assert.ok(Math.abs(start - 31 / 30) < 1e-3, `the title starts at ${start} s`);
+  const { file, error } = await exportProject(24);
+  assert.equal(error, undefined);
+  assert.equal(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=r_frame_rate', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim(), '24/1');
+  // White letters in the middle band of each frame, over the red and blue clips below.
+  const band = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-vf', 'crop=iw/2:ih/6:iw/4:ih*5/12,scale=64:16:flags=neighbor', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], { maxBuffer: 1 << 28 });
+  const size = 64 * 16 * 3;
+  const shown = [];
+  for (let k = 0; k < band.length / size; k += 1) {
+    let white = 0;
+    for (let i = k * size; i < (k + 1) * size; i += 3) if (Math.min(band[i], band[i + 1], band[i + 2]) > 200) white += 1;
+    shown.push(white > 2 ? 'T' : '.');
+  }
+  // A frame shows the title when its own time lies in [start, start + 5): frames 25 to 144.
+  const truth = shown.map((_, k) => (k / 24 >= start && k / 24 < start + 5 ? 'T' : '.'));
+  assert.equal(shown.join(''), truth.join(''));
 });
 
 test('Draw to select keys a green field away and keeps the box on it, in the preview and the export; View matte shows the box white on black; a strength dragged by the pointer shows while held, is stored on its release and keys the box away in the preview and the export, and its reset brings the box back', async () => {
