@@ -171,9 +171,13 @@ test('a close request goes to the main page, whose guard saves and then finishes
   assert.equal(await within(app.exited, 1000, () => 'still running'), 'still running');
   assert.equal(desktop.windowInfo(id).mapState, 'IsViewable');
 
-  // Once the project can be written the next close saves it first and then ends the application.
+  // Once the project can be written the next close saves it first and then ends the application,
+  // with a name typed into the field and never committed by Enter: leaving the field commits it.
   rmSync(file, { recursive: true });
+  await clickNow('the project name', 'button.lq-project-name');
+  await waitFor('the name field', () => page.evaluate(`document.activeElement?.classList.contains('lq-project-name-field')`));
+  await page.client.Input.insertText({ text: 'Closing talk, final' });
   const ended = await desktop.closeWindow(id, 'the application to end', () => endedNow(app));
   assert.deepEqual(ended, { code: 0, signal: null });
-  assert.equal(JSON.parse(readFileSync(file, 'utf8')).name, 'Closing talk');
+  assert.equal(JSON.parse(readFileSync(file, 'utf8')).name, 'Closing talk, final');
 });

@@ -21,6 +21,9 @@ export function useMainCloseGuard(store: ProjectStoreView): void {
     let remove: (() => void) | undefined;
     void installMainCloseGuard(
       async () => {
+        // A field being typed in keeps its text until it is left (a project name commits then): the
+        // window going away leaves it, so the text is in the project that is written.
+        if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
         await latest.current.store.flushBeforeClose();
         await appSlots.endUsageSession?.();
         await appSlots.leaveAssistantBridge?.();
