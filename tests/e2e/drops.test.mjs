@@ -1,7 +1,8 @@
 // Files dropped on the main window from another program, end to end: a real X drag-and-drop from a
 // drag source of the tests' own onto the real application. The shell hands the drag to the page as
 // window drop events, and the page imports the dropped file and folder into the open project
-// through the media import, with the real ffprobe.
+// through the media import, with the real ffprobe. While the drag rests over the window, its overlay
+// says what a drop adds.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -48,8 +49,11 @@ async function startDragSource(paths) {
   return { id, lines };
 }
 
-/** Presses on the first point, moves the pointer through the others in steps and releases on the last. */
-async function dragPointer([from, ...through]) {
+/**
+ * Presses on the first point, moves the pointer through the others in steps and releases on the
+ * last; `beforeRelease` runs while the pointer rests there.
+ */
+async function dragPointer([from, ...through], beforeRelease = async () => {}) {
   const xdotool = (...args) => execFileSync('xdotool', args.map(String), { env: desktop.env });
   xdotool('mousemove', '--sync', from.x, from.y);
   await sleep(200);
@@ -67,6 +71,7 @@ async function dragPointer([from, ...through]) {
     at = to;
   }
   await sleep(300);
+  await beforeRelease();
   xdotool('mouseup', 1);
 }
 
@@ -117,7 +122,12 @@ test('files dragged from another program are imported into the open project', as
   execFileSync('xdotool', ['windowmove', '--sync', source.id, '0', '0'], { env: desktop.env });
   const app = desktop.windowInfo(await desktop.mainWindow());
   target = { x: app.x + Math.floor(app.width / 2), y: app.y + Math.floor(app.height / 2) };
-  await dragPointer([SOURCE_POINT, target]);
+  // The folder may hold any number of files, so the overlay names no count.
+  let overlay = null;
+  await dragPointer([SOURCE_POINT, target], async () => {
+    overlay = await waitFor('the drop overlay', () => page.evaluate(`document.querySelector('.lq-drop-overlay')?.textContent ?? null`));
+  });
+  assert.equal(overlay, 'Drop to add to Media pool');
 
   await waitFor('the drag source to see its files taken', () => source.lines.includes('dropped'), 15_000);
   const drags = await page.evaluate('window.__drags');
