@@ -13,7 +13,7 @@ import { addPendingRecording } from '../pendingRecordings';
 import { listenRecorder, recordingStatus, type RecordingUsageAttempt } from '../recorderCore';
 import { AccessCard, RecordPicker } from './RecordFlowDialogs';
 import { listenAudioTakeCommands } from '../voiceover/takeChannel';
-import { handleAudioTakeCommand } from '../voiceover/takeHost';
+import { endTakeOnFinish, handleAudioTakeCommand } from '../voiceover/takeHost';
 import { flowError, closeRecordFlow, recordFlowDialogs, recordFlowState, useRecordFlow, type FlowDialogProps } from './recordFlow';
 
 export interface RecordingHostProps {
@@ -65,6 +65,8 @@ export default function RecordingHost({ editorOpen, createProject }: RecordingHo
       listenRecorder('recording-finished', ({ payload }) => {
         endTakeWatch();
         if (typeof payload?.path !== 'string') return;
+        // Before the import places a voiceover, so that it is cut where playback stopped.
+        endTakeOnFinish(payload.path);
         recordUsage('recording_done', savedFileDetail(payload.path));
         addPendingRecording(payload.path);
         const now = latest.current;

@@ -2,6 +2,7 @@
 // editor's recording target and to the registry of voiceover files. A new "prepare" replaces the
 // take before it; every answer is the take's placement on the timeline.
 
+import { pathIdentity } from '../../project/model/paths';
 import {
   clearVoiceoverPath,
   getAudioRecordingTarget,
@@ -90,4 +91,14 @@ export function handleAudioTakeCommand(command: AudioTakeCommand): number {
     default:
       return take.placement;
   }
+}
+
+/**
+ * A finished file ends its take as kept when the recorder window has not said so: a window closed
+ * by the window manager mid-take keeps the take but never sends "ended", and the timeline played
+ * on after it.
+ */
+export function endTakeOnFinish(path: string): void {
+  if (take.path === '' || take.playbackStopped || pathIdentity(take.path) !== pathIdentity(path)) return;
+  handleAudioTakeCommand({ action: 'ended', kept: true });
 }

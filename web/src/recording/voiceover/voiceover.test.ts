@@ -19,7 +19,7 @@ import {
 } from './audioRecordingTarget';
 import { createLiveWaveformStore } from './liveWaveform';
 import { EDITOR_DID_NOT_RESPOND, listenAudioTakeCommands, sendAudioTakeCommand, TAKE_REPLY_TIMEOUT_MS } from './takeChannel';
-import { handleAudioTakeCommand, NO_TIMELINE_FOR_PLAYBACK } from './takeHost';
+import { endTakeOnFinish, handleAudioTakeCommand, NO_TIMELINE_FOR_PLAYBACK } from './takeHost';
 import { previewLane, voiceoverClips } from './voiceoverPlacement';
 
 describe('the registry of voiceover files', () => {
@@ -231,6 +231,23 @@ describe('the main window\'s take', () => {
     handleAudioTakeCommand({ action: 'ended', kept: false });
     expect(log.calls).toEqual(['pause', 'wave 40', 'pause', 'wave end 47', 'wave clear', 'seek 40']);
     expect(isVoiceoverPath(path)).toBe(false);
+  });
+
+  it('ends a take as kept when its file is finished and its recorder window never said so, and only that take', () => {
+    handleAudioTakeCommand({ action: 'prepare', addToTimeline: true, playTimeline: true, hearTimeline: true });
+    handleAudioTakeCommand({ action: 'register', path });
+    handleAudioTakeCommand({ action: 'started' });
+    log.time = 44;
+    endTakeOnFinish('/home/a/Other.m4a');
+    expect(log.calls).toEqual(['pause', 'wave 40 following', 'play 40']);
+    endTakeOnFinish(path);
+    expect(voiceoverStopOf(path)).toBe(44);
+    // The window's own end after it changes nothing.
+    log.time = 45;
+    handleAudioTakeCommand({ action: 'ended', kept: true });
+    endTakeOnFinish(path);
+    expect(log.calls).toEqual(['pause', 'wave 40 following', 'play 40', 'pause', 'wave end 44']);
+    expect(voiceoverStopOf(path)).toBe(44);
   });
 
   it('keeps a take that is not inserted out of the placements', () => {
