@@ -367,10 +367,14 @@ describe('the media pool with the real ffprobe', { timeout: 120_000 }, () => {
       await actAsync(() => node.core.emitEvent(event, paths ? { paths, position: { x: 10, y: 10 } } : null));
       await actAsync(() => new Promise((resolve) => setTimeout(resolve, 20)));
     };
+    // A folder may hold any number of files; a text file is no media file.
     await drag('window://drag-enter', ['/m/a.mp4', '/m/takes']);
-    expect(overlay()).toBe('Drop to add 2 files to Media pool');
+    expect(overlay()).toBe('Drop to add to Media pool');
     await drag('window://drag-leave');
     expect(overlay()).toBeNull();
+    await drag('window://drag-enter', ['/m/a.mp4', '/m/b.mov', '/m/notes.txt']);
+    expect(overlay()).toBe('Drop to add 2 files to Media pool');
+    await drag('window://drag-leave');
     await drag('window://drag-enter', ['/m/notes.pdf']);
     expect(overlay()).toBe("These don't look like video, audio or image files");
     await drag('window://drag-drop', ['/m/notes.pdf']);
