@@ -102,6 +102,11 @@ const takeClip = (id, file) =>
     const source = doc.sources.find((s) => s.sourcePath === file);
     return source && (doc.liftedClips ?? []).find((c) => c.sourceId === source.id);
   }, 30_000);
+const boxOf = (selector) =>
+  page.evaluate(`(() => {
+    const r = document.querySelector(${JSON.stringify(selector)})?.getBoundingClientRect();
+    return r && r.width > 0 ? { left: r.left, top: r.top, width: r.width } : null;
+  })()`);
 const playing = () => page.evaluate(`document.querySelector('.lq-transport-play')?.textContent === 'Pause'`);
 const setRecorderPrefs = (change) =>
   page.evaluate(`(() => {
@@ -181,9 +186,11 @@ test('a voiceover recorded over the playing timeline lands at the playhead where
   assert.equal(await seekTo(page, PLACEMENT), PLACEMENT);
   const bar = await openVoiceoverBar();
   const finishedBefore = (await events('recording-finished')).length;
+  let growing;
   await recordBeeps(bar, 4, async () => {
-    // The timeline plays from the placement while the take records.
+    // The timeline plays from the placement while the take records, and the take is drawn as it grows.
     assert.ok((await caret()) > PLACEMENT + 1, `the playhead at ${await caret()} s during the take`);
+    growing = await boxOf('.timelineLiveRecording[data-active]');
     await press(bar, 'Stop', '[data-action="stop"]');
   });
   const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
@@ -209,6 +216,10 @@ test('a voiceover recorded over the playing timeline lands at the playhead where
   // take, or the take up to that stop when the take ran on past it.
   assert.ok(Math.abs(clip.out - Math.min(duration, stoppedAt - PLACEMENT)) < 0.02, `the clip runs ${clip.out} s of the ${duration} s take; playback stopped at ${stoppedAt} s`);
   assert.equal(project().clips.length, 1);
+  // The clip stands where its take was drawn while it grew, on the same lane; the drawing is gone.
+  const card = await waitFor('the clip on the timeline', () => boxOf(`.timelineClipCard[data-clip-id="${clip.id}"]`));
+  assert.ok(growing && Math.abs(card.left - growing.left) <= 2 && Math.abs(card.top - growing.top) <= 2, `the clip at ${JSON.stringify(card)}, the take drawn at ${JSON.stringify(growing)}`);
+  await waitFor('the drawing of the take gone', () => page.evaluate(`document.querySelector('.timelineLiveRecording') === null || undefined`), 20_000);
   await waitFor('the notice', () => page.evaluate(`[...document.querySelectorAll('.lq-snackbars *')].some((e) => e.textContent === 'Added recording at the playhead') || undefined`));
   assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
 
