@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, statSync, truncateSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -136,6 +136,16 @@ before(async () => {
     },
   });
   talk = writeTalk(desktop.appDataDir);
+  // Four gigabytes that take no room (a sparse file): a package of it is long enough to cancel.
+  const huge = path.join(mediaDir, 'huge.mp4');
+  writeFileSync(huge, '');
+  truncateSync(huge, 4 * 1024 ** 3);
+  writeProjectFile(projectsDir, {
+    id: 'huge',
+    name: 'Huge talk',
+    updatedAt: 1_500_000_000_000,
+    transcript: { kind: 'video', sources: [{ id: 's1', sourcePath: huge, proxyPath: huge, info }], clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 2 }], output: {} },
+  });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
@@ -322,4 +332,27 @@ test('an assistant exports through the tool server, never over a file, and an im
     rmSync(projectsDir);
     renameSync(`${projectsDir}.away`, projectsDir);
   }
+});
+
+test('an export cancelled mid-way closes its dialog quietly and leaves nothing beside the target', async () => {
+  const folder = path.join(desktop.root, 'cancelled');
+  mkdirSync(folder);
+  const dialogText = () => page.evaluate(`document.querySelector('.lq-project-package-dialog')?.innerText ?? null`);
+  // A finished video export stays in its dialog until it is closed.
+  if (await page.evaluate(`document.querySelector('.lq-export-dialog') !== null`)) {
+    await press('Close', '.lq-export-dialog .lq-primary', 'Close');
+    await waitFor('the video export dialog to close', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
+  }
+  await press('Home', '.lq-activity-left .lq-activity-button', 'Home');
+  await press('the card menu', 'button', 'More actions for Huge talk');
+  await press('Export project', '[role="menuitem"]', 'Export project');
+  await waitFor('the estimate', async () => (await dialogText())?.includes('Estimated size: 4 GB'));
+  await press('the Export button', '.lq-project-package-dialog .lq-primary', 'Export project');
+  await answerFileDialog(desktop, app, path.join(folder, 'Huge talk.lumenquill'));
+  await waitFor('the transfer under way', async () => /Saving project… \d+%/.test((await dialogText()) ?? ''), 30_000, 20);
+  assert.equal(readdirSync(folder).length, 1, 'the package is written beside its target first');
+  await press('Cancel transfer', '.lq-project-package-dialog button', 'Cancel transfer');
+  await waitFor('the dialog to close', async () => (await dialogText()) === null, 10_000);
+  assert.deepEqual(readdirSync(folder), []);
+  assert.equal(await page.evaluate(`document.body.innerText.includes('Could not complete')`), false);
 });
