@@ -3,7 +3,7 @@
 // change the files there.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -240,6 +240,23 @@ test('Rename keeps a pasted tab out of the name, as the file reads it back', asy
   await waitFor('the renamed copy', () => readProject(file).name !== 'Keynote copy');
   assert.equal(readProject(file).name, 'Draftcut');
   await waitFor('the renamed card', async () => (await cardNames()).includes('Draftcut'));
+});
+
+test('Two new folders are told apart on their cards: each name is shown whole', async () => {
+  for (const name of ['New folder', 'New folder 2']) {
+    await clickNow('Create new folder', 'button', 'Create new folder');
+    await waitFor(`the name field of ${name}`, () => page.evaluate(`document.activeElement?.value === ${JSON.stringify(name)}`));
+    await page.client.Input.dispatchKeyEvent({ type: 'keyDown', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
+    await page.client.Input.dispatchKeyEvent({ type: 'keyUp', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
+  }
+  const shown = await waitFor('both folder cards', async () => {
+    const names = await page.evaluate(`[...document.querySelectorAll('.projectsView__folderChip > button:first-child')].map((b) => ({ text: b.textContent, room: b.clientWidth, needs: b.scrollWidth }))`);
+    return names.length === 2 && names;
+  });
+  assert.deepEqual(shown.map((n) => n.text), ['New folder', 'New folder 2']);
+  for (const { text, room, needs } of shown) assert.ok(needs <= room, `"${text}" needs ${needs} px on its card and has ${room}`);
+  // The next case puts a folder where the folders file is.
+  rmSync(path.join(projectsDir, 'folders.data'));
 });
 
 test('A folders file that cannot be read shows the error, keeps folder actions off and stays as it is', async () => {
