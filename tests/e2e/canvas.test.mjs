@@ -1,8 +1,9 @@
 // The project canvas changed on an edited project, in the real application: the canvas popup above
-// the preview turns a cut 16:9 edit vertical and sets its frame rate; the preview takes the new shape
-// with the picture fitted inside it, and the MP4 exported through the Export dialog has that shape,
-// that rate and the edit's length (ffprobe), and its frame after the cut is the footage's frame at
-// the time the edit plays there (ffmpeg), fitted the same way.
+// the preview gives a cut 16:9 edit a custom ratio, which the inspector's project details name as
+// the popup's button does, then turns it vertical and sets its frame rate; the preview takes the
+// new shape with the picture fitted inside it, and the MP4 exported through the Export dialog has
+// that shape, that rate and the edit's length (ffprobe), and its frame after the cut is the
+// footage's frame at the time the edit plays there (ffmpeg), fitted the same way.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -10,7 +11,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { openProjectCard, press as pressIn, projectFolders, readPng, seekTo, startDesktop, waitFor } from './desktop.mjs';
+import { centreOf, openProjectCard, press as pressIn, pressKey, projectFolders, readPng, seekTo, startDesktop, waitFor } from './desktop.mjs';
 
 const FPS = 25;
 const DURATION = 6;
@@ -85,6 +86,23 @@ after(async () => {
 test('a vertical canvas at 60 fps set in the popup shapes the preview and the export of a cut edit', async () => {
   await openProjectCard(page, 'Cut');
   await press('the canvas button', 'button.lq-canvas-button', '16:9 · 30fps');
+  // A custom ratio first: the button and the inspector's project details name it alike.
+  await press('Custom', '.lq-canvas-menu .lq-canvas-shape', 'CustomAny');
+  for (const [label, value] of [['Canvas ratio width', '2.39'], ['Canvas ratio height', '1']]) {
+    const { x, y } = await waitFor(`the ${label} field`, () => centreOf(page, `.lq-canvas-menu input[aria-label="${label}"]`));
+    for (const type of ['mousePressed', 'mouseReleased']) {
+      await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+    }
+    await pressKey(page, 'a', 'KeyA', 65, 2);
+    await page.client.Input.insertText({ text: value });
+  }
+  await waitFor('the wide canvas saved', () => readOutput().width === 2582 && readOutput().height === 1080, 15_000);
+  const canvasRow = () =>
+    page.evaluate(`[...document.querySelectorAll('.inspectorRows dt')].find((dt) => dt.textContent === 'Canvas')?.nextElementSibling.textContent ?? null`);
+  assert.equal(await page.evaluate(`document.querySelector('button.lq-canvas-button').textContent`), '2.39:1 · 30fps');
+  await waitFor('the canvas in the project details', async () => (await canvasRow()) === '2.39:1 · 30 fps').catch(async (error) => {
+    throw new Error(`${error.message}: ${await canvasRow()}`);
+  });
   await press('Vertical', '.lq-canvas-menu .lq-canvas-shape', 'Vertical9:16');
   await press('60 fps', '.lq-canvas-menu button', '60 fps');
   await waitFor('the canvas saved', () => {
@@ -95,6 +113,7 @@ test('a vertical canvas at 60 fps set in the popup shapes the preview and the ex
   await page.client.Input.dispatchKeyEvent({ type: 'keyUp', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
   await waitFor('the popup closed', () => page.evaluate(`document.querySelector('.lq-canvas-menu') === null`));
   assert.equal(await page.evaluate(`document.querySelector('button.lq-canvas-button').textContent`), '9:16 · 60fps');
+  assert.equal(await canvasRow(), '9:16 · 60 fps');
 
   // The preview takes the shape, the wide picture fitted across it with black above and below.
   await seekTo(page, AT);

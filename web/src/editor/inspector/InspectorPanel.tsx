@@ -38,6 +38,7 @@ import { BlurredBackgroundSection, ColorSection, CropFlipSection, GroupVolumeSec
 import { FillSection, GraphicSection, StillLookSection } from './GraphicSections';
 import { fillOfSource } from '../../project/model/fills';
 import { graphicOfSource } from '../../project/model/graphicsCatalogue';
+import { ratioText } from '../../shell/canvas/canvasRatio';
 import { clipSpeedProps, FreezeFrameButton, FreezeFrameSection, SpeedSection } from './TimingSections';
 import { useTimelineCommands } from '../workspace/useTimelineCommands';
 import { TextInspector } from './TextInspector';
@@ -368,8 +369,6 @@ function GroupInspector({ ws, groupId, hasPicture, hasSound, tab, setTab }: { ws
 const isMediaFile = (source: ProjectSource, all: readonly ProjectSource[]) =>
   !source.solidColor && !source.gradient && !source.elementGraphic && !source.stillLook && !(source.audioStreamOf && all.some((s) => s.id === source.audioStreamOf));
 
-const gcd = (a: number, b: number): number => (b === 0 ? a : gcd(b, a % b));
-
 function ProjectDetails() {
   const { t } = useTranslation('editor');
   // The length follows an edit with the timeline, whose clip ranges it shares.
@@ -377,7 +376,8 @@ function ProjectDetails() {
   // Every change of the workspace draws this panel again; the clips change far less often.
   const duration = useMemo(() => timelineDurationOf(timelineRanges(ws.clips, ws.liftedClips, ws.headGapSec)), [ws.clips, ws.liftedClips, ws.headGapSec]);
   const { width, height, fps } = ws.output ?? {};
-  const aspect = width && height ? `${width / gcd(width, height)}:${height / gcd(width, height)}` : '—';
+  // Named as the canvas button names it: 2582 × 1080 is 2.39:1, not 1291:540.
+  const aspect = width && height ? ratioText(width, height) : '—';
   const rate = typeof fps === 'number' ? `${Number.isInteger(fps) ? fps : Math.round(fps * 1000) / 1000} fps` : '';
   return (
     <div className="inspectorBody">
