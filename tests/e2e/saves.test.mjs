@@ -4,7 +4,8 @@
 // disk was full lost, and File > Save writes it once there is room; then another program replaces the
 // open project's file, the next cut is held and the user is asked, and Reload shows the other
 // program's version; one that cannot be read is not reloaded, and the user's version stays open.
-// Last, a project closed from the File menu opens again with every edit made since it was opened.
+// Last, a project closed from the File menu opens again with every edit made since it was opened,
+// and so does one left while it cannot be saved, which stays open.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -217,4 +218,28 @@ test('Close Project in the File menu, then opening the project again, keeps ever
   // The editor's first state is not written back over the file either.
   await sleep(2_000);
   assert.ok(!onStoryline(readProject(), cut), 'the cut was taken out of the file');
+});
+
+test('a project that cannot be saved stays open when its editor is left, and opening it again shows every edit', async (t) => {
+  if (!mounted) {
+    t.skip('no small file system can be mounted here');
+    return;
+  }
+  // The case before opened the project with the undo history stored with its file.
+  await waitFor('the transcript words', async () => (await shownWords()).length > 0, 30_000);
+  const before = await shownWords();
+  const cut = TEXTS.indexOf(before[0]);
+  const filler = fillDisk();
+  await cutWord(0);
+  await waitFor('the save failure notice', async () => (await notices()).some((text) => text.includes(FAILED)), 20_000);
+  await press(page, 'the Home button', '.lq-activity-button', 'Home');
+  await waitFor('the projects home', () => page.evaluate(`document.querySelector('.lq-home-header') !== null`));
+  await openProjectCard(page, 'Studio talk');
+  await waitFor('the transcript words again', async () => (await shownWords()).length > 0, 30_000);
+  assert.deepEqual(await shownWords(), before.slice(1), 'the cut made while the disk was full came back');
+
+  rmSync(filler);
+  await openMenu(page, 'file');
+  await press(page, 'Save in the File menu', '[data-menu-id="file"] [data-item-id="save"]');
+  await waitFor('the cut in the file', () => !onStoryline(readProject(), cut), 10_000);
 });

@@ -586,6 +586,9 @@ export class ProjectStore {
     if (this.state.current?.id !== id || this.deleted.has(id)) return;
     if (this.keptHistory?.history === history) return;
     this.keptHistory = { id, history };
+    // An editor shown again while the project stays open (its close could not save it) starts from
+    // the history as it is now; the one read at the open would take back every edit made since.
+    if (this.state.historyLoaded) this.set({ loadedHistory: history }, true);
     this.scheduleSave();
   }
 
