@@ -7,7 +7,8 @@
 // playhead goes back to where the take began. A take of the timeline's own sound, as a microphone
 // beside the speakers hears it, lands where that sound plays on the timeline. With the timeline's
 // sound off for a take, the timeline plays silent during it and is heard again after it. A take
-// whose bar the window manager closes is kept and placed, and the timeline stops with it.
+// whose bar the window manager closes is kept and placed, and the timeline stops with it. A take
+// that ends while another project is open stays off both timelines.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -349,4 +350,31 @@ test('a take whose recorder bar the window manager closes keeps its file and its
   assert.ok(duration >= 2, `${duration} s kept`);
   assert.ok(Math.abs(clip.connectStartSec - 2) < 0.05, `placed at ${clip.connectStartSec} s`);
   assert.ok(Math.abs(clip.out - Math.min(duration, stoppedAt - 2)) < 0.02, `the clip runs ${clip.out} s of the ${duration} s take; playback stopped at ${stoppedAt} s`);
+});
+
+test('a take recorded over one project that ends while another is open is kept in its media, on neither timeline', async () => {
+  await setRecorderPrefs({ audioPlayTimeline: false });
+  assert.equal(await seekTo(page, 5), 5);
+  const bar = await openVoiceoverBar();
+  const startedBefore = (await events('recording-started')).length;
+  const finishedBefore = (await events('recording-finished')).length;
+  const timelines = () => JSON.stringify(['synced', 'narrated'].map((id) => projectFile(id).liftedClips ?? []));
+  const before = timelines();
+  await press(bar, 'the bar\'s Record button', '[data-action="record"]');
+  await eventSeen('recording-started', startedBefore + 1);
+  // Home, and the other project opened, while the take records.
+  await sleep(1000);
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await openProjectCard(page, 'Narrated');
+  await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null || undefined`), 30_000);
+  await sleep(1000);
+  await press(bar, 'Stop', '[data-action="stop"]');
+  const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
+  await waitFor('the take in the open project\'s media', () => projectFile('narrated').sources.some((s) => s.sourcePath === finished.path) || undefined, 30_000);
+  // A clip placed from it would reach the project file a save after its source.
+  await sleep(4000);
+  assert.equal(timelines(), before);
+  assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
+  await setRecorderPrefs({ audioPlayTimeline: true });
 });

@@ -42,15 +42,22 @@ export const getAudioRecordingTarget = (): AudioRecordingTarget | undefined => t
 const voiceoverPaths = new Set<string>();
 const placements = new Map<string, number>();
 const stops = new Map<string, number>();
+// The target each file was registered under: a take belongs to the timeline it was recorded over,
+// and an editor opened on another project while it recorded neither places it nor takes it quietly.
+const owners = new Map<string, AudioRecordingTarget | null>();
+
+const own = (key: string) => owners.has(key) && owners.get(key) === target;
 
 export function markVoiceoverPath(path: string): void {
-  voiceoverPaths.add(pathIdentity(path));
+  const key = pathIdentity(path);
+  voiceoverPaths.add(key);
+  owners.set(key, target);
 }
 
 /** Where the file goes on the timeline; it is a voiceover from now on, with no stop time yet. */
 export function setVoiceoverPlacement(path: string, seconds: number): void {
   const key = pathIdentity(path);
-  voiceoverPaths.add(key);
+  markVoiceoverPath(path);
   placements.set(key, seconds);
   stops.delete(key);
 }
@@ -66,11 +73,13 @@ export function clearVoiceoverPath(path: string): void {
   voiceoverPaths.delete(key);
   placements.delete(key);
   stops.delete(key);
+  owners.delete(key);
 }
 
-export const isVoiceoverPath = (path: string) => voiceoverPaths.has(pathIdentity(path));
-export const voiceoverPlacementOf = (path: string): number | undefined => placements.get(pathIdentity(path));
-export const voiceoverStopOf = (path: string): number | undefined => stops.get(pathIdentity(path));
+/** Whether the file is a voiceover take recorded over the timeline of the editor now open. */
+export const isVoiceoverPath = (path: string) => own(pathIdentity(path)) && voiceoverPaths.has(pathIdentity(path));
+export const voiceoverPlacementOf = (path: string): number | undefined => (own(pathIdentity(path)) ? placements.get(pathIdentity(path)) : undefined);
+export const voiceoverStopOf = (path: string): number | undefined => (own(pathIdentity(path)) ? stops.get(pathIdentity(path)) : undefined);
 
 // ---- the clip of a finished take ----
 

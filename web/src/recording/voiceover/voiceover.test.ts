@@ -36,6 +36,19 @@ describe('the registry of voiceover files', () => {
     expect(isVoiceoverPath('/home/a/take.m4a')).toBe(false);
   });
 
+  it('belongs to the editor it was recorded over: another one opened meanwhile neither places the take nor takes it quietly', () => {
+    const first = setAudioRecordingTarget(fakeTarget({ calls: [], time: 0, playing: false }));
+    setVoiceoverPlacement('/home/a/Take.m4a', 10);
+    setVoiceoverStop('/home/a/Take.m4a', 12);
+    first();
+    const second = setAudioRecordingTarget(fakeTarget({ calls: [], time: 0, playing: false }));
+    expect([isVoiceoverPath('/home/a/Take.m4a'), voiceoverPlacementOf('/home/a/Take.m4a'), voiceoverStopOf('/home/a/Take.m4a')]).toEqual([false, undefined, undefined]);
+    // A take recorded over this one is its own.
+    setVoiceoverPlacement('/home/a/Take.m4a', 20);
+    expect([isVoiceoverPath('/home/a/Take.m4a'), voiceoverPlacementOf('/home/a/Take.m4a')]).toEqual([true, 20]);
+    second();
+  });
+
   it('keeps the first stop time, forgets it with a new placement, and clears all three tables', () => {
     setVoiceoverPlacement('/home/a/Take.m4a', 10);
     setVoiceoverStop('/home/a/Take.m4a', 12);
