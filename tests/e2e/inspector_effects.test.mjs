@@ -13,7 +13,8 @@
 // its presets as a list, steps by its buttons and holds a typed 900 at 600. A title's entrance
 // switched on and made a Typewriter by its tile is auditioned from the title's start; by word, 2 s
 // and Ease In it lands in the project file, and the preview draws "Your" whole before "text". A
-// title added a frame after 1 s and exported at 24 fps shows on exactly the frames inside it. In
+// title added a frame after 1 s and exported at 24 fps shows on exactly the frames inside it; its
+// position keyed from 20 % to 80 % and its opacity of 50 % show in the preview and the export. In
 // the project "Cutout", a green field keyed by hand and a cut-out on the track above a red clip:
 // the preview and the exported file show them alike, and View matte shows their mattes. A
 // background-removed HD clip shows its cut-out over black in the preview as in the export. Last,
@@ -520,11 +521,6 @@ test('a title\'s entrance set by its tiles, unit, duration and ease types in wor
 });
 
 test('a title added a frame after 1 s of the 30 fps edit and exported at 24 fps shows on every export frame inside its five seconds and on none outside', async () => {
-  for (const earlier of stored().liftedClips.filter((c) => c.text !== undefined)) {
-    await clickOn(`.timelineClipCard[data-clip-id="${earlier.id}"]`);
-    await pressKey(page, 'Delete', 'Delete', 46);
-    await waitFor('the earlier title removed', () => !stored().liftedClips.some((c) => c.id === earlier.id));
-  }
   // One frame on from 1 s: the title starts between two of the 24 fps export's frames.
   await seekPlayhead(page, 1, 0.001);
   await clickOn('.lq-preview-stage');
@@ -536,11 +532,20 @@ test('a title added a frame after 1 s of the 30 fps edit and exported at 24 fps 
   const title = await waitFor('the title saved', () => stored().liftedClips.find((c) => c.text !== undefined && !before.includes(c.id)));
   const start = title.connectStartSec;
   assert.ok(Math.abs(start - 31 / 30) < 1e-3, `the title starts at ${start} s`);
+  // Raised to 15 % of the height, clear of the titles of the cases before, which stay in the middle.
+  const positionY = `#inspector-y-${title.id}`;
+  await pressShown('the Text tab', '#right-panel [role="tab"]', 'Text');
+  await pressShown('Position Y\'s value', `${positionY} ~ .inspectorSlider__readout`);
+  await page.evaluate(`(() => { const f = document.querySelector(${JSON.stringify(`${positionY} ~ input`)}); f.focus(); f.select(); return true; })()`);
+  await page.client.Input.insertText({ text: '15' });
+  await pressKey(page, 'Enter', 'Enter', 13);
+  await waitFor('the title at 15 % in the project file', () => stored().liftedClips.find((c) => c.id === title.id).text.y === 15);
   const { file, error } = await exportProject(24);
   assert.equal(error, undefined);
   assert.equal(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=r_frame_rate', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim(), '24/1');
-  // White letters in the middle band of each frame, over the red and blue clips below.
-  const band = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-vf', 'crop=iw/2:ih/6:iw/4:ih*5/12,scale=64:16:flags=neighbor', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], { maxBuffer: 1 << 28 });
+  // White letters in a band around 15 % of each frame's height, over the red and blue clips below,
+  // up to 7.5 s (the test pattern after them has white of its own).
+  const band = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-vf', 'crop=iw/2:ih/6:iw/4:ih/15,scale=64:16:flags=neighbor', '-frames:v', '180', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], { maxBuffer: 1 << 28 });
   const size = 64 * 16 * 3;
   const shown = [];
   for (let k = 0; k < band.length / size; k += 1) {
@@ -551,6 +556,66 @@ test('a title added a frame after 1 s of the 30 fps edit and exported at 24 fps 
   // A frame shows the title when its own time lies in [start, start + 5): frames 25 to 144.
   const truth = shown.map((_, k) => (k / 24 >= start && k / 24 < start + 5 ? 'T' : '.'));
   assert.equal(shown.join(''), truth.join(''));
+});
+
+test('the title\'s position keyed from 20 % at 2 s to 80 % at 3.5 s and an opacity of 50 % show so in the preview and the export', async () => {
+  const title = stored().liftedClips.filter((c) => c.text !== undefined).at(-1);
+  const typeSlider = async (prop, value) => {
+    const slider = `#inspector-${prop}-${title.id}`;
+    await pressShown(`${prop}'s value`, `${slider} ~ .inspectorSlider__readout`);
+    await page.evaluate(`(() => { const f = document.querySelector(${JSON.stringify(`${slider} ~ input`)}); f.focus(); f.select(); return true; })()`);
+    await page.client.Input.insertText({ text: value });
+    await pressKey(page, 'Enter', 'Enter', 13);
+  };
+  const clip = () => stored().liftedClips.find((c) => c.id === title.id);
+  await seekPlayhead(page, 2, 0.02);
+  await pressShown('Add Position X keyframe', 'button[aria-label="Add Position X keyframe"]');
+  await typeSlider('x', '20');
+  await waitFor('20 % keyed at 2 s', () => clip().keyframes?.x?.some((k) => k.v === 20));
+  await seekPlayhead(page, 3.5, 0.02);
+  await typeSlider('x', '80');
+  await waitFor('80 % keyed at 3.5 s', () => clip().keyframes?.x?.some((k) => k.v === 80));
+  await typeSlider('opacity', '50');
+  await waitFor('an opacity of 50 % in the project file', () => clip().opacity === 50);
+
+  // The letters in the band around 15 % of the height: half-white over the red clip is pink.
+  const letters = (png) => {
+    let sum = 0;
+    let pink = 0;
+    let white = 0;
+    for (let y = Math.round(png.height * 0.07); y < png.height * 0.23; y += 1) {
+      for (let x = 0; x < png.width; x += 1) {
+        const p = png.at((x + 0.5) / png.width, (y + 0.5) / png.height);
+        if (p.r > 200 && p.g > 100 && p.g < 160 && p.b > 100 && p.b < 160) {
+          pink += 1;
+          sum += (x + 0.5) / png.width;
+        } else if (Math.min(p.r, p.g, p.b) > 215) white += 1;
+      }
+    }
+    return { centre: pink > 0 ? sum / pink : null, pink, white };
+  };
+  const previewAt = async (time) => {
+    await seekPlayhead(page, time, 0.02);
+    let last = null;
+    return waitFor(`the preview at ${time} s`, async () => {
+      const box = await page.evaluate(`(() => { const r = document.querySelector('.lq-preview-stage').getBoundingClientRect(); return { x: Math.round(r.left), y: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) }; })()`);
+      const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { ...box, scale: 1 } });
+      const seen = letters(readPng(Buffer.from(shot.data, 'base64')));
+      const settled = last !== null && seen.centre !== null && Math.abs(seen.centre - last.centre) < 0.002;
+      last = seen;
+      return settled && seen;
+    });
+  };
+  const { file, error } = await exportProject();
+  assert.equal(error, undefined);
+  const exportedAt = (time) => letters(readPng(execFileSync('ffmpeg', ['-v', 'error', '-ss', String(time), '-i', file, '-frames:v', '1', '-f', 'image2pipe', '-vcodec', 'png', '-'])));
+  for (const [time, x] of [[2, 0.2], [3.5, 0.8]]) {
+    for (const [where, seen] of [['preview', await previewAt(time)], ['export', exportedAt(time)]]) {
+      assert.ok(seen.centre !== null && Math.abs(seen.centre - x) < 0.02, `${where} at ${time} s: the letters centred at ${seen.centre}, not ${x}`);
+      assert.ok(seen.pink > 30, `${where} at ${time} s: ${seen.pink} half-white pixels`);
+      if (where === 'export') assert.ok(seen.white < 3, `export at ${time} s: ${seen.white} fully white pixels at half opacity`);
+    }
+  }
 });
 
 test('Draw to select keys a green field away and keeps the box on it, in the preview and the export; View matte shows the box white on black; a strength dragged by the pointer shows while held, is stored on its release and keys the box away in the preview and the export, and its reset brings the box back', async () => {

@@ -12,7 +12,8 @@ import { fadeFilters, fitToFrameFilter } from '../render/clipFilters';
 import { frameSpan, rateText, seconds } from '../render/filterNumbers';
 import type { GroupExtent } from '../../project/model/groupLook';
 import { groupMemberSteps, heldPicture, layerFades, type LayerPicture } from '../render/layerGraph';
-import { isStillText, textAnimationAt, textFadeWindow, type TextAnimationState } from '../render/textAnimation';
+import { hasTextKeys, isStillText, textClipStateAt, textClipStyleAt, textFadeWindow, type TextAnimationState } from '../render/textAnimation';
+import { opacityFilter } from '../render/expressions';
 import { captionBand, renderCaptionPicture, renderTextPicture, type CaptionCueWords } from '../render/textPictures';
 
 /** Draws the pictures; the page's canvas in the application. */
@@ -161,7 +162,7 @@ export async function captionLayer(cues: readonly CaptionCue[], style: CaptionSt
 
 // ---- texts ------------------------------------------------------------------------------------
 
-const stateKey = (state: TextAnimationState) => JSON.stringify(state, (_, value: unknown) => (typeof value === 'number' ? Math.round(value * 1e4) / 1e4 : value));
+const stateKey = (state: readonly [TextStyle, TextAnimationState]) => JSON.stringify(state, (_, value: unknown) => (typeof value === 'number' ? Math.round(value * 1e4) / 1e4 : value));
 
 /** The text clips on the upper tracks as pictures over their windows, with the looks of their groups. */
 export async function textLayers(lifted: readonly LiftedClip[], drawer: PictureDrawer, job: PictureJob, groups: readonly GroupExtent[] = []): Promise<LayerPicture[]> {
@@ -177,7 +178,7 @@ export async function textLayers(lifted: readonly LiftedClip[], drawer: PictureD
     const flags = normalizeAnimationFlags(style);
     const timing = `setpts=PTS-STARTPTS+${frames.start}`;
     const group = groupMemberSteps(groups, clip.linkGroupId, frames.time, job);
-    if (isStillText(flags, window)) {
+    if (isStillText(flags, window) && !hasTextKeys(clip)) {
       const path = job.scratch(`_text_${clip.id}.png`);
       await job.write(path, await drawer.text(style, job.width, job.height));
       const fades = fadeFilters(
@@ -185,23 +186,25 @@ export async function textLayers(lifted: readonly LiftedClip[], drawer: PictureD
         'video',
         true,
       );
-      const chain = [PICTURE_TO_VIDEO, ...heldPicture(frames.count, job.fps), timing, fades, ...group].filter(Boolean).join(',');
+      const chain = [PICTURE_TO_VIDEO, ...heldPicture(frames.count, job.fps), timing, opacityFilter({ opacity: typeof clip.opacity === 'number' ? clip.opacity : 100 }, '0', true), fades, ...group].filter(Boolean).join(',');
       layers.push({ inputArgs: ['-i', path], chain: (input, out) => `[${input}:v]${chain}${out}`, timelineIn: window.start, timelineOut: window.end, track: clip.videoTrack });
       continue;
     }
-    // A picture per frame whose drawn state differs from the one before.
+    // A picture per frame whose drawn style or state differs from the one before.
     const entries: { path: string; frames: number }[] = [];
     let last = '';
     for (let k = 0; k < frames.count; k += 1) {
-      const state = textAnimationAt(flags, window, style.content, style.fontSize, (frames.first + k) / job.fps);
-      const key = stateKey(state);
+      const time = (frames.first + k) / job.fps;
+      const drawn = textClipStyleAt(clip, time);
+      const state = textClipStateAt(clip, time);
+      const key = stateKey([drawn, state]);
       if (key === last) {
         entries.at(-1)!.frames += 1;
         continue;
       }
       last = key;
       const path = job.scratch(`_text_${clip.id}_${k}.png`);
-      await job.write(path, await drawer.text(style, job.width, job.height, state));
+      await job.write(path, await drawer.text(drawn, job.width, job.height, state));
       entries.push({ path, frames: 1 });
       job.signal.throwIfAborted();
     }

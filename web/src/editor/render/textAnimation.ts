@@ -5,6 +5,8 @@
 import { normalizeAnimationFlags, type AnimationFlags } from '../../project/model/animationFlags';
 import { easeCubic, timelineLength, type Ease } from '../../project/model/clipLook';
 import type { LiftedClip } from '../../project/model/clips';
+import { keyframeValueAt, type KeyframeTracks } from '../../project/model/keyframes';
+import { LOOK_VALUES } from '../../project/model/lookValues';
 import type { TextStyle } from '../../project/model/textStyle';
 import type { AnimationFade } from './expressions';
 
@@ -250,8 +252,38 @@ export function textFadeWindow(clip: LiftedClip): FadeWindow {
   };
 }
 
-/** A text clip's animation values at timeline time `t`. */
-export function textClipStateAt(clip: LiftedClip, t: number): TextAnimationState {
+// ---- keyframed texts -------------------------------------------------------------------------
+
+/** The style field each keyframe track of a text clip sets. */
+const TEXT_TRACK_FIELDS: Readonly<Record<string, string>> = {
+  x: 'x',
+  y: 'y',
+  ...Object.fromEntries(Object.entries(LOOK_VALUES).flatMap(([name, spec]) => (spec.record === 'text' ? [[name, spec.key]] : []))),
+};
+
+const textTracks = (clip: LiftedClip) => (clip.keyframes ?? {}) as KeyframeTracks;
+
+/** The clip's source second at timeline time `t`, where its keys lie. */
+const textSourceAt = (clip: LiftedClip, t: number) => clip.in + (t - clip.connectStartSec);
+
+/** Whether a text clip's keys change how it is drawn over its span. */
+export const hasTextKeys = (clip: LiftedClip) => Object.entries(textTracks(clip)).some(([name, keys]) => (name in TEXT_TRACK_FIELDS || name === 'opacity') && keys.length > 0);
+
+/** A text clip's style at timeline time `t`: its keyframed settings read there. */
+export function textClipStyleAt(clip: LiftedClip, t: number): TextStyle {
   const style = clip.text as TextStyle;
-  return textAnimationAt(normalizeAnimationFlags(style), textFadeWindow(clip), style.content, style.fontSize, t);
+  const tracks = textTracks(clip);
+  const keyed = Object.entries(TEXT_TRACK_FIELDS).filter(([name]) => (tracks[name]?.length ?? 0) > 0);
+  if (keyed.length === 0) return style;
+  const at = textSourceAt(clip, t);
+  const record = style as unknown as Record<string, unknown>;
+  return { ...style, ...Object.fromEntries(keyed.map(([name, field]) => [field, keyframeValueAt(name, tracks[name], at, Number(record[field] ?? 0))])) } as TextStyle;
+}
+
+/** A text clip's animation values at timeline time `t`, its own (keyframed) opacity taken in. */
+export function textClipStateAt(clip: LiftedClip, t: number): TextAnimationState {
+  const style = textClipStyleAt(clip, t);
+  const state = textAnimationAt(normalizeAnimationFlags(style), textFadeWindow(clip), style.content, style.fontSize, t);
+  const opacity = keyframeValueAt('opacity', textTracks(clip).opacity, textSourceAt(clip, t), typeof clip.opacity === 'number' ? clip.opacity : 100);
+  return opacity >= 100 ? state : { ...state, opacity: (state.opacity * Math.max(0, opacity)) / 100 };
 }

@@ -6,7 +6,7 @@ import { useEffect, useRef } from 'react';
 import { isTextClip, type LiftedClip } from '../../project/model/clips';
 import type { TextStyle } from '../../project/model/textStyle';
 import { liftedEnd, liftedStart, videoTrackOf } from '../../project/model/tracks';
-import { textClipStateAt, type TextAnimationState } from '../render/textAnimation';
+import { textClipStateAt, textClipStyleAt, type TextAnimationState } from '../render/textAnimation';
 import { drawTextPicture, loadTextFaces } from '../render/textPictures';
 
 /** The text clips shown at editor time t, bottom track first. */
@@ -49,7 +49,7 @@ interface TextLayerProps {
 
 export function TextLayer({ clip, time, width, height, zIndex, move, opacity = 1 }: TextLayerProps) {
   const canvas = useRef<HTMLCanvasElement>(null);
-  const style = clip.text as TextStyle;
+  const style = textClipStyleAt(clip, time);
   const state = textClipStateAt(clip, time);
   const key = JSON.stringify([style, state, width, height]);
   const drawn = useRef({ key: '', turn: 0 });
