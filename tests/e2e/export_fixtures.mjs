@@ -1,4 +1,5 @@
-// Exports as the user starts them in the real application, shared by the export suites.
+// Exports as the user starts them in the real application, and where the beeps of a sound begin,
+// shared by the suites that export or record.
 
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -36,4 +37,16 @@ export async function exportFromHome(page, exportsDir, name, choose = async () =
   await press(page, 'Close', '.lq-export-dialog button', 'Close');
   await waitFor('the dialog closed', async () => (await text(page, '.lq-export-dialog h2')) === null);
   return path.join(exportsDir, `${name}.mp4`);
+}
+
+/** Where each beep of a channel at 48 kHz begins: a loud sample after at least 0.2 s of quiet. */
+export function beepStarts(samples) {
+  const starts = [];
+  let loud = -Infinity;
+  samples.forEach((value, i) => {
+    if (Math.abs(value) < 0.1) return;
+    if (i - loud > 0.2 * 48000) starts.push(i / 48000);
+    loud = i;
+  });
+  return starts;
 }

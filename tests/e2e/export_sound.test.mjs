@@ -14,7 +14,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { chooseMenuItem, openMenu, openProjectCard, press as pressIn, pressShown, projectFolders, seekTo, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
-import { exportFromHome as exportIn, setField as setFieldIn } from './export_fixtures.mjs';
+import { beepStarts, exportFromHome as exportIn, setField as setFieldIn } from './export_fixtures.mjs';
 
 let desktop;
 let page;
@@ -274,18 +274,6 @@ function flashTimes(file) {
     if (luma && Number(luma[1]) > 100) times.push(at);
   }
   return times;
-}
-
-/** Where each beep of a channel begins: a loud sample after at least 0.2 s of quiet. */
-function beepStarts(samples) {
-  const starts = [];
-  let loud = -Infinity;
-  samples.forEach((value, i) => {
-    if (Math.abs(value) < 0.1) return;
-    if (i - loud > 0.2 * 48000) starts.push(i / 48000);
-    loud = i;
-  });
-  return starts;
 }
 
 const within = (times, expected, tolerance) => times.length === expected.length && times.every((t, i) => Math.abs(t - expected[i]) <= tolerance);

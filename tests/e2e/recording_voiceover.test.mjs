@@ -17,7 +17,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { chooseMenuItem, openMenu, openProjectCard, press, pressKey, projectFolders, seekTo, sleep, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
-import { exportFromHome } from './export_fixtures.mjs';
+import { beepStarts, exportFromHome } from './export_fixtures.mjs';
 import { launchRecorder, recorderDriver } from './recording_fixtures.mjs';
 
 let desktop;
@@ -138,18 +138,6 @@ function samplesOf(file, channel) {
   const pick = channel === undefined ? ['-ac', '1'] : ['-af', `pan=mono|c0=c${channel}`];
   const bytes = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:a:0', ...pick, '-ar', '48000', '-f', 'f32le', '-c:a', 'pcm_f32le', '-'], { maxBuffer: 1 << 28 });
   return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
-}
-
-/** Where each beep begins: a loud sample after at least 0.2 s of quiet. */
-function beepStarts(samples) {
-  const starts = [];
-  let loud = -Infinity;
-  samples.forEach((value, i) => {
-    if (Math.abs(value) < 0.1) return;
-    if (i - loud > 0.2 * 48000) starts.push(i / 48000);
-    loud = i;
-  });
-  return starts;
 }
 
 /** The loudest sample between two times. */
