@@ -558,7 +558,7 @@ test('a title added a frame after 1 s of the 30 fps edit and exported at 24 fps 
   assert.equal(shown.join(''), truth.join(''));
 });
 
-test('the title\'s position keyed from 20 % at 2 s to 80 % at 3.5 s and an opacity of 50 % show so in the preview and the export', async () => {
+test('the title\'s position keyed from 20 % at 2 s to 80 % at 3.5 s and an opacity of 50 % show so in the preview and the export, and a press on its letters boxes it where they are', async () => {
   const title = stored().liftedClips.filter((c) => c.text !== undefined).at(-1);
   const typeSlider = async (prop, value) => {
     const slider = `#inspector-${prop}-${title.id}`;
@@ -616,6 +616,22 @@ test('the title\'s position keyed from 20 % at 2 s to 80 % at 3.5 s and an opaci
       if (where === 'export') assert.ok(seen.white < 3, `export at ${time} s: ${seen.white} fully white pixels at half opacity`);
     }
   }
+  // At 3.5 s a press on the letters where they are drawn picks the title, boxed around them there.
+  const stage = await page.evaluate(`(() => { const r = document.querySelector('.lq-preview-stage').getBoundingClientRect(); return { x: r.left, y: r.top, width: r.width, height: r.height }; })()`);
+  await clickCard('c1');
+  const at = { x: stage.x + stage.width * 0.8, y: stage.y + stage.height * 0.15 };
+  await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', ...at, buttons: 0 });
+  await page.client.Input.dispatchMouseEvent({ type: 'mousePressed', ...at, button: 'left', buttons: 1, clickCount: 1 });
+  await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', ...at, button: 'left', buttons: 0, clickCount: 1 });
+  const box = await waitFor('the title boxed', () =>
+    page.evaluate(`(() => {
+      const handles = [...document.querySelectorAll('.lq-canvas-handle')].map((h) => h.getBoundingClientRect());
+      if (handles.length === 0 || !document.getElementById('inspector-x-${title.id}')) return null;
+      const xs = handles.map((r) => (r.left + r.width / 2 - ${stage.x}) / ${stage.width});
+      const ys = handles.map((r) => (r.top + r.height / 2 - ${stage.y}) / ${stage.height});
+      return { x: (Math.min(...xs) + Math.max(...xs)) / 2, y: (Math.min(...ys) + Math.max(...ys)) / 2 };
+    })()`));
+  assert.ok(Math.abs(box.x - 0.8) < 0.02 && Math.abs(box.y - 0.15) < 0.02, `the box centred at ${JSON.stringify(box)}`);
 });
 
 test('Draw to select keys a green field away and keeps the box on it, in the preview and the export; View matte shows the box white on black; a strength dragged by the pointer shows while held, is stored on its release and keys the box away in the preview and the export, and its reset brings the box back', async () => {

@@ -7,11 +7,11 @@ import { useTranslation } from 'react-i18next';
 import { isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
 import { normalizeGroupLook } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
-import { normalizeTextStyle, type TextStyle } from '../../project/model/textStyle';
+import { normalizeTextStyle } from '../../project/model/textStyle';
 import { videoTrackOf } from '../../project/model/tracks';
 import { resetClipProperties } from '../clip_ops/appearance';
 import { linkGroupOf } from '../clip_ops/detachedAudio';
-import { textClipStateAt } from '../render/textAnimation';
+import { textClipStateAt, textClipStyleAt } from '../render/textAnimation';
 import { useTimelineCommands } from '../workspace/useTimelineCommands';
 import type { WordMenuItem } from '../kit/WordMenu';
 import { useWorkspace } from '../workspace/useWorkspace';
@@ -78,7 +78,8 @@ export function useCanvasEditing({ frame, stage, clips, liftedClips, sources, ou
   useFontLoads();
   const items = (() => {
     const texts = textClipsAt(liftedClips, time).flatMap((clip): CanvasLayer[] => {
-      const style = clip.text as TextStyle;
+      // Where the text is drawn now: its keyed position and size at the playhead.
+      const style = textClipStyleAt(clip, time);
       const content = textBlockBox(style, frame);
       if (!content) return [];
       const motion = textClipStateAt(clip, time);
