@@ -224,7 +224,7 @@ describe('sound builders', () => {
     expect(toneFilterChain({ audioSettings: { channels: 'left' }, sourceAudioChannels: 2 }, 0, 1)).toBe(
       "aformat=channel_layouts=stereo,aresample=48000,aeval=exprs='val(0)*(1-max(0,0))|val(0)*(1+min(0,0))':channel_layout=stereo",
     );
-    expect(toneFilterChain({ audioSettings: { treble: 3 }, sourceAudioChannels: 1 }, 0, 1)).toMatch(/^aformat=sample_fmts=fltp:channel_layouts=mono\|stereo,pan=stereo\|FL=FL\+FC\|FR=FR\+FC,aresample=48000,aeval=.*,aformat=channel_layouts=stereo,biquad=b0=.*:precision=f64$/);
+    expect(toneFilterChain({ audioSettings: { treble: 3 }, sourceAudioChannels: 1 }, 0, 1)).toMatch(/^pan=stereo\|c0=c0\|c1=c0,aresample=48000,aeval=.*,aformat=channel_layouts=stereo,biquad=b0=.*:precision=f64$/);
   });
 });
 

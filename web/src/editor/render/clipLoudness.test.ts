@@ -20,6 +20,8 @@ const tone = (frequency: number, level: number) => `${level}*sin(2*PI*${frequenc
 const CASES = [
   // One channel: the preview plays it on both sides at its own level, 3 dB above its own reading.
   { name: 'mono', channels: 1, layout: 'mono', exprs: [tone(440, 0.25)], heard: 'pan=stereo|c0=c0|c1=c0' },
+  // Some recorders label their one channel front left: it is still heard on both sides at its level.
+  { name: 'mono labelled left', channels: 1, layout: 'FL', exprs: [tone(440, 0.25)], heard: 'pan=stereo|c0=c0|c1=c0' },
   { name: 'stereo', channels: 2, layout: 'stereo', exprs: [tone(440, 0.25), tone(660, 0.1)], heard: 'anull' },
   // The same tone in every channel but the LFE: mixed down it adds up, about 3 dB above the
   // reading of the six channels as they are stored.

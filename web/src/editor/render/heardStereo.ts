@@ -4,13 +4,14 @@
 // share (centre and surrounds 3 dB down, no LFE). The export's mixes, the tone chains and the
 // loudness measures all make sound stereo here, so that each reads what the user hears.
 
-/**
- * Mono or stereo sound, read by its layout's names: a mono sound's one channel is the front centre,
- * which goes to both sides; a stereo sound has none. It serves sound whose channels the builder
- * cannot know, as a rendered programme's, as well as a source known to be mono.
- */
-export const LAYOUT_AS_HEARD = 'aformat=sample_fmts=fltp:channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC';
-
 /** The filter that makes the sound of a source of `channels` channels the stereo the listener hears. */
 export const stereoAsHeard = (channels: number | undefined) =>
-  channels === 1 ? LAYOUT_AS_HEARD : 'aformat=channel_layouts=stereo';
+  channels === 1 ? 'pan=stereo|c0=c0|c1=c0' : 'aformat=channel_layouts=stereo';
+
+/**
+ * The same for sound whose channels the builder cannot know, as a rendered programme's (mono or
+ * stereo): read by its layout's names, a mono sound's one channel being the front centre. A source
+ * known to be mono is spread by its channel's index instead, as the preview plays it: some files
+ * label their one channel front left, which this rule would hear 3 dB down.
+ */
+export const LAYOUT_AS_HEARD = 'aformat=sample_fmts=fltp:channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC';

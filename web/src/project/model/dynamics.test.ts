@@ -71,7 +71,7 @@ describe('dynamics', () => {
     expect(dynamicsFilter({ audioSettings: { compressorRatio: 8 } }, 0, 1)).toBe('');
     expect(clipAudioChain({ audioSettings: { compressorRatio: 8 } }, 0, 1, [])).toBe('');
     const mono = clipAudioChain({ audioSettings: { limiter: true }, sourceAudioChannels: 1, volume: 50 }, 0, 1, [{ type: 'out', st: 0.5, d: 0.2 }]);
-    expect(mono.startsWith('aformat=sample_fmts=fltp:channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,aresample=48000,')).toBe(true);
+    expect(mono.startsWith('pan=stereo|c0=c0|c1=c0,aresample=48000,')).toBe(true);
     // The level goes in before the dynamics, the fades after them.
     expect(mono.indexOf('volume=')).toBeLessThan(mono.indexOf('aeval='));
     expect(mono.indexOf('afade=')).toBeGreaterThan(mono.lastIndexOf('aformat=channel_layouts=stereo'));
