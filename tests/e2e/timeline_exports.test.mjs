@@ -142,6 +142,20 @@ async function undoAndRedo(before, edited, what) {
 
 const cardWidth = (selector) => page.evaluate(`document.querySelector('${selector}').getBoundingClientRect().width`);
 
+/**
+ * Where each beep plays in the saved storyline `clips` after `headGap`, with every clip's empty
+ * space after it, and how long the storyline lasts (the space after the last clip too).
+ */
+function storylinePlays(clips, headGap) {
+  const beeps = new Map();
+  let start = headGap;
+  for (const clip of clips) {
+    for (let k = 0; k < BEEPS; k += 1) if (beepAt(k) >= clip.in && beepAt(k) < clip.out - 0.05) beeps.set(k, start + beepAt(k) - clip.in);
+    start += clip.out - clip.in + (clip.gapAfterSec ?? 0);
+  }
+  return { beeps, length: start };
+}
+
 before(async () => {
   desktop = await startDesktop();
   const { projectsDir, mediaDir } = projectFolders(desktop);
@@ -239,4 +253,85 @@ test('each edit of the timeline is played by the export where the timeline puts 
   for (let i = 0; i < 6; i += 1) await driver.key('z', 'KeyZ', 90, 2);
   const back = await saved('the footage in thirds again', (clips) => brief(clips) === brief(start));
   await assertPlays(back, 'every edit undone');
+});
+
+// The footage has 25 frames a second and the project 30. Where the playhead stands between two of the
+// footage's frames (let go there on the ruler or by its caret, sent to a word's start), or a nudge of the project's frames trims a clip,
+// the clips' edges must still stand on the footage's frames: the export plays each clip from the
+// frame that starts it, and an edge between frames played a part of a frame less there, so the
+// export came out shorter than the timeline and everything after such an edge played early.
+test('splits at the ruler, at the dragged playhead and at a word of the transcript, and nudges of clips, over 25 fps footage export as long as the timeline, every beep where it stands', async () => {
+  const { pressFit, pointOn, cardSelector, dragBy, key, clickCard, state } = driver;
+  await pressFit();
+  await saved('the footage in thirds', (clips) => brief(clips) === brief([0, 1, 2].map((i) => ({ id: `c${i + 1}`, in: 2 * i, out: 2 * i + 2 }))));
+  // Timeline seconds to the x of the fitted lane, read from its cards (the storyline starts at 0).
+  const xAt = async (t) => {
+    await pressFit();
+    const cards = (await driver.layout()).cards;
+    const left = Math.min(...cards.map((c) => c.left));
+    const right = Math.max(...cards.map((c) => c.right));
+    return left + (t * (right - left)) / storylinePlays(readDoc().clips, 0).length;
+  };
+  const split = async () => {
+    const count = readDoc().clips.length;
+    await key('s', 'KeyS', 83);
+    return saved('the split', (clips) => clips.length === count + 1);
+  };
+  /** Deletes the clip that starts at source time `from`, closing its space. */
+  const removePiece = async (from) => {
+    const piece = readDoc().clips.find((c) => Math.abs(c.in - from) < 1e-9);
+    await clickCard(piece.id);
+    await waitFor('the piece selected', () => page.evaluate(`document.querySelector('${cardSelector(piece.id)}')?.getAttribute('aria-pressed') === 'true'`));
+    await key('Delete', 'Delete', 46, 8);
+    return saved('the piece deleted', (clips) => !clips.some((c) => c.id === piece.id));
+  };
+
+  // A click on the ruler at 2.3 s, between the footage's frames at 2.28 and 2.32, and S: the split
+  // lands on the frame shown there; the piece before it goes.
+  const ruler = (await state()).ruler;
+  const onRuler = await xAt(2.3);
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await driver.mouse(type, onRuler, ruler.top + ruler.height / 2, type === 'mousePressed' ? 1 : 0);
+  await waitFor('the playhead near 2.3 s', async () => Math.abs((await driver.caret()) - 2.3) < 0.05);
+  const atRuler = (await split()).find((c) => c.id !== 'c2' && c.sourceId === 's1' && c.in > 2 && c.in < 3).in;
+  await removePiece(2);
+
+  // The playhead caret dragged to 4.4 s of the lane (5.1 s of the footage, after the cut 0.28 s
+  // less), and S: the piece after the split goes.
+  const to = await xAt(5.1 - (atRuler - 2));
+  const caret = await pointOn('.timelinePlayheadCaret');
+  await dragBy(caret, { x: to, y: caret.y });
+  await waitFor('the playhead dragged', async () => Math.abs((await driver.caret()) - (5.1 - (atRuler - 2))) < 0.05);
+  const dragged = await split();
+  await removePiece(dragged.find((c) => c.in > 5 && c.in < 5.2).in);
+
+  // The last clip nudged three of the project's frames left with the comma key: it trims the end of
+  // the clip before it.
+  await clickCard('c3');
+  const before = readDoc().clips.find((c) => c.id !== 'c1' && c.id !== 'c3').out;
+  for (let i = 0; i < 3; i += 1) {
+    const out = readDoc().clips.find((c) => c.id !== 'c1' && c.id !== 'c3').out;
+    await key(',', 'Comma', 188);
+    await saved('the nudge', (clips) => clips.find((c) => c.id !== 'c1' && c.id !== 'c3').out < out);
+  }
+  // A click on the word "two" of the transcript takes the playhead to its start, 1.5 s, between the
+  // footage's frames at 1.48 and 1.52, and S: the piece after the split goes.
+  const two = await transcriptWordBox(page, 1);
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await driver.mouse(type, (two.left + two.right) / 2, two.y, type === 'mousePressed' ? 1 : 0);
+  await waitFor('the playhead on "two"', async () => Math.abs((await driver.caret()) - 1.5) < 0.03);
+  const atWord = await split();
+  await removePiece(atWord.find((c) => c.in > 1.4 && c.in < 1.6).in);
+
+  const doc = readDoc();
+  assert.ok(before - doc.clips[1].out >= 0.1 - 1e-9, `the nudges trimmed the clip before by three of the project's frames (${before} to ${doc.clips[1].out})`);
+
+  const { beeps, length } = storylinePlays(doc.clips, doc.headGapSec ?? 0);
+  const file = await exportNow();
+  const heard = beepsOf(file);
+  const show = `the export beeps ${JSON.stringify(heard.map((b) => `${b.at.toFixed(4)}@${b.pitch}`))}, the timeline puts them at ${JSON.stringify([...beeps].map(([k, t]) => `${t.toFixed(4)}@${pitchOf(k)}`))}`;
+  assert.equal(heard.length, beeps.size, show);
+  for (const [k, t] of beeps) assert.ok(heard.some((b) => b.pitch === pitchOf(k) && Math.abs(b.at - t) <= 0.002), show);
+  const probed = Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', file], { encoding: 'utf8' }));
+  assert.ok(Math.abs(probed - length) <= 0.005, `the export lasts ${probed} s, the timeline ${length.toFixed(4)} s`);
+  const edges = doc.clips.flatMap((c) => [c.in, c.out]);
+  for (const t of edges) assert.ok(Math.abs(t * 25 - Math.round(t * 25)) < 1e-6, `an edge at ${t} s lies between the footage's frames (${JSON.stringify(edges)})`);
 });

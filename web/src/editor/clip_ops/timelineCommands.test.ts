@@ -404,6 +404,20 @@ describe('nudgeSelection', () => {
     expect(far.edit.clips[1]!.out - far.edit.clips[1]!.in).toBeCloseTo(1 / 60, 9);
   });
 
+  // Three 30 fps frames are two and a half frames of 25 fps footage: the trimmed edge goes to the
+  // third of its frames and the half frame it gave up beyond the nudge stays empty beside it, so
+  // nothing after the edge moves.
+  it.each([
+    ['right, into the start of the clip after', 'c1 c2 c3', 'c2', 3, 'c1@0 c2@2.1 c3@4.12', [2, 0.12, 2]],
+    ['left, into the end of the clip before', 'c1 c2 c3', 'c2', -3, 'c1@0 c2@1.9 c3@4', [0, 0, 1.88]],
+  ])('a nudge %s trims it on the frames of its own footage', (_, line, id, frames, after, [neighbour, edgeIn, edgeOut]) => {
+    const outcome = nudgeSelection(ctx(line, whole(id)), frames, 30, undefined, () => 25);
+    if (!outcome || !('edit' in outcome)) throw new Error(`not nudged: ${JSON.stringify(outcome)}`);
+    expect(layout(outcome.edit)).toBe(after);
+    const trimmedClip = outcome.edit.clips[neighbour]!;
+    expect([trimmedClip.in, trimmedClip.out].map((t) => +t.toFixed(9))).toEqual([edgeIn, edgeOut]);
+  });
+
   // The upper-track member u1 stands over a clip that does not move, so only the group carries it.
   it.each<[string, string, string | null, string, number, string, [number, number]]>([
     // c2 sits between the members: c1 trims into it, c3 goes on after it.
@@ -505,6 +519,13 @@ describe('splitAtPlayhead', () => {
     const blind = splitAtPlayhead({ ...context, spokenWords: undefined }, 2);
     if (!blind || !('edit' in blind)) throw new Error('no split');
     expect(heard(blind.edit)).toEqual(['one', 'three']);
+  });
+
+  it('cuts each clip under a playhead between two frames of its 25 fps footage at the frame shown there', () => {
+    // The playhead at 3.01 s shows c2's frame from 1.0 s and u1's from 0.48 s.
+    expect(ids(splitAtPlayhead(withLifted([]), 3.01, undefined, () => 25))).toBe('c1:0-2 c2:0-1 c3:1-2 u1:0-0.48 c4:0.48-2');
+    const { outcome } = rippleTrimAtPlayhead(withLifted([]), 3.01, 'right', undefined, () => 25);
+    expect(outcome && 'edit' in outcome && [...outcome.edit.clips, ...outcome.edit.lifted].map((c) => `${c.id}:${c.in}-${c.out}`).join(' ')).toBe('c1:0-2 c2:0-1 u1:0-0.48');
   });
 
   it('does nothing in a gap or exactly at a cut', () => {

@@ -27,7 +27,8 @@ import {
   type Span,
   type TrackState,
 } from '../../project/model/tracks';
-import { playbackRate, timelineDuration } from './clipFields';
+import { isFreezeFrame, playbackRate, timelineDuration } from './clipFields';
+import { snapToFrame } from '../../project/model/timeline';
 import { duplicateClips, gatherClips, removeClipsLeavingGap } from './arrange';
 import { detachClipAudio, linkGroupOf, setClipLane } from './detachedAudio';
 import { gapAfter, withGapAfter } from './gaps';
@@ -476,11 +477,25 @@ const spans = (time: number, start: number, clip: ProjectClip) => time > start +
 
 export const CANNOT_SPLIT = 'That clip cannot be split there.';
 
+export type FrameRateOf = (sourceId: string) => number | undefined;
+
+/**
+ * A cut at a source time moved down to the start of the frame of its footage shown there: a
+ * playhead stands anywhere (a word's start, where playback paused), and a cut between two frames
+ * plays a part of a frame less in the export than on the timeline.
+ */
+const onSourceFrame = (clip: ProjectClip, at: number, frameRateOf: FrameRateOf) => (isFreezeFrame(clip) ? at : Math.max(clip.in, snapToFrame(at, frameRateOf(clip.sourceId), 'down')));
+
 /**
  * Splits what lies under the playhead: the storyline clip it is strictly inside and the lifted clips
  * that span it; when the selection holds some of those, only they are split.
  */
-export function splitAtPlayhead(ctx: CommandContext, time: number, minPieceOf: (clip: ProjectClip) => number = () => DEFAULT_MIN_PIECE): CommandOutcome {
+export function splitAtPlayhead(
+  ctx: CommandContext,
+  time: number,
+  minPieceOf: (clip: ProjectClip) => number = () => DEFAULT_MIN_PIECE,
+  frameRateOf: FrameRateOf = () => undefined,
+): CommandOutcome {
   const { state } = ctx;
   const starts = storylineStarts(state.clips, state.headGapSec);
   let targets = [
@@ -495,13 +510,13 @@ export function splitAtPlayhead(ctx: CommandContext, time: number, minPieceOf: (
   let refusal: string | undefined;
   // Each clip the playhead was over is split once, its words read from the edit as it was: a split
   // inside a word moves to the word gap nearer to it, so the word stays whole in one half.
-  const inWordGap = (id: string, at: number) => snapSplitToWordGap(ctx.spokenWords?.(id) ?? [], at);
+  const inWordGap = (clip: ProjectClip, at: number) => onSourceFrame(clip, snapSplitToWordGap(ctx.spokenWords?.(clip.id) ?? [], at), frameRateOf);
   for (const id of targets) {
     const index = edit.clips.findIndex((c) => c.id === id);
     if (index >= 0) {
       const clip = edit.clips[index]!;
       const at = clip.in + (time - storylineStarts(edit.clips, edit.headGapSec)[index]!) * playbackRate(clip);
-      const result = splitClip(edit.clips, id, inWordGap(id, at), minPieceOf(clip), edit.lifted.map((c) => c.id));
+      const result = splitClip(edit.clips, id, inWordGap(clip, at), minPieceOf(clip), edit.lifted.map((c) => c.id));
       if (result.halves) {
         edit = withStoryline(edit, result.clips, edit.headGapSec);
         split += 1;
@@ -509,7 +524,7 @@ export function splitAtPlayhead(ctx: CommandContext, time: number, minPieceOf: (
       continue;
     }
     const clip = edit.lifted.find((c) => c.id === id)!;
-    const result = splitLiftedClip(edit, id, inWordGap(id, clip.in + (time - liftedStart(clip)) * playbackRate(clip)), minPieceOf(clip));
+    const result = splitLiftedClip(edit, id, inWordGap(clip, clip.in + (time - liftedStart(clip)) * playbackRate(clip)), minPieceOf(clip));
     if ('state' in result) {
       edit = result.state;
       split += 1;
@@ -562,6 +577,7 @@ export function rippleTrimAtPlayhead(
   time: number,
   side: 'left' | 'right',
   minPieceOf: (clip: ProjectClip) => number = () => DEFAULT_MIN_PIECE,
+  frameRateOf: FrameRateOf = () => undefined,
 ): { outcome: CommandOutcome; playhead: number } {
   const { state } = ctx;
   const starts = storylineStarts(state.clips, state.headGapSec);
@@ -570,7 +586,7 @@ export function rippleTrimAtPlayhead(
   let reason: string | undefined;
   if (index >= 0) {
     const clip = state.clips[index]!;
-    const at = clip.in + (time - starts[index]!) * playbackRate(clip);
+    const at = onSourceFrame(clip, clip.in + (time - starts[index]!) * playbackRate(clip), frameRateOf);
     const trimmed = trimClipAtPoint(state.clips, clip.id, at, side, minPieceOf(clip), state.lifted.map((c) => c.id));
     if (trimmed.keptId) storyline = trimmed;
     else reason = trimmed.reason;
@@ -579,7 +595,7 @@ export function rippleTrimAtPlayhead(
   let liftedTrimmed = 0;
   const tooNear: string[] = [];
   for (const clip of state.lifted.filter((c) => spans(time, liftedStart(c), c))) {
-    const split = splitLiftedClip(edit, clip.id, clip.in + (time - liftedStart(clip)) * playbackRate(clip), minPieceOf(clip));
+    const split = splitLiftedClip(edit, clip.id, onSourceFrame(clip, clip.in + (time - liftedStart(clip)) * playbackRate(clip), frameRateOf), minPieceOf(clip));
     if (!('state' in split)) {
       tooNear.push(clip.id);
       continue;

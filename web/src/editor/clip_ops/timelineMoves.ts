@@ -15,6 +15,7 @@ import {
   videoTrackOf,
   type TrackState,
 } from '../../project/model/tracks';
+import { snapToFrame } from '../../project/model/timeline';
 import { formatDurationShort } from '../../ui/format';
 import { isFreezeFrame, playbackRate } from './clipFields';
 import { moveClipsToIndex } from './arrange';
@@ -297,8 +298,17 @@ export function nudgeDistance(seconds: number, fps: number): Notice | string {
 /**
  * Moves the selected clips by a number of frames: storyline runs take the room of the gaps around
  * them and then trim the neighbour they push into, detached sounds and lifted clips shift with them.
+ * A trimmed edge lands on a frame of its own source (`frameRateOf`), the part of a frame it had to
+ * give up beyond the nudge left as empty space beside it: a frame of the project is not a frame of
+ * footage shot at another rate, and an edge between two frames plays shorter in the export.
  */
-export function nudgeSelection(ctx: CommandContext, frames: number, fps: number | undefined, minDurationOf: (clip: ProjectClip) => number = () => DEFAULT_MIN_PIECE): CommandOutcome {
+export function nudgeSelection(
+  ctx: CommandContext,
+  frames: number,
+  fps: number | undefined,
+  minDurationOf: (clip: ProjectClip) => number = () => DEFAULT_MIN_PIECE,
+  frameRateOf: (sourceId: string) => number | undefined = () => undefined,
+): CommandOutcome {
   const rate = fps !== undefined && fps > 0 ? fps : 30;
   const delta = frames / rate;
   if (!Number.isFinite(delta) || delta === 0) return { refused: { reason: NOTHING_TO_NUDGE } };
@@ -349,6 +359,9 @@ export function nudgeSelection(ctx: CommandContext, frames: number, fps: number 
     else next[i - 1]!.gapAfterSec = seconds;
   };
   const trimmed = new Set<string>();
+  const trimRate = (clip: ProjectClip) => frameRateOf(clip.sourceId);
+  // What rounding leaves of an edge already on its frame is no gap.
+  const sliver = (seconds: number) => (seconds > 1e-9 ? seconds : 0);
   for (const run of runs) {
     const before = gapBefore(run.first);
     const after = gapAfterOf(run.last);
@@ -358,7 +371,9 @@ export function nudgeSelection(ctx: CommandContext, frames: number, fps: number 
       next[run.last]!.gapAfterSec = Math.max(0, after - amount);
       if (rest > 1e-9 && run.last + 1 < next.length) {
         const pushed = next[run.last + 1]!;
-        pushed.in += rest * playbackRate(pushed);
+        const cut = snapToFrame(pushed.in + rest * playbackRate(pushed), trimRate(pushed), 'up');
+        next[run.last]!.gapAfterSec = sliver((cut - pushed.in) / playbackRate(pushed) - rest);
+        pushed.in = cut;
         trimmed.add(pushed.id);
       }
     } else {
@@ -367,7 +382,9 @@ export function nudgeSelection(ctx: CommandContext, frames: number, fps: number 
       next[run.last]!.gapAfterSec = after + amount;
       if (rest > 1e-9 && run.first > 0) {
         const pushed = next[run.first - 1]!;
-        pushed.out -= rest * playbackRate(pushed);
+        const cut = snapToFrame(pushed.out - rest * playbackRate(pushed), trimRate(pushed), 'down');
+        setGapBefore(run.first, sliver((pushed.out - cut) / playbackRate(pushed) - rest));
+        pushed.out = cut;
         trimmed.add(pushed.id);
       }
     }

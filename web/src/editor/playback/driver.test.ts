@@ -346,6 +346,20 @@ describe('stills, ends and missing files', () => {
     expect(stage.driver.published).toBeCloseTo(stage.shown.currentTime / 2, 1);
   });
 
+  it('a paused element that reports its seek a microsecond short leaves the playhead where it was sent', () => {
+    const stage = stageOf([entry('c1', 'red', 0, 2, 0), entry('c2', 'red', 4, 6, 2)]);
+    stage.seek(2.08);
+    stage.step();
+    stage.step();
+    // The browser engine keeps whole microseconds and drops the rest of the time it was given.
+    stage.shown.currentTime -= 1e-6;
+    stage.tick();
+    expect(stage.published[stage.published.length - 1]).toBe(2.08);
+    stage.play();
+    stage.playFor(0.1);
+    expect(stage.driver.published).toBeGreaterThan(2.15);
+  });
+
   it('an edit while paused keeps the playhead on the located entry', () => {
     const stage = stageOf([entry('c1', 'red', 0, 2, 0), entry('c2', 'red', 4, 6, 2)]);
     stage.seek(2.5);

@@ -73,6 +73,10 @@ export interface DriverConfig {
 
 export const BOUNDARY_TOLERANCE = 0.002;
 export const SEEK_TOLERANCE = 0.05;
+// A media element keeps its time in whole microseconds and drops the rest of a seek's time: after a
+// seek to the start of a frame it reports a hair before it. Read back as the playhead, that hair
+// put a split there between two of the source's frames.
+const ELEMENT_TIME_GRAIN = 2e-6;
 
 export const emptySnapshot = (): ElementSnapshot => ({
   sourceId: null,
@@ -443,7 +447,7 @@ export function driverTick(state: DriverState, sides: Sides, now: number, config
   switch (where.kind) {
     case 'inside': {
       state.activeIndex = where.index;
-      publish(state, out, where.timeline);
+      publish(state, out, Math.abs(where.timeline - state.published) <= ELEMENT_TIME_GRAIN ? state.published : where.timeline);
       rateCommand(out, sides, side, state.timeline[where.index]);
       preloadNext(state, out, sides, config);
       break;

@@ -65,6 +65,8 @@ describe('editor keys on the timeline', () => {
     expect(notices[1]).toBe('Nudged clip left 1 frame');
   });
 
+  // The footage has 25 frames a second: a playhead at 2.5 s shows c2's frame from 0.48 s, where the
+  // cuts go.
   it('splits the clip under the playhead with S', async () => {
     await mount();
     await actAsync(() => playheadStore!.set(2.5));
@@ -72,10 +74,24 @@ describe('editor keys on the timeline', () => {
     expect(commits).toHaveLength(1);
     expect(commits[0]!.clips.map((c) => [c.id, c.in, c.out])).toEqual([
       ['c1', 0, 2],
-      ['c2', 0, 0.5],
-      ['c3', 0.5, 2],
+      ['c2', 0, 0.48],
+      ['c3', 0.48, 2],
     ]);
     expect(notices).toEqual(['Clip split']);
+  });
+
+  it('a press on the ruler between two frames of the footage seeks to the start of the frame shown there, and S splits there', async () => {
+    await mount();
+    const ruler = document.querySelector<HTMLElement>('.timelineRuler')!;
+    await pointer('pointerdown', 2.3 * scale(), 10, ruler);
+    await pointer('pointerup', 2.3 * scale(), 10, ruler);
+    expect(playheadStore!.get()).toBeCloseTo(2.28, 9);
+    await press('s', { code: 'KeyS' });
+    expect(commits[0]!.clips.map((c) => [c.id, +c.in.toFixed(9), +c.out.toFixed(9)])).toEqual([
+      ['c1', 0, 2],
+      ['c2', 0, 0.28],
+      ['c3', 0.28, 2],
+    ]);
   });
 
   it('removes the clip before the playhead with Q and after it with W, leaving the key to the page', async () => {
@@ -84,7 +100,7 @@ describe('editor keys on the timeline', () => {
     await press('q', { code: 'KeyQ' });
     expect(commits[0]!.clips.map((c) => [c.id, c.in, c.out])).toEqual([
       ['c1', 0, 2],
-      ['c2', 0.5, 2],
+      ['c2', 0.48, 2],
     ]);
     expect(playheadStore!.get()).toBe(2);
     await actAsync(() => playheadStore!.set(1));
@@ -93,7 +109,7 @@ describe('editor keys on the timeline', () => {
     expect(key.defaultPrevented).toBe(false);
     expect(commits[1]!.clips.map((c) => [c.id, c.in, c.out])).toEqual([
       ['c1', 0, 1],
-      ['c2', 0.5, 2],
+      ['c2', 0.48, 2],
     ]);
     expect(playheadStore!.get()).toBe(1);
     expect(notices).toEqual(['Removed everything before the playhead', 'Removed everything after the playhead']);

@@ -254,7 +254,8 @@ export function TimelinePane({ active }: PaneProps) {
   });
 
   // ---- playhead ----
-  const { playheadFlags, playheadLine, caret, seekInput, dpr, startScrub } = usePlayhead({ scroller, live, playhead: ws.playhead, ranges, committedRanges, duration, width, hasClips: ranges.length > 0 });
+  const frameRateOf = useCallback((sourceId: string) => sourceById.get(sourceId)?.info.frameRate, [sourceById]);
+  const { playheadFlags, playheadLine, caret, seekInput, dpr, startScrub } = usePlayhead({ scroller, live, playhead: ws.playhead, ranges, committedRanges, duration, width, hasClips: ranges.length > 0, frameRateOf });
 
   // ---- selection ----
   const liveIds = useMemo(() => new Set(ranges.map((r) => r.clipId)), [ranges]);

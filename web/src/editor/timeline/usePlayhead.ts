@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type RefObject } from 'react';
 import { playheadPrefs } from '../../prefs/preferences';
 import { formatClock } from '../../ui/format';
+import { snapToFrame } from '../../project/model/timeline';
 import { clipEdgeSpan, hasClipEdgeFrom } from './keySelection';
 import { splitSpot } from './toolbarTitles';
 import { autoScrollStep, nearestEdge, ScrubSnap } from '../workspace/gestures';
@@ -26,6 +27,23 @@ export interface PlayheadInput {
   duration: number;
   width: number;
   hasClips: boolean;
+  /** The frame rate of a source, when known. */
+  frameRateOf: (sourceId: string) => number | undefined;
+}
+
+/**
+ * A scrub's time moved down to the start of the storyline's source frame shown there: the pointer
+ * stands between frames, and a split made there plays a part of a frame less in the export than on
+ * the timeline.
+ */
+function snapSeekTimeOf(ranges: readonly TimelineClipRange[], frameRateOf: (sourceId: string) => number | undefined) {
+  return (time: number) => {
+    const range = ranges.find((r) => !r.lifted && !r.freeze && r.start <= time && time < r.end);
+    const fps = range && frameRateOf(range.sourceId);
+    if (!range || !fps || !(range.rate > 0)) return time;
+    const frame = snapToFrame(range.sourceIn + (time - range.start) * range.rate, fps, 'down');
+    return Math.max(range.start, range.start + (frame - range.sourceIn) / range.rate);
+  };
 }
 
 /** The clips' starts and ends, each time once. */
@@ -35,7 +53,7 @@ function clipEdgesOf(ranges: readonly TimelineClipRange[]): number[] {
   return [...edges];
 }
 
-export function usePlayhead({ scroller, live, playhead, ranges, committedRanges, duration, width, hasClips }: PlayheadInput) {
+export function usePlayhead({ scroller, live, playhead, ranges, committedRanges, duration, width, hasClips, frameRateOf }: PlayheadInput) {
   // The toolbar's split and jumps follow where the playhead stands; the pane redraws only when
   // one of them changes, not on every tick of playback.
   const edgeSpan = useMemo(() => clipEdgeSpan(committedRanges), [committedRanges]);
@@ -97,7 +115,10 @@ export function usePlayhead({ scroller, live, playhead, ranges, committedRanges,
       const snap = playheadPrefs.load().snapToClips;
       // Gathered at the press, not at every render: an edit of a long timeline would walk every clip for it.
       const edges = snap ? clipEdgesOf(ranges) : [];
-      const scrub = new ScrubSnap({ snapToEdge: snap ? (time, tolerance) => nearestEdge(edges, time, tolerance) : null });
+      const scrub = new ScrubSnap({
+        snapToEdge: snap ? (time, tolerance) => nearestEdge(edges, time, tolerance) : null,
+        frameTime: snapSeekTimeOf(ranges, frameRateOf),
+      });
       const pressX = event.clientX;
       let pointerX = event.clientX;
       let frame = 0;
@@ -149,7 +170,7 @@ export function usePlayhead({ scroller, live, playhead, ranges, committedRanges,
       window.addEventListener('blur', end);
       seek();
     },
-    [playhead, ranges],
+    [playhead, ranges, frameRateOf],
   );
   return { playheadFlags, playheadLine, caret, seekInput, dpr, startScrub };
 }

@@ -40,7 +40,8 @@ export function useTimelineCommands() {
   live.current = ws;
   return useMemo(() => {
     const say = (notice: Notice): string => noticeText(t, notice);
-    const pieceOf = (clip: ProjectClip) => minPieceOf(live.current.sources.find((s) => s.id === clip.sourceId)?.info.frameRate);
+    const frameRateOf = (sourceId: string) => live.current.sources.find((s) => s.id === sourceId)?.info.frameRate;
+    const pieceOf = (clip: ProjectClip) => minPieceOf(frameRateOf(clip.sourceId));
     const run = (make: (ctx: CommandContext) => CommandOutcome, how?: 'insert'): boolean => {
       const now = live.current;
       if (now.busy) return false;
@@ -121,12 +122,12 @@ export function useTimelineCommands() {
       /** Deletes what a clip's menu acts on: the selection it is part of, else the clip on that lane. */
       handleRemoveClip: (clipId: string, lane: Lane, closeGap: boolean) =>
         run((ctx) => deleteSelection({ ...ctx, selection: menuEntries(ctx.state, ctx.selection, clipId, lane) }, closeGap)),
-      handleSplitAtPlayhead: (time: number) => run((ctx) => splitAtPlayhead(ctx, time, pieceOf)),
+      handleSplitAtPlayhead: (time: number) => run((ctx) => splitAtPlayhead(ctx, time, pieceOf, frameRateOf)),
       /** Removes everything before or after the playhead in the clips under it; the playhead's new time, or null. */
       handleRippleTrimAtPlayhead: (time: number, side: 'left' | 'right'): number | null => {
         let playhead: number | null = null;
         const done = run((ctx) => {
-          const trimmed = rippleTrimAtPlayhead(ctx, time, side, pieceOf);
+          const trimmed = rippleTrimAtPlayhead(ctx, time, side, pieceOf, frameRateOf);
           playhead = trimmed.playhead;
           return trimmed.outcome;
         });
@@ -136,7 +137,7 @@ export function useTimelineCommands() {
         run((ctx) => freezeFrameAt(ctx, clipId, time, holdSec, (id) => live.current.sources.find((s) => s.id === id)?.info.frameRate)),
       /** Moves the selected clip one place earlier (-1) or later (1) in the storyline. */
       handleMoveSelectionSlot: (direction: -1 | 1) => run((ctx) => moveSelectionSlot(ctx, direction)),
-      handleNudgeSelection: (frames: number) => run((ctx) => nudgeSelection(ctx, frames, live.current.output.fps)),
+      handleNudgeSelection: (frames: number) => run((ctx) => nudgeSelection(ctx, frames, live.current.output.fps, pieceOf, frameRateOf)),
       handleRestoreClipLane: (clipId: string, lane: Lane) => run((ctx) => restoreLane(ctx, clipId, lane)),
       handleDetachAudio: (clipId: string) => run((ctx) => detachAudio(ctx, clipId, inCardSources(live.current.sources))),
       handleResizeGap: (afterClipId: string | null, seconds: number) => run((ctx) => resizeGap(ctx, afterClipId, seconds)),
