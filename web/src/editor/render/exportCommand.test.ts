@@ -238,8 +238,8 @@ describe('export command lines of the fixture projects', () => {
   it('a storyline group fades in and shows at its opacity under black layers that multiply', () => {
     expect(golden('group fade').graph.slice(-5)).toMatchInlineSnapshot(`
       [
-        "color=c=black:s=320x180:r=30:d=3.000000,format=yuva420p,lutyuv=a='128',setpts=PTS-STARTPTS+0.000000/TB[l1]",
-        "[layer0][l1]overlay=eof_action=pass:enable='gte(t,0.000000)*lt(t,3.000000)'[layer1]",
+        "color=c=black:s=320x180:r=30,format=yuva420p,trim=end_frame=90,setpts=PTS-STARTPTS+round(0/30/TB),lutyuv=a='128'[l1]",
+        "[layer0][l1]overlay=eof_action=pass[layer1]",
         "[2:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrap16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuva420p,trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.033333,fps=30,fps=30,trim=end_frame=30,format=yuva420p,setpts=PTS-STARTPTS+round(90/30/TB),fade=t=out:st=3.000000:d=1.000000:alpha=1,lutyuv=a='val*0.5'[l2]",
         "[layer1][l2]overlay=eof_action=pass[layer2]",
         "[layer2]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",

@@ -179,7 +179,7 @@ describe("a group's move in the export", () => {
     };
     const args = buildExportCommand(grouped, { outputPath: '/out/export.mp4', tempDir: '/tmp/run', availableEncoders: ['libx264'] }).plan.commands[0].args;
     const dip = args[args.indexOf('-filter_complex') + 1].split(';').find((chain) => chain.startsWith('color=c=black') && chain.includes('fade=t=in'));
-    expect(dip).toContain('fade=t=in:st=0:d=0.500000:alpha=1,setpts=PTS-STARTPTS+1.500000/TB');
+    expect(dip).toContain('setpts=PTS-STARTPTS+round(45/30/TB),fade=t=in:st=1.500000:d=0.500000:alpha=1');
   });
 });
 

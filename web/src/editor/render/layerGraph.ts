@@ -559,22 +559,26 @@ export function groupFadeLayers(groups: readonly GroupExtent[], layers: readonly
   const size = frameSize(target);
   if (!size) return [];
   const rate = rateText(target.fps !== undefined && target.fps > 0 ? target.fps : 30);
-  const canvas = (colour: string, length: number) => `color=c=${colour}:s=${size.W}x${size.H}:r=${rate}:d=${seconds(length)},format=yuva420p`;
-  const black = (from: number, to: number, track: number, steps: string[]): LayerPicture => ({
-    chain: (_, out) => `${[canvas('black', to - from), ...steps, `setpts=PTS-STARTPTS+${seconds(from)}/TB`].join(',')}${out}`,
-    timelineIn: from,
-    timelineOut: to,
-    track,
-    overlay: `eof_action=pass:enable='gte(t,${seconds(from)})*lt(t,${seconds(to)})'`,
-  });
+  // Black on the export's own frames over [from, to); its steps read the timeline's time.
+  const black = (from: number, to: number, track: number, steps: string[]): LayerPicture => {
+    const frames = frameSpan(from, to, Number(rate));
+    const canvas = `color=c=black:s=${size.W}x${size.H}:r=${rate},format=yuva420p,trim=end_frame=${Math.max(1, frames.count)}`;
+    return {
+      chain: (_, out) => `${[canvas, `setpts=PTS-STARTPTS+${frames.start}`, ...steps].join(',')}${out}`,
+      timelineIn: from,
+      timelineOut: to,
+      track,
+      overlay: frames.count === 0 ? "eof_action=pass:enable='0'" : 'eof_action=pass',
+    };
+  };
   return groups.flatMap((group) => {
     if (group.storyline.length === 0) return [];
     const track = groupTopTrack(group, layers) + 0.5;
     const { fadeIn, fadeOut } = limitedFades(group);
     const look = group.look;
     const drawn: LayerPicture[] = [];
-    if (fadeIn > 0) drawn.push(black(group.start, group.start + fadeIn, track, [`fade=t=out:st=0:d=${seconds(fadeIn)}:alpha=1`]));
-    if (fadeOut > 0) drawn.push(black(group.end - fadeOut, group.end, track, [`fade=t=in:st=0:d=${seconds(fadeOut)}:alpha=1`]));
+    if (fadeIn > 0) drawn.push(black(group.start, group.start + fadeIn, track, [`fade=t=out:st=${seconds(group.start)}:d=${seconds(fadeIn)}:alpha=1`]));
+    if (fadeOut > 0) drawn.push(black(group.end - fadeOut, group.end, track, [`fade=t=in:st=${seconds(group.end - fadeOut)}:d=${seconds(fadeOut)}:alpha=1`]));
     const keys = look.keyframes?.opacity;
     if (keys && keys.length > 0) {
       const opacity = keyframeExpression('opacity', keys, `(T-${seconds(group.start)})`, look.opacity ?? 100);

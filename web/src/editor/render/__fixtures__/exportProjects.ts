@@ -225,6 +225,18 @@ export const exportProjects = (dir: string): Record<string, { document: ProjectD
       { at: 3.5, x: 160, y: 90, rgb: [64, 41, 0], what: 'the upper group half-way out, at half opacity' },
     ],
   },
+  'group opacity keys': {
+    // An orange still, then one in a storyline group from 1 s whose opacity is keyed from 100 % at
+    // its start to 0 % two seconds on: half-way, at 2 s, it shows at half opacity over black.
+    document: project(dir, {
+      clips: [
+        clip('c0', 's3', 0, 1),
+        clip('c1', 's3', 0, 2, { linkGroupId: 'g1', groupLook: { opacity: 100, keyframes: { opacity: [{ t: 0, v: 100 }, { t: 2, v: 0 }] } } }),
+      ],
+    }),
+    duration: 3,
+    pixels: [{ at: 2, x: 160, y: 90, rgb: [128, 83, 0], what: 'half-way through the keys, at half opacity' }],
+  },
   'group move': {
     // Two small orange stills, one on the storyline in the middle and one up and left on track 1,
     // in a group moved right by a quarter of the frame: both show 80 px further right.
