@@ -558,7 +558,7 @@ test('a title added a frame after 1 s of the 30 fps edit and exported at 24 fps 
   assert.equal(shown.join(''), truth.join(''));
 });
 
-test('the title\'s position keyed from 20 % at 2 s to 80 % at 3.5 s and an opacity of 50 % show so in the preview and the export, and a press on its letters boxes it where they are', async () => {
+test('the title\'s position keyed from 20 % at 2 s to 80 % at 3.5 s and an opacity of 50 % show so in the preview and the export, and a press on its letters boxes it where they are and a drag moves its key there', async () => {
   const title = stored().liftedClips.filter((c) => c.text !== undefined).at(-1);
   const typeSlider = async (prop, value) => {
     const slider = `#inspector-${prop}-${title.id}`;
@@ -632,6 +632,15 @@ test('the title\'s position keyed from 20 % at 2 s to 80 % at 3.5 s and an opaci
       return { x: (Math.min(...xs) + Math.max(...xs)) / 2, y: (Math.min(...ys) + Math.max(...ys)) / 2 };
     })()`));
   assert.ok(Math.abs(box.x - 0.8) < 0.02 && Math.abs(box.y - 0.15) < 0.02, `the box centred at ${JSON.stringify(box)}`);
+  // Dragged a fifth of the width left there, the title's key at 3.5 s moves with it; the one at 2 s stays.
+  await dragAcross(page, at, { x: stage.x + stage.width * 0.6, y: at.y }, 12);
+  const keys = await waitFor('the key at 3.5 s moved', () => {
+    const x = clip().keyframes?.x ?? [];
+    return x.length === 2 && Math.abs(x[1].v - 60) < 1.5 ? x : null;
+  });
+  assert.equal(keys[0].v, 20);
+  const moved = await previewAt(3.5);
+  assert.ok(Math.abs(moved.centre - 0.6) < 0.02, `the letters centred at ${moved.centre} after the drag`);
 });
 
 test('Draw to select keys a green field away and keeps the box on it, in the preview and the export; View matte shows the box white on black; a strength dragged by the pointer shows while held, is stored on its release and keys the box away in the preview and the export, and its reset brings the box back', async () => {

@@ -98,19 +98,28 @@ export function useCanvasEditing({ frame, stage, clips, liftedClips, sources, ou
     });
     return overlayItems(frame, stackTexts(stage.canvasLayers, texts), stage.groupTransform, workspace.openGroupId);
   })();
-  const textDrag = useRef<string | null>(null);
+  const textDrag = useRef<{ id: string; keyed: boolean } | null>(null);
+  // A text whose place or size is keyed is moved as the inspector moves it: by a key at the playhead.
+  const keyedText = (id: string) => {
+    const tracks = liftedClips.find((c) => c.id === id)?.keyframes as Record<string, unknown[] | undefined> | undefined;
+    return ['x', 'y', 'textFontSize'].some((name) => (tracks?.[name]?.length ?? 0) > 0);
+  };
+  const keyedPose = (pose: Pose) => ({ x: pose.x, y: pose.y, textFontSize: pose.scale });
   const previewCanvas = (preview: CanvasPreview | null) => {
     setCanvasPreview(preview);
     if (preview?.kind === 'text') {
-      textDrag.current = preview.id;
-      workspace.handlePreviewTextStyle(preview.id, { x: preview.pose.x, y: preview.pose.y, fontSize: preview.pose.scale });
+      textDrag.current = { id: preview.id, keyed: textDrag.current?.id === preview.id ? textDrag.current.keyed : keyedText(preview.id) };
+      if (textDrag.current.keyed) workspace.handlePreviewClipLook(preview.id, keyedPose(preview.pose), time);
+      else workspace.handlePreviewTextStyle(preview.id, { x: preview.pose.x, y: preview.pose.y, fontSize: preview.pose.scale });
     } else if (textDrag.current !== null) {
-      workspace.handlePreviewTextStyle(textDrag.current, null);
+      if (textDrag.current.keyed) workspace.handlePreviewClipLook(textDrag.current.id, null, time);
+      else workspace.handlePreviewTextStyle(textDrag.current.id, null);
       textDrag.current = null;
     }
   };
   const commitCanvas = (item: OverlayItem, pose: Pose) => {
-    if (item.kind === 'text') workspace.handleSetTextStyle(item.id, { x: pose.x, y: pose.y, fontSize: pose.scale });
+    if (item.kind === 'text' && keyedText(item.id)) workspace.commitClipLook(item.id, keyedPose(pose), time);
+    else if (item.kind === 'text') workspace.handleSetTextStyle(item.id, { x: pose.x, y: pose.y, fontSize: pose.scale });
     else if (item.kind === 'group') workspace.handleSetGroupLook(item.id, { transform: pose }, time);
     else workspace.handleSetClipTransform(item.id, pose, item.sourceTime);
   };
