@@ -26,7 +26,8 @@ const run = (edit: Record<string, unknown>) => {
   if ('unchanged' in outcome) return outcome;
   const { clips, lifted, headGapSec } = outcome.edit;
   const starts = storylineStarts(clips, headGapSec);
-  return { storyline: clips.map((c, i) => `${c.id} ${starts[i]}+${c.out - c.in}`), lifted: lifted.map((c) => `${c.id} ${liftedStart(c)}`) };
+  const near = (t: number) => +t.toFixed(9);
+  return { storyline: clips.map((c, i) => `${c.id} ${near(starts[i]!)}+${near(c.out - c.in)}`), lifted: lifted.map((c) => `${c.id} ${liftedStart(c)}`) };
 };
 
 describe('timeline actions of an assistant', () => {
@@ -41,14 +42,16 @@ describe('timeline actions of an assistant', () => {
 
   it.each([
     ['moves the last clip first', { action: 'move', clipId: 'c3', toIndex: 0 }, ['c3 0.5+1', 'c1 1.5+2', 'c2 4.5+2']],
-    ['trims what is before a time inside a clip', { action: 'trim', at: 4, side: 'before' }, ['c1 0.5+2', 'c2 3.5+1.5', 'c3 5+1']],
-    ['trims what is after it', { action: 'trim', at: 4, side: 'after' }, ['c1 0.5+2', 'c2 3.5+0.5', 'c3 4+1']],
+    // 4 s shows c2's frame from 4.48 s of its 25 fps file: the cuts of a split or trim go there.
+    ['trims what is before a time inside a clip', { action: 'trim', at: 4, side: 'before' }, ['c1 0.5+2', 'c2 3.5+1.52', 'c3 5.02+1']],
+    ['trims what is after it', { action: 'trim', at: 4, side: 'after' }, ['c1 0.5+2', 'c2 3.5+0.48', 'c3 3.98+1']],
+    ['splits a clip at a time inside it', { action: 'split', at: 4 }, ['c1 0.5+2', 'c2 3.5+0.48', 'c4 3.98+1.52', 'c3 5.5+1']],
     ['trims the end of a clip to a second of its file', { action: 'trim_edge', clipId: 'c2', edge: 'end', sourceTime: 5 }, ['c1 0.5+2', 'c2 3.5+1', 'c3 4.5+1']],
     ['closes the gap after a clip', { action: 'close_gap', afterClipId: 'c1' }, ['c1 0.5+2', 'c2 2.5+2', 'c3 4.5+1']],
     ['closes the space before the first clip', { action: 'close_gap', afterClipId: null }, ['c1 0+2', 'c2 3+2', 'c3 5+1']],
     ['closes every gap', { action: 'close_gaps' }, ['c1 0+2', 'c2 2+2', 'c3 4+1']],
     ['resizes the gap after a clip', { action: 'gap.resize', afterClipId: 'c1', seconds: 0.5 }, ['c1 0.5+2', 'c2 3+2', 'c3 5+1']],
-    ['inserts a gap inside a clip', { action: 'gap.insert', at: 4, seconds: 1 }, ['c1 0.5+2', 'c2 3.5+0.5', 'c4 5+1.5', 'c3 6.5+1']],
+    ['inserts a gap inside a clip', { action: 'gap.insert', at: 4, seconds: 1 }, ['c1 0.5+2', 'c2 3.5+0.48', 'c4 4.98+1.52', 'c3 6.5+1']],
     ['duplicates a clip right after itself', { action: 'duplicate', clipIds: ['c3'] }, ['c1 0.5+2', 'c2 3.5+2', 'c3 5.5+1', 'c4 6.5+1']],
   ])('%s', (_name, edit, storyline) => {
     expect(run(edit)).toMatchObject({ storyline });

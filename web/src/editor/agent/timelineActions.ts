@@ -164,11 +164,12 @@ function deleteTrackOutcome(edit: TimelineEdit, ctx: CommandContext): CommandOut
 /** A checked timeline action as the timeline's own command, on the edit as it is now. */
 export function timelineOutcome(edit: TimelineEdit, ctx: CommandContext, sources: readonly ProjectSource[]): ActionOutcome {
   const sourceOf = (sourceId: string) => sources.find((s) => s.id === sourceId);
-  const pieceOf = (clip: { sourceId: string }) => minPieceOf(sourceOf(clip.sourceId)?.info.frameRate);
+  const frameRateOf = (sourceId: string) => sourceOf(sourceId)?.info.frameRate;
+  const pieceOf = (clip: { sourceId: string }) => minPieceOf(frameRateOf(clip.sourceId));
   const named = [...ctx.state.clips, ...ctx.state.lifted].find((c) => c.id === edit.clipId);
   switch (edit.action) {
     case 'trim':
-      return rippleTrimAtPlayhead(ctx, edit.at as number, edit.side === 'before' ? 'left' : 'right', pieceOf).outcome;
+      return rippleTrimAtPlayhead(ctx, edit.at as number, edit.side === 'before' ? 'left' : 'right', pieceOf, frameRateOf).outcome;
     case 'duplicate':
       return duplicateClipsOf({ ...ctx, selection: (edit.clipIds as string[]).map((clipId) => ({ clipId, lane: null })) }, null);
     case 'move':
@@ -180,7 +181,7 @@ export function timelineOutcome(edit: TimelineEdit, ctx: CommandContext, sources
     case 'close_gap':
       return closeGap(ctx, edit.afterClipId as string | null);
     case 'gap.insert':
-      return insertGapAt(ctx, edit.at as number, edit.seconds as number, (sourceId) => minPieceOf(sourceOf(sourceId)?.info.frameRate));
+      return insertGapAt(ctx, edit.at as number, edit.seconds as number, (sourceId) => minPieceOf(frameRateOf(sourceId)), frameRateOf);
     case 'gap.resize':
       return resizeGap(ctx, edit.afterClipId as string | null, edit.seconds as number);
     case 'set_video_track': {
@@ -201,7 +202,7 @@ export function timelineOutcome(edit: TimelineEdit, ctx: CommandContext, sources
     case 'delete':
       return deleteSelection({ ...ctx, selection: (edit.clipIds as string[]).map((clipId) => ({ clipId, lane: null })) }, edit.closeGap === true);
     case 'split':
-      return splitAtPlayhead(ctx, edit.at as number);
+      return splitAtPlayhead(ctx, edit.at as number, pieceOf, frameRateOf);
     case 'detach_audio':
       return detachAudio(ctx, (edit.clipIds as string[])[0]!, inCardSources(sources));
     case 'delete_lane':

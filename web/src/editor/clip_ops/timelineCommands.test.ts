@@ -515,6 +515,14 @@ describe('splitAtPlayhead', () => {
       ['c2', 2.6, 10],
     ]);
     expect(heard(outcome.edit)).toEqual(['one', 'two', 'three']);
+    // On footage of a frame rate the split goes to the frame shown at the gap's middle (2.6 s), or
+    // to the next frame when that one starts inside "two".
+    for (const [rate, at] of [[24, 62 / 24], [3, 8 / 3]] as const) {
+      const framed = splitAtPlayhead(context, 2, undefined, () => rate);
+      if (!framed || !('edit' in framed)) throw new Error('no split');
+      expect(framed.edit.clips[0]!.out).toBeCloseTo(at, 9);
+      expect(heard(framed.edit)).toEqual(['one', 'two', 'three']);
+    }
     // Without the words the split stays where the playhead is, and the word is lost.
     const blind = splitAtPlayhead({ ...context, spokenWords: undefined }, 2);
     if (!blind || !('edit' in blind)) throw new Error('no split');

@@ -353,10 +353,15 @@ const sameItems = <T>(a: readonly T[], b: readonly T[]) => a.length === b.length
  * a gap at or after the end of everything: the timeline ends with its last clip, so with nothing
  * after the time to move there is no change to make, and no step to undo.
  */
-export function insertGapAt(ctx: CommandContext, time: number, seconds: number, minPieceOf?: (sourceId: string) => number): CommandOutcome {
+export function insertGapAt(ctx: CommandContext, time: number, seconds: number, minPieceOf?: (sourceId: string) => number, frameRateOf: FrameRateOf = () => undefined): CommandOutcome {
   if (ctx.magnet) return null;
   const { clips, headGapSec, lifted } = ctx.state;
-  const result = insertGap(clips, headGapSec, lifted, time, seconds, minPieceOf);
+  // A gap inside a clip cuts it at the frame shown there.
+  const starts = storylineStarts(clips, headGapSec);
+  const index = clips.findIndex((c, i) => spans(time, starts[i]!, c));
+  const clip = clips[index];
+  const at = clip ? starts[index]! + (onSourceFrame(clip, clip.in + (time - starts[index]!) * playbackRate(clip), frameRateOf) - clip.in) / playbackRate(clip) : time;
+  const result = insertGap(clips, headGapSec, lifted, at, seconds, minPieceOf);
   if ('reason' in result) return { refused: { reason: result.reason } };
   if (result.headGap === headGapSec && sameItems(result.clips, clips) && sameItems(result.lifted, lifted)) return null;
   return { edit: { clips: result.clips, headGapSec: result.headGap, lifted: result.lifted }, notice: { key: 'insertedGap', values: { duration: seconds } }, selection: [] };
@@ -509,8 +514,16 @@ export function splitAtPlayhead(
   let split = 0;
   let refusal: string | undefined;
   // Each clip the playhead was over is split once, its words read from the edit as it was: a split
-  // inside a word moves to the word gap nearer to it, so the word stays whole in one half.
-  const inWordGap = (clip: ProjectClip, at: number) => onSourceFrame(clip, snapSplitToWordGap(ctx.spokenWords?.(clip.id) ?? [], at), frameRateOf);
+  // inside a word moves to the word gap nearer to it, so the word stays whole in one half. It then
+  // goes to the frame shown there, or the next one when that frame starts inside a word; a gap
+  // shorter than a frame keeps it where it is.
+  const inWordGap = (clip: ProjectClip, at: number) => {
+    const words = ctx.spokenWords?.(clip.id) ?? [];
+    const point = snapSplitToWordGap(words, at);
+    const inWord = (t: number) => words.some((w) => t > w.start + 1e-9 && t < w.end - 1e-9);
+    const next = isFreezeFrame(clip) ? point : snapToFrame(point, frameRateOf(clip.sourceId), 'up');
+    return [onSourceFrame(clip, point, frameRateOf), next].find((t) => !inWord(t)) ?? point;
+  };
   for (const id of targets) {
     const index = edit.clips.findIndex((c) => c.id === id);
     if (index >= 0) {

@@ -118,7 +118,7 @@ export function useTimelineCommands() {
         run((ctx) => moveVideoSelectionToTrack(ctx, ids, shift, target, source, tolerance)),
       handleTrimClipEdge: (clipId: string, edge: ClipEdge, sourceTime: number, limits: EdgeLimits) => run((ctx) => trimEdge(ctx, clipId, edge, sourceTime, limits)),
       handleDeleteSelection: (closeGap: boolean) => run((ctx) => deleteSelection(ctx, closeGap)),
-      handleInsertGap: (time: number, seconds: number) => run((ctx) => insertGapAt(ctx, time, seconds)),
+      handleInsertGap: (time: number, seconds: number) => run((ctx) => insertGapAt(ctx, time, seconds, (sourceId) => minPieceOf(frameRateOf(sourceId)), frameRateOf)),
       /** Deletes what a clip's menu acts on: the selection it is part of, else the clip on that lane. */
       handleRemoveClip: (clipId: string, lane: Lane, closeGap: boolean) =>
         run((ctx) => deleteSelection({ ...ctx, selection: menuEntries(ctx.state, ctx.selection, clipId, lane) }, closeGap)),
