@@ -117,6 +117,15 @@ test('the assistant cuts words it read in the transcript, and the export it star
   assert.equal(stale.isError, true);
   assert.equal(text(stale), 'This reply was made for a different transcript revision. Copy the current transcript and ask the AI again.');
 
+  // A folder that is not there, or a file standing where the folder should be, is refused before
+  // any export starts.
+  for (const folder of [path.join(mediaFolder, 'no such folder'), path.join(mediaFolder, 'talk.txt')]) {
+    const refused = await client.callTool({ name: 'export_video', arguments: { projectId: 'talk', settings: { folder, fileName: 'talk cut' } } });
+    assert.deepEqual([refused.isError, text(refused)], [true, 'The destination folder does not exist.'], folder);
+  }
+  assert.deepEqual(toolJson(await client.callTool({ name: 'export_status', arguments: { projectId: 'talk' } })), { status: 'idle' });
+  assert.equal(existsSync(path.join(mediaFolder, 'no such folder')), false);
+
   // The export through the tool server renders the cut edit with the real ffmpeg.
   const started = await client.callTool({ name: 'export_video', arguments: { projectId: 'talk', settings: { folder: mediaFolder, fileName: 'talk cut' } } });
   assert.notEqual(started.isError, true, text(started));

@@ -22,6 +22,7 @@ export interface AgentAnswer {
 export const AGENT_EXPORT_BUSY = 'Lumenquill is busy (an export or another operation is running). Retry when it finishes.';
 export const AGENT_EXPORT_TAKEN_OVER = 'The user took over Lumenquill before the AI export started.';
 export const AGENT_EXPORT_NO_FOLDER = 'Choose a folder to save the export to (pass settings.folder).';
+export const AGENT_EXPORT_FOLDER_MISSING = 'The destination folder does not exist.';
 export const AGENT_EXPORT_NONE_RUNNING = 'No export is running.';
 export const AGENT_EXPORT_CANCELLED = 'Export canceled; the partial file is removed.';
 const STARTING_MS = 3000;
@@ -48,6 +49,9 @@ export async function startAgentExport(request: AgentExportStart, now = Date.now
   if (exportSession.get().busy || request.editorBusy) return { ok: false, message: AGENT_EXPORT_BUSY };
   const output = request.document.output;
   if (!output.saveFolder) return { ok: false, message: AGENT_EXPORT_NO_FOLDER };
+  // Refused here, not by the job: an export that cannot write its file must not be told as started.
+  const folder = await fs.stat(output.saveFolder).catch(() => undefined);
+  if (folder?.isDirectory !== true) return { ok: false, message: AGENT_EXPORT_FOLDER_MISSING };
   let outputPath: string;
   try {
     outputPath = exportDestination(request.document, output.saveFolder, output.fileName ?? request.projectName).outputPath;

@@ -16,6 +16,7 @@ import { clip, words } from '../clip_ops/__fixtures__/timelineClips';
 import { makeTestMovie } from '../render/__fixtures__/testMedia';
 import {
   AGENT_EXPORT_BUSY,
+  AGENT_EXPORT_FOLDER_MISSING,
   AGENT_EXPORT_NO_FOLDER,
   AGENT_EXPORT_NONE_RUNNING,
   AGENT_EXPORT_TAKEN_OVER,
@@ -579,6 +580,8 @@ describe("an assistant's export commands", () => {
 
   it.each([
     ['no folder', () => ({}), {}, AGENT_EXPORT_NO_FOLDER],
+    ['a folder that is not there', () => ({ saveFolder: `${out}/gone` }), {}, AGENT_EXPORT_FOLDER_MISSING],
+    ['a file for a folder', () => (writeFileSync(`${out}/notes.txt`, 'x'), { saveFolder: `${out}/notes.txt` }), {}, AGENT_EXPORT_FOLDER_MISSING],
     ['the user took over', () => ({ saveFolder: out }), { paused: true }, AGENT_EXPORT_TAKEN_OVER],
     ['the editor busy', () => ({ saveFolder: out }), { editorBusy: true }, AGENT_EXPORT_BUSY],
   ])('refuses with %s', async (_, output, extra, message) => {
