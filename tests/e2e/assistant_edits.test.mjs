@@ -178,9 +178,10 @@ test("the assistant duplicates, trims and moves clips and rewrites keyframes wit
   await call('move_clip', { clipId: copy, toIndex: 0 });
   const beyond = await client.callTool({ name: 'move_clip', arguments: { projectId: 'walk', clipId: copy, toIndex: 2 } });
   assert.equal(text(beyond), 'toIndex must be 0 to 1.');
+  // 0.5 s shows the frame from 0.48 s (frame 12), where the trim cuts.
   await call('trim_at', { at: 0.5, side: 'before' });
   await waitFor('the cards in their new order', async () => JSON.stringify(await clipCards()) === JSON.stringify([copy, 'c1']));
-  assert.deepEqual(await storyline(), [[copy, 0, 1.5, 0.5, 2], ['c1', 1.5, 3.1, 0, 1.6]]);
+  assert.deepEqual(await storyline(), [[copy, 0, 1.52, 0.48, 2], ['c1', 1.52, 3.12, 0, 1.6]]);
   await call('undo', {});
   assert.deepEqual(await storyline(), [[copy, 0, 2, 0, 2], ['c1', 2, 3.6, 0, 1.6]]);
   // The magnetic timeline (the default) keeps no gaps, so the assistant hears that nothing changed.

@@ -255,11 +255,12 @@ test('each edit of the timeline is played by the export where the timeline puts 
   await assertPlays(back, 'every edit undone');
 });
 
-// The footage has 25 frames a second and the project 30. Where the playhead stands between two of the
-// footage's frames (let go there on the ruler or by its caret, sent to a word's start), or a nudge of the project's frames trims a clip,
-// the clips' edges must still stand on the footage's frames: the export plays each clip from the
-// frame that starts it, and an edge between frames played a part of a frame less there, so the
-// export came out shorter than the timeline and everything after such an edge played early.
+// The footage has 25 frames a second and the project 30. Where the playhead stands between two of
+// the footage's frames (let go there on the ruler or by its caret, sent to a word's start), or a
+// nudge of the project's frames trims a clip, the clips' edges must still stand on the footage's
+// frames: the export plays each clip from the frame that starts it, and an edge between frames
+// played a part of a frame less there, so the export came out shorter than the timeline and
+// everything after such an edge played early.
 test('splits at the ruler, at the dragged playhead and at a word of the transcript, and nudges of clips, over 25 fps footage export as long as the timeline, every beep where it stands', async () => {
   const { pressFit, pointOn, cardSelector, dragBy, key, clickCard, state } = driver;
   await pressFit();
@@ -295,8 +296,8 @@ test('splits at the ruler, at the dragged playhead and at a word of the transcri
   const atRuler = (await split()).find((c) => c.id !== 'c2' && c.sourceId === 's1' && c.in > 2 && c.in < 3).in;
   await removePiece(2);
 
-  // The playhead caret dragged to 4.4 s of the lane (5.1 s of the footage, after the cut 0.28 s
-  // less), and S: the piece after the split goes.
+  // The playhead caret dragged to 5.1 s of the footage (0.28 s earlier on the lane after the cut),
+  // between its frames at 5.08 and 5.12, and S: the piece after the split goes.
   const to = await xAt(5.1 - (atRuler - 2));
   const caret = await pointOn('.timelinePlayheadCaret');
   await dragBy(caret, { x: to, y: caret.y });
@@ -315,7 +316,7 @@ test('splits at the ruler, at the dragged playhead and at a word of the transcri
   }
   // A click on the word "two" of the transcript takes the playhead to its start, 1.5 s, between the
   // footage's frames at 1.48 and 1.52, and S: the piece after the split goes.
-  const two = await transcriptWordBox(page, 1);
+  const two = await waitFor('the word "two" in the transcript', () => transcriptWordBox(page, 1));
   for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await driver.mouse(type, (two.left + two.right) / 2, two.y, type === 'mousePressed' ? 1 : 0);
   await waitFor('the playhead on "two"', async () => Math.abs((await driver.caret()) - 1.5) < 0.03);
   const atWord = await split();
