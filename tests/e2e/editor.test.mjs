@@ -10,11 +10,12 @@
 // drawn from the grid's empty area selects the cards it touches, and the selection bar adds them.
 // A project whose main file has gone says so as it opens, slides a long missing name sideways, and
 // the card's Locate file chip relinks the file, refusing one of another length, and takes down the
-// notices that no longer hold.
+// notices that no longer hold. A project's second file rewritten between sessions shows its new
+// length as the project opens; cut short, it is named in a notice whose Retry reads it again.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -548,4 +549,59 @@ test('a project whose main file has gone says so as it opens', async () => {
   await locate('s2', longMoved);
   await waitFor('the second file relinked', () => sourcePath('s2') === longMoved, 20_000);
   await waitFor('the refusal taken down', async () => (await shownNotice()) === null, 5_000);
+});
+
+test("a project's other file that changed between sessions is read again as it opens, and one that was damaged is named with Retry", async () => {
+  const first = path.join(mediaDir, 'pair-first.mp4');
+  const second = path.join(mediaDir, 'pair-second.mp4');
+  makeTestVideo(first, 2);
+  makeTestVideo(second, 2);
+  // Saved as the application stores them: stamped, with their streams named.
+  const saved = (id, file) => {
+    const { size, mtimeMs } = statSync(file);
+    const info = { duration: 2, hasVideo: true, hasAudio: true, width: 320, height: 180, videoStreamIndex: 0, audioStreamIndex: 1, audioStreams: [{ index: 1 }], sizeBytes: size, sourceVersion: `${size}:${Math.floor(mtimeMs)}` };
+    return { id, sourcePath: file, proxyPath: file, info };
+  };
+  const sources = [saved('p1', first), saved('p2', second)];
+  writeProjectFile(projectsDir, { id: 'pair', name: 'Pair talk', updatedAt: 1_500_000_000_000, transcript: { kind: 'video', sources, clips: [], output: {} } });
+  const rewrite = (seconds) => {
+    rmSync(second);
+    makeTestVideo(second, seconds);
+  };
+  // The length the pool's card shows for the second file.
+  const shownLength = () => page.evaluate(`document.querySelector('.lq-media-card[data-pool-id="p2"] .lq-media-duration')?.textContent ?? null`);
+  const verifyNotice = () =>
+    page.evaluate(`[...document.querySelectorAll('.lq-snackbar[data-tone="error"] .lq-snackbar-message')].map((n) => n.textContent).find((t) => t.startsWith('Could not verify')) ?? null`);
+  const reopen = async () => {
+    const main = await desktop.mainWindow();
+    assert.deepEqual(await desktop.closeWindow(main, 'the application to end', () => endedNow(app)), { code: 0, signal: null });
+    app = await desktop.launch();
+    page = await desktop.connect(app.port);
+    await openFromHome('Pair talk');
+    const mediaShown = () => page.evaluate(`document.querySelector('button[title="Media panel"]')?.getAttribute('aria-pressed') === 'true'`);
+    if (!(await mediaShown())) await press('the Media view', '.lq-activity-left .lq-activity-button', 'Media');
+    await waitFor('the media panel', mediaShown);
+  };
+
+  // Rewritten with a longer take between sessions: its card shows the new length.
+  rewrite(5);
+  await reopen();
+  await waitFor('the second file read again', async () => (await shownLength()) === '0:05', 20_000);
+  assert.equal(await verifyNotice(), null);
+
+  // Cut short between sessions, it cannot be read: the page names it, keeps the saved facts and
+  // does not rewrite the project.
+  writeFileSync(second, readFileSync(second).subarray(0, 4096));
+  await reopen();
+  const notice = await waitFor('the verification notice', verifyNotice, 20_000);
+  assert.equal(notice, 'Could not verify saved media pair-second.mp4. Preview is paused.');
+  assert.equal(await page.evaluate(`document.querySelector('.lq-editor-notice p')?.textContent ?? null`), null, 'the main file is fine');
+  assert.equal(await shownLength(), '0:02');
+  assert.deepEqual(readProject('pair').transcript.sources, sources);
+
+  // Replaced by a readable take, Retry reads it and the notice goes.
+  rewrite(3);
+  await press('Retry', '.lq-snackbar[data-tone="error"] .lq-snackbar-action', 'Retry');
+  await waitFor('the second file verified', async () => (await shownLength()) === '0:03', 20_000);
+  await waitFor('the notice taken down', async () => (await verifyNotice()) === null, 5_000);
 });

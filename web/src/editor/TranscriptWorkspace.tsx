@@ -8,7 +8,7 @@ import { isDesktop as hasDesktopBridge } from '../core';
 import { ffmpegRunner } from '../media/ffmpegRunner';
 import type { Translate } from '../media/importChecks';
 import { MediaImporter, sourcesMediaLabel, type ImportOptions } from '../media/mediaImport';
-import { checkMainSource, missingSourceIds, SourceRelinker, turnSourceInfo } from '../media/mediaSources';
+import { missingSourceIds, SourceRelinker, turnSourceInfo } from '../media/mediaSources';
 import { importDroppedPaths, listenWindowFileDrops } from '../media/windowDrops';
 import { usePendingRecordingImport } from '../recording/pendingRecordings';
 import { magneticTimelinePrefs, silencePrefs } from '../prefs/preferences';
@@ -51,6 +51,7 @@ import { useElementCommands } from './workspace/elements/useElementCommands';
 import { useProcessingJobs } from './workspace/useProcessingJobs';
 import { useOpenGroup } from './workspace/useOpenGroup';
 import { useVoiceoverTarget } from './workspace/useVoiceoverTarget';
+import { useSavedSourceCheck } from './workspace/useSavedSourceCheck';
 import type { PageWorkspace } from './workspace/useWorkspace';
 import { sameList } from '../project/model/values';
 import { buildWorkspaceContext, useStableList, useStableRecord } from './workspace/workspaceContext';
@@ -328,29 +329,17 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   // Voiceover takes go to the timeline, so their import does not point at them in the media panel.
   const quietImport = useRef(false);
 
-  // The file the project was built from is checked once as it opens (desktop only): a file that is
-  // gone or cannot be read again says so, and what changed about one that is there is taken in.
-  useEffect(() => {
-    const main = opened.sources[0];
-    if (!isDesktop || !main || main.solidColor || main.gradient || main.elementGraphic) return;
-    let current = true;
-    ffmpegRunner()
-      .catch(() => undefined)
-      .then((runner) => checkMainSource(translateRef.current, runner, main))
-      .then(
-        (check) => {
-          if (!current) return;
-          if (check.kind !== 'ok') setError(check.notice);
-          else if (check.source !== main) {
-            setReplaced((map) => (map.has(main.id) ? map : new Map([...map, [main.id, check.source]])));
-          }
-        },
-        (failure: unknown) => console.warn('[media] could not check the main source', failure),
-      );
-    return () => {
-      current = false;
-    };
-  }, [isDesktop, opened]);
+  useSavedSourceCheck({
+    isDesktop,
+    opened: opened.sources,
+    current: sourcesRef,
+    t: translateRef,
+    replace: (fresh) => {
+      if (fresh.length > 0) setReplaced((map) => new Map([...map, ...fresh.map((s) => [s.id, s] as const)]));
+    },
+    showError: setError,
+    snackbar,
+  });
 
   const importMediaPaths = useCallback(
     async (paths: readonly string[], options?: ImportOptions & { quiet?: boolean }) => {

@@ -7,7 +7,7 @@ import type { ProjectSource } from '../project/model/sources';
 import type { SourceInfo } from '../project/model/sourceInfo';
 import { SidecarFfmpegRunner } from './ffmpegRunner';
 import {
-  checkMainSource,
+  checkOpenedSources,
   checkReplacement,
   expandStreamSources,
   missingSourceIds,
@@ -204,30 +204,41 @@ describe('saved sources', { timeout: 60_000 }, () => {
     expect(result).toEqual({ sources: devices, failed: [] });
     expect(await missingSourceIds([saved, ...devices])).toEqual(['d0', 'd1', 'd2']);
     const t = (k: string, v?: Record<string, unknown>) => i18n.t(k, v);
-    expect((await checkMainSource(t, runner, devices[2]!)).kind).toBe('missing');
+    expect((await checkOpenedSources(t, runner, [devices[2]!], new Set())).mainNotice).toMatch(/^The video this project was built from is no longer at/);
   });
 
   it("tells of a project's missing main file, by whether it had a picture, and of streams a fresh probe cannot read", async () => {
     const t = (k: string, v?: Record<string, unknown>) => i18n.t(k, v);
+    const check = (sources: ProjectSource[]) => checkOpenedSources(t, runner, sources, new Set());
     const saved = await sourceOf('s1', clip('copy.mp4'));
     const gone = clip('gone.mp4');
-    expect(await checkMainSource(t, runner, { ...saved, sourcePath: gone })).toEqual({
-      kind: 'missing',
-      notice: `The video this project was built from is no longer at ${gone}. Your transcript and cuts are safe — locate the file in the Media panel to preview or render.`,
+    expect(await check([{ ...saved, sourcePath: gone }])).toMatchObject({
+      failed: [],
+      mainNotice: `The video this project was built from is no longer at ${gone}. Your transcript and cuts are safe — locate the file in the Media panel to preview or render.`,
     });
     const audio = { ...saved, sourcePath: gone, info: { ...saved.info, hasVideo: false } };
-    expect((await checkMainSource(t, runner, audio)) as { notice: string }).toMatchObject({ notice: expect.stringMatching(/^The audio this project/) });
+    expect((await check([audio])).mainNotice).toMatch(/^The audio this project/);
 
-    expect(await checkMainSource(t, runner, saved)).toEqual({ kind: 'ok', source: saved });
+    expect(await check([saved])).toEqual({ sources: [saved], failed: [] });
     const rewritten = { ...saved, info: { ...saved.info, sourceVersion: '1:1' } };
-    expect(await checkMainSource(t, runner, rewritten)).toMatchObject({ kind: 'ok', source: { info: { sourceVersion: saved.info.sourceVersion } } });
+    expect(await check([rewritten])).toMatchObject({ sources: [{ info: { sourceVersion: saved.info.sourceVersion } }], failed: [] });
 
     const notMedia = clip('not-media.mp4');
     await fsp.writeFile(notMedia, 'not a video');
     const unreadable = { ...saved, sourcePath: notMedia, proxyPath: notMedia };
     const unverified = `Could not verify the current media streams for ${notMedia}. Locate or relink the source before previewing it.`;
-    expect(await checkMainSource(t, runner, unreadable)).toEqual({ kind: 'unverified', notice: unverified });
-    expect(await checkMainSource(t, undefined, rewritten)).toMatchObject({ kind: 'unverified' });
+    expect(await check([unreadable])).toEqual({ sources: [unreadable], failed: [notMedia], mainNotice: unverified });
+    expect(await checkOpenedSources(t, undefined, [rewritten], new Set())).toMatchObject({ failed: [saved.sourcePath], mainNotice: expect.stringMatching(/^Could not verify the current media streams/) });
+
+    // The files after the first are checked too: read again when rewritten, named when unreadable,
+    // and told apart from the main file's own notice.
+    const second = { ...rewritten, id: 's2' };
+    const third = { ...unreadable, id: 's3' };
+    const all = await check([saved, second, third]);
+    expect(all.mainNotice).toBeUndefined();
+    expect(all.failed).toEqual([notMedia]);
+    expect(all.sources[1]!.info.sourceVersion).toBe(saved.info.sourceVersion);
+    expect(verificationMessage(t, all.failed)).toBe('Could not verify saved media not-media.mp4. Preview is paused.');
   });
 
   it('gives each sound stream of a multi-track file a source of its own', async () => {

@@ -263,35 +263,29 @@ export function verificationMessage(t: Translate, failed: readonly string[]): st
   return t('mediaSources.verifyFailed', { count: failed.length });
 }
 
-/**
- * The project's main (first) source as a project opens: a notice when its file is gone, or when
- * it changed or lacks stream facts and a fresh probe cannot read them; otherwise the source with
- * what changed refreshed.
- */
-export type MainSourceCheck =
-  | { kind: 'ok'; source: ProjectSource }
-  | { kind: 'missing' | 'unverified'; notice: string };
+export interface OpenedSourcesCheck extends Verification {
+  /** What the page says about the main (first) source: its file is gone, or cannot be read again. */
+  mainNotice?: string;
+}
 
-export async function checkMainSource(
+/**
+ * Every saved source as a project opens, checked as `verifySavedSources` does; the main (first)
+ * source's file that is gone, or that changed and cannot be read again, is also told by name.
+ */
+export async function checkOpenedSources(
   t: Translate,
   runner: FfmpegRunner | undefined,
-  source: ProjectSource,
-): Promise<MainSourceCheck> {
-  const path = source.sourcePath;
-  const stamp = await fileVersionStamp(path);
-  if (stamp === undefined && !(await regularFileExists(path))) {
-    const key = source.info.hasVideo ? 'mediaSources.mainVideoMissing' : 'mediaSources.mainAudioMissing';
-    return { kind: 'missing', notice: t(key, { path }) };
-  }
-  if (stamp !== undefined && stamp === source.info.sourceVersion && !incomplete(source)) return { kind: 'ok', source };
-  try {
-    if (!runner) throw new Error('no media runner');
-    return { kind: 'ok', source: refreshed(source, await reprobe(runner, source, stamp ?? unverifiedVersion(path))) };
-  } catch (error) {
-    if (isAbortError(error)) throw error;
-    console.warn('[media] could not verify the main source streams:', path, error);
-    return { kind: 'unverified', notice: t('mediaSources.streamsUnverified', { path }) };
-  }
+  sources: readonly ProjectSource[],
+  verified: Set<string>,
+): Promise<OpenedSourcesCheck> {
+  const checked = await verifySavedSources(runner, sources, verified);
+  const main = sources[0];
+  if (!main || !readsFile(main)) return checked;
+  const path = main.sourcePath;
+  if (checked.failed.includes(path)) return { ...checked, mainNotice: t('mediaSources.streamsUnverified', { path }) };
+  if (sourcePathProblem(main) === undefined && (await regularFileExists(path))) return checked;
+  const key = main.info.hasVideo ? 'mediaSources.mainVideoMissing' : 'mediaSources.mainAudioMissing';
+  return { ...checked, mainNotice: t(key, { path }) };
 }
 
 /** Whether a source's picture or sound comes from a file (colours, gradients and graphics are drawn). */

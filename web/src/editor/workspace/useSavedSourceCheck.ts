@@ -1,0 +1,85 @@
+// The saved sources of the project that opens, checked against their files once (desktop only):
+// what changed about a file that is there is taken in, a main file that is gone or cannot be read
+// again is told in the page's notice, and files that could not be verified are named with a way to
+// check them again.
+
+import { useCallback, useEffect, useRef, type RefObject } from 'react';
+import { ffmpegRunner } from '../../media/ffmpegRunner';
+import type { Translate } from '../../media/importChecks';
+import { checkOpenedSources, verificationMessage, verifySavedSources, type Verification } from '../../media/mediaSources';
+import type { ProjectSource } from '../../project/model/sources';
+import type { SnackbarApi } from '../../ui/snackbar';
+
+export interface SavedSourceCheckInput {
+  isDesktop: boolean;
+  /** The sources the project was saved with. */
+  opened: readonly ProjectSource[];
+  /** The page's sources now, which a relink or a turn may have changed while a check ran. */
+  current: RefObject<readonly ProjectSource[]>;
+  t: RefObject<Translate>;
+  /** Takes in sources read again, by id. */
+  replace(sources: readonly ProjectSource[]): void;
+  showError(text: string): void;
+  snackbar: SnackbarApi;
+}
+
+export function useSavedSourceCheck(input: SavedSourceCheckInput): void {
+  const latest = useRef(input);
+  latest.current = input;
+  // "<id>::<path>" of the sources this page has verified: a retry checks only the others.
+  const verified = useRef(new Set<string>());
+  const shown = useRef<number | null>(null);
+  const alive = useRef(true);
+
+  const settle = useCallback((checked: readonly ProjectSource[], result: Verification) => {
+    const { current, replace, snackbar, t } = latest.current;
+    // A source relinked or turned while its file was being read keeps that change.
+    const now = new Map((current.current ?? []).map((s) => [s.id, s]));
+    replace(result.sources.filter((s, i) => s !== checked[i] && now.get(s.id) === checked[i]));
+    if (shown.current !== null) snackbar.dismiss(shown.current);
+    shown.current = null;
+    const message = verificationMessage(t.current!, result.failed);
+    if (message === null) return;
+    shown.current = snackbar.show(message, {
+      tone: 'error',
+      action: { label: t.current!('mediaSources.retry'), onClick: () => void retry(), dismissOnClick: true },
+    });
+  }, []);
+
+  const retry = useCallback(async () => {
+    const saved = new Set(latest.current.opened.map((s) => s.id));
+    const checked = (latest.current.current.current ?? []).filter((s) => saved.has(s.id));
+    try {
+      const runner = await ffmpegRunner().catch(() => undefined);
+      const result = await verifySavedSources(runner, checked, verified.current);
+      if (alive.current) settle(checked, result);
+    } catch (failure) {
+      console.warn('[media] could not check the saved sources again', failure);
+    }
+  }, [settle]);
+
+  useEffect(() => {
+    alive.current = true;
+    let current = true;
+    const { isDesktop, opened } = latest.current;
+    if (isDesktop && opened.length > 0) {
+      const seen = new Set<string>();
+      ffmpegRunner()
+        .catch(() => undefined)
+        .then((runner) => checkOpenedSources(latest.current.t.current!, runner, opened, seen))
+        .then(
+          (result) => {
+            if (!current) return;
+            verified.current = seen;
+            if (result.mainNotice) latest.current.showError(result.mainNotice);
+            settle(opened, result);
+          },
+          (failure: unknown) => console.warn('[media] could not check the saved sources', failure),
+        );
+    }
+    return () => {
+      current = false;
+      alive.current = false;
+    };
+  }, [settle]);
+}
