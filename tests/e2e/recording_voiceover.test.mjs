@@ -39,6 +39,8 @@ const PLACEMENT = 3;
 /** The expression that is 1 while a beep sounds at time t. */
 const beepsOn = () => RHYTHM.map((at) => `between(mod(t\\,${PERIOD})\\,${at}\\,${at + 0.06})`).join('+');
 const FOOTAGE_SECONDS = 12;
+/** The way from the speakers to the microphone through the sound server's loopback, as measured on it. */
+const LOOPBACK_SEC = 0.016;
 
 before(async () => {
   desktop = await startDesktop();
@@ -196,14 +198,18 @@ test('a voiceover recorded over the playing timeline lands at the playhead where
   assert.ok(phase >= 0, `the take's gaps ${gaps}`);
   gaps.forEach((gap, i) => assert.ok(Math.abs(gap - GAPS[(phase + i) % GAPS.length]) < 0.02, `gap ${i} of the take's ${gaps}`));
 
-  // A sound clip of the take at the placement on the first free audio track, cut where playback stopped.
+  // A sound clip of the take at the placement on the first free audio track, cut where playback
+  // stopped. The timeline starts playing a moment after the take starts recording; the clip begins
+  // that far into the take.
   const clip = await takeClip('narrated', finished.path);
   const stoppedAt = await caret();
   assert.ok(Math.abs(clip.connectStartSec - PLACEMENT) < 0.05, `placed at ${clip.connectStartSec} s`);
-  assert.deepEqual([clip.in, clip.audioTrack, clip.videoEnabled, clip.linked], [0, 0, false, false]);
-  // Playback stops when the take has ended, a moment after its last sound: the clip is the whole
-  // take, or the take up to that stop when the take ran on past it.
-  assert.ok(Math.abs(clip.out - Math.min(duration, stoppedAt - PLACEMENT)) < 0.02, `the clip runs ${clip.out} s of the ${duration} s take; playback stopped at ${stoppedAt} s`);
+  assert.ok(clip.in > 0 && clip.in < 0.5, `the clip starts ${clip.in} s into the take`);
+  assert.deepEqual([clip.audioTrack, clip.videoEnabled, clip.linked], [0, false, false]);
+  // Playback stops when the take has ended, a moment after its last sound: the clip is the rest of
+  // the take, or the take up to that stop when the take ran on past it.
+  const runs = clip.out - clip.in;
+  assert.ok(Math.abs(runs - Math.min(duration - clip.in, stoppedAt - PLACEMENT)) < 0.02, `the clip runs ${runs} s of the ${duration} s take; playback stopped at ${stoppedAt} s`);
   assert.equal(project().clips.length, 1);
   // The clip stands where its take was drawn while it grew, on the same lane; the drawing is gone.
   const card = await waitFor('the clip on the timeline', () => boxOf(`.timelineClipCard[data-clip-id="${clip.id}"]`));
@@ -222,14 +228,14 @@ test('a voiceover recorded over the playing timeline lands at the playhead where
   // The export plays the take's beeps from the placement on, both sides at the take's level.
   const file = await exportFromHome(page, exportsDir, 'Narrated');
   const take = samplesOf(finished.path);
-  const inClip = heard.filter((at) => at < clip.out - 0.1);
-  const expected = inClip.map((at) => PLACEMENT + at);
+  const inClip = heard.filter((at) => at >= clip.in && at < clip.out - 0.1);
+  const expected = inClip.map((at) => PLACEMENT + at - clip.in);
   for (const channel of [0, 1]) {
     const side = samplesOf(file, channel);
     const exported = beepStarts(side);
     assert.equal(exported.length, expected.length, `side ${channel}: beeps at ${exported}, expected at ${expected}`);
     exported.forEach((at, i) => assert.ok(Math.abs(at - expected[i]) < 0.03, `side ${channel}: beep ${i} at ${at} s, expected at ${expected[i]} s`));
-    const [played, recorded] = [peakBetween(side, PLACEMENT, PLACEMENT + clip.out), peakBetween(take, 0, clip.out)];
+    const [played, recorded] = [peakBetween(side, PLACEMENT, PLACEMENT + runs), peakBetween(take, clip.in, clip.out)];
     assert.ok(Math.abs(20 * Math.log10(played / recorded)) < 1, `side ${channel} peaks at ${played}, the take at ${recorded}`);
   }
   assert.ok(peakBetween(samplesOf(file), 0, PLACEMENT - 0.05) < 0.01, 'nothing plays before the placement');
@@ -258,7 +264,7 @@ test('a take discarded in the recorder bar leaves no file and no clip, and the p
 });
 
 test('a voiceover of the timeline\'s own sound, heard by a microphone beside the speakers, lands where that sound plays on the timeline', async () => {
-  // The speakers' sound into the microphone, 16 ms later as measured on this sound server.
+  // The speakers' sound into the microphone, LOOPBACK_SEC later.
   const loopback = desktop.pactl('load-module', 'module-loopback', 'source=desk.monitor', 'sink=micsink', 'latency_msec=20');
   try {
     await openMenu(page, 'file');
@@ -275,14 +281,16 @@ test('a voiceover of the timeline\'s own sound, heard by a microphone beside the
     await press(bar, 'Stop', '[data-action="stop"]');
     const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
     const clip = await takeClip('synced', finished.path);
-    // Each beep of the take, where the clip plays it, follows the footage's beep it heard by no more
-    // than the way from the timeline through the speakers and the microphone into the take.
-    const placed = beepStarts(samplesOf(finished.path)).filter((at) => at < clip.out).map((at) => clip.connectStartSec + at);
+    // Each beep of the take, where the clip plays it, follows the footage's beep it heard by the way
+    // from the speakers through the microphone into the take, and by no more than a frame besides.
+    const placed = beepStarts(samplesOf(finished.path))
+      .filter((at) => at >= clip.in && at < clip.out)
+      .map((at) => clip.connectStartSec + at - clip.in);
     const played = Array.from({ length: FOOTAGE_SECONDS / PERIOD }, (_, k) => RHYTHM.map((at) => k * PERIOD + at)).flat();
     assert.ok(placed.length >= 4, `the take's beeps at ${placed}`);
-    for (const at of placed) {
-      const source = played.filter((t) => t <= at + 0.02).at(-1);
-      assert.ok(source !== undefined && at - source < 0.15, `a beep of the take plays at ${at.toFixed(3)} s, the footage's at ${source} s`);
+    const offsets = placed.map((at) => at - played.reduce((near, t) => (Math.abs(t - at) < Math.abs(near - at) ? t : near)));
+    for (const [i, offset] of offsets.entries()) {
+      assert.ok(Math.abs(offset - LOOPBACK_SEC) < 1 / 30, `a beep of the take plays at ${placed[i].toFixed(3)} s, ${(offset * 1000).toFixed(0)} ms after the footage's (all: ${offsets.map((o) => o.toFixed(3))})`);
     }
     assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
   } finally {
@@ -337,7 +345,8 @@ test('a take whose recorder bar the window manager closes keeps its file and its
   const duration = Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', finished.path], { encoding: 'utf8' }));
   assert.ok(duration >= 2, `${duration} s kept`);
   assert.ok(Math.abs(clip.connectStartSec - 2) < 0.05, `placed at ${clip.connectStartSec} s`);
-  assert.ok(Math.abs(clip.out - Math.min(duration, stoppedAt - 2)) < 0.02, `the clip runs ${clip.out} s of the ${duration} s take; playback stopped at ${stoppedAt} s`);
+  const runs = clip.out - clip.in;
+  assert.ok(Math.abs(runs - Math.min(duration - clip.in, stoppedAt - 2)) < 0.02, `the clip runs ${runs} s of the ${duration} s take; playback stopped at ${stoppedAt} s`);
 });
 
 test('a take recorded over one project that ends while another is open is kept in its media, on neither timeline', async () => {

@@ -52,6 +52,16 @@ function audioContext(): AudioContext | null {
   return shared;
 }
 
+/**
+ * Seconds from the preview's sound leaving its media elements to its reaching the speakers (the
+ * processing graph and the output device); 0 while no sound has gone through the graph.
+ */
+export function previewOutputDelay(): number {
+  if (!shared) return 0;
+  const delay = (shared.baseLatency ?? 0) + (shared.outputLatency ?? 0);
+  return Number.isFinite(delay) && delay > 0 ? delay : 0;
+}
+
 /** The clip gain and the post gain for a level of `percent` over a base level of `base`. */
 export function soundGains(sound: PieceSound): { clip: number; post: number } {
   const clip = sound.muted ? 0 : sound.base / 100;

@@ -12,7 +12,7 @@ import {
   type TimelineSegment,
 } from '../../project/model/timeline';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
-import { applyClipAudio } from './audioGraph';
+import { applyClipAudio, previewOutputDelay } from './audioGraph';
 import { writeLook } from './lookWriters';
 import { attachMedia, detachMedia, endedSession, mediaTime, seekMedia } from './onDemandPlayback';
 import { groupGain, type GroupClocks } from './groupBoxes';
@@ -532,6 +532,7 @@ export function usePlaybackEngine(input: EngineInput): Engine {
       setMuted: (on: boolean) => {
         if (userMuted.current !== on) toggleMute();
       },
+      outputDelay: previewOutputDelay,
     };
     playhead.setTransport(transport);
     return () => {

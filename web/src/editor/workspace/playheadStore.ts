@@ -11,6 +11,8 @@ export interface PreviewTransport {
   /** The user's mute of the preview's sound. */
   muted?(): boolean;
   setMuted?(muted: boolean): void;
+  /** Seconds from the preview playing a moment to its sound reaching the speakers. */
+  outputDelay?(): number;
 }
 
 export interface PlayheadTimeStore {

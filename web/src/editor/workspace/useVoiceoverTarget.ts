@@ -12,6 +12,7 @@ import {
   clearVoiceoverPath,
   isVoiceoverPath,
   setAudioRecordingTarget,
+  voiceoverLeadOf,
   voiceoverPlacementOf,
   voiceoverStopOf,
   type AudioRecordingTarget,
@@ -97,6 +98,9 @@ export function useVoiceoverTarget(inputs: VoiceoverTargetInputs): (paths: reado
     let removal: ReturnType<typeof setTimeout> | null = null;
     let stopCount: (() => void) | null = null;
     let laneAt = 0;
+    // How far the take's clock ran ahead of the timeline's since the placement, once per waveform
+    // report while the playhead moves: capture starts before the timeline plays and sounds.
+    let leads: number[] = [];
     const cancelRemoval = () => {
       if (removal !== null) clearTimeout(removal);
       removal = null;
@@ -141,6 +145,7 @@ export function useVoiceoverTarget(inputs: VoiceoverTargetInputs): (paths: reado
       liveWaveformStart(seconds, follow) {
         cancelRemoval();
         liveWaveform.start(seconds, follow);
+        leads = [];
         laneAt = 0;
         laneFor(0);
       },
@@ -159,13 +164,29 @@ export function useVoiceoverTarget(inputs: VoiceoverTargetInputs): (paths: reado
         removal = setTimeout(clear, LIVE_WAVEFORM_KEEP_MS);
       },
       liveWaveformClear: clear,
+      timelineLead() {
+        if (leads.length === 0) return undefined;
+        // The middle reading: a playhead a frame behind or a report held up on its way moves single
+        // readings by some milliseconds either side.
+        const sorted = [...leads].sort((a, b) => a - b);
+        return Math.max(0, sorted[Math.floor(sorted.length / 2)]!);
+      },
       saveBrowserTake: (sound, type, placement, seconds) => saveRef.current(sound, type, placement, seconds),
     };
     const unregister = setAudioRecordingTarget(target);
 
     const stops = [
       listenRecorder('recording-waveform', ({ payload }) => {
-        if (!payload || !liveWaveform.get().active) return;
+        const wave = liveWaveform.get();
+        if (!payload || !wave.active) return;
+        const travelled = playhead().get() - wave.startAtSec;
+        if (wave.followPlayhead && playhead().isPlaying() && travelled > 0 && typeof payload.atSec === 'number') {
+          // The playhead tells what the media elements play and the picture shows; their sound,
+          // when the user hears it, reaches the speakers a moment later.
+          const transport = playhead().transport();
+          const heard = transport?.muted?.() !== true;
+          leads.push(payload.atSec - travelled + (heard ? (transport?.outputDelay?.() ?? 0) : 0));
+        }
         liveWaveform.add(payload);
         const now = Date.now();
         if (now - laneAt >= LANE_EVERY_MS) {
@@ -259,7 +280,13 @@ export function useVoiceoverTarget(inputs: VoiceoverTargetInputs): (paths: reado
         for (const source of added) {
           const placement = voiceoverPlacementOf(source.sourcePath);
           if (placement === undefined) continue;
-          waiting.current.push({ sourceId: source.id, duration: source.info.duration, placement, stop: voiceoverStopOf(source.sourcePath) });
+          waiting.current.push({
+            sourceId: source.id,
+            duration: source.info.duration,
+            placement,
+            stop: voiceoverStopOf(source.sourcePath),
+            lead: voiceoverLeadOf(source.sourcePath),
+          });
         }
         placeWaiting();
         const now = live.current;

@@ -110,6 +110,7 @@ beforeEach(() => {
     liveWaveformStart: () => undefined,
     liveWaveformEnd: () => undefined,
     liveWaveformClear: () => undefined,
+    timelineLead: () => undefined,
     saveBrowserTake: (sound, type, placement, seconds) => {
       log.saves.push({ sound, type, placement, seconds });
       return Promise.resolve(log.answers.shift() ?? true);

@@ -19,6 +19,11 @@ export interface AudioRecordingTarget {
   liveWaveformEnd(seconds: number | undefined): void;
   liveWaveformClear(): void;
   /**
+   * Seconds of the live take recorded before the playing timeline stood at the placement (the
+   * start of playback comes after the start of capture); undefined when the timeline did not play.
+   */
+  timelineLead(): number | undefined;
+  /**
    * Adds a take the page recorded itself to the project's media and, with a placement, to the
    * timeline there; false when it could not be added (the caller keeps the take).
    */
@@ -42,6 +47,7 @@ export const getAudioRecordingTarget = (): AudioRecordingTarget | undefined => t
 const voiceoverPaths = new Set<string>();
 const placements = new Map<string, number>();
 const stops = new Map<string, number>();
+const leads = new Map<string, number>();
 // The target each file was registered under: a take belongs to the timeline it was recorded over,
 // and an editor opened on another project while it recorded neither places it nor takes it quietly.
 const owners = new Map<string, AudioRecordingTarget | null>();
@@ -60,6 +66,7 @@ export function setVoiceoverPlacement(path: string, seconds: number): void {
   markVoiceoverPath(path);
   placements.set(key, seconds);
   stops.delete(key);
+  leads.delete(key);
 }
 
 /** The timeline time at which playback stopped; the first one recorded stays. */
@@ -68,11 +75,17 @@ export function setVoiceoverStop(path: string, seconds: number): void {
   if (!stops.has(key)) stops.set(key, seconds);
 }
 
+/** The seconds at the start of the file recorded before the timeline reached the placement. */
+export function setVoiceoverLead(path: string, seconds: number): void {
+  if (Number.isFinite(seconds) && seconds > 0) leads.set(pathIdentity(path), seconds);
+}
+
 export function clearVoiceoverPath(path: string): void {
   const key = pathIdentity(path);
   voiceoverPaths.delete(key);
   placements.delete(key);
   stops.delete(key);
+  leads.delete(key);
   owners.delete(key);
 }
 
@@ -80,6 +93,7 @@ export function clearVoiceoverPath(path: string): void {
 export const isVoiceoverPath = (path: string) => own(pathIdentity(path)) && voiceoverPaths.has(pathIdentity(path));
 export const voiceoverPlacementOf = (path: string): number | undefined => (own(pathIdentity(path)) ? placements.get(pathIdentity(path)) : undefined);
 export const voiceoverStopOf = (path: string): number | undefined => (own(pathIdentity(path)) ? stops.get(pathIdentity(path)) : undefined);
+export const voiceoverLeadOf = (path: string): number | undefined => (own(pathIdentity(path)) ? leads.get(pathIdentity(path)) : undefined);
 
 // ---- the clip of a finished take ----
 
@@ -97,20 +111,27 @@ export interface VoiceoverClipInput {
   sourceId: string | undefined;
   duration: number;
   atSec: unknown;
+  /** Seconds at the start of the file that play before the placement, trimmed off by `in`. */
+  lead?: number;
 }
 
-/** A sound-only lifted clip of the take at its placement, or the reason there is none. */
+/**
+ * A sound-only lifted clip of the take at its placement, or the reason there is none. `duration` is
+ * the length on the timeline; a lead moves the clip's start into the file by that much, so the sound
+ * captured when the timeline stood at the placement plays there.
+ */
 export function makeVoiceoverClip(input: VoiceoverClipInput): { clip: LiftedClip } | { reason: string } {
   if (typeof input.sourceId !== 'string' || input.sourceId === '') return { reason: RECORDING_GONE };
   if (typeof input.duration !== 'number' || !(input.duration > 0) || !Number.isFinite(input.duration)) return { reason: NO_USABLE_DURATION };
   const at = typeof input.atSec === 'number' && Number.isFinite(input.atSec) && input.atSec > 0 ? input.atSec : 0;
+  const lead = typeof input.lead === 'number' && Number.isFinite(input.lead) && input.lead > 0 ? input.lead : 0;
   const [id] = newClipIds(input.takenIds, 1);
   return {
     clip: {
       id: id!,
       sourceId: input.sourceId,
-      in: 0,
-      out: input.duration,
+      in: lead,
+      out: lead + input.duration,
       transcript: null,
       mask: null,
       trimmedGaps: [],

@@ -7,6 +7,7 @@ import {
   clearVoiceoverPath,
   getAudioRecordingTarget,
   markVoiceoverPath,
+  setVoiceoverLead,
   setVoiceoverPlacement,
   setVoiceoverStop,
 } from './audioRecordingTarget';
@@ -80,6 +81,8 @@ export function handleAudioTakeCommand(command: AudioTakeCommand): number {
         if (take.playTimeline && take.path !== '' && typeof stoppedAt === 'number' && stoppedAt > take.placement) {
           setVoiceoverStop(take.path, stoppedAt);
         }
+        const lead = take.playTimeline && take.path !== '' ? target?.timelineLead() : undefined;
+        if (lead !== undefined) setVoiceoverLead(take.path, lead);
         if (firstEnd) target?.liveWaveformEnd(stoppedAt);
       } else {
         target?.liveWaveformClear();

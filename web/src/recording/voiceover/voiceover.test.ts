@@ -15,6 +15,7 @@ import {
   setVoiceoverStop,
   voiceoverPlacementOf,
   voiceoverStopOf,
+  voiceoverLeadOf,
   type AudioRecordingTarget,
 } from './audioRecordingTarget';
 import { createLiveWaveformStore } from './liveWaveform';
@@ -144,6 +145,23 @@ describe('the free audio track a take lands on', () => {
     const placed = normalizeTracks({ clips: story, lifted: [existing, ...made.clips], headGapSec: 0 });
     expect(placed.lifted.map((c) => [c.id, c.audioTrack, c.connectStartSec])).toEqual([['c2', 0, 8], ['c3', 1, 10], ['c4', 0, 30]]);
   });
+
+  it('starts a take recorded ahead of the timeline that far into its file, keeping its placement and its stop', () => {
+    const made = voiceoverClips(
+      [
+        { sourceId: 's5', duration: 13.1, placement: 10, stop: 22.5, lead: 0.09 },
+        { sourceId: 's6', duration: 3, placement: 0, lead: 0.09 },
+        // A lead as long as the file is no reading of this take.
+        { sourceId: 's7', duration: 0.05, placement: 4, lead: 0.09 },
+      ],
+      ['c1'],
+    );
+    expect(made.clips.map((c) => [c.in, c.out, c.connectStartSec])).toEqual([
+      [0.09, 12.59, 10],
+      [0.09, 3, 0],
+      [0, 0.05, 4],
+    ]);
+  });
 });
 
 describe('the live waveform', () => {
@@ -184,6 +202,7 @@ interface TargetLog {
   calls: string[];
   time: number;
   playing: boolean;
+  lead?: number;
 }
 
 function fakeTarget(log: TargetLog): AudioRecordingTarget {
@@ -206,6 +225,7 @@ function fakeTarget(log: TargetLog): AudioRecordingTarget {
     liveWaveformStart: (t, follow) => log.calls.push(`wave ${t}${follow ? ' following' : ''}`),
     liveWaveformEnd: (t) => log.calls.push(`wave end ${t}`),
     liveWaveformClear: () => log.calls.push('wave clear'),
+    timelineLead: () => log.lead,
     saveBrowserTake: () => Promise.reject(new Error('the recorder window does not save browser takes')),
   };
 }
@@ -229,9 +249,10 @@ describe('the main window\'s take', () => {
     expect(voiceoverPlacementOf(path)).toBe(40);
     handleAudioTakeCommand({ action: 'started' });
     log.time = 52.5;
+    log.lead = 0.09;
     handleAudioTakeCommand({ action: 'ended', kept: true });
     expect(log.calls).toEqual(['pause', 'wave 40 following', 'play 40 muted', 'pause', 'wave end 52.5']);
-    expect(voiceoverStopOf(path)).toBe(52.5);
+    expect([voiceoverStopOf(path), voiceoverLeadOf(path)]).toEqual([52.5, 0.09]);
   });
 
   it('pauses once for two ends, and the second (not kept) clears the waveform and the registry and goes back', () => {
@@ -239,8 +260,10 @@ describe('the main window\'s take', () => {
     handleAudioTakeCommand({ action: 'register', path });
     handleAudioTakeCommand({ action: 'started' });
     log.time = 47;
+    log.lead = 0.09;
     handleAudioTakeCommand({ action: 'ended', kept: true });
-    expect(voiceoverStopOf(path)).toBeUndefined();
+    // Without timeline playback the take starts where Record was pressed.
+    expect([voiceoverStopOf(path), voiceoverLeadOf(path)]).toEqual([undefined, undefined]);
     handleAudioTakeCommand({ action: 'ended', kept: false });
     expect(log.calls).toEqual(['pause', 'wave 40', 'pause', 'wave end 47', 'wave clear', 'seek 40']);
     expect(isVoiceoverPath(path)).toBe(false);

@@ -29,6 +29,8 @@ export interface FinishedTake {
   duration: number;
   placement: number;
   stop?: number;
+  /** Seconds of the file recorded before the playing timeline reached the placement. */
+  lead?: number;
 }
 
 /** The clips of the finished takes with fresh ids, and the reasons of those that could not be made. */
@@ -37,11 +39,14 @@ export function voiceoverClips(takes: readonly FinishedTake[], takenIds: Iterabl
   const clips: LiftedClip[] = [];
   const reasons: string[] = [];
   for (const take of takes) {
+    // A lead longer than the file would leave nothing to place; such a reading is not trusted.
+    const lead = take.lead !== undefined && take.lead < take.duration ? take.lead : 0;
     const made = makeVoiceoverClip({
       takenIds: taken,
       sourceId: take.sourceId,
-      duration: clampVoiceoverDuration(take.duration, take.placement, take.stop),
+      duration: clampVoiceoverDuration(take.duration - lead, take.placement, take.stop),
       atSec: take.placement,
+      lead,
     });
     if ('reason' in made) reasons.push(made.reason);
     else {
