@@ -294,6 +294,7 @@ test('splits at the ruler, at the dragged playhead and at a word of the transcri
   for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await driver.mouse(type, onRuler, ruler.top + ruler.height / 2, type === 'mousePressed' ? 1 : 0);
   await waitFor('the playhead near 2.3 s', async () => Math.abs((await driver.caret()) - 2.3) < 0.05);
   const atRuler = (await split()).find((c) => c.id !== 'c2' && c.sourceId === 's1' && c.in > 2 && c.in < 3).in;
+  assert.ok(Math.abs(atRuler - 2.28) < 1e-9, `the split at the ruler lands at ${atRuler} s`);
   await removePiece(2);
 
   // The playhead caret dragged to 5.1 s of the footage (0.28 s earlier on the lane after the cut),
@@ -302,8 +303,9 @@ test('splits at the ruler, at the dragged playhead and at a word of the transcri
   const caret = await pointOn('.timelinePlayheadCaret');
   await dragBy(caret, { x: to, y: caret.y });
   await waitFor('the playhead dragged', async () => Math.abs((await driver.caret()) - (5.1 - (atRuler - 2))) < 0.05);
-  const dragged = await split();
-  await removePiece(dragged.find((c) => c.in > 5 && c.in < 5.2).in);
+  const atCaret = (await split()).find((c) => c.in > 5 && c.in < 5.2).in;
+  assert.ok(Math.abs(atCaret - 5.08) < 1e-9, `the split at the dragged playhead lands at ${atCaret} s`);
+  await removePiece(atCaret);
 
   // The last clip nudged three of the project's frames left with the comma key: it trims the end of
   // the clip before it.
@@ -319,8 +321,9 @@ test('splits at the ruler, at the dragged playhead and at a word of the transcri
   const two = await waitFor('the word "two" in the transcript', () => transcriptWordBox(page, 1));
   for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await driver.mouse(type, (two.left + two.right) / 2, two.y, type === 'mousePressed' ? 1 : 0);
   await waitFor('the playhead on "two"', async () => Math.abs((await driver.caret()) - 1.5) < 0.03);
-  const atWord = await split();
-  await removePiece(atWord.find((c) => c.in > 1.4 && c.in < 1.6).in);
+  const atWord = (await split()).find((c) => c.in > 1.4 && c.in < 1.6).in;
+  assert.ok(Math.abs(atWord - 1.48) < 1e-9, `the split at the word lands at ${atWord} s`);
+  await removePiece(atWord);
 
   const doc = readDoc();
   assert.ok(before - doc.clips[1].out >= 0.1 - 1e-9, `the nudges trimmed the clip before by three of the project's frames (${before} to ${doc.clips[1].out})`);
