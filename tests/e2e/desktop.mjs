@@ -284,6 +284,8 @@ export async function pressShown(page, what, selector, text) {
  * the playhead landed, the frame nearest `time`, once that lies within `tolerance` seconds of it.
  */
 export async function seekTo(page, time, tolerance = 0.02) {
+  // Just after a project opens, the editor may not have drawn its transport bar yet.
+  await waitFor('the transport seek bar', () => page.evaluate(`document.querySelector('.lq-transport-seek') !== null`));
   await page.evaluate(`(() => {
     const seek = document.querySelector('.lq-transport-seek');
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(seek, ${JSON.stringify(String(time))});
