@@ -8,18 +8,13 @@
 // on the track below the storyline exports with it showing around the storyline picture, and a phone
 // video the user turned back exports landscape; a light leak between two clips lights up the
 // frame at their cut, and the first clip's compressor makes its sound quieter. A Title added from
-// the Text panel, retyped and with one word made red in the inspector, exports red. Captions
-// turned on in the Captions panel of a transcribed project are burnt in at its words, and an MKV's
-// own subtitle track chosen in the inspector takes the place of its transcript captions. The Small
+// the Text panel, retyped and with one word made red in the inspector, exports red. The Small
 // quality card tells a size the file comes out near, and a maximum file size is kept. A gradient and
 // a callout added from the Elements panel show in the preview and the export. The advanced view
 // exports HEVC by libx265 at a constant bitrate with mono Opus in MKV. A part file that an export
 // never finished is swept when the pages start again. Closing the editor during an export ends the
 // application, and the next start opens it again. A take replaced by a shorter file, or moved
 // away, while its project is open is refused at export with a message that names it.
-// Last, the captions read back from every frame of an export at 24 fps show on exactly the
-// frames inside their cues, starting and ending between frames and on them, with the highlight
-// moving on at its word.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -27,8 +22,8 @@ import { mkdirSync, readFileSync, readdirSync, renameSync, statSync, writeFileSy
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, endedNow, openMenu, openProjectCard, press as pressIn, projectFolders, readPng, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
-import { exportFromHome as exportIn, setField as setFieldIn } from './export_fixtures.mjs';
+import { chooseMenuItem, endedNow, openMenu, openProjectCard, press as pressIn, projectFolders, readPng, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
+import { makeDarkClip, setField as setFieldIn, text as textIn, writeProject } from './export_fixtures.mjs';
 
 let desktop;
 let app;
@@ -44,31 +39,6 @@ function makeClip(file, seconds, size) {
     '-f', 'lavfi', '-i', `sine=f=440:d=${seconds}`, '-shortest', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p',
     '-c:a', 'aac', file,
   ]);
-}
-
-const words = (count) => ({
-  sourceId: 'talk',
-  duration: count,
-  languages: ['en'],
-  segments: [],
-  words: Array.from({ length: count }, (_, i) => ({ i, text: `word${i}`, start: i, end: i + 0.8 })),
-});
-
-function writeProject(projectsDir, id, name, source, output, extra = {}) {
-  const { sources = [], storylineLook = {}, turn = {}, facts = {}, ...rest } = extra;
-  const info = { duration: source.seconds, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac', ...turn, ...facts };
-  const clip = (clipId, more) => ({ id: clipId, sourceId: 'talk', in: 0, out: source.seconds, transcript: null, mask: null, trimmedGaps: [], ...more });
-  writeProjectFile(projectsDir, {
-    id,
-    name,
-    transcript: {
-      kind: 'video',
-      sources: [{ id: 'talk', sourcePath: source.path, proxyPath: source.path, info }, ...sources],
-      clips: [clip('c1', { transcript: words(source.seconds - 1), ...storylineLook })],
-      output,
-      ...rest,
-    },
-  });
 }
 
 const probe = (file) =>
@@ -91,7 +61,6 @@ function integratedLufs(file) {
 }
 
 const setField = (selector, value) => setFieldIn(page, selector, value);
-const exportFromHome = (name, choose) => exportIn(page, exportsDir, name, choose);
 
 /** How many pixels of one row of the file's frame at a time are close to a colour. */
 function pixelsOf(file, at, row, [r, g, b]) {
@@ -101,7 +70,7 @@ function pixelsOf(file, at, row, [r, g, b]) {
   return count;
 }
 
-const text = (selector) => page.evaluate(`document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);
+const text = (selector) => textIn(page, selector);
 
 /** Process ids of the application's running ffmpeg children. */
 function ffmpegChildren() {
@@ -161,27 +130,10 @@ before(async () => {
   });
   // Plain dark footage (no red anywhere) with a picture on track 1, for a title added by hand.
   const dark = { path: path.join(mediaDir, 'dark.mp4'), seconds: 6 };
-  execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=0x202830:s=320x180:r=30:d=6', '-f', 'lavfi', '-i', 'sine=f=440:d=6',
-    '-shortest', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', dark.path,
-  ]);
+  makeDarkClip(dark.path);
   writeProject(projectsDir, 'titled', 'Titled', dark, { width: 640, height: 360, fps: 30, quality: 'small' }, {
     liftedClips: [{ id: 'l1', sourceId: 'talk', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 3, videoTrack: 1, transform: { x: 30, y: 30, scale: 30 } }],
   });
-  // The same plain footage with its words and no captions yet: the user turns them on.
-  writeProject(projectsDir, 'captioned', 'Captioned', dark, { width: 640, height: 360, fps: 30, quality: 'small' });
-  // Dark footage with sound and an English SRT stream in an MKV whose media info records no
-  // subtitle streams yet: the clip's Captions section probes it.
-  const subtitles = path.join(mediaDir, 'subs.srt');
-  writeFileSync(subtitles, '1\n00:00:01,000 --> 00:00:04,000\nFROM THE TRACK\n');
-  const subbed = { path: path.join(mediaDir, 'subbed.mkv'), seconds: 6 };
-  execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=0x202830:s=320x180:r=30:d=6', '-f', 'lavfi', '-i', 'sine=f=440:d=6', '-i', subtitles,
-    '-map', '0:v', '-map', '1:a', '-map', '2:s', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-c:s', 'srt',
-    '-metadata:s:s:0', 'language=eng', subbed.path,
-  ]);
-  writeProject(projectsDir, 'subbed', 'Subbed', subbed, { width: 640, height: 360, fps: 30, quality: 'small' });
-  writeCaptionFramesProject(projectsDir, mediaDir);
   // The plain talk with the bitrates its file really has, from which the quality cards tell sizes.
   const rates = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,bit_rate', '-of', 'json', short.path], { encoding: 'utf8' })).streams;
   const rate = (type) => Number(rates.find((s) => s.codec_type === type).bit_rate);
@@ -493,106 +445,6 @@ test('a Title added from the Text panel lands above the pictures; "World" typed 
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
 });
 
-/** Shows the Captions view; the editor reopens on the view shown last, and pressing it again would fold it. */
-async function openCaptionsView() {
-  const shown = `document.querySelector('button[title="Captions panel"]')?.getAttribute('aria-pressed') === 'true'`;
-  await waitFor('the editor', () => page.evaluate(`!!document.querySelector('button[title="Captions panel"]')`));
-  if (!(await page.evaluate(shown))) await press('the Captions view', '.lq-activity-left .lq-activity-button', 'Captions');
-  await waitFor('the Captions view', () => page.evaluate(shown));
-}
-
-/** Pixels of the file's frame at a time, within rows [top, bottom), that are plainly white and that are the caption box's black. */
-function captionPixels(file, at, top, bottom) {
-  const rows = execFileSync('ffmpeg', ['-v', 'error', '-ss', String(at), '-i', file, '-frames:v', '1', '-vf', `format=rgb24,crop=iw:${bottom - top}:0:${top}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
-  let white = 0;
-  let box = 0;
-  for (let i = 0; i + 2 < rows.length; i += 3) {
-    const [r, g, b] = [rows[i], rows[i + 1], rows[i + 2]];
-    if (r > 200 && g > 200 && b > 200) white += 1;
-    if (r < 18 && g < 18 && b < 18) box += 1;
-  }
-  return { white, box };
-}
-
-test('captions turned on in the Captions panel of a transcribed project are burnt into the export', async () => {
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await openProjectCard(page, 'Captioned');
-  await openCaptionsView();
-  // The file list names the footage and its captions' origin; the switch starts off.
-  await waitFor('the file in the captions panel', () => page.evaluate(`document.querySelector('.captionsPanel__file')?.dataset.kind === 'transcript'`));
-  assert.equal(await page.evaluate(`document.querySelector('.captionsPanel__show').checked`), false);
-  await press('the Show captions switch', '.captionsPanel__show');
-  await waitFor('the style editor', () => page.evaluate(`document.querySelector('.captionsPanel__show').checked && !!document.querySelector('[data-captions-style]')`));
-  await waitFor('the caption on the preview', () =>
-    page.evaluate(`/^\\s*word0\\b/i.test(document.querySelector('.lq-preview-stage .videoCaptionLayer .videoCaptionText')?.textContent ?? '')`));
-  const projectFile = path.join(projectFolders(desktop).projectsDir, 'captioned.json');
-  await waitFor('the captions saved on', () => JSON.parse(readFileSync(projectFile, 'utf8')).transcript.captions?.enabled === true);
-
-  // The timeline's caption lane: a block per caption; a click selects its words in the transcript,
-  // and the toolbar's switch hides and shows the lane.
-  await waitFor('the caption lane', () => page.evaluate(`/^word0\\b/.test(document.querySelector('.timelineCaptionLane .timelineCaptionBlock')?.textContent ?? '')`));
-  await press('the first caption block', '.timelineCaptionLane .timelineCaptionBlock');
-  await waitFor('the block selected with its words', () => page.evaluate(`document.querySelector('.timelineCaptionBlock')?.getAttribute('aria-pressed') === 'true'`));
-  const laneSwitch = `[...document.querySelectorAll('.timelineToolButton')].find((b) => b.getAttribute('aria-label') === 'Caption lane')`;
-  await page.evaluate(`${laneSwitch}.click()`);
-  await waitFor('the lane hidden', () => page.evaluate(`!document.querySelector('.timelineCaptionLane') && ${laneSwitch}.getAttribute('aria-pressed') === 'false'`));
-  await page.evaluate(`${laneSwitch}.click()`);
-  await waitFor('the lane shown again', () => page.evaluate(`!!document.querySelector('.timelineCaptionLane')`));
-
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
-  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Captioned.mp4');
-  const file = path.join(exportsDir, 'Captioned.mp4');
-  // 360 rows: the captions' line centred at 85 % (row 306) in a black box at 80 % over the footage's
-  // even dark blue; the glyphs are white. Above the box the footage has neither.
-  const band = captionPixels(file, 0.5, 290, 322);
-  assert.ok(band.white > 40, `caption glyphs at a spoken word: ${band.white} pixels`);
-  assert.ok(band.box > 400, `the caption box at a spoken word: ${band.box} pixels`);
-  const above = captionPixels(file, 0.5, 100, 132);
-  assert.equal(above.white + above.box, 0, 'nothing of the caption above its box');
-  await press('Close', '.lq-export-dialog button', 'Close');
-  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
-});
-
-test("a file's own subtitle track chosen in the inspector replaces its transcript captions in the export", async () => {
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await openProjectCard(page, 'Subbed');
-  await openCaptionsView();
-  await press('the file in the captions panel', '.captionsPanel__file');
-  // The inspector shows the clip's Captions section; Subtitles loads the file's English track.
-  await press('Subtitles', '[data-clip-captions-choice] button', 'Subtitles');
-  await waitFor('the track in the file list', () =>
-    page.evaluate(`(() => { const row = document.querySelector('.captionsPanel__file'); return row?.dataset.kind === 'track' && row.querySelector('.captionsPanel__fileKind').textContent === 'English'; })()`));
-  assert.equal(await page.evaluate(`document.querySelector('[data-clip-captions-track]').selectedOptions[0].textContent`), 'English');
-  const projectFile = path.join(projectFolders(desktop).projectsDir, 'subbed.json');
-  const captions = await waitFor('the track saved', () => {
-    const saved = JSON.parse(readFileSync(projectFile, 'utf8')).transcript.captions;
-    return saved?.videos?.talk ? saved : null;
-  });
-  assert.equal(captions.enabled, true);
-  const { cues, ...entry } = captions.videos.talk;
-  assert.deepEqual(entry, { kind: 'track', streamIndex: 2, name: 'English' });
-  // The cue keeps the file's own time, which starts where its first packet does (a few ms in).
-  assert.deepEqual(cues.map((cue) => cue.text), ['FROM THE TRACK']);
-  assert.ok(Math.abs(cues[0].start - 1) < 0.05 && Math.abs(cues[0].end - 4) < 0.05, JSON.stringify(cues));
-
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
-  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Subbed.mp4');
-  const file = path.join(exportsDir, 'Subbed.mp4');
-  // Before the track's cue the transcript's words no longer make captions; during it the track's line shows.
-  const before = captionPixels(file, 0.5, 290, 322);
-  assert.equal(before.white, 0, `no transcript caption before the track's cue: ${before.white} pixels`);
-  const during = captionPixels(file, 2, 290, 322);
-  assert.ok(during.white > 40 && during.box > 400, `the track's caption: ${JSON.stringify(during)}`);
-  await press('Close', '.lq-export-dialog button', 'Close');
-  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
-});
-
 /** The megabytes a card or the summary line tells, "~0.4 MB" read as 0.4. */
 const megabytes = (label) => Number(/~?([\d.]+) MB/.exec(label ?? '')?.[1]);
 
@@ -873,7 +725,7 @@ test('a part file left by an export that never ended is removed at the next star
   await waitFor('the part file swept', () => !readdirSync(exportsDir).includes(path.basename(left)), 30_000);
   await waitFor('the record cleared', async () => (await page.evaluate(`localStorage.getItem('ve_export_part_files')`)) === null, 10_000);
   assert.deepEqual(readdirSync(exportsDir).sort(), [
-    'Advanced.mkv', 'Captioned.mp4', 'Elements.mp4', 'Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Sized.mp4', 'Stills.mp4', 'Subbed.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4',
+    'Advanced.mkv', 'Elements.mp4', 'Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Sized.mp4', 'Stills.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4',
   ]);
 });
 
@@ -896,7 +748,9 @@ test('closing the editor during an export ends the application, and the next sta
   await waitFor('the projects home of the new start', () => page.evaluate(`document.querySelector('.lq-home-header') !== null`), 30_000);
   // The part file of the export cut short is swept by that start.
   await waitFor('no part file left', () => !readdirSync(exportsDir).some((name) => name.endsWith('.lumenquill-part.mp4')), 30_000);
-});// Two projects of three 3-second clips over a 10-second take, with the size and version the
+});
+
+// Two projects of three 3-second clips over a 10-second take, with the size and version the
 // project read of its file when it was added: in one the take is replaced by a 4-second file while
 // the project is open, in the other it is moved away.
 const takes = {};
@@ -948,78 +802,4 @@ test('a take moved away while its project is open is refused at export with wher
   const said = await exportAfter('Moved take', () => renameSync(takes.movedTake, path.join(desktop.root, 'moved-away.mp4')));
   assert.equal(said, `The video this project was built from is no longer at ${takes.movedTake}. Your transcript and cuts are safe — locate the file in the Media panel to preview or render.`);
   assert.ok(!readdirSync(exportsDir).some((file) => file.startsWith('Moved take')), 'nothing is left in the export folder');
-});
-
-
-// ---- captions on every frame --------------------------------------------------------------
-
-// One cue per phrase of these words (source times in seconds, in two clips cut at 3.6 s), each
-// lasting to 0.6 s after its last word, at least 1.2 s, and cut where the next begins. Most of
-// their starts and ends fall between the export's frames at 24 fps: Bravo's cue ends at 2.91 s and
-// Charlie's starts at 2.93 s, so the one frame at 2.917 s between them shows none; Delta's cue
-// ends on a frame (5.25 s) and "two words" starts on one (6.0 s) and ends on one (7.25 s).
-const FRAME_WORDS = [[['Alpha', 0.33, 0.95], ['Bravo', 1.71, 2.0], ['Charlie', 2.93, 3.3]], [['Delta', 4.05, 4.65], ['two', 6.0, 6.3], ['words', 6.33, 6.65]]];
-const FRAME_CUES = [[0.33, 1.55], [1.71, 2.91], [2.93, 4.05], [4.05, 5.25], [6.0, 7.25]];
-const FRAME_FPS = 24;
-
-/** Plain footage in two clips with the words above, its captions in an opaque blue box. */
-function writeCaptionFramesProject(projectsDir, mediaDir) {
-  const plain = path.join(mediaDir, 'plain.mp4');
-  execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=0x202830:s=640x360:r=25:d=8', '-f', 'lavfi', '-i', 'sine=f=440:d=8',
-    '-shortest', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', plain,
-  ]);
-  let i = 0;
-  const transcript = (words) => ({
-    sourceId: 'plain', duration: 8, languages: ['en'], segments: [],
-    words: words.map(([text, start, end]) => ({ i: i++, text, start, end })),
-  });
-  const clip = (id, from, to, words) => ({ id, sourceId: 'plain', in: from, out: to, transcript: transcript(words), mask: null, trimmedGaps: [] });
-  writeProjectFile(projectsDir, {
-    id: 'captionframes',
-    name: 'Caption frames',
-    transcript: {
-      kind: 'video',
-      sources: [{ id: 'plain', sourcePath: plain, proxyPath: plain, info: { duration: 8, hasAudio: true, hasVideo: true, width: 640, height: 360, frameRate: 25, videoCodec: 'h264', audioCodec: 'aac' } }],
-      clips: [clip('c1', 0, 3.6, FRAME_WORDS[0]), clip('c2', 3.6, 8, FRAME_WORDS[1])],
-      output: { width: 640, height: 360, fps: FRAME_FPS, quality: 'small' },
-      captions: { enabled: true, style: { box: true, boxColor: '#0000ff', boxOpacity: 100 } },
-    },
-  });
-}
-
-/** Every frame of a file's rows [top, bottom): per frame, the pixels that are not the footage's colour, and the mean x of the highlight's yellow ones. */
-function captionRowsByFrame(file, top, bottom) {
-  const bytes = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:v:0', '-vf', `crop=iw:${bottom - top}:0:${top}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], { maxBuffer: 1 << 28 });
-  const size = 640 * (bottom - top) * 3;
-  return Array.from({ length: bytes.length / size }, (_, k) => {
-    let changed = 0;
-    let yellow = 0;
-    let yellowX = 0;
-    for (let p = k * size; p < (k + 1) * size; p += 3) {
-      const [r, g, b] = [bytes[p], bytes[p + 1], bytes[p + 2]];
-      if (Math.abs(r - 0x20) + Math.abs(g - 0x28) + Math.abs(b - 0x30) > 60) changed += 1;
-      if (r > 200 && g > 200 && b < 100) {
-        yellow += 1;
-        yellowX += ((p - k * size) / 3) % 640;
-      }
-    }
-    return { changed, yellowX: yellow > 0 ? yellowX / yellow : null };
-  });
-}
-
-test('burnt-in captions show on every frame inside their cues and on none outside, each change on the first frame at or after it', async () => {
-  const file = await exportFromHome('Caption frames');
-  // 360 rows: the caption's line centred at 85 % (row 306) in its box.
-  const frames = captionRowsByFrame(file, 286, 326);
-  assert.equal(frames.length, 8 * FRAME_FPS);
-  const wrong = frames.flatMap(({ changed }, k) => {
-    const inside = FRAME_CUES.some(([start, end]) => start <= k / FRAME_FPS && k / FRAME_FPS < end);
-    return inside === changed > 400 ? [] : [`frame ${k} (${(k / FRAME_FPS).toFixed(3)} s) ${inside ? 'inside a cue shows no caption' : 'outside every cue shows one'}: ${changed} pixels`];
-  });
-  assert.deepEqual(wrong, []);
-  // In the last cue the highlight is on "two", left of the middle, until "words" starts at 6.33 s:
-  // the first frame at or after it is frame 152 (6.333 s).
-  const sides = frames.slice(144, 174).map(({ yellowX }, k) => `${144 + k}:${yellowX === null ? 'none' : yellowX < 320 ? 'left' : 'right'}`);
-  assert.deepEqual(sides, Array.from({ length: 30 }, (_, k) => `${144 + k}:${144 + k < 152 ? 'left' : 'right'}`));
 });

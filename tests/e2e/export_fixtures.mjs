@@ -1,12 +1,53 @@
-// Exports as the user starts them in the real application, and where the beeps of a sound begin,
-// shared by the suites that export or record.
+// Projects of one transcribed take and the plain footage they are cut from, exports as the user
+// starts them in the real application, and where the beeps of a sound begin, shared by the suites
+// that export or record.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 
-import { chooseMenuItem, openMenu, openProjectCard, press, waitFor } from './desktop.mjs';
+import { chooseMenuItem, openMenu, openProjectCard, press, waitFor, writeProjectFile } from './desktop.mjs';
 
-const text = (page, selector) => page.evaluate(`document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);
+/** The text of the page's first element that matches, or null without one. */
+export const text = (page, selector) => page.evaluate(`document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);
+
+/** Six seconds of even dark blue-grey at 320 x 180 and 30 fps with a tone: no red, white or yellow anywhere. */
+export function makeDarkClip(file) {
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=0x202830:s=320x180:r=30:d=6', '-f', 'lavfi', '-i', 'sine=f=440:d=6',
+    '-shortest', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', file,
+  ]);
+}
+
+const words = (count) => ({
+  sourceId: 'talk',
+  duration: count,
+  languages: ['en'],
+  segments: [],
+  words: Array.from({ length: count }, (_, i) => ({ i, text: `word${i}`, start: i, end: i + 0.8 })),
+});
+
+/**
+ * Writes a project of `source` (its path and seconds) as the take 'talk', in one storyline clip
+ * whose transcript has a word a second ("word0" at 0 s); `extra` adds sources, the clip's look,
+ * media facts and the transcript's other fields.
+ */
+export function writeProject(projectsDir, id, name, source, output, extra = {}) {
+  const { sources = [], storylineLook = {}, turn = {}, facts = {}, ...rest } = extra;
+  const info = { duration: source.seconds, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac', ...turn, ...facts };
+  const clip = (clipId, more) => ({ id: clipId, sourceId: 'talk', in: 0, out: source.seconds, transcript: null, mask: null, trimmedGaps: [], ...more });
+  writeProjectFile(projectsDir, {
+    id,
+    name,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 'talk', sourcePath: source.path, proxyPath: source.path, info }, ...sources],
+      clips: [clip('c1', { transcript: words(source.seconds - 1), ...storylineLook })],
+      output,
+      ...rest,
+    },
+  });
+}
 
 /** Sets a field of the page as typing or choosing in it does. */
 export async function setField(page, selector, value) {
