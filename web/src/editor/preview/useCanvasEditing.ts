@@ -90,6 +90,7 @@ export function useCanvasEditing({ frame, stage, clips, liftedClips, sources, ou
           track: videoTrackOf(clip),
           content,
           own: { x: 0, y: 0, scale: 100, rotation: 0 },
+          moves: stage.movesAbove(videoTrackOf(clip)),
           sourceTime: null,
           text: { x: style.x, y: style.y, scale: style.fontSize },
           motion: { x: motion.translate.x, y: motion.translate.y, scale: motion.scale },

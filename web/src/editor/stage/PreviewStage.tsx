@@ -24,7 +24,7 @@ import { blurPieces } from './blurLook';
 import { ChromaKeyLayer } from './ChromaKeyLayer';
 import { shownKeyCanvas, type KeySource } from './chromaKeyPainter';
 import { ColorGradeLayer } from './ColorGradeLayer';
-import { effectFramingsAt, moveAbove, spotlightsAt } from './effectLook';
+import { effectFramingsAt, framingsAbove, moveAbove, spotlightsAt } from './effectLook';
 import { colorGradePieces } from './gradeLook';
 import { groupClocks, groupDipsAt, groupGain, groupOpacity, groupTransformAt, groupTransformCss } from '../playback/groupBoxes';
 import { contentBox, poseTransform, type CanvasLayer, type CanvasPreview, type LayerTransform, type Pose } from './overlayModel';
@@ -98,6 +98,8 @@ export interface Stage {
   groupTransform(groupId: string): LayerTransform;
   /** The group whose look moves the clip, if any. */
   groupOf(clip: ProjectClip): string | null;
+  /** The frame moves of the effects above a track at the playhead, in the order they act on its layers. */
+  movesAbove(track: number): LayerTransform[];
   /** The element the layers go into; the caller renders it with `layers` inside. */
   viewport: React.RefObject<HTMLDivElement | null>;
   layers: ReactNode;
@@ -303,6 +305,7 @@ export function usePreviewStage(input: StageInput): Stage {
 
   const framings = still ? [] : effectFramingsAt(liftedClips, time);
   const move = (track: number) => moveAbove(framings, track);
+  const movesAbove = (track: number) => framingsAbove(framings, track);
   const joined = (...parts: (string | undefined)[]) => parts.filter(Boolean).join(' ') || undefined;
   const layers = (track: 'below' | 'above') => (
     <TrackLayers
@@ -378,6 +381,7 @@ export function usePreviewStage(input: StageInput): Stage {
     track,
     content,
     own: { ...own, rotation },
+    moves: movesAbove(track),
     sourceTime,
   });
   const canvasPieces = pieces.map((piece) => {
@@ -391,5 +395,5 @@ export function usePreviewStage(input: StageInput): Stage {
   canvasLayers.push(...canvasPieces.slice(0, firstAbove < 0 ? pieces.length : firstAbove));
   if (active && activeClip && pose) canvasLayers.push(layerOf(activeClip, 0, active.content, pose, active.rotation, active.sourceTime));
   if (firstAbove >= 0) canvasLayers.push(...canvasPieces.slice(firstAbove));
-  return { engine, storyline, time, active, canvasLayers, groupTransform, groupOf: styledGroup, viewport, layers: content, preparing: playable.progress };
+  return { engine, storyline, time, active, canvasLayers, groupTransform, groupOf: styledGroup, movesAbove, viewport, layers: content, preparing: playable.progress };
 }

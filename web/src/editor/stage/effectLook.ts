@@ -93,14 +93,16 @@ export function effectFramingsAt(lifted: readonly LiftedClip[], t: number): Effe
 export const framingTransform = (f: Transform) =>
   `translate(${Math.round(f.x * 1e4) / 1e4}%, ${Math.round(f.y * 1e4) / 1e4}%) rotate(${Math.round(f.rotation * 1e4) / 1e4}deg) scale(${Math.round(f.scale * 1e2) / 1e4})`;
 
+/** The frame moves above a track, in the order they act on a layer there: the lowest track's first. */
+export const framingsAbove = (framings: readonly EffectFraming[], track: number): Transform[] => framings.filter((f) => f.track > track).map((f) => f.framing);
+
 /**
  * The CSS transform that the frame moves above a track give a full-frame layer on it: the highest
  * move outermost, as the export applies each move to what was composed below it.
  */
 export function moveAbove(framings: readonly EffectFraming[], track: number): string {
-  return framings
-    .filter((f) => f.track > track)
+  return framingsAbove(framings, track)
     .reverse()
-    .map((f) => framingTransform(f.framing))
+    .map(framingTransform)
     .join(' ');
 }

@@ -302,3 +302,41 @@ describe('canvas items of grouped clips', () => {
     expect(hitItem(frame, items, { x: 20, y: 100 })).toBeNull();
   });
 });
+
+describe('items under the frame moves of effects above their track', () => {
+  const zoom = { x: 0, y: 0, scale: 120, rotation: 0 };
+  const shift = { x: 10, y: 0, scale: 100, rotation: 0 };
+  // At half size the picture stands at 200..440 x 90..270; a 120 % zoom about the centre draws it at 176..464 x 72..288.
+  const zoomed: OverlayItem = { ...pictureAt(half), moves: [zoom] };
+
+  it('are boxed and picked where they are drawn, and a drag follows the pointer', () => {
+    const box = itemBox(frame, zoomed);
+    expect(box.x).toBeCloseTo(176, 6);
+    expect(box.y).toBeCloseTo(72, 6);
+    expect(box.width).toBeCloseTo(288, 6);
+    expect(box.height).toBeCloseTo(216, 6);
+    // Inside the drawn picture but outside where it stands unmoved.
+    expect(hitItem(frame, [zoomed], { x: 185, y: 80 })?.id).toBe('p');
+    expect(hitItem(frame, [zoomed], { x: 170, y: 80 })).toBeNull();
+    // 12 screen px under a 120 % zoom are 10 px of the picture's own frame.
+    expect(moveItem(frame, zoomed, 12, 0, [], true).pose.x).toBeCloseTo((10 / 640) * 100, 2);
+  });
+
+  it('act in track order, the lowest track’s first', () => {
+    // The corner zoomed to (176, 72), then shifted 64 px; the other order would put it at 252.8.
+    const [corner] = itemCorners(frame, { ...pictureAt(half), moves: [zoom, shift] });
+    expect(corner!.x).toBeCloseTo(240, 6);
+    expect(corner!.y).toBeCloseTo(72, 6);
+  });
+
+  it('move a text and a closed group too', () => {
+    const t = itemBox(frame, { ...text(), moves: [zoom] });
+    // The 200 x 50 block at the centre, 120 % about it.
+    expect(t.width).toBeCloseTo(240, 6);
+    expect(t.x).toBeCloseTo(200, 6);
+    const plain = { x: 0, y: 0, scale: 100, rotation: 0 };
+    const member = (id: string, track: number, moves: OverlayItem['moves']): CanvasLayer => ({ id, groupId: 'g', track, content: { x: 200, y: 90, width: 240, height: 180 }, own: plain, sourceTime: 0, ...(moves ? { moves } : {}) });
+    const [group] = overlayItems(frame, [member('a', 1, [shift, zoom]), member('b', 2, [zoom])], () => plain, null);
+    expect(itemBox(frame, group!).x).toBeCloseTo(176, 6);
+  });
+});

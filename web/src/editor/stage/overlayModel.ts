@@ -137,6 +137,8 @@ export interface OverlayItem {
   own: LayerTransform;
   /** The transform of the open group the clip belongs to. */
   outer: LayerTransform | null;
+  /** The frame moves of the effects above the item's track, in the order they act; none when nothing moves it. */
+  moves?: readonly LayerTransform[];
   /** The clip's source second at the playhead (pictures). */
   sourceTime: number | null;
   /** A text's pose as stored: its centre in percent of the frame and its font size. */
@@ -160,13 +162,17 @@ export interface CanvasLayer {
   track: number;
   content: Box;
   own: LayerTransform;
+  /** The frame moves of the effects above its track, in the order they act. */
+  moves?: readonly LayerTransform[];
   sourceTime: number | null;
   /** A text's stored pose and its animation at the playhead. */
   text?: Pose;
   motion?: { x: number; y: number; scale: number };
 }
 
-export const outerMatrix = (frame: Frame, item: OverlayItem) => (item.outer ? transformMatrix(frame, item.outer) : IDENTITY);
+/** What is drawn around the item's own transform: the open group's move, then the frame moves above its track. */
+export const outerMatrix = (frame: Frame, item: OverlayItem) =>
+  [...(item.outer ? [item.outer] : []), ...(item.moves ?? [])].reduce((m, t) => compose(m, transformMatrix(frame, t)), IDENTITY);
 
 /** A text's animation: a scale about its block's centre, then its shift. */
 function motionMatrix(frame: Frame, item: OverlayItem): Matrix {
@@ -176,7 +182,7 @@ function motionMatrix(frame: Frame, item: OverlayItem): Matrix {
   return [m.scale, 0, 0, m.scale, cx - m.scale * cx + (m.x / 100) * frame.width, cy - m.scale * cy + (m.y / 100) * frame.height];
 }
 
-/** The item's layer matrix: its own transform (a text's animation) inside the open group's. */
+/** The item's layer matrix: its own transform (a text's animation) inside the open group's and the frame moves'. */
 export const itemMatrix = (frame: Frame, item: OverlayItem) =>
   compose(item.kind === 'text' ? motionMatrix(frame, item) : transformMatrix(frame, item.own), outerMatrix(frame, item));
 
@@ -190,10 +196,11 @@ export function boundsOf(points: readonly { x: number; y: number }[]): Box {
   return { x, y, width: Math.max(...xs) - x, height: Math.max(...ys) - y };
 }
 
-/** A layer as an item on its own, under the open group's transform when it is in that group. */
-function layerItem(layer: CanvasLayer, outer: LayerTransform | null): OverlayItem {
+/** A layer as an item on its own, under the open group's transform when it is in that group, and under the frame moves `moves`. */
+function layerItem(layer: CanvasLayer, outer: LayerTransform | null, moves: readonly LayerTransform[] | undefined): OverlayItem {
   const { id, content, own, sourceTime, text, motion } = layer;
-  return text ? { id, kind: 'text', content, own, outer, sourceTime, text, ...(motion ? { motion } : {}) } : { id, kind: 'picture', content, own, outer, sourceTime };
+  const placed = { id, content, own, outer, sourceTime, ...(moves?.length ? { moves } : {}) };
+  return text ? { ...placed, kind: 'text', text, ...(motion ? { motion } : {}) } : { ...placed, kind: 'picture' };
 }
 
 /**
@@ -208,13 +215,14 @@ export function overlayItems(frame: Frame, layers: readonly CanvasLayer[], group
   layers.forEach((layer, index) => {
     const group = layer.groupId;
     if (group === null || group === openGroupId) {
-      items.push(layerItem(layer, group === null ? null : groupTransform(group)));
+      items.push(layerItem(layer, group === null ? null : groupTransform(group), layer.moves));
       return;
     }
     const all = members.get(group)!;
     if (all[all.length - 1] !== layers[index]) return;
-    const placed = all.flatMap((m) => itemCorners(frame, layerItem(m, null)));
-    items.push({ id: group, kind: 'group', content: boundsOf(placed), own: groupTransform(group), outer: null, sourceTime: null });
+    // The group moves as the frame moves above its topmost member move it, which act on every member.
+    const placed = all.flatMap((m) => itemCorners(frame, layerItem(m, null, undefined)));
+    items.push({ id: group, kind: 'group', content: boundsOf(placed), own: groupTransform(group), outer: null, sourceTime: null, ...(layer.moves?.length ? { moves: layer.moves } : {}) });
   });
   return items;
 }
@@ -227,13 +235,13 @@ export function hitItem(frame: Frame, items: readonly OverlayItem[], point: { x:
   return null;
 }
 
-/** A pointer delta in the frame taken into the open group's frame (its linear part only). */
+/** A pointer delta in the frame taken inside the open group and the frame moves (their linear part only). */
 export function deltaInside(frame: Frame, item: OverlayItem, dx: number, dy: number): { dx: number; dy: number } {
   const m = invert(outerMatrix(frame, item));
   return { dx: m[0] * dx + m[2] * dy, dy: m[1] * dx + m[3] * dy };
 }
 
-/** A point of the frame taken into the open group's frame. */
+/** A point of the frame taken inside the open group and the frame moves. */
 export const pointInside = (frame: Frame, item: OverlayItem, p: { x: number; y: number }) => apply(invert(outerMatrix(frame, item)), p);
 
 // ---- gestures --------------------------------------------------------------------------------

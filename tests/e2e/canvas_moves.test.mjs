@@ -1,0 +1,190 @@
+// Canvas editing under a zoom, in the real application: the project "Zoomed" has a red clip, a green
+// clip at 30 % on the track above it and a Zoom In block on a higher track, which holds its 120 %
+// framing once it ends. A hand-drawn circle added from the Elements view and a text added from the
+// Text view land between them. Each is boxed where its pixels are drawn under the zoom, a press on a
+// point of it drawn outside where it would stand unzoomed picks it, and the circle dragged follows
+// the pointer.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { dragAcross, openProjectCard, press, readPng, seekTo, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+
+let desktop;
+let page;
+let projectsDir;
+
+const isRed = (p) => p.r > 180 && p.g < 80 && p.b < 80;
+const isGreen = (p) => p.g > 130 && p.r < 90 && p.b < 110;
+// The circle's #0066ff line, against the red and the green (its smoothed rim is left out).
+const isRing = (p) => p.b > 200 && p.r < 90 && p.g > 60 && p.g < 150;
+const isWhite = (p) => Math.min(p.r, p.g, p.b) > 215;
+
+before(async () => {
+  desktop = await startDesktop();
+  projectsDir = path.join(desktop.appDataDir, 'projects');
+  const mediaDir = path.join(desktop.root, 'footage');
+  for (const dir of [projectsDir, mediaDir]) mkdirSync(dir, { recursive: true });
+  const make = (colour, file) => {
+    execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `color=c=${colour}:s=320x180:r=30:d=8`, '-c:v', 'libx264', '-pix_fmt', 'yuv420p', file]);
+    return file;
+  };
+  const red = make('red', path.join(mediaDir, 'red.mp4'));
+  const green = make('0x20b048', path.join(mediaDir, 'green.mp4'));
+  const info = { duration: 8, hasAudio: false, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264' };
+  const clip = (id, sourceId, extra = {}) => ({ id, sourceId, in: 0, out: 8, transcript: null, mask: null, trimmedGaps: [], ...extra });
+  writeProjectFile(projectsDir, {
+    id: 'zoomed',
+    name: 'Zoomed',
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'green', sourcePath: green, proxyPath: green, info },
+      ],
+      clips: [clip('c1', 'red')],
+      liftedClips: [
+        // Left of the middle at 30 %: 0.15..0.45 across and 0.35..0.65 down before the zoom.
+        clip('v1', 'green', { connectStartSec: 0, videoTrack: 1, transform: { x: -20, y: 0, scale: 30, rotation: 0 } }),
+        // In its automatic length (120 %: 1.581 s); its last framing holds after it.
+        { ...clip('z1', 'effect', { out: 1.581 }), connectStartSec: 0, videoTrack: 4, effect: 'zoomIn' },
+      ],
+      output: { width: 1280, height: 720 },
+    },
+  });
+  const app = await desktop.launch();
+  page = await desktop.connect(app.port);
+  await openProjectCard(page, 'Zoomed');
+});
+
+after(async () => {
+  await desktop?.stop();
+});
+
+const stored = () => JSON.parse(readFileSync(path.join(projectsDir, 'zoomed.json'), 'utf8')).transcript;
+
+/** The preview stage's box in page pixels. */
+const stageBox = () => page.evaluate(`(() => { const r = document.querySelector('.lq-preview-stage').getBoundingClientRect(); return { x: r.left, y: r.top, width: r.width, height: r.height }; })()`);
+
+/** The bounds, in fractions of the stage, of the stage's pixels that `match`, once two shots agree. */
+async function drawnBounds(what, match) {
+  let last = null;
+  return waitFor(`${what} drawn and still`, async () => {
+    const stage = await stageBox();
+    const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { x: Math.round(stage.x), y: Math.round(stage.y), width: Math.round(stage.width), height: Math.round(stage.height), scale: 1 } });
+    const png = readPng(Buffer.from(shot.data, 'base64'));
+    let [x0, y0, x1, y1] = [Infinity, Infinity, -Infinity, -Infinity];
+    const points = [];
+    for (let y = 0; y < png.height; y += 1) {
+      for (let x = 0; x < png.width; x += 1) {
+        if (!match(png.at((x + 0.5) / png.width, (y + 0.5) / png.height))) continue;
+        [x0, y0, x1, y1] = [Math.min(x0, x), Math.min(y0, y), Math.max(x1, x + 1), Math.max(y1, y + 1)];
+        points.push({ x, y });
+      }
+    }
+    if (points.length < 50) return null;
+    const seen = { left: x0 / png.width, top: y0 / png.height, right: x1 / png.width, bottom: y1 / png.height, points: points.map((p) => ({ x: (p.x + 0.5) / png.width, y: (p.y + 0.5) / png.height })) };
+    const same = last !== null && ['left', 'top', 'right', 'bottom'].every((k) => Math.abs(seen[k] - last[k]) < 0.002);
+    last = seen;
+    return same && seen;
+  }, 30_000, 200);
+}
+
+/** Presses the stage at fractions of it, as a user's pointer does. */
+async function pressStage(fx, fy) {
+  const stage = await stageBox();
+  const at = { x: stage.x + stage.width * fx, y: stage.y + stage.height * fy };
+  await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', ...at, buttons: 0 });
+  await page.client.Input.dispatchMouseEvent({ type: 'mousePressed', ...at, button: 'left', buttons: 1, clickCount: 1 });
+  await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', ...at, button: 'left', buttons: 0, clickCount: 1 });
+}
+
+/** The canvas box of the clip `id` once the inspector shows that clip: its handles' bounds in fractions of the stage. */
+async function boxOf(id) {
+  const stage = await stageBox();
+  return waitFor(`the box of ${id}`, () =>
+    page.evaluate(`(() => {
+      const handles = [...document.querySelectorAll('.lq-canvas-handle')].map((h) => h.getBoundingClientRect());
+      if (handles.length === 0 || !document.getElementById('inspector-x-${id}')) return null;
+      const xs = handles.map((r) => (r.left + r.width / 2 - ${stage.x}) / ${stage.width});
+      const ys = handles.map((r) => (r.top + r.height / 2 - ${stage.y}) / ${stage.height});
+      return { left: Math.min(...xs), top: Math.min(...ys), right: Math.max(...xs), bottom: Math.max(...ys) };
+    })()`),
+  );
+}
+
+/** The item's box taken back through the 120 % zoom about the frame's centre: where it would stand unzoomed. */
+function unzoomed(box) {
+  const un = (v) => 0.5 + (v - 0.5) / 1.2;
+  return { left: un(box.left), top: un(box.top), right: un(box.right), bottom: un(box.bottom) };
+}
+
+/** How far a point lies outside a box (negative inside). */
+const outside = (box, p) => Math.max(box.left - p.x, p.x - box.right, box.top - p.y, p.y - box.bottom);
+
+const sides = ['left', 'top', 'right', 'bottom'];
+const fixed = (box) => JSON.stringify(Object.fromEntries(sides.map((k) => [k, Math.round(box[k] * 1000) / 1000])));
+
+/**
+ * Presses the drawn point of `drawn` farthest outside where the item would stand unzoomed, and
+ * answers the box of the clip `id`, which that press must pick, and the point pressed.
+ */
+async function pickAtEdge(what, drawn, id) {
+  const away = unzoomed(drawn);
+  const edge = drawn.points.reduce((best, p) => (outside(away, p) > outside(away, best) ? p : best));
+  await pressStage(edge.x, edge.y);
+  const box = await boxOf(id);
+  // The press lay where the item would not be without the zoom.
+  assert.ok(outside(unzoomed(box), edge) > 0.005, `${what}: pressed at ${JSON.stringify(edge)}, inside ${fixed(unzoomed(box))}`);
+  return { box, edge };
+}
+
+const assertBoxOn = (what, box, drawn, slack) => {
+  for (const side of sides) assert.ok(Math.abs(box[side] - drawn[side]) < slack, `${what}: at ${fixed(box)}, drawn at ${fixed(drawn)}`);
+};
+
+test('under a held zoom a press on the drawn edge of a clip, a circle and a text picks each, boxed where it is drawn', async () => {
+  await seekTo(page, 4);
+  // The green clip zoomed 120 % about the frame's centre: 0.08..0.44 across, 0.32..0.68 down.
+  const green = await drawnBounds('the green clip', isGreen);
+  assertBoxOn('the green clip drawn under the zoom', green, { left: 0.08, top: 0.32, right: 0.44, bottom: 0.68 }, 0.01);
+
+  await press(page, 'the Elements view', '.lq-activity-left .lq-activity-button', 'Elements');
+  await press(page, 'the hand-drawn circle', '.elementsPanel__tile[data-element-graphic="emphasis-circle"]');
+  const ring = await waitFor('the circle saved', () => stored().liftedClips.find((c) => c.sourceId !== 'green' && c.sourceId !== 'effect'), 30_000);
+  const drawnRing = await drawnBounds('the circle', isRing);
+  await press(page, 'the Text view', '.lq-activity-left .lq-activity-button', 'Text');
+  await press(page, 'Add Text', '.textPanel__add', 'Add Text');
+  const title = await waitFor('the text saved', () => stored().liftedClips.find((c) => c.text !== undefined), 30_000);
+  for (const [what, clip] of [['the circle', ring], ['the text', title]]) assert.ok(clip.videoTrack > 1 && clip.videoTrack < 4, `${what} between the green clip and the zoom, on track ${clip.videoTrack}`);
+  // The red clip picked, its box and handles zoomed off the frame, so the letters alone are white.
+  await pressStage(0.97, 0.03);
+  await boxOf('c1');
+  const letters = await drawnBounds('the text', isWhite);
+
+  assertBoxOn('the green clip', (await pickAtEdge('the green clip', green, 'v1')).box, green, 0.01);
+  const { box: ringBox } = await pickAtEdge('the circle', drawnRing, ring.id);
+  assertBoxOn('the circle', ringBox, drawnRing, 0.01);
+  // Dragged a tenth of the stage left by its line away from the handles, the circle follows the
+  // pointer: 1/12 of the frame before the zoom.
+  const stage = await stageBox();
+  const handles = [0, 0.5, 1].flatMap((u) => [0, 0.5, 1].map((v) => ({ x: ringBox.left + u * (ringBox.right - ringBox.left), y: ringBox.top + v * (ringBox.bottom - ringBox.top) })));
+  const clear = (p) => Math.min(...handles.map((h) => Math.hypot((p.x - h.x) * stage.width, (p.y - h.y) * stage.height)));
+  const grip = drawnRing.points.reduce((best, p) => (clear(p) > clear(best) ? p : best));
+  const at = { x: stage.x + stage.width * grip.x, y: stage.y + stage.height * grip.y };
+  await dragAcross(page, at, { x: at.x - stage.width * 0.1, y: at.y }, 12);
+  const moved = await waitFor('the dragged circle saved', () => {
+    const x = stored().liftedClips.find((c) => c.id === ring.id).transform?.x;
+    return x !== undefined && x !== 0 && x;
+  });
+  assert.ok(Math.abs(moved - -100 / 12) < 0.3, `the circle's shift ${moved} %`);
+  const dragged = await drawnBounds('the dragged circle', isRing);
+  assertBoxOn('the dragged circle', dragged, { ...drawnRing, left: drawnRing.left - 0.1, right: drawnRing.right - 0.1 }, 0.01);
+  // The text's block holds its letters with a margin around them.
+  const { box: textBox } = await pickAtEdge('the text', letters, title.id);
+  for (const side of ['left', 'top']) assert.ok(textBox[side] <= letters[side] && letters[side] - textBox[side] < 0.05, `the text at ${fixed(textBox)}, its letters at ${fixed(letters)}`);
+  for (const side of ['right', 'bottom']) assert.ok(textBox[side] >= letters[side] && textBox[side] - letters[side] < 0.05, `the text at ${fixed(textBox)}, its letters at ${fixed(letters)}`);
+});
