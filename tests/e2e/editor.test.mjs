@@ -11,7 +11,8 @@
 // A project whose main file has gone says so as it opens, slides a long missing name sideways, and
 // the card's Locate file chip relinks the file, refusing one of another length, and takes down the
 // notices that no longer hold. A project's second file rewritten between sessions shows its new
-// length as the project opens; cut short, it is named in a notice whose Retry reads it again.
+// length as the project opens; cut short, it is named in a notice whose Retry reads it again, and
+// until then the preview plays neither from Play, Space nor the assistant; a relink verifies it too.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -20,6 +21,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { answerFileDialog, centreOf, endedNow, makeTestVideo, press as pressIn, pressKey, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { connectAssistant, text } from './assistant_fixtures.mjs';
 
 let desktop;
 let app;
@@ -551,11 +553,15 @@ test('a project whose main file has gone says so as it opens', async () => {
   await waitFor('the refusal taken down', async () => (await shownNotice()) === null, 5_000);
 });
 
-test("a project's other file that changed between sessions is read again as it opens, and one that was damaged is named with Retry", async () => {
+test("a project's other file that changed between sessions is read again as it opens, and one that was damaged is named with Retry and holds the preview until it is verified", async () => {
   const first = path.join(mediaDir, 'pair-first.mp4');
   const second = path.join(mediaDir, 'pair-second.mp4');
   makeTestVideo(first, 2);
   makeTestVideo(second, 2);
+  // An exact copy of the second file as it was saved, elsewhere, to relink to.
+  const copy = path.join(mediaDir, 'moved', 'pair-second.mp4');
+  mkdirSync(path.dirname(copy), { recursive: true });
+  writeFileSync(copy, readFileSync(second));
   // Saved as the application stores them: stamped, with their streams named.
   const saved = (id, file) => {
     const { size, mtimeMs } = statSync(file);
@@ -563,7 +569,12 @@ test("a project's other file that changed between sessions is read again as it o
     return { id, sourcePath: file, proxyPath: file, info };
   };
   const sources = [saved('p1', first), saved('p2', second)];
-  writeProjectFile(projectsDir, { id: 'pair', name: 'Pair talk', updatedAt: 1_500_000_000_000, transcript: { kind: 'video', sources, clips: [], output: {} } });
+  // The first file plays first: a held preview must not play even the file that was verified.
+  const clips = [
+    { id: 'c1', sourceId: 'p1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [] },
+    { id: 'c2', sourceId: 'p2', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [] },
+  ];
+  writeProjectFile(projectsDir, { id: 'pair', name: 'Pair talk', updatedAt: 1_500_000_000_000, transcript: { kind: 'video', sources, clips, output: {} } });
   const rewrite = (seconds) => {
     rmSync(second);
     makeTestVideo(second, seconds);
@@ -599,9 +610,54 @@ test("a project's other file that changed between sessions is read again as it o
   assert.equal(await shownLength(), '0:02');
   assert.deepEqual(readProject('pair').transcript.sources, sources);
 
-  // Replaced by a readable take, Retry reads it and the notice goes.
+  // The preview is held: neither the transport's Play nor Space plays, and a press that was
+  // refused shows the notice again after the user closed it.
+  const playLabel = () => page.evaluate(`document.querySelector('.lq-transport-play')?.textContent ?? null`);
+  const stillHeld = async (what) => {
+    const before = await playheadAt();
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    assert.equal(await playLabel(), 'Play', `${what}: the transport still offers Play`);
+    assert.equal(await playheadAt(), before, `${what}: the playhead stays`);
+    assert.equal(await verifyNotice(), notice, `${what}: the notice says why`);
+  };
+  await waitFor('the timeline', async () => Number.isFinite(await playheadAt()));
+  await press('Play', '.lq-transport-play', 'Play');
+  await stillHeld('Play pressed');
+  await press('the notice closed', '.lq-snackbar[data-tone="error"] .lq-snackbar-close');
+  await waitFor('the notice closed', async () => (await verifyNotice()) === null, 5_000);
+  await page.evaluate(`document.activeElement?.blur()`);
+  await keyPress(' ', 'Space', 32);
+  await stillHeld('Space pressed');
+
+  // Replaced by a readable take, Retry reads it, the notice goes and Play plays.
   rewrite(3);
   await press('Retry', '.lq-snackbar[data-tone="error"] .lq-snackbar-action', 'Retry');
   await waitFor('the second file verified', async () => (await shownLength()) === '0:03', 20_000);
   await waitFor('the notice taken down', async () => (await verifyNotice()) === null, 5_000);
+  await press('Play', '.lq-transport-play', 'Play');
+  await waitFor('the playhead moving', async () => (await playheadAt()) > 0.3, 10_000);
+  await press('Pause', '.lq-transport-play', 'Pause');
+
+  // Damaged again between sessions: the assistant's play is refused with the notice's words, not
+  // reported as playing; its relink to an exact copy verifies the file, and the preview plays.
+  writeFileSync(second, readFileSync(second).subarray(0, 4096));
+  await reopen();
+  await waitFor('the verification notice again', async () => (await verifyNotice()) === notice, 20_000);
+  const client = await connectAssistant(desktop, path.join(desktop.appDataDir, 'mcp', 'lumenquill-agent'));
+  try {
+    const call = (name, args = {}) => client.callTool({ name, arguments: { projectId: 'pair', ...args } });
+    const play = await call('play_preview');
+    assert.equal(play.isError, true, `play answered ${text(play)}`);
+    assert.match(text(play), /Could not verify saved media pair-second\.mp4\. Preview is paused\./);
+    assert.equal(await playLabel(), 'Play');
+    const relinked = await call('relink_source', { sourceId: 'p2', path: copy });
+    assert.notEqual(relinked.isError, true, text(relinked));
+    await waitFor('the notice taken down after the relink', async () => (await verifyNotice()) === null, 20_000);
+    const played = await call('play_preview');
+    assert.notEqual(played.isError, true, text(played));
+    await waitFor('the playhead moving', async () => (await playheadAt()) > 0.3, 10_000);
+    await call('pause_preview');
+  } finally {
+    await client.close().catch(() => undefined);
+  }
 });

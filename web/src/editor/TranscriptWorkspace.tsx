@@ -333,6 +333,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     isDesktop,
     opened: opened.sources,
     current: sourcesRef,
+    sources,
+    playhead,
     t: translateRef,
     replace: (fresh) => {
       if (fresh.length > 0) setReplaced((map) => new Map([...map, ...fresh.map((s) => [s.id, s] as const)]));

@@ -25,6 +25,18 @@ describe('the assistant on the preview transport', () => {
     expect([heard.toggles, playhead.isPlaying()]).toEqual([toggles, after]);
   });
 
+  it('a held preview refuses play with the reason, still pauses, and is paused when the hold comes', () => {
+    const { playhead, heard } = player(true);
+    playhead.setHold({ reason: 'Could not verify saved media b.mp4. Preview is paused.', explain: () => {} });
+    expect([heard.toggles, playhead.isPlaying()]).toEqual([1, false]);
+    expect(runTransport('transport.play', {}, playhead)).toEqual({ ok: false, message: 'Could not verify saved media b.mp4. Preview is paused.' });
+    expect(runTransport('transport.pause', {}, playhead)).toEqual({ ok: true });
+    expect(heard.toggles).toBe(1);
+    playhead.setHold(null);
+    expect(runTransport('transport.play', {}, playhead)).toEqual({ ok: true });
+    expect(playhead.isPlaying()).toBe(true);
+  });
+
   it('reads and seeks the player, and answers without one', () => {
     const { playhead } = player(true);
     expect(runTransport('transport.get', {}, playhead)).toEqual({ ok: true, data: { time: 3.142, duration: 12.5, playing: true } });

@@ -35,9 +35,12 @@ export function runTransport(operation: string, args: Record<string, unknown>, p
     case 'transport.seek':
       playhead.set(args.at as number);
       return { ok: true };
-    default:
+    default: {
+      const hold = operation === 'transport.play' ? playhead.hold() : null;
+      if (hold) return { ok: false, message: hold.reason };
       if ((operation === 'transport.play') !== playing) transport.togglePlay();
       return { ok: true };
+    }
   }
 }
 

@@ -173,6 +173,13 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     }),
     [videos],
   );
+  // Every road to playing (the transport, keys, menus, the assistant, the element itself) passes
+  // here: while the editor holds the preview, nothing starts and the user is told why again.
+  const held = useCallback(() => {
+    const hold = playhead.hold();
+    hold?.explain();
+    return hold !== null;
+  }, [playhead]);
 
   const showPicture = useCallback((next: PictureState) => {
     const shown = pictureRef.current;
@@ -411,6 +418,10 @@ export function usePlaybackEngine(input: EngineInput): Engine {
           expectedPause.current[side] = performance.now() + EXPECTED_PAUSE_MS;
           element.pause();
         } else if (!driver.wantPlaying) {
+          if (held()) {
+            element.pause();
+            return;
+          }
           execute(driverPlay(driver, sides(), performance.now(), config));
           startLoop();
           publishState();
@@ -473,7 +484,7 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     return () => {
       for (const remove of removers) remove();
     };
-  }, [videos, execute, sides, config, startLoop, stopLoop, publishState]);
+  }, [videos, execute, sides, config, startLoop, stopLoop, publishState, held]);
 
   useEffect(
     () => () => {
@@ -509,6 +520,7 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     if (!driver) return;
     const now = performance.now();
     if (driver.ended || !driver.wantPlaying) {
+      if (held()) return;
       execute(driverPlay(driver, sides(), now, config));
       startLoop();
     } else {
@@ -516,7 +528,7 @@ export function usePlaybackEngine(input: EngineInput): Engine {
       stopLoop();
     }
     publishState();
-  }, [execute, sides, config, startLoop, stopLoop, publishState]);
+  }, [execute, sides, config, startLoop, stopLoop, publishState, held]);
 
   const toggleMute = useCallback(() => {
     userMuted.current = !userMuted.current;

@@ -15,6 +15,12 @@ export interface PreviewTransport {
   outputDelay?(): number;
 }
 
+/** Why the preview may not play now; `explain` shows the user that reason again. */
+export interface PlaybackHold {
+  reason: string;
+  explain(): void;
+}
+
 export interface PlayheadTimeStore {
   get(): number;
   set(time: number): void;
@@ -34,6 +40,10 @@ export interface PlayheadTimeStore {
   /** The player that shows the preview, or null while there is none. */
   transport(): PreviewTransport | null;
   setTransport(transport: PreviewTransport | null): void;
+  /** What keeps the preview from playing, or null when it may play. */
+  hold(): PlaybackHold | null;
+  /** Holds the preview (pausing it when it plays) or, with null, lets it play again. */
+  setHold(hold: PlaybackHold | null): void;
 }
 
 export function createPlayheadStore(initial = 0): PlayheadTimeStore {
@@ -42,6 +52,7 @@ export function createPlayheadStore(initial = 0): PlayheadTimeStore {
   let snapped = false;
   let playing = false;
   let player: PreviewTransport | null = null;
+  let held: PlaybackHold | null = null;
   const timeListeners = new Set<(time: number, afterEdit: boolean) => void>();
   const displayListeners = new Set<(time: number) => void>();
   const playingListeners = new Set<(playing: boolean) => void>();
@@ -90,6 +101,11 @@ export function createPlayheadStore(initial = 0): PlayheadTimeStore {
     transport: () => player,
     setTransport(next) {
       player = next;
+    },
+    hold: () => held,
+    setHold(next) {
+      held = next;
+      if (held && playing) player?.togglePlay();
     },
   };
 }

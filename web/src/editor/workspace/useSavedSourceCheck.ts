@@ -1,7 +1,8 @@
 // The saved sources of the project that opens, checked against their files once (desktop only):
 // what changed about a file that is there is taken in, a main file that is gone or cannot be read
 // again is told in the page's notice, and files that could not be verified are named with a way to
-// check them again.
+// check them again. Until every file is verified the preview is held: it does not play, and a
+// press of play shows the notice again. A relink of a file that failed checks it again.
 
 import { useCallback, useEffect, useRef, type RefObject } from 'react';
 import { ffmpegRunner } from '../../media/ffmpegRunner';
@@ -9,6 +10,7 @@ import type { Translate } from '../../media/importChecks';
 import { checkOpenedSources, verificationMessage, verifySavedSources, type Verification } from '../../media/mediaSources';
 import type { ProjectSource } from '../../project/model/sources';
 import type { SnackbarApi } from '../../ui/snackbar';
+import type { PlayheadTimeStore } from './playheadStore';
 
 export interface SavedSourceCheckInput {
   isDesktop: boolean;
@@ -16,6 +18,9 @@ export interface SavedSourceCheckInput {
   opened: readonly ProjectSource[];
   /** The page's sources now, which a relink or a turn may have changed while a check ran. */
   current: RefObject<readonly ProjectSource[]>;
+  /** The same sources as state, so that a relink of a file that failed is heard. */
+  sources: readonly ProjectSource[];
+  playhead: PlayheadTimeStore;
   t: RefObject<Translate>;
   /** Takes in sources read again, by id. */
   replace(sources: readonly ProjectSource[]): void;
@@ -30,20 +35,31 @@ export function useSavedSourceCheck(input: SavedSourceCheckInput): void {
   const verified = useRef(new Set<string>());
   const shown = useRef<number | null>(null);
   const alive = useRef(true);
+  // "<id>::<path>" of the sources the last check could not verify.
+  const failed = useRef<readonly string[]>([]);
 
   const settle = useCallback((checked: readonly ProjectSource[], result: Verification) => {
-    const { current, replace, snackbar, t } = latest.current;
+    const { current, replace, snackbar, t, playhead } = latest.current;
     // A source relinked or turned while its file was being read keeps that change.
     const now = new Map((current.current ?? []).map((s) => [s.id, s]));
     replace(result.sources.filter((s, i) => s !== checked[i] && now.get(s.id) === checked[i]));
     if (shown.current !== null) snackbar.dismiss(shown.current);
     shown.current = null;
+    failed.current = checked.filter((s) => result.failed.includes(s.sourcePath)).map((s) => `${s.id}::${s.sourcePath}`);
     const message = verificationMessage(t.current!, result.failed);
-    if (message === null) return;
-    shown.current = snackbar.show(message, {
-      tone: 'error',
-      action: { label: t.current!('mediaSources.retry'), onClick: () => void retry(), dismissOnClick: true },
-    });
+    if (message === null) {
+      playhead.setHold(null);
+      return;
+    }
+    const notify = () => {
+      if (shown.current !== null) snackbar.dismiss(shown.current);
+      shown.current = snackbar.show(message, {
+        tone: 'error',
+        action: { label: t.current!('mediaSources.retry'), onClick: () => void retry(), dismissOnClick: true },
+      });
+    };
+    notify();
+    playhead.setHold({ reason: message, explain: notify });
   }, []);
 
   const retry = useCallback(async () => {
@@ -57,6 +73,19 @@ export function useSavedSourceCheck(input: SavedSourceCheckInput): void {
       console.warn('[media] could not check the saved sources again', failure);
     }
   }, [settle]);
+
+  // A relinked file that had failed is a new file to verify.
+  const { sources } = input;
+  useEffect(() => {
+    const relinked = failed.current.some((key) => {
+      const id = key.slice(0, key.indexOf('::'));
+      const source = sources.find((s) => s.id === id);
+      return source !== undefined && `${source.id}::${source.sourcePath}` !== key;
+    });
+    if (!relinked) return;
+    failed.current = [];
+    void retry();
+  }, [sources, retry]);
 
   useEffect(() => {
     alive.current = true;
@@ -80,6 +109,7 @@ export function useSavedSourceCheck(input: SavedSourceCheckInput): void {
     return () => {
       current = false;
       alive.current = false;
+      latest.current.playhead.setHold(null);
     };
   }, [settle]);
 }
