@@ -776,6 +776,12 @@ async function exportAfter(name, change) {
     await chooseMenuItem(page, 'close-project');
   }
   await openProjectCard(page, name);
+  // As a project opens its takes are checked against their files, and a file found changed then is
+  // read again as the take (it changed between sessions). The swap is meant to come while the
+  // project is open: after the preview has loaded the take, which on a loaded two-core run the
+  // swap made straight after the open had beaten.
+  await waitFor('the preview of the take', () =>
+    page.evaluate(`[...document.querySelectorAll('video.lq-preview-video')].some((v) => v.readyState >= 2)`));
   change();
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
