@@ -3,7 +3,7 @@
 // framing once it ends. A hand-drawn circle added from the Elements view and a text added from the
 // Text view land between them. Each is boxed where its pixels are drawn under the zoom, a press on a
 // point of it drawn outside where it would stand unzoomed picks it, and the circle dragged follows
-// the pointer.
+// the pointer. A spotlight under the zoom is outlined and dragged by its region where it is lit.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -50,7 +50,9 @@ before(async () => {
         // Left of the middle at 30 %: 0.15..0.45 across and 0.35..0.65 down before the zoom.
         clip('v1', 'green', { connectStartSec: 0, videoTrack: 1, transform: { x: -20, y: 0, scale: 30, rotation: 0 } }),
         // In its automatic length (120 %: 1.581 s); its last framing holds after it.
-        { ...clip('z1', 'effect', { out: 1.581 }), connectStartSec: 0, videoTrack: 4, effect: 'zoomIn' },
+        { ...clip('z1', 'effect', { out: 1.581 }), connectStartSec: 0, videoTrack: 6, effect: 'zoomIn' },
+        // From 5 s, all dark but a square 0.6..0.8 across and 0.4..0.6 down before the zoom.
+        { ...clip('s1', 'effect', { out: 3 }), connectStartSec: 5, videoTrack: 5, effect: 'spotlight', spotlight: { strength: 100, shape: 'rect', x: 70, y: 50, w: 20, h: 20, feather: 0, rounding: 0 } },
       ],
       output: { width: 1280, height: 720 },
     },
@@ -159,7 +161,7 @@ test('under a held zoom a press on the drawn edge of a clip, a circle and a text
   await press(page, 'the Text view', '.lq-activity-left .lq-activity-button', 'Text');
   await press(page, 'Add Text', '.textPanel__add', 'Add Text');
   const title = await waitFor('the text saved', () => stored().liftedClips.find((c) => c.text !== undefined), 30_000);
-  for (const [what, clip] of [['the circle', ring], ['the text', title]]) assert.ok(clip.videoTrack > 1 && clip.videoTrack < 4, `${what} between the green clip and the zoom, on track ${clip.videoTrack}`);
+  for (const [what, clip] of [['the circle', ring], ['the text', title]]) assert.ok(clip.videoTrack > 1 && clip.videoTrack < 5, `${what} between the green clip and the zoom, on track ${clip.videoTrack}`);
   // The red clip picked, its box and handles zoomed off the frame, so the letters alone are white.
   await pressStage(0.97, 0.03);
   await boxOf('c1');
@@ -187,4 +189,30 @@ test('under a held zoom a press on the drawn edge of a clip, a circle and a text
   const { box: textBox } = await pickAtEdge('the text', letters, title.id);
   for (const side of ['left', 'top']) assert.ok(textBox[side] <= letters[side] && letters[side] - textBox[side] < 0.05, `the text at ${fixed(textBox)}, its letters at ${fixed(letters)}`);
   for (const side of ['right', 'bottom']) assert.ok(textBox[side] >= letters[side] && textBox[side] - letters[side] < 0.05, `the text at ${fixed(textBox)}, its letters at ${fixed(letters)}`);
+});
+
+test('under a held zoom a spotlight\'s region is outlined where it is lit, and a drag on its lit part moves it with the pointer', async () => {
+  await seekTo(page, 6);
+  const lit = await drawnBounds('the lit square', isRed);
+  // 0.6..0.8 x 0.4..0.6 zoomed 120 % about the frame's centre.
+  assertBoxOn('the lit square drawn under the zoom', lit, { left: 0.62, top: 0.38, right: 0.86, bottom: 0.62 }, 0.01);
+  await press(page, 'the spotlight\'s card', '.timelineClipCard[data-lane="video"][data-clip-id="s1"]');
+  const stage = await stageBox();
+  const outline = await waitFor('the region\'s outline', () =>
+    page.evaluate(`(() => {
+      const e = document.querySelector('.lq-canvas-region');
+      if (!e) return null;
+      const r = e.getBoundingClientRect();
+      return { left: (r.left - ${stage.x}) / ${stage.width}, top: (r.top - ${stage.y}) / ${stage.height}, right: (r.right - ${stage.x}) / ${stage.width}, bottom: (r.bottom - ${stage.y}) / ${stage.height} };
+    })()`),
+  );
+  assertBoxOn('the region', outline, lit, 0.01);
+  // From the lit part right of where the square would be unzoomed, a tenth of the stage left: 1/12 of the frame.
+  const at = { x: stage.x + stage.width * 0.83, y: stage.y + stage.height * 0.45 };
+  await dragAcross(page, at, { x: at.x - stage.width * 0.1, y: at.y }, 12);
+  const x = await waitFor('the moved region saved', () => {
+    const v = stored().liftedClips.find((c) => c.id === 's1').spotlight.x;
+    return v !== 70 && v;
+  });
+  assert.ok(Math.abs(x - (70 - 100 / 12)) < 0.3, `the region's centre at ${x} %`);
 });

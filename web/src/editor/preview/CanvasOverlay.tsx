@@ -12,6 +12,7 @@ import { WordMenu, type WordMenuItem } from '../kit/WordMenu';
 import { CanvasTextEditor, type TextEdit } from './CanvasTextEditor';
 import { insideRegion, moveRegion, regionCorners, scaleRegion, type Region } from './effectRegion';
 import {
+  apply,
   DRAG_START_PX,
   handleAt,
   handleCursor,
@@ -20,7 +21,9 @@ import {
   itemBox,
   itemCorners,
   itemHandles,
+  invert,
   moveItem,
+  movesMatrix,
   poseOf,
   scaleItem,
   withPose,
@@ -28,6 +31,8 @@ import {
   type CanvasPreview,
   type Frame,
   type Guides,
+  type LayerTransform,
+  type Matrix,
   type Handle,
   type OverlayItem,
   type Pose,
@@ -59,6 +64,8 @@ interface RegionDrag {
 export interface CanvasRegion {
   clipId: string;
   region: Region;
+  /** The frame moves of the effects above the clip's track, which the region is drawn under. */
+  moves?: readonly LayerTransform[];
   preview(patch: Partial<Region> | null): void;
   commit(patch: Partial<Region>): void;
   /** The entries of the effect's menu. */
@@ -104,6 +111,22 @@ const regionPatch = (mode: RegionDrag['mode'], region: Region): Partial<Region> 
 const REGION_HANDLE_REACH = 12;
 /** The canvas menu's size before it is measured, so that it opens inside the window at once. */
 const CANVAS_MENU_ESTIMATE = { width: 200, entryHeight: 42 };
+
+/** A region's outline, laid out in the frame and carried by the moves it is drawn under. */
+function RegionOutline({ region, frame, matrix }: { region: Region; frame: Frame; matrix: Matrix }) {
+  const [topLeft, topRight, , bottomLeft] = regionCorners(region, frame);
+  const width = topRight!.x - topLeft!.x;
+  const height = bottomLeft!.y - topLeft!.y;
+  return (
+    <div className="lq-canvas-region__frame" style={{ transform: `matrix(${matrix.join(', ')})` }}>
+      <div
+        className="lq-canvas-region"
+        data-region-shape={region.shape}
+        style={{ left: topLeft!.x, top: topLeft!.y, width, height, borderRadius: region.shape === 'ellipse' ? '50%' : (Math.min(width, height) / 2) * (region.rounding / 100) }}
+      />
+    </div>
+  );
+}
 
 const hoverKey = (hover: OverlayItem | 'region' | null) => (hover === 'region' ? hover : (hover?.id ?? null));
 
@@ -213,8 +236,13 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
   const focusPreview = () => layer.current?.closest<HTMLElement>('.videoPreviewWrap')?.focus({ preventScroll: true });
 
   const shownRegion = regionDrag?.region ?? region?.region ?? null;
-  const regionPoints = shownRegion ? regionCorners(shownRegion, frame) : [];
-  const percentOf = (point: { x: number; y: number }) => ({ x: (point.x / frame.width) * 100, y: (point.y / frame.height) * 100 });
+  // The region is edited in the frame its effect is drawn in, under the moves above its track.
+  const regionMatrix = movesMatrix(frame, region?.moves ?? []);
+  const regionPoints = shownRegion ? regionCorners(shownRegion, frame).map((c) => apply(regionMatrix, c)) : [];
+  const percentOf = (point: { x: number; y: number }) => {
+    const p = apply(invert(regionMatrix), point);
+    return { x: (p.x / frame.width) * 100, y: (p.y / frame.height) * 100 };
+  };
   const regionCorner = (point: { x: number; y: number }) => regionPoints.findIndex((c) => Math.hypot(c.x - point.x, c.y - point.y) <= REGION_HANDLE_REACH);
   const onRegion = (point: { x: number; y: number }) => shownRegion !== null && (regionCorner(point) >= 0 || insideRegion(shownRegion, percentOf(point)));
 
@@ -254,10 +282,11 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
     if (regionNow && move && region) {
       const { point } = move;
       if (!regionNow.moved && Math.hypot(point.x - regionNow.start.x, point.y - regionNow.start.y) < DRAG_START_PX) return;
+      const [from, to] = [percentOf(regionNow.start), percentOf(point)];
       const next =
         regionNow.mode === 'move'
-          ? moveRegion(regionNow.startRegion, frame, point.x - regionNow.start.x, point.y - regionNow.start.y)
-          : scaleRegion(regionNow.startRegion, regionNow.corner, percentOf(point), move.alt);
+          ? moveRegion(regionNow.startRegion, frame, ((to.x - from.x) / 100) * frame.width, ((to.y - from.y) / 100) * frame.height)
+          : scaleRegion(regionNow.startRegion, regionNow.corner, to, move.alt);
       setRegionGesture({ ...regionNow, region: next, moved: true });
       region.preview(regionPatch(regionNow.mode, next));
       return;
@@ -397,22 +426,7 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
           style={{ left: h.point.x, top: h.point.y, cursor: h.cursor, transform: `translate(-50%, -50%)${angle ? ` rotate(${angle}deg)` : ''}` }}
         />
       ))}
-      {shownRegion && region && (
-        <div
-          className="lq-canvas-region"
-          data-region-shape={shownRegion.shape}
-          style={{
-            left: regionPoints[0]!.x,
-            top: regionPoints[0]!.y,
-            width: regionPoints[1]!.x - regionPoints[0]!.x,
-            height: regionPoints[3]!.y - regionPoints[0]!.y,
-            borderRadius:
-              shownRegion.shape === 'ellipse'
-                ? '50%'
-                : (Math.min(regionPoints[1]!.x - regionPoints[0]!.x, regionPoints[3]!.y - regionPoints[0]!.y) / 2) * (shownRegion.rounding / 100),
-          }}
-        />
-      )}
+      {shownRegion && region && <RegionOutline region={shownRegion} frame={frame} matrix={regionMatrix} />}
       {shownRegion &&
         region &&
         regionPoints.map((c, i) => (

@@ -148,6 +148,7 @@ export function useCanvasEditing({ frame, stage, clips, liftedClips, sources, ou
       ? {
           clipId: selectedId,
           region: shownRegion.region,
+          moves: stage.movesAbove(videoTrackOf(liftedClips.find((c) => c.id === selectedId)!)),
           preview: (patch: Partial<Region> | null) => setRegionPreview(patch ? { clipId: selectedId, effect: shownRegion.effect, patch } : null),
           commit: (patch: Partial<Region>) => workspace.handleSetEffectRecord(selectedId, shownRegion.effect, patch),
           menu: (): WordMenuItem[] => [

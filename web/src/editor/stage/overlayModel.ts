@@ -170,9 +170,11 @@ export interface CanvasLayer {
   motion?: { x: number; y: number; scale: number };
 }
 
+/** Layer transforms acting one after another, as one matrix. */
+export const movesMatrix = (frame: Frame, moves: readonly LayerTransform[]) => moves.reduce((m, t) => compose(m, transformMatrix(frame, t)), IDENTITY);
+
 /** What is drawn around the item's own transform: the open group's move, then the frame moves above its track. */
-export const outerMatrix = (frame: Frame, item: OverlayItem) =>
-  [...(item.outer ? [item.outer] : []), ...(item.moves ?? [])].reduce((m, t) => compose(m, transformMatrix(frame, t)), IDENTITY);
+export const outerMatrix = (frame: Frame, item: OverlayItem) => movesMatrix(frame, [...(item.outer ? [item.outer] : []), ...(item.moves ?? [])]);
 
 /** A text's animation: a scale about its block's centre, then its shift. */
 function motionMatrix(frame: Frame, item: OverlayItem): Matrix {
