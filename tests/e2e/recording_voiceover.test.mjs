@@ -135,6 +135,31 @@ function listenToSpeakers() {
 }
 const caret = () => page.evaluate(`Number(document.querySelector('.lq-transport-seek')?.value ?? NaN)`);
 
+/**
+ * The drawing of the growing take: the middles of its runs of loud columns (inked over more than
+ * half its height), in CSS pixels from its left edge. The picture is painted a frame after its box
+ * grows, so columns are read at the scale they were painted at, not stretched to the box.
+ */
+const drawnLoudMiddles = () =>
+  page.evaluate(`(() => {
+    const canvas = document.querySelector('.timelineLiveRecording[data-active] canvas');
+    if (!canvas || canvas.width < 2) return null;
+    const { width, height } = canvas;
+    const pixels = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    const loud = (x) => {
+      let inked = 0;
+      for (let y = 0; y < height; y++) if (pixels[(y * width + x) * 4 + 3] > 0) inked++;
+      return inked > height / 2;
+    };
+    const middles = [];
+    for (let x = 0, from = -1; x <= width; x++) {
+      const on = x < width && loud(x);
+      if (on && from < 0) from = x;
+      if (!on && from >= 0) middles.push((from + x) / 2 / devicePixelRatio), (from = -1);
+    }
+    return middles;
+  })()`);
+
 /** A file's first sound stream decoded as one channel at 48 kHz, or channel `channel` of it. */
 function samplesOf(file, channel) {
   const pick = channel === undefined ? ['-ac', '1'] : ['-af', `pan=mono|c0=c${channel}`];
@@ -178,10 +203,11 @@ test('a voiceover recorded over the playing timeline lands at the playhead where
   const bar = await openVoiceoverBar();
   const finishedBefore = (await events('recording-finished')).length;
   let growing;
+  let drawn;
   await recordBeeps(bar, 4, async () => {
     // The timeline plays from the placement while the take records, and the take is drawn as it grows.
     assert.ok((await caret()) > PLACEMENT + 1, `the playhead at ${await caret()} s during the take`);
-    growing = await boxOf('.timelineLiveRecording[data-active]');
+    [growing, drawn] = [await boxOf('.timelineLiveRecording[data-active]'), await drawnLoudMiddles()];
     await press(bar, 'Stop', '[data-action="stop"]');
   });
   const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
@@ -214,6 +240,18 @@ test('a voiceover recorded over the playing timeline lands at the playhead where
   // The clip stands where its take was drawn while it grew, on the same lane; the drawing is gone.
   const card = await waitFor('the clip on the timeline', () => boxOf(`.timelineClipCard[data-clip-id="${clip.id}"]`));
   assert.ok(growing && Math.abs(card.left - growing.left) <= 2 && Math.abs(card.top - growing.top) <= 2, `the clip at ${JSON.stringify(card)}, the take drawn at ${JSON.stringify(growing)}`);
+  // Its beeps were drawn where the clip plays them. The drawing is made of 30 buckets a second: the
+  // middle of a beep's buckets stands within 0.4 of a bucket of the beep's middle. The beeps of the
+  // take's first seconds are read: the drawing follows the recorder's clock, which drifts from the
+  // file's samples by some milliseconds a second here.
+  const pxPerSec = card.width / runs;
+  const drawnAt = (drawn ?? []).map((x) => x / pxPerSec);
+  const clipAt = heard.map((at) => at + 0.03 - clip.in).filter((at) => at > 0.1 && at < 2.2);
+  assert.ok(clipAt.length >= 2, `the clip's beeps at ${clipAt} s`);
+  for (const at of clipAt) {
+    const near = drawnAt.reduce((best, t) => (Math.abs(t - at) < Math.abs(best - at) ? t : best), Infinity);
+    assert.ok(Math.abs(near - at) < 0.03, `a beep the clip plays ${at.toFixed(3)} s in (its middle) was drawn ${near.toFixed(3)} s in (drawn: ${drawnAt.map((t) => t.toFixed(3))}; the clip starts ${clip.in.toFixed(3)} s into the take)`);
+  }
   await waitFor('the drawing of the take gone', () => page.evaluate(`document.querySelector('.timelineLiveRecording') === null || undefined`), 20_000);
   await waitFor('the notice', () => page.evaluate(`[...document.querySelectorAll('.lq-snackbars *')].some((e) => e.textContent === 'Added recording at the playhead') || undefined`));
   assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });

@@ -29,6 +29,8 @@ import { completedScreenCameraPairs, placeScreenCameraPair } from './screenCamer
 /** How long an ended take's waveform stays when its clip does not arrive. */
 export const LIVE_WAVEFORM_KEEP_MS = 15_000;
 const LANE_EVERY_MS = 250;
+/** Waveform reports (about 30 a second) after which a take's lead is read only now and then. */
+const LEAD_SETTLES = 90;
 
 export interface VoiceoverTargetInputs {
   playhead: PlayheadTimeStore;
@@ -186,6 +188,9 @@ export function useVoiceoverTarget(inputs: VoiceoverTargetInputs): (paths: reado
           const transport = playhead().transport();
           const heard = transport?.muted?.() !== true;
           leads.push(payload.atSec - travelled + (heard ? (transport?.outputDelay?.() ?? 0) : 0));
+          // The drawing starts where the clip will: at every reading while the lead settles, then
+          // now and then (the middle of a long take's many readings hardly moves).
+          if (leads.length <= LEAD_SETTLES || leads.length % LEAD_SETTLES === 0) liveWaveform.setLead(target.timelineLead() ?? 0);
         }
         liveWaveform.add(payload);
         const now = Date.now();

@@ -1,6 +1,7 @@
 // The waveform of a voiceover while it is recorded: 30 buckets a second of take time, each the
-// loudest peak and RMS the core reported for it, from where the take sits on the timeline.
-// Subscribers hear every change (each one raises `revision`).
+// loudest peak and RMS the core reported for it, from where the take sits on the timeline. The
+// take's first moments, recorded before the playing timeline stood at the placement, are left out,
+// as its clip leaves them out. Subscribers hear every change (each one raises `revision`).
 
 import type { RecordingWaveform } from '../recorderCore';
 
@@ -27,6 +28,8 @@ export interface LiveWaveformStore {
   /** Ends the take at `distance` seconds of playhead travel from the placement (when following). */
   end(distance: number | undefined): void;
   clear(): void;
+  /** Seconds of the take recorded before the timeline stood at the placement: drawn from there on. */
+  setLead(seconds: number): void;
   setLane(lane: number): void;
 }
 
@@ -35,6 +38,8 @@ const level = (value: number | null | undefined) => (typeof value === 'number' &
 
 export function createLiveWaveformStore(): LiveWaveformStore {
   let state: LiveWaveform = { ...EMPTY, revision: 0 };
+  // Seconds of the take before the placement: bucket 0 of `peaks` starts there.
+  let lead = 0;
   const listeners = new Set<() => void>();
   const change = (next: Omit<LiveWaveform, 'revision'>) => {
     state = { ...next, revision: state.revision + 1 };
@@ -47,11 +52,14 @@ export function createLiveWaveformStore(): LiveWaveformStore {
       return () => listeners.delete(listener);
     },
     start(placement, follow) {
+      lead = 0;
       change({ ...EMPTY, active: true, startAtSec: Math.max(0, Number.isFinite(placement) ? placement : 0), followPlayhead: follow, peaks: [], rms: [] });
     },
     add(sample) {
       if (!state.active) return;
-      const bucket = Math.max(0, Math.floor(level(sample.atSec) * LIVE_BUCKETS_PER_SEC));
+      const at = Math.max(0, level(sample.atSec)) - lead;
+      if (at < 0) return;
+      const bucket = Math.floor(at * LIVE_BUCKETS_PER_SEC);
       const peak = Math.max(level(sample.mic), level(sample.desktop));
       const rms = Math.max(level(sample.micRms), level(sample.desktopRms));
       // The lists grow in place for the whole take (a long take has thousands of buckets); each
@@ -84,7 +92,27 @@ export function createLiveWaveformStore(): LiveWaveformStore {
       change({ ...state, active: false, duration });
     },
     clear() {
+      lead = 0;
       change({ ...EMPTY, peaks: [], rms: [] });
+    },
+    setLead(seconds) {
+      const next = Number.isFinite(seconds) && seconds > 0 ? seconds : 0;
+      if (!state.active) return;
+      // A new reading moves the buckets already drawn by whole buckets (it settles within the take's
+      // first moments); later reports land in their buckets exactly.
+      const shift = Math.round(next * LIVE_BUCKETS_PER_SEC) - Math.round(lead * LIVE_BUCKETS_PER_SEC);
+      lead = next;
+      if (shift === 0) return;
+      const { peaks, rms } = state;
+      if (shift > 0) {
+        peaks.splice(0, shift);
+        rms.splice(0, shift);
+      } else {
+        const silence = new Array<number>(-shift).fill(0);
+        peaks.unshift(...silence);
+        rms.unshift(...silence);
+      }
+      change({ ...state, peaks, rms, duration: peaks.length / LIVE_BUCKETS_PER_SEC });
     },
     setLane(lane) {
       if (lane !== state.lane) change({ ...state, lane });

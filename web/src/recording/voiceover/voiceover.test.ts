@@ -196,6 +196,27 @@ describe('the live waveform', () => {
     expect([store.get().peaks.length, store.get().duration]).toEqual([0, 0]);
     expect(heard).toEqual([1, 2, 3, 4]);
   });
+
+  it('leaves out the take before the placement, moving what was drawn when the reading changes', () => {
+    const store = createLiveWaveformStore();
+    store.start(10, true);
+    // Beeps at 0.1 s and 0.5 s of take time; the timeline stood at the placement 0.1 s into the take.
+    store.add({ atSec: 0.1, mic: 0.9, desktop: null, micRms: 0.5, desktopRms: null });
+    store.setLead(0.1);
+    store.add({ atSec: 0.5, mic: 0.6, desktop: null, micRms: 0.4, desktopRms: null });
+    const loud = () => store.get().peaks.flatMap((v, i) => (v > 0 ? [i] : []));
+    expect([loud(), store.get().duration]).toEqual([[0, 12], 13 / 30]);
+    store.setLead(0.2);
+    expect([loud(), store.get().duration]).toEqual([[9], 10 / 30]);
+    store.setLead(0.1);
+    expect(loud()).toEqual([12]);
+    // Reports from before the placement are no part of the drawing.
+    store.add({ atSec: 0.05, mic: 1, desktop: null, micRms: 1, desktopRms: null });
+    expect(loud()).toEqual([12]);
+    store.end(undefined);
+    store.setLead(0.3);
+    expect(loud()).toEqual([12]);
+  });
 });
 
 interface TargetLog {
