@@ -10,7 +10,8 @@ import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'no
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, framesMade, invokeIn, openMenu, press, recordEvents, sleep, startDesktop, waitFor } from './desktop.mjs';
+import { chooseMenuItem, invokeIn, openMenu, press, recordEvents, sleep, startDesktop, waitFor } from './desktop.mjs';
+import { framesMade } from './pixels.mjs';
 import { assistantDriver, Client, launchAssistant, readJson, shipped, StdioClientTransport, text, writeAssistantProjects } from './assistant_fixtures.mjs';
 
 const PAUSE_TEXT =

@@ -11,7 +11,8 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { centreOf, openProjectCard, press as pressIn, pressKey, projectFolders, readPng, seekTo, startDesktop, waitFor } from './desktop.mjs';
+import { centreOf, openProjectCard, press as pressIn, pressKey, projectFolders, seekTo, startDesktop, waitFor } from './desktop.mjs';
+import { readPng } from './pixels.mjs';
 
 const FPS = 25;
 const DURATION = 6;

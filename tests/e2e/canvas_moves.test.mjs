@@ -11,7 +11,8 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { dragAcross, openProjectCard, press, readPng, seekTo, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { dragAcross, openProjectCard, press, seekTo, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { readPng } from './pixels.mjs';
 
 let desktop;
 let page;

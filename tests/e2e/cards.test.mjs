@@ -11,7 +11,8 @@ import { mkdirSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { centreOf, makeTestVideo, pressKey, press, projectFolders, readPng, sleep, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { centreOf, makeTestVideo, pressKey, press, projectFolders, sleep, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { readPng } from './pixels.mjs';
 
 let desktop;
 let app;

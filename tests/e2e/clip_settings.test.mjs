@@ -23,7 +23,8 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, openMenu, openProjectCard, press, pressKey, pressShown, readPng, seekTo, stagePixel, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, openMenu, openProjectCard, press, pressKey, pressShown, seekTo, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { readPng, stagePixel } from './pixels.mjs';
 
 let desktop;
 let app;

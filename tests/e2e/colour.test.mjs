@@ -13,7 +13,8 @@ import { after, before, test } from 'node:test';
 
 import { readFileSync } from 'node:fs';
 
-import { press, pressKey, readPng, seekTo, stagePixel, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { press, pressKey, seekTo, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { readPng, stagePixel } from './pixels.mjs';
 
 let desktop;
 let page;

@@ -22,7 +22,8 @@ import { mkdirSync, readFileSync, readdirSync, renameSync, statSync, writeFileSy
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, endedNow, openMenu, openProjectCard, press as pressIn, projectFolders, readPng, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
+import { chooseMenuItem, endedNow, openMenu, openProjectCard, press as pressIn, projectFolders, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
+import { readPng } from './pixels.mjs';
 import { makeDarkClip, setField as setFieldIn, text as textIn, writeProject } from './export_fixtures.mjs';
 
 let desktop;

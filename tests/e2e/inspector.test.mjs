@@ -25,7 +25,8 @@ import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, dragAcross, openMenu, openProjectCard, press, pressKey, readPng, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, dragAcross, openMenu, openProjectCard, press, pressKey, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { readPng } from './pixels.mjs';
 import { card, figure, inspectorDriver, isBlack, isBlue, isGrey, isRed, isSkin, launchInspector, modelDigest, near, startModelServer, writeInspectorProjects } from './inspector_fixtures.mjs';
 
 let desktop;

@@ -28,7 +28,8 @@ import { cpSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writ
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { appPath, chooseMenuItem, dragAcross, openMenu, openProjectCard, press, pressKey, readPng, seekTo as seekPlayhead, serverRequests, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { appPath, chooseMenuItem, dragAcross, openMenu, openProjectCard, press, pressKey, seekTo as seekPlayhead, serverRequests, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { readPng } from './pixels.mjs';
 import { card, cutoutFixture, cutoutSquare, figure, greenField, inspectorDriver, isBlack, isRed, launchInspector, near, startModelServer, writeInspectorProjects } from './inspector_fixtures.mjs';
 
 let desktop;

@@ -7,7 +7,8 @@ import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { makeCertificates, openProjectCard, pressKey, pressShown as pressShownIn, readPng, seekTo as seekPlayhead, stagePixel as stagePixelOf, startHttpsServer, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { makeCertificates, openProjectCard, pressKey, pressShown as pressShownIn, seekTo as seekPlayhead, startHttpsServer, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { readPng, stagePixel as stagePixelOf } from './pixels.mjs';
 
 // The background-removal model the application downloads from the suite's own HTTPS server.
 export const model = Buffer.from(Array.from({ length: 300_000 }, (_, i) => (i * 13) % 251));

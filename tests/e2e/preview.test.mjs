@@ -28,7 +28,8 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { APP_ID, dragAcross, openProjectCard, pressKey, readPng, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { APP_ID, dragAcross, openProjectCard, pressKey, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { readPng } from './pixels.mjs';
 import { isBlack, isBlue, isGreen, isRed, launchPreview, previewDriver, previewFolders, writePreviewProjects, writeSlowSources } from './preview_fixtures.mjs';
 
 let desktop;

@@ -25,7 +25,8 @@ import { existsSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { dragAcross, openProjectCard, readPng, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
+import { dragAcross, openProjectCard, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
+import { readPng } from './pixels.mjs';
 import { isBlack, isBlue, isGreen, isRed, launchPreview, previewDriver, previewFolders, within, writePreviewProjects } from './preview_fixtures.mjs';
 
 let desktop;

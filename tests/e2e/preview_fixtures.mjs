@@ -7,7 +7,8 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { press as pressIn, stagePixel as stagePixelOf, waitFor, writeProjectFile } from './desktop.mjs';
+import { press as pressIn, waitFor, writeProjectFile } from './desktop.mjs';
+import { stagePixel as stagePixelOf } from './pixels.mjs';
 
 function makeClip(file, colour, tone) {
   execFileSync('ffmpeg', [

@@ -28,7 +28,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { press, readPng, startDesktop, waitFor } from './desktop.mjs';
+import { press, startDesktop, waitFor } from './desktop.mjs';
+import { readPng } from './pixels.mjs';
 import { timelineDriver, writeTimelineProjects } from './timeline_fixtures.mjs';
 
 let desktop;
