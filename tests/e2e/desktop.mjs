@@ -298,6 +298,24 @@ export async function seekTo(page, time, tolerance = 0.02) {
 }
 
 /**
+ * Shows the editor's Transcript view as a user does: presses its activity button unless the view is
+ * shown already, as a project with a transcript may open on it (a press then would fold it). The
+ * project's name can stand in the title bar before its editor is drawn, so the button is waited for.
+ */
+export async function showTranscriptView(page) {
+  const state = `(() => {
+    const button = document.querySelector('button[title="Transcript panel"]');
+    return button ? button.getAttribute('aria-pressed') === 'true' && !document.querySelector('#left-panel')?.hidden : null;
+  })()`;
+  const { shown } = await waitFor("the editor's Transcript button", async () => {
+    const value = await page.evaluate(state);
+    return value === null ? undefined : { shown: value };
+  });
+  if (!shown) await press(page, 'the Transcript view', '.lq-activity-left .lq-activity-button', 'Transcript');
+  await waitFor('the Transcript view shown', () => page.evaluate(state));
+}
+
+/**
  * Opens a project from the projects list by its card, scrolled into view first: a long list runs past
  * the window. The list re-sorts as the project just left is saved, so the card is pressed only once it
  * has stood still, and the open is confirmed by the project's name in the title bar.

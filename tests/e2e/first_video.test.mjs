@@ -22,6 +22,7 @@ import {
   press as pressIn,
   pressKey,
   projectFolders,
+  showTranscriptView,
   startDesktop,
   transcriptWordBox,
   waitFor,
@@ -213,8 +214,7 @@ test('from an empty data folder to an export with exactly the cut words gone', a
   assert.ok(Math.abs(storylineLength(placed) - duration) < FRAME, `the clip plays ${storylineLength(placed)} s of ${duration} s`);
 
   // 2. Transcribe project with the built-in engine: its setup prompt installs the system's model.
-  const shown = await page.evaluate(`document.querySelector('button[title="Transcript panel"]')?.getAttribute('aria-pressed') === 'true'`);
-  if (!shown) await press('the Transcript view', '.lq-activity-left .lq-activity-button', 'Transcript');
+  await showTranscriptView(page);
   await press('Transcribe project', '.transcriptCta button[data-tx-action="start"]', 'Transcribe project');
   // The run refuses, asks to set up the engine first, or goes.
   const step = () =>

@@ -28,7 +28,7 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { APP_ID, dragAcross, openProjectCard, pressKey, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { APP_ID, dragAcross, openProjectCard, pressKey, showTranscriptView, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 import { readPng } from './pixels.mjs';
 import { isBlack, isBlue, isGreen, isRed, launchPreview, previewDriver, previewFolders, writePreviewProjects, writeSlowSources } from './preview_fixtures.mjs';
 
@@ -492,10 +492,7 @@ async function openCutWords() {
 
 test('skips the words the transcript cuts inside a clip, as the export does', async () => {
   await openCutWords();
-  const shown = await page.evaluate(
-    `document.querySelector('button[title="Transcript panel"]').getAttribute('aria-pressed') === 'true' && !document.querySelector('#left-panel').hidden`,
-  );
-  if (!shown) await press('the Transcript view', '.lq-activity-left .lq-activity-button', 'Transcript');
+  await showTranscriptView(page);
   await waitFor('"two" and "three" shown cut in the transcript', () =>
     page.evaluate(`[...document.querySelectorAll('.docEditor .docWord.cut')].map((w) => w.textContent).join() === 'two,three'`), 20_000);
 

@@ -13,7 +13,7 @@ import { readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { dragAcross, makeTestVideo, openMenu, openProjectCard, press, pressKey, projectFolders, sleep, startDesktop, transcriptWordBox, waitFor, writeProjectFile } from './desktop.mjs';
+import { dragAcross, makeTestVideo, openMenu, openProjectCard, press, pressKey, projectFolders, showTranscriptView, sleep, startDesktop, transcriptWordBox, waitFor, writeProjectFile } from './desktop.mjs';
 
 const TEXTS = ['hello', 'world', 'this', 'is', 'the', 'first', 'take', 'of', 'our', 'show'];
 const SECONDS = 11;
@@ -95,8 +95,7 @@ test('a cut while the disk is full shows that the project was not saved, until a
   }
   await openProjectCard(page, 'Studio talk');
   await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
-  const shown = await page.evaluate(`!document.querySelector('#left-panel')?.hidden && document.querySelectorAll('.docEditor .docWord').length > 0`);
-  if (!shown) await press(page, 'the Transcript view', '.lq-activity-left .lq-activity-button', 'Transcript');
+  await showTranscriptView(page);
   await waitFor('the transcript words', async () => (await shownWords()).length === TEXTS.length, 20_000);
 
   const filler = fillDisk();

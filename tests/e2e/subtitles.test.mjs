@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { connectAssistant, launchAssistant, text } from './assistant_fixtures.mjs';
-import { openProjectCard, press as pressIn, pressKey, projectFolders, startDesktop, transcriptWordBox, waitFor } from './desktop.mjs';
+import { openProjectCard, press as pressIn, pressKey, projectFolders, showTranscriptView, startDesktop, transcriptWordBox, waitFor } from './desktop.mjs';
 import { renderPhrases } from './speech_fixtures.mjs';
 
 // Two sentences, each word spoken on its own; "garden" is the word cut.
@@ -133,8 +133,7 @@ after(async () => {
 
 test('a word cut in the transcript is gone from the export\'s subtitle track, whose cues lie on the true words of the edit', async () => {
   await openProjectCard(page, 'Talk');
-  const shown = await page.evaluate(`document.querySelector('button[title="Transcript panel"]')?.getAttribute('aria-pressed') === 'true'`);
-  if (!shown) await press('the Transcript view', '.lq-activity-left .lq-activity-button', 'Transcript');
+  await showTranscriptView(page);
   // A double click on the word and Delete.
   const index = speech.words.findIndex((word) => word.text === CUT_WORD);
   const box = await waitFor('the word to cut', () => transcriptWordBox(page, index));

@@ -28,7 +28,7 @@ import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 import { isDeepStrictEqual } from 'node:util';
 
-import { dragAcross, press, startDesktop, transcriptWordBox, waitFor } from './desktop.mjs';
+import { dragAcross, press, showTranscriptView, startDesktop, transcriptWordBox, waitFor } from './desktop.mjs';
 import { timelineDriver, writeTimelineProjects } from './timeline_fixtures.mjs';
 
 let desktop;
@@ -550,8 +550,7 @@ const space = () =>
 test('words cut from the middle of a clip dissolve as a piece inside the card while the tail and the playhead slide left; a deletion glides the used space in; undone, the piece is laid back', async () => {
   await openProject('Cut motion talk');
   await waitFor('the clip', async () => (await shape()) === 'c1@0', 30_000);
-  const transcriptShown = await page.evaluate(`document.querySelector('button[title="Transcript panel"]')?.getAttribute('aria-pressed') === 'true' && !document.querySelector('#left-panel').hidden`);
-  if (!transcriptShown) await press(page, 'the Transcript view', '.lq-activity-left .lq-activity-button', 'Transcript');
+  await showTranscriptView(page);
   const word = await waitFor('the word "two"', () => transcriptWordBox(page, 1));
   // Zoomed out of the fit, the lane is as long as the clips, so a shorter storyline ends the used space earlier.
   await press(page, 'Zoom out', '.timelineToolbar button', 'Zoom out');

@@ -23,6 +23,7 @@ import {
   press as pressIn,
   pressKey,
   projectFolders,
+  showTranscriptView,
   startDesktop,
   startHttpsServer,
   transcriptWordBox,
@@ -191,10 +192,7 @@ test('the transcription section keeps the chosen method and downloads, shows and
 test('Transcribe in the transcript panel puts the words into the project at their spoken times, and cutting one removes its stretch and none of its neighbours', async () => {
   await press('the project card', 'button.lq-project-name', 'Open Spoken clip');
   await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
-  const shown = await page.evaluate(
-    `document.querySelector('button[title="Transcript panel"]').getAttribute('aria-pressed') === 'true' && !document.querySelector('#left-panel').hidden`,
-  );
-  if (!shown) await press('the Transcript view', '.lq-activity-left .lq-activity-button', 'Transcript');
+  await showTranscriptView(page);
   const hint = await waitFor('the method hint', () => page.evaluate(`document.querySelector('[data-tx-hint]')?.textContent ?? null`));
   assert.equal(hint, 'Free transcription · setup required');
 

@@ -26,6 +26,7 @@ import {
   press as pressIn,
   pressKey,
   projectFolders,
+  showTranscriptView,
   sleep,
   startDesktop,
   transcriptWordBox,
@@ -131,10 +132,7 @@ test('dragging across three words and pressing Delete cuts them with their video
   await press('the project card', 'button.lq-project-name', 'Open Studio talk');
   await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
   // A project with a transcript may already open on it; pressing the shown view would fold it.
-  const shown = await page.evaluate(
-    `document.querySelector('button[title="Transcript panel"]').getAttribute('aria-pressed') === 'true' && !document.querySelector('#left-panel').hidden`,
-  );
-  if (!shown) await press('the Transcript view', '.lq-activity-left .lq-activity-button', 'Transcript');
+  await showTranscriptView(page);
   await waitFor('the transcript words', async () => (await panelState()).words.length === TEXTS.length, 20_000);
   const before = storylineLength(readProject());
   assert.equal(before, 11);

@@ -25,6 +25,7 @@ import {
   press as pressIn,
   pressKey,
   projectFolders,
+  showTranscriptView,
   sleep,
   startDesktop,
   transcriptWordBox,
@@ -429,10 +430,7 @@ const openPieces = async () => {
   await press('the pieces project card', 'button.lq-project-name', 'Open Pieces talk');
   await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
   // Pressing the view already shown would fold it.
-  const shown = await page.evaluate(
-    `document.querySelector('button[title="Transcript panel"]').getAttribute('aria-pressed') === 'true' && !document.querySelector('#left-panel').hidden`,
-  );
-  if (!shown) await press('the Transcript view', '.lq-activity-left .lq-activity-button', 'Transcript');
+  await showTranscriptView(page);
   await waitFor('the pieces transcript', async () => (await panelState()).words.map((w) => w.text).join(' ') === PIECES_TEXTS.join(' '), 30_000);
 };
 
