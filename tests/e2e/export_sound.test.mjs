@@ -14,14 +14,14 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { chooseMenuItem, openMenu, openProjectCard, press as pressIn, pressShown, projectFolders, seekTo, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
-import { beepStarts, exportFromHome as exportIn, setField as setFieldIn } from './export_fixtures.mjs';
+import { beepStarts, exportFromHome as exportIn, setField as setFieldIn, text as textIn } from './export_fixtures.mjs';
 
 let desktop;
 let page;
 let exportsDir;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
-const text = (selector) => page.evaluate(`document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);
+const text = (selector) => textIn(page, selector);
 const setField = (selector, value) => setFieldIn(page, selector, value);
 const exportFromHome = (name, choose) => exportIn(page, exportsDir, name, choose);
 
