@@ -1,5 +1,7 @@
 // A clip's sound as the user sets it in the Audio tab of the real application, read back from the
-// export's samples with ffmpeg: a clip whose speech was enhanced is normalised by the level of the
+// export's samples with ffmpeg and from what the preview plays into the sound server: a volume
+// dragged on its slider, a fade typed at either edge (eased by the square of its progress) and a
+// mute are heard alike in both; a clip whose speech was enhanced is normalised by the level of the
 // enhanced sound it plays, not by its footage's, and lands on the target loudness in the export.
 
 import assert from 'node:assert/strict';
@@ -8,15 +10,15 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { openProjectCard, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
-import { exportFromHome as exportIn } from './export_fixtures.mjs';
+import { centreOf, chooseMenuItem, dragAcross, openMenu, openProjectCard, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { decodedSound, exportFromHome as exportIn, previewSound, toneLevel } from './export_fixtures.mjs';
 import { inspectorDriver } from './inspector_fixtures.mjs';
 
 let desktop;
 let page;
 let projectsDir;
 let exportsDir;
-let clickCard, pressShown;
+let clickCard, pressShown, typeInto;
 
 const exportFromHome = (name) => exportIn(page, exportsDir, name);
 const storedClip = (project, id) => JSON.parse(readFileSync(path.join(projectsDir, `${project}.json`), 'utf8')).transcript.clips.find((c) => c.id === id);
@@ -44,6 +46,16 @@ function writeAudioProjects() {
   const enhanced = path.join(projectsDir, 'enhanced-audio', 'speech-7d1e2f3a-4b5c-4d6e-8f70-8192a3b4c5d6.wav');
   mkdirSync(path.dirname(enhanced), { recursive: true });
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'aevalsrc=0.05*sin(2*PI*660*t):s=48000:c=stereo:d=6', '-c:a', 'pcm_s16le', enhanced]);
+  // A steady tone cut into two clips, for the volume, fades and mute set in the Audio tab.
+  toneFootage(media('tone.mp4'), 0.5, 6);
+  writeProjectFile(projectsDir, {
+    id: 'levels', name: 'Levels', transcript: {
+      kind: 'video',
+      sources: [{ id: 'tone', sourcePath: media('tone.mp4'), proxyPath: media('tone.mp4'), info: footageInfo(6, 1) }],
+      clips: [clipOf('a1', 'tone', 0, 2), clipOf('a2', 'tone', 2, 4), clipOf('a3', 'tone', 4, 6)],
+      output: { width: 320, height: 180, fps: 30 },
+    },
+  });
   writeProjectFile(projectsDir, {
     id: 'enhancedlevel', name: 'Enhanced level', transcript: {
       kind: 'video',
@@ -52,6 +64,15 @@ function writeAudioProjects() {
       output: { width: 320, height: 180, fps: 30 },
     },
   });
+}
+
+/** Opens a project from the home, closing the one open first. */
+async function openProject(name) {
+  if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
+    await openMenu(page, 'file');
+    await chooseMenuItem(page, 'close-project');
+  }
+  await openProjectCard(page, name);
 }
 
 /** ffmpeg's integrated loudness (LUFS) of a file's sound between two times. */
@@ -66,10 +87,12 @@ before(async () => {
   exportsDir = path.join(desktop.root, 'exports');
   mkdirSync(exportsDir);
   writeAudioProjects();
+  // A sound server, whose output the preview's sound is read from.
+  await desktop.startSound();
   const app = await desktop.launch();
   page = await desktop.connect(app.port);
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
-  ({ clickCard, pressShown } = inspectorDriver(() => page, projectsDir));
+  ({ clickCard, pressShown, typeInto } = inspectorDriver(() => page, projectsDir));
 });
 
 after(async () => {
@@ -77,7 +100,7 @@ after(async () => {
 });
 
 test('normalising a clip whose speech was enhanced measures the enhanced sound it plays, and the export lands on the target', async () => {
-  await openProjectCard(page, 'Enhanced level');
+  await openProject('Enhanced level');
   await clickCard('e1');
   await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
   await pressShown('the Normalize group', '[data-inspector-section="normalize"] .inspectorSection__title', 'Normalize');
@@ -91,3 +114,64 @@ test('normalising a clip whose speech was enhanced measures the enhanced sound i
   const integrated = loudnessOf(file, 0.5, 2);
   assert.ok(Math.abs(integrated + 16) <= 1, `the export reads ${integrated} LUFS`);
 });
+
+test('a volume dragged, fades typed and a mute switched in the Audio tab are what the export and the preview play', async () => {
+  await openProject('Levels');
+  await clickCard('a1');
+  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  const thumb = await waitFor('the volume slider', () => centreOf(page, '#inspector-volume-a1 .inspectorSlider__thumb'));
+  const track = await page.evaluate(`document.querySelector('#inspector-volume-a1').getBoundingClientRect().width`);
+  // An eighth of the slider's 72 dB to the left: about -9 dB.
+  await dragAcross(page, thumb, { x: thumb.x - track / 8, y: thumb.y });
+  const volume = await waitFor('the dragged volume in the project file', () => storedClip('levels', 'a1').volume);
+  const shownDb = Number(/^(-?[\d.]+) dB$/.exec(await page.evaluate(`document.querySelector('[aria-label="Edit Volume"]').textContent`))[1]);
+  assert.ok(shownDb < -5 && shownDb > -13, `the slider reads ${shownDb} dB`);
+  assert.equal(volume, Math.round(10 ** (shownDb / 20) * 1000) / 10, `${volume} % stored for ${shownDb} dB shown`);
+  await pressShown('the Fades group', '[data-inspector-section="fades"] .inspectorSection__title', 'Fades');
+  await typeInto('inspector-audio-fadeOut-a1', '0.5');
+  await waitFor('the fade-out in the project file', () => storedClip('levels', 'a1').audioFadeOutSec === 0.5);
+
+  await clickCard('a2');
+  await pressShown('the Mute switch', '[data-inspector-section="audio"] input[role="switch"]');
+  await waitFor('the mute in the project file', () => storedClip('levels', 'a2').audioSettings?.muted === true);
+
+  await clickCard('a3');
+  await pressShown('the Fades group', '[data-inspector-section="fades"] .inspectorSection__title', 'Fades');
+  await typeInto('inspector-audio-fadeIn-a3', '1');
+  await waitFor('the fade-in in the project file', () => storedClip('levels', 'a3').audioFadeInSec === 1);
+
+  const level = 0.5 * 10 ** (shownDb / 20);
+  /** The first channel of a sound holds the levels set, each within a tenth, `shift(t)` seconds after t. */
+  const check = (samples, what, shift = () => 0) => {
+    const at = (from, to) => toneLevel(samples, from + shift(from), to + shift(from), 440);
+    const near = (got, want, where) => assert.ok(Math.abs(got - want) <= Math.max(0.1 * want, 0.003), `${what}, ${where}: ${got.toFixed(4)} against ${want.toFixed(4)}`);
+    near(at(0.2, 1.4), level, 'the first clip at its dragged volume');
+    // A sound fade eases out and in by the square of its progress: a quarter of the level half-way.
+    near(at(1.7, 1.8), level * 0.25, 'half-way through its fade-out');
+    near(at(2.1, 3.9), 0, 'the muted clip');
+    near(at(4.45, 4.55), 0.5 * 0.25, 'half-way through the last clip\'s fade-in');
+    near(at(5.2, 5.8), 0.5, 'the last clip after its fade-in');
+  };
+  const [exported] = decodedSound(await exportFromHome('Levels'));
+  check(exported, 'the export');
+  const loudest = (from, to) => Math.max(...exported.subarray(Math.round(from * 48000), Math.round(to * 48000)).map(Math.abs));
+  assert.ok(loudest(2.02, 3.98) < 0.001, `the muted clip peaks at ${loudest(2.02, 3.98)} in the export`);
+  assert.ok(loudest(4.0, 4.02) < 0.01, 'the fade-in starts from silence');
+  // The preview's timing at each cut is its engine's (checked elsewhere); its levels and fade shapes
+  // are read where its sound around each moment best matches the export's.
+  const [heard] = await previewSound(desktop, page);
+  check(heard, 'the preview', (t) => lagNear(exported, heard, t));
+});
+
+/** The lag (s, within ±0.15) of `late` behind `early` whose 10 ms envelopes agree best within 0.6 s of t. */
+function lagNear(early, late, t) {
+  const envelope = (samples, from) => Array.from({ length: 120 }, (_, k) => toneLevel(samples, from + k * 0.01, from + (k + 1) * 0.01, 440));
+  const base = envelope(early, Math.max(0, t - 0.6));
+  let best = { lag: 0, error: Infinity };
+  for (let lag = -0.15; lag <= 0.15; lag += 0.005) {
+    if (t - 0.6 + lag < 0) continue;
+    const error = envelope(late, Math.max(0, t - 0.6) + lag).reduce((sum, v, k) => sum + (v - base[k]) ** 2, 0);
+    if (error < best.error) best = { lag, error };
+  }
+  return best.lag;
+}

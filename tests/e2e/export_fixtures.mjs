@@ -1,12 +1,12 @@
 // Projects of one transcribed take and the plain footage they are cut from, exports as the user
-// starts them in the real application, and where the beeps of a sound begin, shared by the suites
-// that export or record.
+// starts them in the real application, where the beeps of a sound begin, and the sound of a file
+// or of the preview read back with a tone's level in it, shared by the suites that export or record.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 
-import { chooseMenuItem, openMenu, openProjectCard, press, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, openMenu, openProjectCard, press, seekTo, sleep, waitFor, writeProjectFile } from './desktop.mjs';
 
 /** The text of the page's first element that matches, or null without one. */
 export const text = (page, selector) => page.evaluate(`document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);
@@ -90,4 +90,49 @@ export function beepStarts(samples) {
     loud = i;
   });
   return starts;
+}
+
+/** A file's sound decoded as stored: its channels' samples at 48 kHz. */
+export function decodedSound(file) {
+  const channels = Number(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'a:0', '-show_entries', 'stream=channels', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim());
+  const bytes = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:a:0', '-ar', '48000', '-f', 'f32le', '-c:a', 'pcm_f32le', '-'], { maxBuffer: 1 << 28 });
+  const all = new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
+  return Array.from({ length: channels }, (_, c) => all.filter((_, i) => i % channels === c));
+}
+
+/** What the preview of `page` plays of the open project from its start to its end: its two channels from its first sound. */
+export async function previewSound(desktop, page) {
+  await seekTo(page, 0);
+  const reader = desktop.start('parec', ['-d', 'desk.monitor', '--latency-msec=10', '--format=float32le', '--rate=48000', '--channels=2', '--raw'], {
+    name: 'parec-preview', stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const chunks = [];
+  reader.stdout.on('data', (chunk) => chunks.push(chunk));
+  await press(page, 'Play', '.lq-transport-play', 'Play');
+  await waitFor('the preview playing', async () => (await text(page, '.lq-transport-play')) === 'Pause');
+  await waitFor('the preview at its end', async () => (await text(page, '.lq-transport-play')) === 'Play', 30_000);
+  // What the output still holds.
+  await sleep(300);
+  const closed = new Promise((resolve) => reader.once('close', resolve));
+  reader.kill('SIGTERM');
+  await closed;
+  const bytes = Buffer.concat(chunks);
+  const all = new Float32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 8) * 2);
+  const first = all.findIndex((value) => Math.abs(value) > 0.05);
+  assert.ok(first >= 0, 'the preview played no sound');
+  const from = first - (first % 2);
+  return [0, 1].map((c) => all.subarray(from).filter((_, i) => i % 2 === c));
+}
+
+/** The peak level of a tone of `hz` in one channel between two times (a single-frequency DFT). */
+export function toneLevel(samples, from, to, hz) {
+  const [a, b] = [Math.round(from * 48000), Math.round(to * 48000)];
+  let re = 0;
+  let im = 0;
+  for (let i = a; i < b; i++) {
+    const w = (2 * Math.PI * hz * i) / 48000;
+    re += samples[i] * Math.cos(w);
+    im -= samples[i] * Math.sin(w);
+  }
+  return (2 * Math.hypot(re, im)) / (b - a);
 }

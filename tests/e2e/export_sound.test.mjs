@@ -13,8 +13,8 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, openMenu, openProjectCard, press as pressIn, pressShown, projectFolders, seekTo, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
-import { beepStarts, exportFromHome as exportIn, setField as setFieldIn, text as textIn } from './export_fixtures.mjs';
+import { chooseMenuItem, openMenu, openProjectCard, press as pressIn, pressShown, projectFolders, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { beepStarts, decodedSound, exportFromHome as exportIn, previewSound as previewSoundIn, setField as setFieldIn, text as textIn, toneLevel } from './export_fixtures.mjs';
 
 let desktop;
 let page;
@@ -24,6 +24,7 @@ const press = (what, selector, text) => pressIn(page, what, selector, text);
 const text = (selector) => textIn(page, selector);
 const setField = (selector, value) => setFieldIn(page, selector, value);
 const exportFromHome = (name, choose) => exportIn(page, exportsDir, name, choose);
+const previewSound = () => previewSoundIn(desktop, page);
 
 before(async () => {
   desktop = await startDesktop();
@@ -123,51 +124,6 @@ function writeSoundProjects(projectsDir, mediaDir) {
   const enhanced = path.join(enhancedDir, 'speech-3f2b8c1e-4d5a-4b6c-9e7f-0a1b2c3d4e5f.wav');
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', "aevalsrc='0.3*sin(2*PI*if(lt(t,2),660,880)*t)':s=48000:c=stereo:d=6", '-c:a', 'pcm_s16le', enhanced]);
   project('enhanced', 'Enhanced', [soundClip('e1', 'mono', 1, 3, { audioEnhancement: { version: 1, path: enhanced } }), soundClip('e2', 'mono', 3, 5)]);
-}
-
-/** A file's sound decoded as stored: its channels' samples at 48 kHz. */
-function decodedSound(file) {
-  const channels = Number(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'a:0', '-show_entries', 'stream=channels', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim());
-  const bytes = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:a:0', '-ar', '48000', '-f', 'f32le', '-c:a', 'pcm_f32le', '-'], { maxBuffer: 1 << 28 });
-  const all = new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
-  return Array.from({ length: channels }, (_, c) => all.filter((_, i) => i % channels === c));
-}
-
-/** What the preview plays of the open project from its start to its end: its two channels from its first sound. */
-async function previewSound() {
-  await seekTo(page, 0);
-  const reader = desktop.start('parec', ['-d', 'desk.monitor', '--latency-msec=10', '--format=float32le', '--rate=48000', '--channels=2', '--raw'], {
-    name: 'parec-preview', stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  const chunks = [];
-  reader.stdout.on('data', (chunk) => chunks.push(chunk));
-  await press('Play', '.lq-transport-play', 'Play');
-  await waitFor('the preview playing', async () => (await text('.lq-transport-play')) === 'Pause');
-  await waitFor('the preview at its end', async () => (await text('.lq-transport-play')) === 'Play', 30_000);
-  // What the output still holds.
-  await sleep(300);
-  const closed = new Promise((resolve) => reader.once('close', resolve));
-  reader.kill('SIGTERM');
-  await closed;
-  const bytes = Buffer.concat(chunks);
-  const all = new Float32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 8) * 2);
-  const first = all.findIndex((value) => Math.abs(value) > 0.05);
-  assert.ok(first >= 0, 'the preview played no sound');
-  const from = first - (first % 2);
-  return [0, 1].map((c) => all.subarray(from).filter((_, i) => i % 2 === c));
-}
-
-/** The peak level of a tone of `hz` in one channel between two times (a single-frequency DFT). */
-function toneLevel(samples, from, to, hz) {
-  const [a, b] = [Math.round(from * 48000), Math.round(to * 48000)];
-  let re = 0;
-  let im = 0;
-  for (let i = a; i < b; i++) {
-    const w = (2 * Math.PI * hz * i) / 48000;
-    re += samples[i] * Math.cos(w);
-    im -= samples[i] * Math.sin(w);
-  }
-  return (2 * Math.hypot(re, im)) / (b - a);
 }
 
 /** Each channel's level of a tone of `hz` between two times, to two decimals. */
