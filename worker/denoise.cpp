@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "os/process.h"
 
@@ -23,6 +27,33 @@ std::string number_text(double value) {
   std::ostringstream out;
   out << value;
   return out.str();
+}
+
+// The spectral denoiser only removes what lies under the noise floor it is given, and its own
+// tracking of the floor barely moves it (hiss 1 dB over the settings' floor came out 1 dB lower),
+// so the floor is read from the sound where it can be: its quietest 100 ms stretch, 2 dB up, when
+// that lies well under the sound's loud stretches (a pause between words under speech); the
+// denoiser then keeps to it. Sound without such a stretch keeps the settings, so that its quiet
+// parts are not taken for noise. Digital silence (padding) tells nothing about the noise.
+constexpr std::size_t kFloorWindow = 4800;
+constexpr double kPauseBelowLoudDb = 12;
+constexpr double kSilentDb = -90;
+
+std::optional<double> floor_of(const std::filesystem::path& input) {
+  std::ifstream in(input, std::ios::binary);
+  std::vector<float> window(kFloorWindow);
+  std::vector<double> levels;
+  while (in.read(reinterpret_cast<char*>(window.data()), sizeof(float) * kFloorWindow)) {
+    double sum = 0;
+    for (const float sample : window) sum += double{sample} * sample;
+    const double db = 10 * std::log10(sum / kFloorWindow + 1e-20);
+    if (db > kSilentDb) levels.push_back(db);
+  }
+  if (levels.empty()) return std::nullopt;
+  std::sort(levels.begin(), levels.end());
+  const double loud = levels[levels.size() * 9 / 10];
+  if (levels.front() > loud - kPauseBelowLoudDb) return std::nullopt;
+  return std::clamp(levels.front() + 2, -80.0, -20.0);
 }
 
 }  // namespace
@@ -68,10 +99,12 @@ std::string denoise_file(const std::filesystem::path& ffmpeg, const DenoiseSetti
   if (error) return "The sound to clean could not be read: " + error.message();
   const double duration = static_cast<double>(bytes / 4) / kSampleRate;
   const std::string delay = std::to_string(kDenoiserDelay);
-  const std::string filter =
-      "apad=pad_len=" + delay + ",afftdn=nr=" + number_text(settings.noise_reduction) +
-      ":nf=" + number_text(settings.noise_floor) + ":tn=" + (settings.track_noise ? "1" : "0") +
-      ",atrim=start_sample=" + delay + ",asetpts=PTS-STARTPTS";
+  const auto floor = floor_of(input);
+  const std::string filter = "apad=pad_len=" + delay +
+                             ",afftdn=nr=" + number_text(settings.noise_reduction) +
+                             ":nf=" + number_text(floor.value_or(settings.noise_floor)) +
+                             ":tn=" + (!floor && settings.track_noise ? "1" : "0") +
+                             ",atrim=start_sample=" + delay + ",asetpts=PTS-STARTPTS";
   const std::vector<std::string> args{
       "-hide_banner", "-nostdin", "-y",       "-f",           "f32le", "-ar",  "48000",
       "-ac",          "1",        "-i",       input.string(), "-af",   filter, "-f",

@@ -1,5 +1,6 @@
 // The worker's "denoise" job: cleans raw speech (32-bit float, 48 kHz, mono) with ffmpeg's spectral
-// noise reduction, as its settings file describes it, and writes the result in the same form.
+// noise reduction, as its settings file describes it under the noise floor read from the sound, and
+// writes the result in the same form.
 #pragma once
 
 #include <filesystem>
@@ -11,8 +12,8 @@ namespace lq::worker {
 
 struct DenoiseSettings {
   double noise_reduction = 18;  // dB
-  double noise_floor = -40;     // dB
-  bool track_noise = true;
+  double noise_floor = -40;     // dB, for sound without a pause to read the floor from
+  bool track_noise = true;      // for the same sound
 };
 
 std::variant<DenoiseSettings, std::string> read_denoise_settings(const std::filesystem::path& file);

@@ -2,7 +2,9 @@
 // export's samples with ffmpeg and from what the preview plays into the sound server: a volume
 // dragged on its slider, a fade typed at either edge (eased by the square of its progress) and a
 // mute are heard alike in both; a clip whose speech was enhanced is normalised by the level of the
-// enhanced sound it plays, not by its footage's, and lands on the target loudness in the export.
+// enhanced sound it plays, not by its footage's, and lands on the target loudness in the export;
+// the AI Audio Enhancer takes hiss out of the pauses of festival speech, keeps its words as well
+// as the recogniser hears them, and brings it to -16 LUFS.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -13,12 +15,14 @@ import { after, before, test } from 'node:test';
 import { centreOf, chooseMenuItem, dragAcross, openMenu, openProjectCard, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 import { decodedSound, exportFromHome as exportIn, previewSound, toneLevel } from './export_fixtures.mjs';
 import { inspectorDriver } from './inspector_fixtures.mjs';
+import { pocketsphinxContinuous, renderPhrases, wordErrors } from './speech_fixtures.mjs';
 
 let desktop;
 let page;
 let projectsDir;
 let exportsDir;
 let clickCard, pressShown, typeInto;
+let speech;
 
 const exportFromHome = (name) => exportIn(page, exportsDir, name);
 const storedClip = (project, id) => JSON.parse(readFileSync(path.join(projectsDir, `${project}.json`), 'utf8')).transcript.clips.find((c) => c.id === id);
@@ -56,6 +60,24 @@ function writeAudioProjects() {
       output: { width: 320, height: 180, fps: 30 },
     },
   });
+  // Speech with a steady hiss under it: festival's voice at a known level, with noise 30 dB under
+  // its peaks in the pause between its two sentences and around them.
+  const voice = path.join(desktop.root, 'voice.wav');
+  speech = renderPhrases(['the weather is lovely today', 'we walked along the river after lunch'], [1, 1.5, 1], voice, { rate: 48000 });
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc2=s=320x180:r=30:d=${speech.duration}`, '-i', voice,
+    '-f', 'lavfi', '-i', `anoisesrc=color=white:amplitude=0.02:seed=7:r=48000:d=${speech.duration}`,
+    '-filter_complex', '[1:a]volume=0.6[v];[v][2:a]amix=inputs=2:normalize=0[a]', '-map', '0:v', '-map', '[a]',
+    '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'pcm_s16le', media('noisy.mkv'),
+  ]);
+  writeProjectFile(projectsDir, {
+    id: 'noisyspeech', name: 'Noisy speech', transcript: {
+      kind: 'video',
+      sources: [{ id: 'noisy', sourcePath: media('noisy.mkv'), proxyPath: media('noisy.mkv'), info: { ...footageInfo(speech.duration, 1), audioCodec: 'pcm_s16le' } }],
+      clips: [clipOf('s1', 'noisy', 0, speech.duration)],
+      output: { width: 320, height: 180, fps: 30 },
+    },
+  });
   writeProjectFile(projectsDir, {
     id: 'enhancedlevel', name: 'Enhanced level', transcript: {
       kind: 'video',
@@ -64,6 +86,12 @@ function writeAudioProjects() {
       output: { width: 320, height: 180, fps: 30 },
     },
   });
+}
+
+/** The RMS level (dBFS) of a file's sound between two times, read as it is heard in stereo. */
+function rmsDb(file, from, to) {
+  const run = spawnSync('ffmpeg', ['-hide_banner', '-nostats', '-ss', String(from), '-t', String(to - from), '-i', file, '-map', '0:a:0', '-af', 'pan=mono|c0=c0,astats=measure_overall=RMS_level:measure_perchannel=none', '-f', 'null', '-'], { encoding: 'utf8' });
+  return Number(/RMS level dB: (-?[\d.]+|-inf)/.exec(run.stderr)?.[1] ?? Number.NaN);
 }
 
 /** Opens a project from the home, closing the one open first. */
@@ -175,3 +203,29 @@ function lagNear(early, late, t) {
   }
   return best.lag;
 }
+
+test('the AI Audio Enhancer takes the hiss out from under festival speech, keeps its words and brings it to -16 LUFS, in the export too', async () => {
+  await openProject('Noisy speech');
+  await clickCard('s1');
+  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  await pressShown('the AI Audio Enhancer section', '[data-inspector-section="ai_audio_enhancer"] .inspectorSection__title', 'AI Audio Enhancer');
+  await pressShown('AI Audio Enhancer', '#inspector-enhance-s1-run', 'AI Audio Enhancer');
+  const record = await waitFor('the enhancement in the project file', () => storedClip('noisyspeech', 's1').audioEnhancement ?? null, 180_000);
+  const source = path.join(desktop.root, 'footage', 'noisy.mkv');
+  // The pause between the sentences, clear of each one's last and first sound.
+  const [first, second] = speech.phrases;
+  const pause = [first.end + 0.2, second.onset - 0.2];
+  const speaking = [second.onset, second.end];
+  const contrast = (file) => rmsDb(file, ...speaking) - rmsDb(file, ...pause);
+  const before = contrast(source);
+  const after = contrast(record.path);
+  assert.ok(before < 25, `the footage's speech stands ${before.toFixed(1)} dB above its hiss`);
+  assert.ok(after > before + 8, `the enhanced speech stands ${after.toFixed(1)} dB above the pause, the footage's ${before.toFixed(1)} dB`);
+  const integrated = loudnessOf(record.path, 0, speech.duration);
+  assert.ok(Math.abs(integrated + 16) <= 1, `the enhanced sound reads ${integrated} LUFS`);
+  const script = speech.phrases.map((p) => p.text);
+  const heard = pocketsphinxContinuous(record.path).map((w) => w.text);
+  assert.ok(wordErrors(script, heard).recall >= wordErrors(script, pocketsphinxContinuous(source).map((w) => w.text)).recall, `the enhanced speech says "${heard.join(' ')}"`);
+  const exported = await exportFromHome('Noisy speech');
+  assert.ok(Math.abs(loudnessOf(exported, 0, speech.duration) + 16) <= 1, 'the export plays the enhanced sound at its level');
+});

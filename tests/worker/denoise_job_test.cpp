@@ -1,5 +1,6 @@
 // The worker's "denoise" job, run for real on the shipped settings: the cleaned sound takes the
-// place of a clip's own under its picture, so each sample must come back where it went in.
+// place of a clip's own under its picture, so each sample must come back where it went in; and
+// the hiss under speech's pauses must go while the speech keeps its level.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -51,6 +52,19 @@ double rms(const std::vector<float>& samples, std::size_t from, std::size_t to) 
   return std::sqrt(sum / static_cast<double>(to - from));
 }
 
+// Runs the job from `samples` and gives back what it wrote.
+std::vector<float> denoised(const lq::test::TempDir& folder, const std::vector<float>& samples) {
+  const fs::path input = folder.path() / "noisy.f32";
+  const fs::path output = folder.path() / "denoised.f32";
+  write_samples(input, samples);
+  const auto run = lq::os::run_program(kDenoiser,
+                                       {"denoise", "--model", kDenoiseSettings.string(), "--input",
+                                        input.string(), "--output", output.string()},
+                                       120s);
+  EXPECT_TRUE(run.succeeded()) << run.out;
+  return read_samples(output);
+}
+
 // Silence, then a tone that starts at its crest on a known sample and lasts to the very end, so
 // both a late start and a lost tail show.
 TEST(DenoiseJob, TheCleanedSoundLinesUpWithItsInputSampleForSample) {
@@ -80,6 +94,30 @@ TEST(DenoiseJob, TheCleanedSoundLinesUpWithItsInputSampleForSample) {
   // The last 25 ms still hold the tone, not silence put in to make up the length.
   const std::size_t tail = burst.size() - kRate / 40;
   EXPECT_NEAR(rms(cleaned, tail, cleaned.size()), rms(burst, tail, burst.size()), 0.05);
+}
+
+// White hiss 40 dB under full scale throughout, with a tone in two stretches: the hiss alone, in
+// the pause between them, is what tells its level. It comes out more than 10 dB down, and the
+// tone as loud as it went in.
+TEST(DenoiseJob, HissInAPauseGoesAndTheSoundAroundItStays) {
+  lq::test::TempDir folder("lq-denoise-");
+  std::vector<float> noisy(kRate * 6);
+  std::uint32_t seed = 7;
+  for (std::size_t i = 0; i < noisy.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double hiss = (static_cast<double>(seed >> 8) / (1u << 24) * 2 - 1) * 0.0173;
+    const bool toned = (i >= kRate && i < 2 * kRate) || (i >= 4 * kRate && i < 5 * kRate);
+    const double tone = toned ? 0.25 * std::sin(2 * std::numbers::pi * 440 * i / kRate) : 0;
+    noisy[i] = static_cast<float>(hiss + tone);
+  }
+  const auto cleaned = denoised(folder, noisy);
+  ASSERT_EQ(cleaned.size(), noisy.size());
+  const auto db = [](double level) { return 20 * std::log10(level); };
+  const std::size_t pause = 5 * kRate / 2;
+  const std::size_t pause_end = 7 * kRate / 2;
+  EXPECT_LT(db(rms(cleaned, pause, pause_end)), db(rms(noisy, pause, pause_end)) - 10);
+  EXPECT_NEAR(db(rms(cleaned, 4 * kRate + 4800, 5 * kRate - 4800)),
+              db(rms(noisy, 4 * kRate + 4800, 5 * kRate - 4800)), 1);
 }
 
 }  // namespace
