@@ -17,6 +17,7 @@ import { buildEditorWordView, type StorylineWords } from '../transcript/speechDo
 import type { Fade } from './clipFilters';
 import { cutoutLayer } from './cutoutPictures';
 import { picturePiece, soundApart } from './soundApart';
+import { edgeSoundFades, liftedSoundFades } from './transitionSound';
 import type { RenderClip, RenderLayer, RenderStoryline } from './storylineRecords';
 import { fadesBesideAnimation, pictureMotion, type PictureMotion } from './pictureAnimation';
 
@@ -45,7 +46,7 @@ function soundFadesOf(segment: TimelineSegment): Fade[] {
   const crossfade = segment.transitionAudioFade;
   if (crossfade?.fadeIn) fades.push({ type: 'in', st: 0, d: crossfade.fadeIn, soundEase: 'linear' });
   if (crossfade?.fadeOut) fades.push({ type: 'out', st: length - crossfade.fadeOut, d: crossfade.fadeOut, soundEase: 'linear' });
-  return fades;
+  return [...fades, ...edgeSoundFades(segment.edgeTransitions ?? [], segment.timelineIn, segment.timelineOut)];
 }
 
 /** A piece's picture and sound fades, in its own seconds: what the export and the preview apply. */
@@ -103,11 +104,16 @@ export function storylineCues(document: StorylineParts, settings: CaptionSetting
 /** The sound that plays apart from the storyline: lifted clips with their sound on, in time order. */
 export function separateSounds(lifted: readonly LiftedClip[], sourceList: readonly ProjectSource[]): RenderLayer[] {
   const sources = new Map(sourceList.map((source) => [source.id, source]));
+  const transitionFades = liftedSoundFades(placedLayers(lifted).filter(readsPicture));
   return lifted
     .filter((clip) => clip.audioEnabled !== false && sources.get(clip.sourceId)?.info.hasAudio === true && sources.get(clip.sourceId)?.info.isImage !== true)
     .filter((clip) => typeof clip.freezeSec !== 'number')
     .map((clip) => ({ clip, track: typeof clip.audioTrack === 'number' ? clip.audioTrack : 1, timelineIn: clip.connectStartSec, timelineOut: clip.connectStartSec + timelineLength(clip) }))
     .filter((sound) => sound.timelineOut > sound.timelineIn)
+    .map((sound) => {
+      const fades = transitionFades(sound);
+      return fades ? { ...sound, soundFades: fades } : sound;
+    })
     .sort((a, b) => a.timelineIn - b.timelineIn);
 }
 

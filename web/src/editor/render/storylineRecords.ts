@@ -33,9 +33,9 @@ export interface RenderLayer {
   timelineIn: number;
   timelineOut: number;
   /**
-   * The sound fades of a storyline piece whose sound plays apart, in its own seconds: they hold what
-   * the piece's own sound would have had (its fades and a transition's crossfade), which the clip's
-   * fade fields cannot say.
+   * The sound fades of a storyline piece whose sound plays apart, or of a lifted clip whose picture
+   * transitions fade its sound, in its own seconds: they hold what the clip's fade fields cannot say
+   * (a transition's crossfade, besides its fades).
    */
   soundFades?: readonly Fade[];
 }

@@ -259,7 +259,7 @@ export function usePreviewStage(input: StageInput): Stage {
     () => [...separateSounds(storylineLifted, storylineSources), ...storyline.sounds],
     [storylineLifted, storylineSources, storyline.sounds],
   );
-  const heard = useMemo(() => new Set(still ? [] : separate.map((s) => s.clip.id)), [separate, still]);
+  const heard = useMemo(() => new Map(still ? [] : separate.map((s) => [s.clip.id, s.soundFades])), [separate, still]);
   const spotlights = spotlightsAt(liftedClips, time).filter((p) => below(p.track));
   const blurs = useMemo(() => blurPieces(liftedClips), [liftedClips]);
   const grades = useMemo(() => colorGradePieces(liftedClips), [liftedClips]);

@@ -13,6 +13,7 @@
 import { Fragment, useEffect, useRef, type CSSProperties } from 'react';
 import { clipRate } from '../../project/model/clipLook';
 import { isEffectClip, isTextClip, type LiftedClip } from '../../project/model/clips';
+import type { Fade } from '../render/clipFilters';
 import type { ProjectSource } from '../../project/model/sources';
 import { liftedEnd, liftedStart, videoTrackOf } from '../../project/model/tracks';
 import { propertyValueAt } from '../clip_ops/appearance';
@@ -127,8 +128,8 @@ export interface TrackLayersProps {
   urlFor(sourceId: string): string | null;
   playing: boolean;
   muted: boolean;
-  /** The clips whose sound the export mixes in (sound on, not a freeze frame). */
-  heard: ReadonlySet<string>;
+  /** The clips whose sound the export mixes in (sound on, not a freeze frame), with the sound fades it gives them when they are not their own alone. */
+  heard: ReadonlyMap<string, readonly Fade[] | undefined>;
   /** The lowest track shown, for the stacking order. */
   lowest: number;
   /** Editor seconds, for the clips' levels. */
@@ -300,7 +301,7 @@ export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, tim
                         rate={clipRate(clip)}
                         playing={playing}
                         muted={muted || !heard.has(clip.id)}
-                        sound={withGain(liftedSoundAt(clip, time), group.gain)}
+                        sound={withGain(liftedSoundAt(clip, time, heard.get(clip.id)), group.gain)}
                       />
                     </div>
                   );

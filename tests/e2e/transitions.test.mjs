@@ -1,0 +1,126 @@
+// Transitions between clips and at a clip's edges, in the real application, each case in a project of
+// its own over coloured clips made by ffmpeg whose tones tell their sound apart. "Fade sound with
+// picture", switched on in the inspector for a storyline clip's dissolve exit and for a dissolve
+// between two clips of the track above, fades their sound over the picture's transition in the
+// export and in what the preview plays into the sound server.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { openProjectCard, press, projectFolders, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { decodedSound, exportFromHome, previewSound, toneLevel } from './export_fixtures.mjs';
+
+let desktop;
+let page;
+let projectsDir;
+let exportsDir;
+
+// The tones' peak level.
+const LEVEL = 0.5;
+
+/** Six seconds of one colour at 320 x 180 and 30 fps over a tone of `hz` at LEVEL. */
+function colourClip(file, colour, hz) {
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `color=c=${colour}:s=320x180:r=30:d=6`,
+    '-f', 'lavfi', '-i', `aevalsrc=${LEVEL}*sin(2*PI*${hz}*t):s=48000:d=6`, '-shortest',
+    '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '256k', file,
+  ]);
+}
+
+const TONES = { red: 440, blue: 660, amber: 880, green: 550 };
+const clip = (id, sourceId, more = {}) => ({ id, sourceId, in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], ...more });
+
+function writeTransitionProjects() {
+  const info = { duration: 6, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac' };
+  const { mediaDir } = projectFolders(desktop);
+  const sources = Object.entries(TONES).map(([colour, hz]) => {
+    const file = path.join(mediaDir, `${colour}.mp4`);
+    colourClip(file, colour === 'amber' ? '0xffbf00' : colour, hz);
+    return { id: colour, sourcePath: file, proxyPath: file, info };
+  });
+  const project = (id, name, clips, liftedClips = []) =>
+    writeProjectFile(projectsDir, { id, name, transcript: { kind: 'video', sources, clips, liftedClips, output: { width: 320, height: 180, frameRate: 30 } } });
+  // The red clip leaves by a 1 s dissolve at its end, into a silent green one; above the green one,
+  // the blue clip on track 1 dissolves over 1 s into the amber one at 4 s. No transition fades any sound yet.
+  project(
+    'sound-with-picture',
+    'Sound with picture',
+    [clip('c1', 'red', { edgeTransitions: { out: { kind: 'dissolve', duration: 1 } } }), clip('c2', 'green', { out: 4, audioEnabled: false })],
+    [
+      clip('u1', 'blue', { videoTrack: 1, connectStartSec: 2, transition: { kind: 'dissolve', duration: 1, partnerClipId: 'u2' } }),
+      clip('u2', 'amber', { videoTrack: 1, connectStartSec: 4 }),
+    ],
+  );
+}
+
+before(async () => {
+  desktop = await startDesktop();
+  ({ projectsDir } = projectFolders(desktop));
+  exportsDir = path.join(desktop.root, 'exports');
+  mkdirSync(exportsDir);
+  writeTransitionProjects();
+  // A sound server, whose output the preview's sound is read from.
+  await desktop.startSound();
+  const app = await desktop.launch();
+  page = await desktop.connect(app.port);
+  await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
+});
+
+after(async () => {
+  await desktop?.stop();
+});
+
+const readProject = (id) => JSON.parse(readFileSync(path.join(projectsDir, `${id}.json`), 'utf8')).transcript;
+
+/** Opens the transition drawn on `clipId`'s card at `edge` in the inspector, by a double-click on it. */
+async function openTransition(clipId, edge) {
+  const block = `.timelineClipCard[data-lane="video"][data-clip-id="${clipId}"] .timelineTransitionBlock[data-edge="${edge}"]`;
+  const at = await uncoveredPoint(page, block, 4);
+  await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', ...at, button: 'none', buttons: 0 });
+  for (const clickCount of [1, 2]) {
+    await page.client.Input.dispatchMouseEvent({ type: 'mousePressed', ...at, button: 'left', buttons: 1, clickCount });
+    await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', ...at, button: 'left', buttons: 0, clickCount });
+  }
+  await waitFor(`the inspector showing the transition of ${clipId}`, () => page.evaluate(`document.querySelector('.inspectorPanel [data-transition="${clipId}"]') !== null`));
+}
+
+test('"Fade sound with picture" fades the sound over a clip\'s dissolve exit and over a dissolve on the track above, in the export and in the preview', async () => {
+  await openProjectCard(page, 'Sound with picture');
+  await openTransition('c1', 'pictureOut');
+  await press(page, 'the exit\'s sound switch', '.inspectorPanel .inspectorSwitchRow input[role="switch"]');
+  await waitFor('the exit fading its sound in the project file', () => readProject('sound-with-picture').clips[0].edgeTransitions?.out?.audioCrossfade === true, 15_000);
+  await openTransition('u1', 'pictureOut');
+  await press(page, 'the dissolve\'s sound switch', '.inspectorPanel input[role="switch"]', 'Fade sound with picture');
+  await waitFor('the dissolve fading its sound in the project file', () => readProject('sound-with-picture').liftedClips.find((c) => c.id === 'u1').transition?.audioCrossfade === true, 15_000);
+
+  const sound = decodedSound(await exportFromHome(page, exportsDir, 'Sound with picture'));
+  const level = (samples, from, to, hz) => Math.round(toneLevel(samples, from, to, hz) * 100) / 100;
+  // The truth, by construction: each fade is linear, so a stretch's level is the tone's at the
+  // stretch's middle. The red exit fades from 1 s to 2 s; the blue clip fades out over the dissolve's
+  // half before the cut at 4 s and the amber one in over its half after it.
+  const stretches = [
+    [0.3, 0.7, TONES.red, LEVEL, 'the red clip before its exit'],
+    [1.3, 1.7, TONES.red, LEVEL * 0.5, 'the red clip half way out'],
+    [2.3, 3.3, TONES.blue, LEVEL, 'the blue clip before the dissolve'],
+    [3.55, 3.85, TONES.blue, LEVEL * 0.6, 'the blue clip in the dissolve'],
+    [4.15, 4.45, TONES.amber, LEVEL * 0.6, 'the amber clip in the dissolve'],
+    [4.7, 5.7, TONES.amber, LEVEL, 'the amber clip after it'],
+  ];
+  for (const [from, to, hz, truth, what] of stretches) {
+    const exported = level(sound[0], from, to, hz);
+    assert.ok(Math.abs(exported - truth) <= 0.03, `${what}: the export has ${exported}, not ${truth}`);
+  }
+  // Nothing of the red tone is left once its exit ends, nor of the blue one after the cut.
+  assert.ok(level(sound[0], 2.05, 2.95, TONES.red) <= 0.01, 'the red tone after the exit');
+  assert.ok(level(sound[0], 4.55, 5.5, TONES.blue) <= 0.01, 'the blue tone after the cut');
+
+  // The preview plays the same fades, heard from its first sound (the red clip's, at 0 s).
+  const heard = await previewSound(desktop, page);
+  for (const [from, to, hz, , what] of stretches) {
+    const [played, exported] = [level(heard[0], from, to, hz), level(sound[0], from, to, hz)];
+    assert.ok(Math.abs(played - exported) <= 0.05, `${what}: the preview plays ${played}, the export has ${exported}`);
+  }
+});
