@@ -75,8 +75,10 @@ export function InspectorSection(props: InspectorSectionProps) {
           <span
             className="inspectorSection__actions"
             onClick={(event) => {
-              // A click on a header control never folds the section.
-              event.preventDefault();
+              // A click on a header control never folds the section. The switch's own click is not
+              // cancelled: that would put the box back as it was once the handlers had run, showing
+              // the switch in its old state, and its next click would then ask for the state it has.
+              if (!(event.target instanceof HTMLInputElement)) event.preventDefault();
               event.stopPropagation();
             }}
           >

@@ -1,0 +1,291 @@
+// The captions' look, chosen in the Captions panel of the real application and by an assistant
+// through the real tool server, held against what the preview draws and what the export burns in.
+// festival's HTS voice speaks each word on its own over footage of one even colour, so each word's
+// time is known by construction and a caption's glyphs and box are the only red, blue or green
+// pixels of a frame: where they lie is measured on the preview and on the exported frame alike.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { connectAssistant, launchAssistant, text as toolText } from './assistant_fixtures.mjs';
+import { exportFromHome } from './export_fixtures.mjs';
+import { openProjectCard, press as pressIn, pressKey, projectFolders, seekTo, showTranscriptView, sleep, startDesktop, transcriptWordBox, dragAcross, waitFor } from './desktop.mjs';
+import { readPng } from './pixels.mjs';
+import { renderPhrases } from './speech_fixtures.mjs';
+
+// Two sentences, each word spoken on its own; the gap inside a sentence is longer than a caption's
+// pause, so each word or pair is a caption of its own.
+const SENTENCES = [
+  ['my', 'brother', 'plays', 'every', 'night'],
+  ['beautiful', 'garden', 'problem', 'today'],
+];
+const FPS = 25;
+const WIDTH = 640;
+const HEIGHT = 360;
+
+let desktop;
+let page;
+let client;
+let projectsDir;
+let exportsDir;
+let speech;
+
+const press = (what, selector, label) => pressIn(page, what, selector, label);
+const captions = () => JSON.parse(readFileSync(path.join(projectsDir, 'talk.json'), 'utf8')).transcript.captions;
+const isRed = (p) => p.r > 180 && p.g < 80 && p.b < 80;
+const isBlue = (p) => p.b > 180 && p.r < 60 && p.g < 60;
+const isGreen = (p) => p.g > 180 && p.r < 90 && p.b < 90;
+const isBlack = (p) => p.r < 25 && p.g < 25 && p.b < 25;
+
+before(async () => {
+  desktop = await startDesktop();
+  let mediaDir;
+  ({ projectsDir, mediaDir } = projectFolders(desktop));
+  exportsDir = path.join(desktop.root, 'exports');
+  mkdirSync(exportsDir);
+  const wav = path.join(mediaDir, 'talk.wav');
+  const inside = SENTENCES.flatMap((sentence, s) => [...sentence.slice(1).map(() => 0.3), ...(s < SENTENCES.length - 1 ? [1.5] : [])]);
+  speech = renderPhrases(SENTENCES.flat(), [0.5, ...inside, 0.5], wav);
+  const duration = Math.ceil(speech.duration * FPS) / FPS;
+  const video = path.join(mediaDir, 'talk.mp4');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `color=c=0x203040:s=${WIDTH}x${HEIGHT}:r=${FPS}:d=${duration}`, '-i', wav,
+    '-af', `apad=whole_dur=${duration}`, '-t', String(duration), '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p',
+    '-c:a', 'aac', '-ar', '48000', video,
+  ]);
+  const ends = new Set(SENTENCES.map((sentence, s) => SENTENCES.slice(0, s).flat().length + sentence.length - 1));
+  const words = speech.words.map((word, i) => ({
+    id: `w${i}`,
+    text: `${word.text}${ends.has(i) ? '.' : ''}`,
+    sourceId: 's1',
+    sourceStart: word.start,
+    sourceEnd: word.end,
+    originClipId: 'c1',
+  }));
+  writeFileSync(path.join(projectsDir, 'talk.json'), JSON.stringify({
+    id: 'talk', name: 'Talk', createdAt: 1_700_000_000_000, updatedAt: 1_700_000_100_000, version: 5,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: video, proxyPath: video, info: { duration, hasVideo: true, hasAudio: true, width: WIDTH, height: HEIGHT, frameRate: FPS } }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: duration, transcript: null, mask: null, trimmedGaps: [] }],
+      projectTranscript: { words, languages: ['en-US'] },
+      cutIds: [],
+      output: { width: WIDTH, height: HEIGHT, fps: FPS },
+    },
+  }));
+  let installed;
+  ({ page, installed } = await launchAssistant(desktop));
+  await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
+  client = await connectAssistant(desktop, installed);
+});
+
+after(async () => {
+  await client?.close();
+  await desktop?.stop();
+});
+
+/** The box, as fractions of the picture, around the pixels that `match`, with their count. */
+function extent(width, height, pixel, match) {
+  let [x0, y0, x1, y1, count] = [width, height, -1, -1, 0];
+  for (let y = 0; y < height; y += 1) {
+    for (let x = 0; x < width; x += 1) {
+      if (!match(pixel(x, y))) continue;
+      count += 1;
+      [x0, y0, x1, y1] = [Math.min(x0, x), Math.min(y0, y), Math.max(x1, x), Math.max(y1, y)];
+    }
+  }
+  return count === 0 ? { count } : { count, left: x0 / width, top: y0 / height, right: (x1 + 1) / width, bottom: (y1 + 1) / height };
+}
+
+/** A reader of the preview's picture as the window shows it now. */
+async function previewPicture() {
+  const clip = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height, scale: 1 };
+  })()`);
+  const png = readPng(Buffer.from((await page.client.Page.captureScreenshot({ format: 'png', clip })).data, 'base64'));
+  return { width: png.width, height: png.height, pixel: (x, y) => png.at((x + 0.5) / png.width, (y + 0.5) / png.height) };
+}
+
+/** A reader of the exported file's frame at `at` seconds. */
+function exportedFrame(file, at) {
+  const rgb = execFileSync('ffmpeg', ['-v', 'error', '-ss', String(at), '-i', file, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+  const pixel = (x, y) => {
+    const i = (y * WIDTH + x) * 3;
+    return { r: rgb[i], g: rgb[i + 1], b: rgb[i + 2] };
+  };
+  return { width: WIDTH, height: HEIGHT, pixel };
+}
+
+/** Asserts that two extents lie on the same part of the picture, within `slack` of its size. */
+function assertSamePlace(shown, burnt, what, slack = 0.03) {
+  assert.ok(shown.count > 0 && burnt.count > 0, `${what}: preview ${shown.count} pixels, export ${burnt.count}`);
+  for (const side of ['left', 'top', 'right', 'bottom']) {
+    assert.ok(Math.abs(shown[side] - burnt[side]) <= slack, `${what}: ${side} at ${shown[side].toFixed(3)} on the preview, ${burnt[side].toFixed(3)} in the export`);
+  }
+}
+
+/** The middle of word `i` on the timeline of the uncut edit. */
+const heard = (i) => (speech.words[i].start + speech.words[i].end) / 2;
+
+/** Shows the Captions view; the editor reopens on the view shown last, and pressing it again would fold it. */
+async function openCaptionsView() {
+  const shown = `document.querySelector('button[title="Captions panel"]')?.getAttribute('aria-pressed') === 'true'`;
+  await waitFor('the editor', () => page.evaluate(`!!document.querySelector('button[title="Captions panel"]')`));
+  if (!(await page.evaluate(shown))) await press('the Captions view', '.lq-activity-left .lq-activity-button', 'Captions');
+  await waitFor('the Captions view', () => page.evaluate(shown));
+}
+
+/** Scrolls the style editor's element into view and marks it, so a press can name it alone. */
+async function mark(expression) {
+  await page.evaluate(`(() => {
+    document.querySelectorAll('[data-e2e-target]').forEach((e) => e.removeAttribute('data-e2e-target'));
+    const e = ${expression};
+    e.scrollIntoView({ block: 'center' });
+    e.setAttribute('data-e2e-target', '');
+    return true;
+  })()`);
+  return '[data-e2e-target]';
+}
+
+/** Types a value into a slider's readout, as clicking the number and typing does. */
+async function typeSlider(field, value) {
+  await press(`the ${field} readout`, await mark(`document.querySelector('#caption-${field}').closest('.inspectorSlider').querySelector('.inspectorSlider__readout')`));
+  await waitFor(`the ${field} input`, () => page.evaluate(`document.activeElement?.classList.contains('inspectorSlider__input') === true`));
+  await page.client.Input.insertText({ text: String(value) });
+  await pressKey(page, 'Enter', 'Enter', 13);
+}
+
+/** Picks a colour in a field's popover by typing its hex, then closes the popover with its × button. */
+async function pickColour(field, hex) {
+  await press(`the ${field} swatch`, await mark(`document.querySelector('#caption-${field}')`));
+  await press('the picker\'s hex field', '.textColorPicker__popover .inspectorHex');
+  await page.evaluate(`document.querySelector('.textColorPicker__popover .inspectorHex').select(), true`);
+  await page.client.Input.insertText({ text: hex });
+  await pressKey(page, 'Enter', 'Enter', 13);
+  await press('the picker\'s close button', '.textColorPicker__close');
+  await waitFor('the picker closed', () => page.evaluate(`document.querySelector('.textColorPicker__popover') === null`));
+}
+
+/** Types a hex colour into the field beside a swatch. */
+async function typeHex(field, hex) {
+  await press(`the ${field} hex field`, await mark(`document.querySelector('[data-caption-field="${field}"] > .inspectorHex')`));
+  await page.evaluate(`document.activeElement.select(), true`);
+  await page.client.Input.insertText({ text: hex });
+  await pressKey(page, 'Enter', 'Enter', 13);
+}
+
+const sectionSwitch = (label) => `document.querySelector('[data-captions-style] input[role="switch"][aria-label="${label}"]')`;
+
+/** Presses a section's switch; waits until the saved style and the switch both show `on`. */
+async function flipSection(label, on, saved) {
+  await press(`the ${label} switch`, await mark(sectionSwitch(label)));
+  await waitFor(`${label} ${on ? 'on' : 'off'} in the project file`, () => saved(captions().style), 15_000);
+  await sleep(300);
+  assert.equal(await page.evaluate(`${sectionSwitch(label)}.checked`), on, `the ${label} switch shows ${on ? 'off' : 'on'} after it was turned ${on ? 'on' : 'off'}`);
+}
+
+test('each caption style chosen with the panel\'s controls is the one the preview draws and the export burns in, at the same place', async () => {
+  await openProjectCard(page, 'Talk');
+  await openCaptionsView();
+  await press('the Show captions switch', '.captionsPanel__show');
+  await waitFor('the style editor', () => page.evaluate(`!!document.querySelector('[data-captions-style]')`));
+
+  await typeSlider('position', 30);
+  await typeSlider('fontSize', 80);
+  await waitFor('position and size in the project file', () => captions()?.style.position === 30 && captions().style.fontSize === 80, 15_000);
+  // The text colour's picker opens over the preview; its × takes the press that closes and commits it.
+  await pickColour('color', '#ff0000');
+  await typeHex('boxColor', '#0000ff');
+  await typeSlider('boxOpacity', 100);
+  await waitFor('the colours in the project file', () => {
+    const { style } = captions();
+    return style.color === '#ff0000' && style.boxColor === '#0000ff' && style.boxOpacity === 100;
+  }, 15_000);
+  // Each switch shows what it has just set, and so a second press undoes the first.
+  await flipSection('Highlight the current word', false, (style) => style.highlight === null);
+  await flipSection('Highlight the current word', true, (style) => style.highlight === '#fff800');
+  await flipSection('Highlight the current word', false, (style) => style.highlight === null);
+  await flipSection('Outline', true, (style) => style.outline === true);
+
+  // On the preview at "brother": red glyphs in a blue box centred on 30 % of the height.
+  await seekTo(page, heard(1), 0.03);
+  await waitFor('the caption of "brother" on the preview', () =>
+    page.evaluate(`document.querySelector('.lq-preview-stage .videoCaptionText')?.textContent.trim() === 'brother'`));
+  await sleep(500);
+  const preview = await previewPicture();
+  const shownGlyphs = extent(preview.width, preview.height, preview.pixel, isRed);
+  const shownBox = extent(preview.width, preview.height, preview.pixel, isBlue);
+  assert.ok(Math.abs((shownBox.top + shownBox.bottom) / 2 - 0.3) < 0.02, `the box centred at ${((shownBox.top + shownBox.bottom) / 2).toFixed(3)} of the height`);
+
+  const file = await exportFromHome(page, exportsDir, 'Talk');
+  const frame = exportedFrame(file, heard(1));
+  const burntGlyphs = extent(WIDTH, HEIGHT, frame.pixel, isRed);
+  assertSamePlace(shownGlyphs, burntGlyphs, 'the red glyphs');
+  assertSamePlace(shownBox, extent(WIDTH, HEIGHT, frame.pixel, isBlue), 'the blue box');
+  // The outline: black round the red glyphs inside the box, where the footage has no black.
+  const inBox = (x, y) => y / HEIGHT >= burntGlyphs.top - 0.02 && y / HEIGHT <= burntGlyphs.bottom + 0.02 && x / WIDTH >= burntGlyphs.left - 0.02 && x / WIDTH <= burntGlyphs.right + 0.02;
+  const outline = extent(WIDTH, HEIGHT, (x, y) => (inBox(x, y) ? frame.pixel(x, y) : { r: 255, g: 255, b: 255 }), isBlack);
+  assert.ok(outline.count > 100, `the outline round the glyphs: ${outline.count} black pixels`);
+  // Between "night." and "beautiful" no caption is shown, in the export or on the preview.
+  const between = (speech.words[4].end + speech.words[5].start) / 2 + 0.3;
+  const gap = exportedFrame(file, between);
+  assert.equal(extent(WIDTH, HEIGHT, gap.pixel, (p) => isRed(p) || isBlue(p)).count, 0, `a caption in the export at ${between.toFixed(2)} s`);
+});
+
+test('an assistant\'s set_captions restyles the captions of the running editor, and its caption blocks lie on the spoken words after a cut', async () => {
+  const call = async (name, args = {}) => {
+    const answer = await client.callTool({ name, arguments: { projectId: 'talk', ...args } });
+    assert.notEqual(answer.isError, true, `${name}: ${toolText(answer)}`);
+    return JSON.parse(toolText(answer));
+  };
+  const set = await call('set_captions', { preset: 'outline', color: '#00ff00', position: 'top' });
+  assert.equal(set.message, 'Captions updated (one undo step).');
+  await waitFor('the assistant\'s style in the project file', () => {
+    const { style } = captions();
+    return style.color === '#00ff00' && style.position === 'top' && style.box === false && style.fontSize === 64;
+  }, 15_000);
+  await seekTo(page, heard(1), 0.03);
+  const top = await waitFor('green glyphs on the preview near the top', async () => {
+    const preview = await previewPicture();
+    const glyphs = extent(preview.width, preview.height, preview.pixel, isGreen);
+    return glyphs.count > 30 && Math.abs((glyphs.top + glyphs.bottom) / 2 - 0.12) < 0.03 && glyphs;
+  }, 15_000).catch(async (error) => {
+    const preview = await previewPicture();
+    throw new Error(`${error.message}: ${JSON.stringify(extent(preview.width, preview.height, preview.pixel, isGreen))}`);
+  });
+  assert.ok(top.count > 0);
+
+  // "garden" cut in the transcript: the assistant's blocks skip it, and each starts where the edit
+  // plays its first word's sound.
+  await showTranscriptView(page);
+  const garden = await waitFor('the word "garden"', () => transcriptWordBox(page, 6));
+  await dragAcross(page, { x: garden.left + 2, y: garden.y }, { x: garden.right - 2, y: garden.y });
+  await waitFor('"garden" selected', () => page.evaluate(`[...document.querySelectorAll('.docEditor .docSelection .docWord')].map((w) => w.textContent).join(' ') === 'garden'`));
+  await pressKey(page, 'Delete', 'Delete', 46);
+  const clips = await waitFor('the cut in the project file', () => {
+    const doc = JSON.parse(readFileSync(path.join(projectsDir, 'talk.json'), 'utf8')).transcript;
+    return doc.clips.length === 2 && doc.clips;
+  }, 15_000);
+  const onTimeline = (t) => {
+    let at = 0;
+    for (const clip of clips) {
+      if (t >= clip.in - 1e-6 && t < clip.out) return at + (t - clip.in);
+      at += clip.out - clip.in;
+    }
+    return null;
+  };
+  const { blocks } = await call('get_caption_blocks');
+  const spoken = blocks.flatMap((block) => block.text.split(/[ /]+/));
+  assert.deepEqual(spoken.map((w) => w.toLowerCase().replace(/[^a-z]/g, '')), SENTENCES.flat().filter((w) => w !== 'garden'));
+  let next = 0;
+  for (const block of blocks) {
+    const first = speech.words.filter((w) => w.text !== 'garden')[next];
+    next += block.text.split(/[ /]+/).length;
+    assert.ok(Math.abs(block.start - onTimeline(first.start)) < 0.01, `block "${block.text}" starts at ${block.start}, "${first.text}" is heard from ${onTimeline(first.start).toFixed(3)}`);
+  }
+  blocks.slice(1).forEach((block, i) => assert.ok(blocks[i].end <= block.start + 0.001, `block ${i + 1} runs into the next`));
+});
