@@ -4,7 +4,8 @@
 // mute are heard alike in both; a clip whose speech was enhanced is normalised by the level of the
 // enhanced sound it plays, not by its footage's, and lands on the target loudness in the export;
 // the AI Audio Enhancer takes hiss out of the pauses of festival speech, keeps its words as well
-// as the recogniser hears them, and brings it to -16 LUFS.
+// as the recogniser hears them, and brings it to -16 LUFS. A detached sound and music on an audio
+// track under it play at the volume and fade set on their own audio cards.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -12,7 +13,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { centreOf, chooseMenuItem, dragAcross, openMenu, openProjectCard, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { centreOf, chooseMenuItem, dragAcross, openMenu, openProjectCard, pressKey, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 import { decodedSound, exportFromHome as exportIn, previewSound, toneLevel } from './export_fixtures.mjs';
 import { inspectorDriver } from './inspector_fixtures.mjs';
 import { pocketsphinxContinuous, renderPhrases, wordErrors } from './speech_fixtures.mjs';
@@ -21,7 +22,7 @@ let desktop;
 let page;
 let projectsDir;
 let exportsDir;
-let clickCard, pressShown, typeInto;
+let clickCard, clickOn, pressShown, typeInto;
 let speech;
 
 const exportFromHome = (name) => exportIn(page, exportsDir, name);
@@ -57,6 +58,21 @@ function writeAudioProjects() {
       kind: 'video',
       sources: [{ id: 'tone', sourcePath: media('tone.mp4'), proxyPath: media('tone.mp4'), info: footageInfo(6, 1) }],
       clips: [clipOf('a1', 'tone', 0, 2), clipOf('a2', 'tone', 2, 4), clipOf('a3', 'tone', 4, 6)],
+      output: { width: 320, height: 180, fps: 30 },
+    },
+  });
+  // The tone's footage with its sound detached, and a mono 880 Hz tone of peak 0.25 under it on an
+  // audio track from 0.5 s, told apart from the footage by its pitch.
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'aevalsrc=0.25*sin(2*PI*880*t):s=48000:d=6', '-c:a', 'pcm_s16le', media('music.wav')]);
+  writeProjectFile(projectsDir, {
+    id: 'underscore', name: 'Underscore', transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'tone', sourcePath: media('tone.mp4'), proxyPath: media('tone.mp4'), info: footageInfo(6, 1) },
+        { id: 'music', sourcePath: media('music.wav'), proxyPath: media('music.wav'), info: { duration: 6, hasAudio: true, hasVideo: false, audioCodec: 'pcm_s16le', audioSampleRate: 48000, audioChannels: 1 } },
+      ],
+      clips: [clipOf('d1', 'tone', 0, 4, { linked: false })],
+      liftedClips: [clipOf('m1', 'music', 0, 3, { connectStartSec: 0.5, videoEnabled: false, linked: false, audioTrack: 1 })],
       output: { width: 320, height: 180, fps: 30 },
     },
   });
@@ -120,7 +136,7 @@ before(async () => {
   const app = await desktop.launch();
   page = await desktop.connect(app.port);
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
-  ({ clickCard, pressShown, typeInto } = inspectorDriver(() => page, projectsDir));
+  ({ clickCard, clickOn, pressShown, typeInto } = inspectorDriver(() => page, projectsDir));
 });
 
 after(async () => {
@@ -228,4 +244,44 @@ test('the AI Audio Enhancer takes the hiss out from under festival speech, keeps
   assert.ok(wordErrors(script, heard).recall >= wordErrors(script, pocketsphinxContinuous(source).map((w) => w.text)).recall, `the enhanced speech says "${heard.join(' ')}"`);
   const exported = await exportFromHome('Noisy speech');
   assert.ok(Math.abs(loudnessOf(exported, 0, speech.duration) + 16) <= 1, 'the export plays the enhanced sound at its level');
+});
+
+test('a detached sound and music on an audio track under it play at the volume and fade set on their audio cards, in the export and the preview', async () => {
+  await openProject('Underscore');
+  const sound = (id) => `.timelineClipCard[data-lane="audio"][data-clip-id="${id}"]`;
+  const setVolume = async (db) => {
+    await pressShown('the volume readout', '[aria-label="Edit Volume"]');
+    await waitFor('the volume entry', () => page.evaluate(`document.activeElement?.getAttribute('aria-label') === 'Volume value'`));
+    await page.client.Input.insertText({ text: String(db) });
+    await pressKey(page, 'Enter', 'Enter', 13);
+  };
+  const lifted = (id) => JSON.parse(readFileSync(path.join(projectsDir, 'underscore.json'), 'utf8')).transcript.liftedClips.find((c) => c.id === id);
+  // A sound selected on its own lane shows its sound sections, without the picture's tabs.
+  await clickOn(sound('d1'));
+  await waitFor('the detached sound in the inspector', () => page.evaluate(`document.getElementById('inspector-volume-d1') !== null`));
+  await setVolume(-6);
+  await waitFor('the detached sound\'s volume in the project file', () => storedClip('underscore', 'd1').volume === 50.1);
+  // The music's row lies under the timeline's fold until it is scrolled to.
+  await page.evaluate(`document.querySelector(${JSON.stringify(sound('m1'))}).scrollIntoView({ block: 'center' }), true`);
+  await clickOn(sound('m1'));
+  await waitFor('the music in the inspector', () => page.evaluate(`document.getElementById('inspector-volume-m1') !== null`));
+  await setVolume(-12);
+  await pressShown('the Fades group', '[data-inspector-section="fades"] .inspectorSection__title', 'Fades');
+  await typeInto('inspector-audio-fadeIn-m1', '1');
+  await waitFor('the music\'s volume and fade in the project file', () => lifted('m1').volume === 25.1 && lifted('m1').audioFadeInSec === 1);
+
+  const footage = 0.5 * 0.501;
+  const music = 0.25 * 0.251;
+  const check = ([left], what, shift = () => 0) => {
+    const at = (from, to, hz) => toneLevel(left, from + shift(from), to + shift(from), hz);
+    const near = (got, want, where) => assert.ok(Math.abs(got - want) <= Math.max(0.1 * want, 0.003), `${what}, ${where}: ${got.toFixed(4)} against ${want.toFixed(4)}`);
+    near(at(0.1, 0.4, 440), footage, 'the footage before the music');
+    near(at(0.1, 0.4, 880), 0, 'no music before its start');
+    near(at(0.95, 1.05, 880), music * 0.25, 'half-way through the music\'s fade-in');
+    near(at(1.6, 3.4, 880), music, 'the music after its fade-in');
+    near(at(1.6, 3.4, 440), footage, 'the footage under the music');
+  };
+  check(decodedSound(await exportFromHome('Underscore')), 'the export');
+  const heard = await previewSound(desktop, page);
+  check(heard, 'the preview');
 });
