@@ -83,7 +83,7 @@ export default function EditorHost({ projectId, isNewProject, onExitToProjects }
         isNewProject={isNewProject}
       />
       {exportDialogOpen && (
-        <ExportDialog document={current.transcript} projectName={current.name} onOutput={(output) => commands.current?.applyOutput(output)} />
+        <ExportDialog document={current.transcript} projectName={current.name} onOutput={(output) => commands.current?.keepOutput(output)} />
       )}
     </>
   );

@@ -67,8 +67,8 @@ export interface EditCommands {
   canUndo: boolean;
   canRedo: boolean;
   undoAgentStep?: string;
-  /** Lands other export settings as one undoable step, as the export dialog does after an export. */
-  applyOutput(output: ProjectDocument['output']): void;
+  /** Keeps the settings a finished export used as the project's own, without an undo step. */
+  keepOutput(output: ProjectDocument['output']): void;
 }
 
 export type EditCommandsRef = MutableRefObject<EditCommands | null> & { onChange?: () => void };
@@ -182,7 +182,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     },
     notify: notifyNotice,
   });
-  const { tip, historyReady, historyStatus, handleUndo, handleRedo, applyClips, applyOutput } = edit;
+  const { tip, historyReady, historyStatus, handleUndo, handleRedo, applyClips, applyOutput, keepOutput } = edit;
   const showUndoable = useCallback((text: string) => edit.showUndoable(text), [edit.showUndoable]);
   const { openGroupId, handleOpenGroup } = useOpenGroup(tip.clips, tip.liftedClips);
   // Canvas changes are steps of the history; steps from before the page opened keep the opened ones.
@@ -239,11 +239,11 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
       redo: handleRedo,
       canUndo: historyStatus.pos > 0,
       canRedo: historyStatus.pos < historyStatus.stackLength - 1,
-      applyOutput,
+      keepOutput,
       ...(historyStatus.undoAgentStep !== undefined ? { undoAgentStep: historyStatus.undoAgentStep } : {}),
     };
     ref.onChange?.();
-  }, [props.editCommandsRef, handleUndo, handleRedo, historyStatus, applyOutput]);
+  }, [props.editCommandsRef, handleUndo, handleRedo, historyStatus, keepOutput]);
   useEffect(() => {
     const ref = props.editCommandsRef;
     return () => {

@@ -8,7 +8,7 @@ const page = (canUndo: boolean, canRedo: boolean, undoAgentStep?: string): EditC
   redo: vi.fn(),
   canUndo,
   canRedo,
-  applyOutput: vi.fn(),
+  keepOutput: vi.fn(),
   ...(undoAgentStep !== undefined ? { undoAgentStep } : {}),
 });
 

@@ -379,7 +379,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
         editorBusy: busy,
         projectName,
         ...(encoder ? { encoder } : {}),
-        applyOutput: (next) => latest.current.inputs.edit.applyOutput(next),
+        applyOutput: (next) => latest.current.inputs.edit.keepOutput(next),
       });
     };
 

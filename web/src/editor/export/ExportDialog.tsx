@@ -184,7 +184,7 @@ function ChoiceRow<T extends string>({ label, className, value, options, onChang
 export interface ExportDialogProps {
   document: ProjectDocument;
   projectName: string;
-  /** Lands the settings of a finished export as the project's own, through the edit history. */
+  /** Lands the settings of a finished export as the project's own, without an undo step. */
   onOutput(output: ProjectDocument['output']): void;
 }
 

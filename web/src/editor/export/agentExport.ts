@@ -40,7 +40,7 @@ export interface AgentExportStart {
   projectName: string;
   /** The encoder the assistant chose for the export's codec; it becomes the user's choice once the export starts. */
   encoder?: AgentEncoderChoice;
-  /** Lands the merged settings as the project's own, through the edit history. */
+  /** Lands the merged settings as the project's own, without an undo step. */
   applyOutput(output: ProjectDocument['output']): void;
 }
 

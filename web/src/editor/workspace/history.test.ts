@@ -15,10 +15,13 @@ import {
   combinedEntry,
   combinedHistory,
   isAnchoredMode,
+  keepOutput,
+  NOTHING_KEPT,
   outputOf,
   pushEntry,
   pushLegacyMask,
   redo,
+  releaseOutput,
   restoreHistory,
   retiredSources,
   retiredSourcesToAdd,
@@ -26,6 +29,7 @@ import {
   startHistory,
   undo,
   updateAnchored,
+  withKeptOutput,
   type HistoryRules,
 } from './history';
 import { splitClip } from '../clip_ops/pieces';
@@ -130,11 +134,34 @@ describe('output settings as steps', () => {
   it('gives settings equal to the current ones no step, so an undo after them takes back the last edit', () => {
     const turned = applyOutput(startHistory(untranscribed(), rules), vertical);
     const trimmed = carryOutput(turned, trimLast(turned));
-    // An export hands back the settings it used, a copy of the current ones.
+    // A copy of the current settings.
     const exported = applyOutput(trimmed, { ...vertical });
     expect(exported).toBe(trimmed);
     expect(lastOut(undo(exported))).toBe(8);
     expect(combinedHistory(applyOutput(trimmed, { ...vertical, fps: 25 })).pos).toBe(combinedHistory(trimmed).pos + 1);
+  });
+
+  it('keeps an export\'s settings over every state without a step, until a canvas step changes one of them', () => {
+    const opened = defaultExportSettings();
+    const turned = applyOutput(startHistory(untranscribed(), rules), vertical);
+    const shown = (history: UndoHistory, kept = NOTHING_KEPT) => withKeptOutput(outputOf(history) ?? opened, kept);
+    // The first export of the project names its folder and file, picks 25 fps and clears nothing.
+    const exported = { ...vertical, fps: 25, saveFolder: '/home/u/Videos', fileName: 'Talk' };
+    const kept = keepOutput(NOTHING_KEPT, shown(turned), exported);
+    expect(keepOutput(kept, shown(turned, kept), { ...exported })).toBe(kept);
+    // Undo past the canvas step takes the canvas back and leaves the export's settings.
+    expect(shown(undo(turned), kept)).toEqual({ ...opened, fps: 25, saveFolder: '/home/u/Videos', fileName: 'Talk' });
+    expect(shown(turned, kept)).toEqual(exported);
+    // An export that clears a field (loudness back to "As mixed") keeps it cleared.
+    const loud = { ...opened, loudness: 'podcast' };
+    const cleared = keepOutput(NOTHING_KEPT, loud, opened);
+    expect(shown(applyOutput(startHistory(untranscribed(), rules), loud), cleared)).not.toHaveProperty('loudness');
+    // A canvas step at 60 fps shows 60, and undoing it goes back to the state before it.
+    const sixty = { ...exported, fps: 60 };
+    const faster = applyOutput(turned, sixty);
+    const released = releaseOutput(kept, shown(turned, kept), sixty);
+    expect(shown(faster, released)).toEqual(sixty);
+    expect(shown(undo(faster), released)).toEqual({ ...exported, fps: 30 });
   });
 
   it('carries the canvas across the first transcription, and leaves a history without settings as it is', () => {

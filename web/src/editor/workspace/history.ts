@@ -205,9 +205,8 @@ export const outputOf = (history: UndoHistory): ExportSettings | undefined =>
   combinedEntry(combinedHistory(history))?.output;
 
 /**
- * A new entry of the mode the page edits in: the current edit with other output settings. Settings
- * equal to the current ones (every finished export hands its settings back) add no step, so that
- * an undo after them still takes back the last edit.
+ * A new entry of the mode the page edits in: the current edit with other output settings (a canvas
+ * change). Settings equal to the current ones add no step.
  */
 export function applyOutput(history: UndoHistory, output: ExportSettings): UndoHistory {
   if (sameCanonicalJson(outputOf(history), output)) return history;
@@ -218,6 +217,54 @@ export function applyOutput(history: UndoHistory, output: ExportSettings): UndoH
   }
   const legacy = pushEntry(history.legacy, { ...current(history.legacy), output });
   return { ...history, legacy };
+}
+
+/**
+ * The fields of the output settings that finished exports set, kept beside the history (undefined
+ * for a field an export cleared). An export is not an edit: it adds no step, and every state that
+ * undo or redo reaches shows the settings the export used, as the saved project does.
+ */
+export type KeptOutput = Readonly<Partial<Record<keyof ExportSettings, unknown>>>;
+
+export const NOTHING_KEPT: KeptOutput = {};
+
+/** The fields in which `next` differs from `shown`. */
+function changedFields(shown: ExportSettings, next: ExportSettings): (keyof ExportSettings)[] {
+  const keys = new Set([...Object.keys(shown), ...Object.keys(next)] as (keyof ExportSettings)[]);
+  return [...keys].filter((key) => !sameCanonicalJson(shown[key], next[key]));
+}
+
+/** `settings` with the kept fields over them. */
+export function withKeptOutput(settings: ExportSettings, kept: KeptOutput): ExportSettings {
+  const keys = Object.keys(kept) as (keyof ExportSettings)[];
+  if (keys.length === 0) return settings;
+  const out: Partial<Record<keyof ExportSettings, unknown>> = { ...settings };
+  for (const key of keys) {
+    if (kept[key] === undefined) delete out[key];
+    else out[key] = kept[key];
+  }
+  return out as ExportSettings;
+}
+
+/** `kept` with the fields an export of `output` changes in `shown`, the settings shown before it. */
+export function keepOutput(kept: KeptOutput, shown: ExportSettings, output: ExportSettings): KeptOutput {
+  const changed = changedFields(shown, output);
+  if (changed.length === 0) return kept;
+  const next: Partial<Record<keyof ExportSettings, unknown>> = { ...kept };
+  for (const key of changed) next[key] = output[key];
+  return next;
+}
+
+/**
+ * `kept` without the fields that a settings step from `shown` to `output` changes: the step's own
+ * values show, and undoing it takes them back.
+ */
+export function releaseOutput(kept: KeptOutput, shown: ExportSettings, output: ExportSettings): KeptOutput {
+  const changed = changedFields(shown, output).filter((key) => key in kept);
+  if (changed.length === 0) return kept;
+  const next: Partial<Record<keyof ExportSettings, unknown>> = { ...kept };
+  for (const key of changed) delete next[key];
+  return next;
 }
 
 /**

@@ -15,6 +15,7 @@ import {
 import { useTranslation } from 'react-i18next';
 import type { AnchoredEntry, LegacyEntry, UndoHistory } from '../../project/model/history';
 import type { ProjectDocument } from '../../project/model/document';
+import type { ExportSettings } from '../../project/model/output';
 import type { ProjectSource } from '../../project/model/sources';
 import { milestonePending, reportMilestone } from '../../shell/usage';
 import { undoKeys } from '../../shell/shortcuts/shortcutMap';
@@ -25,22 +26,27 @@ import {
   applyOutput as pushOutput,
   carryOutput,
   combinedHistory,
+  keepOutput as keepExported,
   isAnchoredMode,
   maskFits,
   outputOf,
   pushLegacyMask as pushMask,
   pushLegacyTrimmed as pushTrimmed,
   redo,
+  releaseOutput,
   restoreHistory,
   retiredSources,
   retiredSourcesToAdd,
   startHistory,
   undo,
   updateAnchored as pushUpdate,
+  withKeptOutput,
+  NOTHING_KEPT,
   type AnchoredPatch,
   type ClipEdit,
   type HistoryEntry,
   type HistoryRules,
+  type KeptOutput,
   type SourceBook,
 } from './history';
 import {
@@ -97,6 +103,8 @@ interface HistoryState {
   restoredRetired?: ProjectSource[];
   /** A clip edit changed the edit while the first-edit milestone was still pending. */
   firstEdit: boolean;
+  /** The settings of finished exports, shown over every state of the history. */
+  kept: KeptOutput;
 }
 
 type Move = 'undo' | 'redo';
@@ -118,6 +126,9 @@ function fieldRef<K extends 'agentHandling' | 'agentStepLabel' | 'userEditCount'
 
 const current = <T>(stack: { stack: T[]; pos: number }): T => stack.stack[stack.pos];
 
+/** The output settings shown: those of the current step, else the opened ones, with the kept fields. */
+const shownOutput = (s: HistoryState, opened: ExportSettings) => withKeptOutput(outputOf(s.history) ?? opened, s.kept);
+
 export function useEditHistory(options: EditHistoryOptions) {
   const { t } = useTranslation('editor');
   const translate = useCallback<Translate>((key, values) => t(key, values), [t]);
@@ -127,10 +138,12 @@ export function useEditHistory(options: EditHistoryOptions) {
   });
 
   const [start] = useState(() => startHistory(options.document, options.rules));
+  const [opened] = useState(() => options.document.output);
   const [state, setState] = useState<HistoryState>({
     history: start,
     ready: false,
     firstEdit: false,
+    kept: NOTHING_KEPT,
   });
   // The last committed state: what the notices' actions and the returning operations read.
   const committed = useRef(state);
@@ -260,8 +273,22 @@ export function useEditHistory(options: EditHistoryOptions) {
     });
   }, []);
 
-  /** One step that gives the current edit other output settings. */
-  const applyOutput = useCallback((output: ProjectDocument['output']) => change((history) => pushOutput(history, output)), [change]);
+  /** One step that gives the current edit other output settings (a canvas change). */
+  const applyOutput = useCallback((output: ProjectDocument['output']) => {
+    setState((s) => {
+      const history = pushOutput(s.history, output);
+      if (history === s.history) return s;
+      return { ...s, history: carryOutput(s.history, history), kept: releaseOutput(s.kept, shownOutput(s, opened), output) };
+    });
+  }, [opened]);
+
+  /** Keeps the settings a finished export used as the project's own, with no step: an export is not an edit. */
+  const keepOutput = useCallback((output: ProjectDocument['output']) => {
+    setState((s) => {
+      const kept = keepExported(s.kept, shownOutput(s, opened), output);
+      return kept === s.kept ? s : { ...s, kept };
+    });
+  }, [opened]);
 
   const applyAnchored = useCallback(
     (patch: AnchoredPatch) => {
@@ -325,6 +352,9 @@ export function useEditHistory(options: EditHistoryOptions) {
   const anchoredMode = isAnchoredMode(history);
   const anchoredTip = anchoredTipOf(history);
   const legacyTip = current(history.legacy);
+  const stepOutput = outputOf(history);
+  const { kept } = state;
+  const output = useMemo(() => (kept === NOTHING_KEPT ? stepOutput : withKeptOutput(stepOutput ?? opened, kept)), [stepOutput, kept, opened]);
 
   return {
     history,
@@ -336,9 +366,10 @@ export function useEditHistory(options: EditHistoryOptions) {
     legacyTip,
     /** The tip of the mode the page edits in. */
     tip: anchoredMode ? anchoredTip : legacyTip,
-    /** The output settings of the current step, when a step set them. */
-    output: outputOf(history),
+    /** The output settings of the current step, when a step or an export set them. */
+    output,
     applyOutput,
+    keepOutput,
     historyStatus,
     applyClips,
     applyAnchored,
