@@ -5,7 +5,9 @@
 // enhanced sound it plays, not by its footage's, and lands on the target loudness in the export;
 // the AI Audio Enhancer takes hiss out of the pauses of festival speech, keeps its words as well
 // as the recogniser hears them, and brings it to -16 LUFS. A detached sound and music on an audio
-// track under it play at the volume and fade set on their own audio cards.
+// track under it play at the volume and fade set on their own audio cards. One source channel on
+// both sides, a pan, a low cut and the peak limiter shape the sound alike in the export and the
+// preview, as the routing, the filter's response and the ceiling say.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -42,6 +44,15 @@ function toneFootage(file, level, seconds) {
   ]);
 }
 
+/** Footage of `exprs` (one aevalsrc expression a channel). */
+function footage(file, exprs, seconds) {
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc2=s=320x180:r=30:d=${seconds}`,
+    '-f', 'lavfi', '-i', `aevalsrc='${exprs.join('|')}':s=48000:d=${seconds}`, '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p',
+    '-c:a', 'aac', '-b:a', '256k', file,
+  ]);
+}
+
 function writeAudioProjects() {
   const { mediaDir } = projectFolders(desktop);
   const media = (name) => path.join(mediaDir, name);
@@ -73,6 +84,22 @@ function writeAudioProjects() {
       ],
       clips: [clipOf('d1', 'tone', 0, 4, { linked: false })],
       liftedClips: [clipOf('m1', 'music', 0, 3, { connectStartSec: 0.5, videoEnabled: false, linked: false, audioTrack: 1 })],
+      output: { width: 320, height: 180, fps: 30 },
+    },
+  });
+  // Stereo footage, 440 Hz of peak 0.5 on the left and 660 Hz of 0.1 on the right, and mono footage
+  // of a 100 Hz hum of 0.5 with a 1 kHz tone of 0.1, for the stereo, tone and dynamics sections.
+  footage(media('sides.mp4'), ['0.5*sin(2*PI*440*t)', '0.1*sin(2*PI*660*t)'], 6);
+  footage(media('hum.mp4'), ['0.5*sin(2*PI*100*t)+0.1*sin(2*PI*1000*t)'], 6);
+  writeProjectFile(projectsDir, {
+    id: 'shaping', name: 'Shaping', transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'sides', sourcePath: media('sides.mp4'), proxyPath: media('sides.mp4'), info: footageInfo(6, 2) },
+        { id: 'hum', sourcePath: media('hum.mp4'), proxyPath: media('hum.mp4'), info: footageInfo(6, 1) },
+        { id: 'tone', sourcePath: media('tone.mp4'), proxyPath: media('tone.mp4'), info: footageInfo(6, 1) },
+      ],
+      clips: [clipOf('h1', 'sides', 0, 2), clipOf('h2', 'sides', 2, 4), clipOf('h3', 'hum', 0, 2), clipOf('h4', 'tone', 0, 2)],
       output: { width: 320, height: 180, fps: 30 },
     },
   });
@@ -284,4 +311,55 @@ test('a detached sound and music on an audio track under it play at the volume a
   check(decodedSound(await exportFromHome('Underscore')), 'the export');
   const heard = await previewSound(desktop, page);
   check(heard, 'the preview');
+});
+
+test('source channels, pan, low cut and the peak limiter set in the Audio tab shape the sound alike in the export and the preview', async () => {
+  await openProject('Shaping');
+  const setSlider = async (label, value) => {
+    await pressShown(`the ${label} readout`, `[aria-label="Edit ${label}"]`);
+    await waitFor(`the ${label} entry`, () => page.evaluate(`document.activeElement?.getAttribute('aria-label') === '${label} value'`));
+    await page.client.Input.insertText({ text: String(value) });
+    await pressKey(page, 'Enter', 'Enter', 13);
+  };
+  const open = (usageId, title) => pressShown(`the ${title} group`, `[data-inspector-section="${usageId}"] .inspectorSection__title`, title);
+  const settings = (id) => storedClip('shaping', id).audioSettings ?? {};
+
+  await clickCard('h1');
+  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  await open('stereo_channels', 'Stereo & channels');
+  await pressShown('Right only', '[data-inspector-section="stereo_channels"] .inspectorSegmented button', 'Right only');
+  await waitFor('the right channel alone in the project file', () => settings('h1').channels === 'right');
+  await clickCard('h2');
+  await open('stereo_channels', 'Stereo & channels');
+  await setSlider('Pan', -50);
+  await waitFor('the pan in the project file', () => settings('h2').pan === -50);
+  await clickCard('h3');
+  await open('tone', 'Tone');
+  await setSlider('Low cut', 300);
+  await waitFor('the low cut in the project file', () => settings('h3').lowCut === 300);
+  await clickCard('h4');
+  await open('dynamics_noise', 'Dynamics & noise');
+  await pressShown('the limiter switch', '[data-inspector-section="peak_limiter"] input[role="switch"]');
+  await setSlider('Peak ceiling', -12);
+  await waitFor('the limiter in the project file', () => settings('h4').limiter === true && settings('h4').limiterCeiling === -12);
+
+  // A second-order high-pass at 300 Hz passes 100 Hz at (1/3)^2 / sqrt(1 + (1/3)^4) of its level.
+  const hum = 1 / 9 / Math.sqrt(1 + 1 / 81);
+  const check = ([left, right], what, shift = () => 0) => {
+    const at = (samples, from, to, hz) => toneLevel(samples, from + shift(from), to + shift(from), hz);
+    const near = (got, want, where) => assert.ok(Math.abs(got - want) <= Math.max(0.1 * want, 0.004), `${what}, ${where}: ${got.toFixed(4)} against ${want.toFixed(4)}`);
+    near(at(left, 0.3, 1.7, 440), 0, 'the left side with the right channel alone');
+    near(at(left, 0.3, 1.7, 660), 0.1, 'the right channel on the left side');
+    near(at(right, 0.3, 1.7, 660), 0.1, 'the right channel on its own side');
+    near(at(left, 2.3, 3.7, 440), 0.5, 'the left side panned left');
+    near(at(right, 2.3, 3.7, 660), 0.05, 'the right side panned half left');
+    near(at(left, 4.3, 5.7, 100), 0.5 * hum, 'the hum under the low cut');
+    near(at(left, 4.3, 5.7, 1000), 0.1, 'the tone above the low cut');
+    const loudest = Math.max(...left.subarray(Math.round((6.3 + shift(6.3)) * 48000), Math.round((7.7 + shift(6.3)) * 48000)).map(Math.abs));
+    assert.ok(loudest > 0.2 && loudest <= 0.251 * 1.08, `${what}: the limited tone peaks at ${loudest.toFixed(3)}, its ceiling 0.251`);
+  };
+  const exported = decodedSound(await exportFromHome('Shaping'));
+  check(exported, 'the export');
+  const heard = await previewSound(desktop, page);
+  check(heard, 'the preview', (t) => lagNear(exported[0], heard[0], t));
 });
