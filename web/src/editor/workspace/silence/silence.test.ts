@@ -157,6 +157,26 @@ describe('silences of a real file', () => {
     REAL_RUN_LIMIT_MS,
   );
 
+  it(
+    'lists after a removal only what the clips still play of each silence: the slivers a cut on the frame grid leaves are gone',
+    async () => {
+      const envelope = await loadEnvelope(runner(), sourceOf(file, 11), 11, new AbortController().signal, () => undefined);
+      const detection = detectSilences(envelope, HOP_SEC, 11, DEFAULTS);
+      const before = pendingSilencesOf(detection, 's1', wholeFile, new Map(), DEFAULTS.minSilenceSec, 25);
+      const { clips } = removeSourceRanges(wholeFile, before.slice(0, 1), () => 25);
+      expect(clips.length).toBe(2);
+      const after = pendingSilencesOf(detection, 's1', clips, new Map(), DEFAULTS.minSilenceSec, 25);
+      expect(after.map((s) => s.id)).toEqual([before[1]!.id]);
+      // A clip that ends inside a silence plays only its first part, which is what is listed.
+      const halfway = [{ ...wholeFile[0]!, out: 6.5 }];
+      expect(pendingSilencesOf(detection, 's1', halfway, new Map(), DEFAULTS.minSilenceSec, 25).map((s) => [s.id, ...around(s)])).toEqual([
+        ['s1:1000', 1.15, 2.9],
+        ['s1:4000', 4.15, 6.5],
+      ]);
+    },
+    REAL_RUN_LIMIT_MS,
+  );
+
   it('stops the shared measurement when its only caller lets go', async () => {
     const controller = new AbortController();
     const pending = loadEnvelope(runner(), { ...sourceOf(file, 11), info: { duration: 11, hasAudio: true, sizeBytes: 1 } } as ProjectSource, 11, controller.signal, () => undefined);

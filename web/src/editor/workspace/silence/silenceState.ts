@@ -5,8 +5,11 @@
 import type { SilenceToolPrefs } from '../../../prefs/preferences';
 import type { ProjectClip } from '../../../project/model/clips';
 import type { ProjectWord } from '../../../project/model/transcript';
+import { snapToFrame } from '../../../project/model/timeline';
 import { countWhile } from '../../../project/model/values';
-import { landingRanges, type SourceRange } from '../../clip_ops/sourceRanges';
+import { isFreezeFrame } from '../../clip_ops/clipFields';
+import { minPieceOf } from '../../clip_ops/pieces';
+import type { SourceRange } from '../../clip_ops/sourceRanges';
 import { timelineRanges, type TimelineClipRange } from '../../clip_ops/timelineModel';
 import { removableFloor, silenceId, type Detection } from './detect';
 import type { ScanStatus } from './useSilenceScan';
@@ -68,10 +71,41 @@ export function unspokenParts(start: number, end: number, spoken: readonly (read
   return parts;
 }
 
+/** The stretches of a source that storyline clips play with its sound: sorted, touching ones joined. */
+function playedStretches(clips: readonly ProjectClip[], sourceId: string): [number, number][] {
+  const windows = clips
+    .filter((c) => c.sourceId === sourceId && c.audioEnabled !== false && !isFreezeFrame(c))
+    .map((c): [number, number] => [c.in, c.out])
+    .sort((x, y) => x[0] - y[0]);
+  const joined: [number, number][] = [];
+  for (const [a, b] of windows) {
+    const last = joined[joined.length - 1];
+    if (last && a <= last[1] + 1e-6) last[1] = Math.max(last[1], b);
+    else joined.push([a, b]);
+  }
+  return joined;
+}
+
 /**
- * The detected silences of the primary source that land in storyline clips, kept off the words
- * spoken there. A silence that a word divides becomes one silence on each side of it; the first
- * keeps the detected silence's id, so a silence only trimmed at its edges is the one detected.
+ * The parts of a source stretch that the storyline still plays, each holding at least one whole
+ * frame: a removal cuts on the frame grid, so what is left of a silence it took out is a sliver
+ * under a frame at each edge, which no removal can take and which is no silence any more.
+ */
+function playedParts(start: number, end: number, played: readonly (readonly [number, number])[], frameRate: number | undefined): [number, number][] {
+  const frame = minPieceOf(frameRate);
+  const parts: [number, number][] = [];
+  for (let k = countWhile(played.length, (i) => played[i]![1] <= start); k < played.length && played[k]![0] < end; k += 1) {
+    const [a, b] = [Math.max(start, played[k]![0]), Math.min(end, played[k]![1])];
+    if (snapToFrame(b, frameRate, 'down') - snapToFrame(a, frameRate, 'up') >= frame - 1e-6) parts.push([a, b]);
+  }
+  return parts;
+}
+
+/**
+ * The detected silences of the primary source as the storyline plays them, kept off the words
+ * spoken there. A silence that a word or a cut divides becomes one silence for each part still
+ * heard; the first keeps the detected silence's id, so a silence only trimmed at its edges is the
+ * one detected.
  */
 export function pendingSilencesOf(
   detection: Detection,
@@ -79,16 +113,19 @@ export function pendingSilencesOf(
   clips: readonly ProjectClip[],
   spoken: SpokenStretches,
   minSilenceSec: number,
+  frameRate?: number,
 ): Silence[] {
   const words = spoken.get(sourceId) ?? [];
+  const played = playedStretches(clips, sourceId);
   const floor = removableFloor(minSilenceSec);
-  const all = detection.ranges.flatMap((r) =>
-    unspokenParts(r.start, r.end, words, floor).map(([start, end], k) => {
-      const anchor = k === 0 ? r.anchor : start;
-      return { id: silenceId(sourceId, anchor), sourceId, start, end, anchor };
-    }),
+  return detection.ranges.flatMap((r) =>
+    unspokenParts(r.start, r.end, words, floor)
+      .flatMap(([a, b]) => playedParts(a, b, played, frameRate))
+      .map(([start, end], k) => {
+        const anchor = k === 0 ? r.anchor : start;
+        return { id: silenceId(sourceId, anchor), sourceId, start, end, anchor };
+      }),
   );
-  return landingRanges(clips, all);
 }
 
 /** The storyline ranges of a source that carry its sound. */

@@ -142,7 +142,7 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
   const documentWords = input.speechDocument?.words;
   const spoken = useMemo(() => spokenStretchesOf(documentWords ?? []), [documentWords]);
   const pending = useMemo(
-    () => (source ? pendingSilencesOf(detection, source.id, clips, spoken, settings.minSilenceSec) : []),
+    () => (source ? pendingSilencesOf(detection, source.id, clips, spoken, settings.minSilenceSec, source.info.frameRate) : []),
     [detection, source, clips, spoken, settings.minSilenceSec],
   );
   const active = useMemo(() => pending.filter((s) => !spared.has(s.id)), [pending, spared]);
