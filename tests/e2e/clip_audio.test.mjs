@@ -271,6 +271,22 @@ test('the AI Audio Enhancer takes the hiss out from under festival speech, keeps
   assert.ok(wordErrors(script, heard).recall >= wordErrors(script, pocketsphinxContinuous(source).map((w) => w.text)).recall, `the enhanced speech says "${heard.join(' ')}"`);
   const exported = await exportFromHome('Noisy speech');
   assert.ok(Math.abs(loudnessOf(exported, 0, speech.duration) + 16) <= 1, 'the export plays the enhanced sound at its level');
+
+  // The Noise removal slider dragged to its left end remixes the kept denoised sound with all of
+  // the original: the hiss is back, and the model did not run again.
+  await openProject('Noisy speech');
+  await clickCard('s1');
+  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  await pressShown('the AI Audio Enhancer section', '[data-inspector-section="ai_audio_enhancer"] .inspectorSection__title', 'AI Audio Enhancer');
+  const slider = await waitFor('the Noise removal slider', () =>
+    page.evaluate(`(() => { const r = document.getElementById('inspector-enhance-s1-strength')?.getBoundingClientRect(); return r && r.width > 0 ? { left: r.left, right: r.right, y: r.top + r.height / 2 } : null; })()`));
+  await dragAcross(page, { x: slider.right - 3, y: slider.y }, { x: slider.left - 20, y: slider.y });
+  const remixed = await waitFor('the remix in the project file', () => storedClip('noisyspeech', 's1').audioEnhancement?.strength === 0 && storedClip('noisyspeech', 's1').audioEnhancement, 120_000);
+  await waitFor('the remix note', () => page.evaluate(`document.querySelector('[data-enhance-message]')?.textContent === 'Noise removal updated.'`));
+  assert.equal(remixed.denoisedPath, record.denoisedPath);
+  assert.notEqual(remixed.path, record.path);
+  const unremoved = contrast(remixed.path);
+  assert.ok(unremoved < after - 8, `with no noise removal the speech stands ${unremoved.toFixed(1)} dB above the pause, ${after.toFixed(1)} dB with all of it`);
 });
 
 test('a detached sound and music on an audio track under it play at the volume and fade set on their audio cards, in the export and the preview', async () => {
