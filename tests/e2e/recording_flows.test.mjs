@@ -205,7 +205,8 @@ test('the settings card refuses a taken shortcut with its sentence, and its fiel
 test('the bar\'s camera: the button turns it on with its card, a camera-only take records it, and off hides the card', async () => {
   // The camera dialog's test left the test camera's verdicts in the store the bar reads; the main
   // window leaves the bar a request that offers the camera, as its record flow does.
-  const bar = await openBar({ format: 'mkv', mic: false, desktopAudio: false, captureMode: 'none', screenCountdownSeconds: 0, audioCountdownSeconds: 0 }, true);
+  const bar = await openBar({ format: 'mkv', mic: false, desktopAudio: false, captureMode: 'none', screenCountdownSeconds: 0, audioCountdownSeconds: 0,
+    cameraOutput: 'separate' }, true);
   const storedMode = () => bar.evaluate(`JSON.parse(localStorage.getItem('ve_recorder_prefs') ?? '{}').captureMode ?? null`);
   const statusesBefore = (await events('camera-capture-status')).length;
   await press(bar, 'the bar\'s camera button', '[data-action="camera"]')
@@ -277,9 +278,9 @@ test('the bar\'s camera: the button turns it on with its card, a camera-only tak
   assert.deepEqual(streams.map((s) => [s.codec_name, s.width, s.height]), [['h264', 1280, 720]]);
   assert.ok(videoPackets(finished.path) >= 60, `${videoPackets(finished.path)} packets`);
 
-  // With the screen as well, the take is two encoders and the camera one opens the camera device
-  // itself; the test camera has no device node, so the pages refuse its command line before
-  // anything runs, and the bar keeps the camera live for its card.
+  // With the screen as well and the camera in a file of its own, the take is two encoders and the
+  // camera one opens the camera device itself; the test camera has no device node, so the pages
+  // refuse its command line before anything runs, and the bar keeps the camera live for its card.
   await waitFor('the bar back in setup', () => bar.evaluate(`document.querySelector('.lq-recorder-bar').dataset.phase === 'setup' || undefined`));
   await bar.evaluate(`(() => {
     const select = document.querySelector('select[name="capture-mode"]');

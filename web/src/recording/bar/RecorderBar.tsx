@@ -69,8 +69,9 @@ function showCountdown(n: number | null): void {
 }
 
 /**
- * What the bar records: the screen (with the camera into a file of its own when the camera is on),
- * the camera alone, or sound only (a capture mode of "none" or an audio request).
+ * What the bar records: the screen (with the camera card in its picture, or with the camera into a
+ * file of its own, as the settings say, when the camera is on), the camera alone, or sound only (a
+ * capture mode of "none" or an audio request).
  */
 type BarMode = 'screen' | 'camera' | 'audio';
 
@@ -157,6 +158,9 @@ export default function RecorderBar() {
   const cameraOn = cameraOffered && flags.camera;
   const mode: BarMode = request?.audio ? 'audio' : flags.screen ? 'screen' : cameraOn ? 'camera' : 'audio';
   const withCamera = mode !== 'audio' && cameraOn;
+  // The camera into a file of its own beside the screen's; otherwise the card on the screen is the
+  // camera in the screen take.
+  const cameraFile = mode === 'screen' && withCamera && prefs.cameraOutput === 'separate';
   const audioSources = useMemo(() => {
     if (mode !== 'audio') return { mic: prefs.mic, desktop: prefs.desktopAudio };
     const source = prefs.audioSource;
@@ -231,7 +235,7 @@ export default function RecorderBar() {
 
   const start = useCallback(async () => {
     const pipeline = encoder.pipeline;
-    const now: TakeInfo = { mode, dual: mode === 'screen' && withCamera, pipeline, width: 0, height: 0 };
+    const now: TakeInfo = { mode, dual: cameraFile, pipeline, width: 0, height: 0 };
     own();
     take.current = now;
     try {
@@ -292,7 +296,7 @@ export default function RecorderBar() {
       voiceover.ended(false);
       dispatch({ type: 'start-failed', message: textOf(error) });
     }
-  }, [encoder.pipeline, mode, withCamera, cameraBase, cameraEntry, cameraCapture, usageMode, own, mark, desktop, mic, devices.defaultFolder, display, prefs, platform, release, endTake, dispatch, t, voiceover]);
+  }, [encoder.pipeline, mode, withCamera, cameraFile, cameraBase, cameraEntry, cameraCapture, usageMode, own, mark, desktop, mic, devices.defaultFolder, display, prefs, platform, release, endTake, dispatch, t, voiceover]);
 
   const [checking, setChecking] = useState(false);
   /** Record: the access check, then the countdown; resolves to the refusal's sentence, or null. */

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { defaultRecorderPrefs } from '../recorderPrefs';
 import type { RecordingPipeline } from '../recordingArgs';
 import type { CameraBase } from '../camera/cameraBase';
+import type { CameraCrop } from '../cameraCrop';
 import { cameraOverlayOf, cameraPreviewsAfter, cameraSourceOf, isCameraPreviewAction, NO_CAMERA_PREVIEWS, previewedPrefs } from './useBarCamera';
 import type { SettingsCardAction } from './useSettingsCard';
 
@@ -15,8 +16,11 @@ describe('the bar camera', () => {
   it.each([
     ['rectangle', undefined, { width: 256, height: 144 }, { left: 0, top: 0, width: 1, height: 1 }],
     ['square', { x: 280, y: 0, width: 720, height: 720 }, { width: 168, height: 168 }, { left: 280 / 1280, top: 0, width: 720 / 1280, height: 1 }],
-  ] as const)('a %s card records and shows the part its shape keeps', (shape, crop, size, fractions) => {
-    const prefs = { ...defaultRecorderPrefs(), cameraOverlayShape: shape };
+    // The right half of the picture, as the rectangle framing editor stores it; a square keeps its zoom.
+    ['rectangle', { x: 640, y: 0, width: 640, height: 720 }, { width: 256, height: 144 }, { left: 0.5, top: 0, width: 0.5, height: 1 }, { amount: 100, x: 75, y: 50, width: 50, height: 100 }],
+    ['square', { x: 560, y: 0, width: 720, height: 720 }, { width: 168, height: 168 }, { left: 560 / 1280, top: 0, width: 720 / 1280, height: 1 }, { amount: 100, x: 75, y: 50, width: 50, height: 100 }],
+  ] as const)('a %s card records and shows the part its shape keeps', (shape, crop, size, fractions, cameraCrop?: CameraCrop) => {
+    const prefs = { ...defaultRecorderPrefs(), cameraOverlayShape: shape, ...(cameraCrop ? { cameraCrop } : {}) };
     expect(cameraSourceOf(base, prefs, pipeline).crop).toEqual(crop);
     const update = cameraOverlayOf(true, prefs, base, 'hm1', true, null);
     expect(update).toMatchObject({ show: true, hmonitor: 'hm1', shape, ...size, crop: fractions, mirror: true, live: true });

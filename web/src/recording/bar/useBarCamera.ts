@@ -7,11 +7,14 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { CameraBase } from '../camera/cameraBase';
 import { useCameraCapture, type CameraCapture } from '../camera/useCameraCapture';
-import { cameraCropFractions, cameraCropRect, cameraShapeAspect } from '../cameraCrop';
+import { cameraCropFractions, cameraCropRect, cameraShapeAspect, type CameraShape } from '../cameraCrop';
 import type { CameraEntry } from '../cameraCore';
 import { updateCameraOverlay, type OverlayUpdate } from '../cameraOverlay';
 import { cameraOverlayPixelSize, normaliseRecorderSettings, type RecorderPrefs } from '../recorderPrefs';
 import type { CameraSource, RecordingPipeline } from '../recordingArgs';
+
+// A rectangle card shows the free rectangle its framing editor drew; the other shapes a zoom.
+const freeFraming = (shape: CameraShape) => shape === 'rectangle';
 
 /** The recorded camera: the base with the part of the picture the card's shape and crop keep. */
 export function cameraSourceOf(
@@ -19,7 +22,8 @@ export function cameraSourceOf(
   prefs: Pick<RecorderPrefs, 'cameraOverlayShape' | 'cameraCrop'>,
   pipeline: RecordingPipeline,
 ): CameraSource {
-  const crop = cameraCropRect(base.width, base.height, cameraShapeAspect(prefs.cameraOverlayShape), prefs.cameraCrop);
+  const shape = prefs.cameraOverlayShape;
+  const crop = cameraCropRect(base.width, base.height, cameraShapeAspect(shape), prefs.cameraCrop, freeFraming(shape));
   return { ...base, crop: crop.full ? undefined : { x: crop.x, y: crop.y, width: crop.width, height: crop.height }, pipeline };
 }
 
@@ -34,7 +38,10 @@ export function cameraOverlayOf(
 ): OverlayUpdate {
   const size = cameraOverlayPixelSize(prefs.cameraOverlaySize, prefs.cameraOverlayShape);
   const aspect = cameraShapeAspect(prefs.cameraOverlayShape);
-  const crop = camera && camera.width > 0 && camera.height > 0 ? cameraCropFractions(camera.width, camera.height, aspect, prefs.cameraCrop) : null;
+  const crop =
+    camera && camera.width > 0 && camera.height > 0
+      ? cameraCropFractions(camera.width, camera.height, aspect, prefs.cameraCrop, freeFraming(prefs.cameraOverlayShape))
+      : null;
   return {
     show,
     hmonitor,

@@ -1,0 +1,186 @@
+// The recorder bar's camera and drawing as a user meets them, on a 1920 x 1080 desktop with a
+// compositing manager and the test camera: Record, Screen and camera, Continue; the camera card on
+// the screen; its framing changed in the settings card by dragging the framing editor's handle; a
+// take whose screen video holds the card with that framing, mirrored; and a take drawn on with a pen
+// chosen from the bar's palette. The takes are read with ffmpeg and checked against the test
+// camera's colour bars and the places the pointer drew.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readdirSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { dragAcross, press, startDesktop, waitFor } from './desktop.mjs';
+import { launchRecorder, recorderDriver } from './recording_fixtures.mjs';
+
+let desktop;
+let app;
+let page;
+let takes;
+let events;
+let eventSeen;
+let bar;
+
+// The screen is recorded at 720 lines: a take's pixel is two thirds of a screen pixel.
+const TAKE_SCALE = 720 / 1080;
+
+before(async () => {
+  desktop = await startDesktop();
+  await desktop.startCompositor();
+  ({ app, page, takes, events } = await launchRecorder(desktop));
+  const driver = recorderDriver({ desktop, page, takes, events });
+  eventSeen = driver.eventSeen;
+  // The screen's encoder trial is given as passed: whether a software encoder keeps up here is a
+  // matter of the machine's load at that moment.
+  await driver.loadRecorderPages();
+  await page.evaluate(`(async () => {
+    const R = window.__lqRecorder;
+    localStorage.setItem('ve_recorder_prefs', JSON.stringify({ folder: ${JSON.stringify(takes)}, resolution: 720, format: 'mkv',
+      mic: false, desktopAudio: false, screenCountdownSeconds: 0 }));
+    const store = new R.EncoderVerdicts();
+    store.load(await R.ffmpegIdentity(new R.SidecarFfmpegRunner()));
+    store.verdicts.set('linux:0:0:0:1920x1080:720@30+e9:libx264:download', true);
+    store.save();
+  })()`);
+});
+
+after(async () => {
+  await desktop?.stop();
+});
+
+/** The mean colour of a 6 x 6 patch at (x, y) of every frame of a take, with each frame's time. */
+function patchColours(file, x, y) {
+  const bytes = execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-i', file,
+    '-vf', `crop=6:6:${Math.round(x) - 3}:${Math.round(y) - 3}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], { maxBuffer: 64 * 1024 * 1024 });
+  const frameBytes = 6 * 6 * 3;
+  const frames = [];
+  for (let at = 0; at + frameBytes <= bytes.length; at += frameBytes) {
+    const sum = [0, 0, 0];
+    for (let i = 0; i < frameBytes; i += 3) for (let c = 0; c < 3; c += 1) sum[c] += bytes[at + i + c];
+    frames.push({ time: frames.length / 30, rgb: sum.map((v) => Math.round(v / 36)) });
+  }
+  return frames;
+}
+
+const near = (rgb, [r, g, b], tolerance) => Math.abs(rgb[0] - r) <= tolerance && Math.abs(rgb[1] - g) <= tolerance && Math.abs(rgb[2] - b) <= tolerance;
+
+/** Lets a take run for `seconds` of its own progress. */
+async function recordFor(seconds) {
+  const progress = (await events('recording-progress')).length;
+  await waitFor(`${seconds} seconds of the take`, async () =>
+    (await events('recording-progress')).slice(progress).some((p) => p.elapsedSec >= seconds) || undefined, 30_000);
+}
+
+/** Presses the bar's Record, lets `during` run while the take records, stops it and answers the take's file. */
+async function takeWith(during) {
+  const started = (await events('recording-started')).length;
+  const finished = (await events('recording-finished')).length;
+  const filesBefore = readdirSync(takes);
+  await press(bar, 'the bar\'s Record button, once the camera and the encoder are ready', '[data-action="record"]')
+    .catch(async (error) => assert.fail(`${error.message}; the bar reads ${await bar.evaluate(`document.querySelector('.lq-recorder-bar')?.textContent`)}`));
+  await eventSeen('recording-started', started + 1);
+  await during();
+  await press(bar, 'Stop', '[data-action="stop"]');
+  const [done] = (await eventSeen('recording-finished', finished + 1)).slice(finished);
+  await waitFor('the bar back in setup', () => bar.evaluate(`document.querySelector('.lq-recorder-bar').dataset.phase === 'setup' || undefined`), 20_000);
+  assert.deepEqual(await events('recording-failed'), []);
+  // One file: the camera is in the screen's picture, not in a file of its own.
+  assert.deepEqual(readdirSync(takes).filter((file) => !filesBefore.includes(file)), [path.basename(done.path)]);
+  assert.equal((await events('recording-finished')).length, finished + 1);
+  return done.path;
+}
+
+// The card's picture inside its window, which has 14 pixels of room around it.
+const cardOnScreen = () => {
+  const [id] = desktop.windows('Camera');
+  const { x, y, width, height } = desktop.windowInfo(id);
+  return { x: x + 14, y: y + 14, width: width - 28, height: height - 28 };
+};
+
+// The test camera's colour bars from its left edge, as its pattern draws them.
+const BARS = [[255, 0, 0], [0, 255, 0], [255, 255, 0], [0, 0, 255], [255, 0, 255], [0, 255, 255]];
+
+test('Screen and camera from the home screen: the framing dragged in the settings card is the card\'s picture in the one screen video, mirrored', async () => {
+  await press(page, 'the home screen\'s Record button', '[data-action="record"]');
+  await press(page, 'the Screen and camera card', '[data-mode="screen-camera"]');
+  await press(page, 'Continue', '[data-action="continue"]');
+  bar = await desktop.connect(app.port, '/recorder-window.html');
+  await waitFor('the bar rendered', () => bar.evaluate(`document.querySelector('.lq-recorder-bar') !== null || undefined`), 20_000);
+  await waitFor('the camera card shown', () => desktop.windows('Camera').length === 1 || undefined, 20_000);
+  await waitFor('the camera live', async () => (await events('camera-capture-status')).some((s) => s.status === 'live') || undefined, 20_000);
+
+  // The framing editor of the settings card's Camera tab: the right edge of the framing window,
+  // dragged to the middle of the picture, keeps the left half as the user sees it. The picture is
+  // mirrored (the default), so that half is the right half of the camera's own picture.
+  await press(bar, 'the bar\'s settings button', '[data-action="settings"]');
+  const card = await desktop.connect(app.port, '/recorder.html');
+  await waitFor('the settings window shown', () => desktop.windows('Recording settings').length === 1 || undefined, 20_000);
+  await press(card, 'the Camera tab', '[role="tab"]', 'Camera');
+  const rects = () => card.evaluate(`(() => {
+    const at = (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; };
+    const frame = document.querySelector('.rs-rect-frame');
+    const handle = document.querySelector('.rs-rect-handle[data-handle="right"]');
+    frame?.scrollIntoView({ block: 'center' });
+    return frame && handle ? { frame: at(frame), handle: at(handle) } : undefined;
+  })()`);
+  const { frame, handle } = await waitFor('the rectangle framing editor', rects, 20_000);
+  // The pill's visible part: the frame clips what stands past its edge.
+  const from = { x: (handle.x + Math.min(handle.x + handle.width, frame.x + frame.width - 1)) / 2, y: handle.y + handle.height / 2 };
+  await dragAcross(card, from, { x: frame.x + frame.width / 2, y: from.y }, 12);
+  const crop = await waitFor('the framing stored', () =>
+    bar.evaluate(`(() => { const c = JSON.parse(localStorage.getItem('ve_recorder_prefs')).cameraCrop; return c.width < 100 ? c : undefined; })()`));
+  assert.ok(Math.abs(crop.width - 50) < 1 && Math.abs(crop.x - 75) < 1 && crop.height === 100, JSON.stringify(crop));
+  await press(card, 'Done', 'button', 'Done');
+  await waitFor('the settings window hidden', () => desktop.windows('Recording settings').length === 0 || undefined, 20_000);
+
+  const shown = cardOnScreen();
+  const file = await takeWith(() => recordFor(3));
+  // The card's middle row in the take: the camera's right half, mirrored and trimmed about its
+  // centre to the card's 16:9, is three bars: cyan, magenta and blue from the left. The whole
+  // picture would show six; unmirrored, the half would read red, green, yellow.
+  const expected = [BARS[5], BARS[4], BARS[3]];
+  for (const [k, colour] of expected.entries()) {
+    for (const fy of [0.3, 0.7]) {
+      const x = (shown.x + shown.width * (k + 0.5) / 3) * TAKE_SCALE;
+      const y = (shown.y + shown.height * fy) * TAKE_SCALE;
+      const frames = patchColours(file, x, y).slice(15);
+      const matching = frames.filter((f) => near(f.rgb, colour, 40));
+      assert.ok(matching.length >= frames.length * 0.8,
+        `bar ${k} of the card at (${x.toFixed(0)}, ${y.toFixed(0)}): ${JSON.stringify(frames.slice(0, 4).map((f) => f.rgb))}, expected ${colour}`);
+    }
+  }
+  // The camera stays open for the card after the take.
+  assert.equal((await events('camera-capture-status')).at(-1).status, 'live');
+  assert.equal(desktop.windows('Camera').length, 1);
+});
+
+test('a pen chosen from the bar\'s palette draws in its colour where the pointer went, in the take', async () => {
+  let stroke;
+  const file = await takeWith(async () => {
+    await recordFor(1);
+    await press(bar, 'the cyan pen', '[data-color="cyan"]');
+    await waitFor('the cyan pen chosen', () => bar.evaluate(`document.querySelector('[data-color="cyan"]').getAttribute('aria-pressed') === 'true' || undefined`));
+    await press(bar, 'Draw', '[data-action="draw"]');
+    const overlay = await desktop.connect(app.port, '/draw-overlay.html');
+    await waitFor('drawing armed', () => overlay.evaluate(`document.querySelector('.drawOverlay')?.dataset.armed === 'true' || undefined`), 20_000);
+    // A band of strokes 2 pixels apart, away from the bar, the card and the editor's bright parts.
+    stroke = { left: 300, top: 700, width: 120, height: 20 };
+    for (let row = 0; row <= stroke.height; row += 2) {
+      const y = String(stroke.top + row);
+      desktop.x('xdotool', ['mousemove', String(stroke.left), y, 'mousedown', '1',
+        'mousemove', String(stroke.left + stroke.width / 2), y, 'mousemove', String(stroke.left + stroke.width), y, 'mouseup', '1']);
+    }
+    desktop.x('xdotool', ['mousemove', '1000', '1050']);
+    await recordFor(4);
+  });
+  const cyan = [0x00, 0xe5, 0xff];
+  const inside = patchColours(file, (stroke.left + stroke.width / 2) * TAKE_SCALE, (stroke.top + stroke.height / 2) * TAKE_SCALE);
+  assert.ok(inside.some((f) => near(f.rgb, cyan, 24)),
+    `the band's middle never reads cyan: ${JSON.stringify([...new Set(inside.map((f) => f.rgb.join(',')))].slice(0, 10))}`);
+  // Well outside the band (past the halo and glow), the screen never turns the pen's colour.
+  for (const [x, y] of [[stroke.left - 60, stroke.top + 10], [stroke.left + 60, stroke.top + stroke.height + 50]]) {
+    const outside = patchColours(file, x * TAKE_SCALE, y * TAKE_SCALE);
+    assert.ok(outside.every((f) => !near(f.rgb, cyan, 60)), `cyan at (${x}, ${y}) of the screen`);
+  }
+});
