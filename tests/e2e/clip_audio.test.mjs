@@ -11,7 +11,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -100,6 +100,16 @@ function writeAudioProjects() {
         { id: 'tone', sourcePath: media('tone.mp4'), proxyPath: media('tone.mp4'), info: footageInfo(6, 1) },
       ],
       clips: [clipOf('h1', 'sides', 0, 2), clipOf('h2', 'sides', 2, 4), clipOf('h3', 'hum', 0, 2), clipOf('h4', 'tone', 0, 2)],
+      output: { width: 320, height: 180, fps: 30 },
+    },
+  });
+  // Footage whose sound track holds only silence.
+  footage(media('silent.mp4'), ['0'], 4);
+  writeProjectFile(projectsDir, {
+    id: 'silent', name: 'Silent', transcript: {
+      kind: 'video',
+      sources: [{ id: 'silent', sourcePath: media('silent.mp4'), proxyPath: media('silent.mp4'), info: footageInfo(4, 1) }],
+      clips: [clipOf('q1', 'silent', 0, 4)],
       output: { width: 320, height: 180, fps: 30 },
     },
   });
@@ -378,4 +388,23 @@ test('source channels, pan, low cut and the peak limiter set in the Audio tab sh
   check(exported, 'the export');
   const heard = await previewSound(desktop, page);
   check(heard, 'the preview', (t) => lagNear(exported[0], heard[0], t));
+});
+
+test('normalising and enhancing a clip of silence say they failed, and leave the clip and the enhanced-audio folder as they were', async () => {
+  await openProject('Silent');
+  const enhancedDir = path.join(projectsDir, 'enhanced-audio');
+  const filesBefore = readdirSync(enhancedDir).sort();
+  await clickCard('q1');
+  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  await pressShown('the Normalize group', '[data-inspector-section="normalize"] .inspectorSection__title', 'Normalize');
+  await pressShown('Analyze and normalize', '#inspector-normalize-q1-run', 'Analyze and normalize');
+  await waitFor('the failed analysis', () => page.evaluate(`document.querySelector('[data-normalize-message]')?.textContent === 'Audio analysis failed.'`), 60_000);
+  await pressShown('the AI Audio Enhancer section', '[data-inspector-section="ai_audio_enhancer"] .inspectorSection__title', 'AI Audio Enhancer');
+  await pressShown('AI Audio Enhancer', '#inspector-enhance-q1-run', 'AI Audio Enhancer');
+  await waitFor('the failed enhancement', () => page.evaluate(`document.querySelector('[data-enhance-message]')?.textContent === 'Audio enhancement failed.'`), 60_000);
+  const clip = storedClip('silent', 'q1');
+  assert.deepEqual([clip.volume, clip.audioEnhancement], [undefined, undefined]);
+  assert.deepEqual(readdirSync(enhancedDir).sort(), filesBefore);
+  const work = path.join(desktop.cacheHome, 'com.harrowmint.lumenquill', 'work');
+  assert.deepEqual(readdirSync(work).filter((name) => name.startsWith('speech-')), []);
 });
