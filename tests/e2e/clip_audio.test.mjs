@@ -408,3 +408,23 @@ test('normalising and enhancing a clip of silence say they failed, and leave the
   const work = path.join(desktop.cacheHome, 'com.harrowmint.lumenquill', 'work');
   assert.deepEqual(readdirSync(work).filter((name) => name.startsWith('speech-')), []);
 });
+
+test('Reset audio to defaults clears a clip\'s volume and fade as one step, which Ctrl+Z restores and Ctrl+Y clears again', async () => {
+  await openProject('Levels');
+  await clickCard('a1');
+  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  const set = storedClip('levels', 'a1');
+  assert.ok(set.volume < 100 && set.audioFadeOutSec === 0.5, JSON.stringify(set));
+  const readout = () => page.evaluate(`document.querySelector('[aria-label="Edit Volume"]')?.textContent ?? null`);
+  const shown = await readout();
+  await pressShown('Reset audio to defaults', '[data-inspector-section="audio"] .inspectorReset[title="Reset audio to defaults"]');
+  const cleared = () => storedClip('levels', 'a1').volume === undefined && storedClip('levels', 'a1').audioFadeOutSec === undefined;
+  await waitFor('the sound settings cleared', cleared);
+  await waitFor('the slider at 0 dB', async () => (await readout()) === '0.0 dB');
+  await pressKey(page, 'z', 'KeyZ', 90, 2);
+  await waitFor('the volume and the fade back', () => storedClip('levels', 'a1').volume === set.volume && storedClip('levels', 'a1').audioFadeOutSec === 0.5);
+  await waitFor('the slider back at the volume', async () => (await readout()) === shown);
+  await pressKey(page, 'y', 'KeyY', 89, 2);
+  await waitFor('the reset again', cleared);
+  await waitFor('the slider at 0 dB again', async () => (await readout()) === '0.0 dB');
+});
