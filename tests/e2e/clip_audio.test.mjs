@@ -7,7 +7,9 @@
 // as the recogniser hears them, and brings it to -16 LUFS. A detached sound and music on an audio
 // track under it play at the volume and fade set on their own audio cards. One source channel on
 // both sides, a pan, a low cut and the peak limiter shape the sound alike in the export and the
-// preview, as the routing, the filter's response and the ceiling say.
+// preview, as the routing, the filter's response and the ceiling say. A clip of silence fails to
+// normalise and to enhance, saying so, and a running enhancement cancelled leaves nothing behind;
+// Reset audio to defaults is one step of the history.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -100,6 +102,16 @@ function writeAudioProjects() {
         { id: 'tone', sourcePath: media('tone.mp4'), proxyPath: media('tone.mp4'), info: footageInfo(6, 1) },
       ],
       clips: [clipOf('h1', 'sides', 0, 2), clipOf('h2', 'sides', 2, 4), clipOf('h3', 'hum', 0, 2), clipOf('h4', 'tone', 0, 2)],
+      output: { width: 320, height: 180, fps: 30 },
+    },
+  });
+  // Ten minutes of a hissing tone, whose enhancement lasts long enough to be cancelled.
+  footage(media('long.mp4'), ['0.3*sin(2*PI*440*t)*lt(mod(t,4),3)+0.01*(random(0)-0.5)'], 600);
+  writeProjectFile(projectsDir, {
+    id: 'long', name: 'Long', transcript: {
+      kind: 'video',
+      sources: [{ id: 'long', sourcePath: media('long.mp4'), proxyPath: media('long.mp4'), info: footageInfo(600, 1) }],
+      clips: [clipOf('g1', 'long', 0, 600)],
       output: { width: 320, height: 180, fps: 30 },
     },
   });
@@ -427,4 +439,26 @@ test('Reset audio to defaults clears a clip\'s volume and fade as one step, whic
   await pressKey(page, 'y', 'KeyY', 89, 2);
   await waitFor('the reset again', cleared);
   await waitFor('the slider at 0 dB again', async () => (await readout()) === '0.0 dB');
+});
+
+test('Cancel stops a running enhancement at once: no message, no result, and nothing of it left on disk', async () => {
+  await openProject('Long');
+  const enhancedDir = path.join(projectsDir, 'enhanced-audio');
+  const work = path.join(desktop.cacheHome, 'com.harrowmint.lumenquill', 'work');
+  const filesBefore = readdirSync(enhancedDir).sort();
+  await clickCard('g1');
+  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  await pressShown('the AI Audio Enhancer section', '[data-inspector-section="ai_audio_enhancer"] .inspectorSection__title', 'AI Audio Enhancer');
+  await pressShown('AI Audio Enhancer', '#inspector-enhance-g1-run', 'AI Audio Enhancer');
+  await waitFor('the noise removal under way', () => page.evaluate(`/^Removing background noise… \\d+%$/.test(document.getElementById('inspector-enhance-g1-run')?.textContent ?? '')`), 60_000);
+  await pressShown('Cancel', '#inspector-enhance-g1-cancel', 'Cancel');
+  await waitFor('the run ended', () => page.evaluate(`document.getElementById('inspector-enhance-g1-run')?.textContent === 'AI Audio Enhancer' && document.getElementById('inspector-enhance-g1-cancel') === null`), 10_000);
+  assert.equal(await page.evaluate(`document.querySelector('[data-enhance-message]')?.textContent ?? null`), null);
+  await waitFor('nothing of the run left on disk', () =>
+    readdirSync(work).filter((name) => name.startsWith('speech-')).length === 0 && readdirSync(enhancedDir).sort().join() === filesBefore.join(), 10_000);
+  assert.equal(storedClip('long', 'g1').audioEnhancement, undefined);
+  // No worker or ffmpeg of the run goes on in the background: each would name its file in this
+  // desktop's cache.
+  const running = execFileSync('ps', ['-eo', 'args'], { encoding: 'utf8' }).split('\n').filter((line) => line.includes(desktop.cacheHome) && line.includes('speech-'));
+  assert.deepEqual(running, []);
 });
