@@ -462,3 +462,23 @@ test('Cancel stops a running enhancement at once: no message, no result, and not
   const running = execFileSync('ps', ['-eo', 'args'], { encoding: 'utf8' }).split('\n').filter((line) => line.includes(desktop.cacheHome) && line.includes('speech-'));
   assert.deepEqual(running, []);
 });
+
+test('True peak with a typed target sets the gain that brings the clip\'s peak there, and the export peaks at it', async () => {
+  await openProject('Levels');
+  await clickCard('a3');
+  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  await pressShown('the Normalize group', '[data-inspector-section="normalize"] .inspectorSection__title', 'Normalize');
+  await pressShown('True peak', '[data-inspector-section="normalize"] .inspectorSegmented button', 'True peak');
+  await typeInto('inspector-normalize-a3-target', '-3');
+  await pressShown('Analyze and normalize', '#inspector-normalize-a3-run', 'Analyze and normalize');
+  const message = await waitFor('the result', () => page.evaluate(`document.querySelector('[data-normalize-message]')?.textContent ?? null`), 60_000);
+  // ffmpeg's own true peak of the clip's span, heard on both sides.
+  const run = spawnSync('ffmpeg', ['-hide_banner', '-ss', '4', '-t', '2', '-i', path.join(desktop.root, 'footage', 'tone.mp4'), '-map', '0:a:0', '-af', 'pan=stereo|c0=c0|c1=c0,loudnorm=I=-16:TP=-1:LRA=20:print_format=json', '-f', 'null', '-'], { encoding: 'utf8' });
+  const truePeak = Number(JSON.parse(/\{[^{}]*"input_i"[^{}]*\}/.exec(run.stderr)[0]).input_tp);
+  const gain = -3 - truePeak;
+  assert.equal(message, `+${gain.toFixed(1)} dB applied.`);
+  await waitFor('the volume in the project file', () => storedClip('levels', 'a3').volume === Math.round(10 ** (gain / 20) * 1000) / 10);
+  const [left] = decodedSound(await exportFromHome('Levels'));
+  const peak = Math.max(...left.subarray(5.2 * 48000, 5.8 * 48000).map(Math.abs));
+  assert.ok(Math.abs(20 * Math.log10(peak) + 3) <= 0.3, `the clip peaks at ${(20 * Math.log10(peak)).toFixed(2)} dBFS in the export`);
+});
