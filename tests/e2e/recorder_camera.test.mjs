@@ -125,8 +125,8 @@ test('Screen and camera from the home screen: the framing dragged in the setting
     return frame && handle ? { frame: at(frame), handle: at(handle) } : undefined;
   })()`);
   const { frame, handle } = await waitFor('the rectangle framing editor', rects, 20_000);
-  // The pill's visible part: the frame clips what stands past its edge.
-  const from = { x: (handle.x + Math.min(handle.x + handle.width, frame.x + frame.width - 1)) / 2, y: handle.y + handle.height / 2 };
+  // Pressed at its middle, on the frame's edge: the pill is whole there, not cut by the frame.
+  const from = { x: handle.x + handle.width / 2, y: handle.y + handle.height / 2 };
   await dragAcross(card, from, { x: frame.x + frame.width / 2, y: from.y }, 12);
   const crop = await waitFor('the framing stored', () =>
     bar.evaluate(`(() => { const c = JSON.parse(localStorage.getItem('ve_recorder_prefs')).cameraCrop; return c.width < 100 ? c : undefined; })()`));

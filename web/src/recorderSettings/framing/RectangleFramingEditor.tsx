@@ -119,16 +119,20 @@ export function RectangleFramingEditor({ picture, crop, cornerRadius, busy, prev
         onPointerCancel={onCancel}
         onLostPointerCapture={onCancel}
       >
-        {preview}
-        <button
-          type="button"
-          className="rs-rect-window"
-          aria-label={t('settingsCard.framing.window')}
-          title={t('settingsCard.framing.windowTitle')}
-          style={{ left: `${box.left}%`, top: `${box.top}%`, width: `${box.width}%`, height: `${box.height}%`, borderRadius: `${cornerRadius}%` }}
-          onPointerDown={(event) => start(event, null)}
-          onKeyDown={onKey}
-        />
+        {/* The picture and the window's shade are clipped to the frame; the handles are not, so a
+            handle on the frame's edge can be seen and pressed whole. */}
+        <div className="rs-rect-clip">
+          {preview}
+          <button
+            type="button"
+            className="rs-rect-window"
+            aria-label={t('settingsCard.framing.window')}
+            title={t('settingsCard.framing.windowTitle')}
+            style={{ left: `${box.left}%`, top: `${box.top}%`, width: `${box.width}%`, height: `${box.height}%`, borderRadius: `${cornerRadius}%` }}
+            onPointerDown={(event) => start(event, null)}
+            onKeyDown={onKey}
+          />
+        </div>
         {HANDLES.filter((handle) => 'edge' in handle || cornerRadius <= 0).map((handle) => {
           const [hx, hy] = 'edge' in handle
             ? handle.edge === 'left' ? [0, 0.5] : handle.edge === 'right' ? [1, 0.5] : handle.edge === 'top' ? [0.5, 0] : [0.5, 1]
