@@ -1,10 +1,10 @@
 // One project on the projects home: a card (thumbnail grid) or a row (list) with its name, the time
 // of its last edit, its kind or duration, the rename editor, and the button of its menu.
 
-import { lazy, Suspense, useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type RefObject } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { usePoster } from '../media/usePoster';
-import { isListSummary, type StillSource } from '../project/model/listSummary';
+import { isListSummary, listSummaryOf, type ListSummary, type StillSource } from '../project/model/listSummary';
 import type { ProjectFile } from '../project/model/projectFile';
 import { mediaAddress } from '../project/store/files';
 import { formatClock, formatDateAndTime, formatRelativeTime } from '../ui/format';
@@ -101,6 +101,15 @@ function useStillShown(card: RefObject<HTMLElement | null>, watching: boolean): 
   return shown;
 }
 
+/**
+ * What the card shows of its project: the list summary, or, for a project the store holds whole (one
+ * saved, created, renamed or duplicated in this session), the summary of its document.
+ */
+function cardSummary(project: ProjectFile): ListSummary | undefined {
+  if (isListSummary(project.listSummary)) return project.listSummary;
+  return project.listSummary === undefined && project.unreadable === undefined ? listSummaryOf(project) : undefined;
+}
+
 /** A click on one of the card's own controls is theirs, not the card's. */
 const OWN_CONTROLS = 'button, input, a, label, [role="menu"]';
 
@@ -126,7 +135,7 @@ export function ProjectCard(props: ProjectCardProps) {
   const { project } = props;
   const card = useRef<HTMLLIElement | null>(null);
   const hover = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const summary = isListSummary(project.listSummary) ? project.listSummary : undefined;
+  const summary = useMemo(() => cardSummary(project), [project]);
   const [inView, setInView] = useState(false);
 
   // A card that stays in view asks for its summary (kind and duration).

@@ -63,6 +63,21 @@ const HISTORY_VERSION = 1;
 export const documentFingerprint = (documentText: string) =>
   `${documentText.length}:${fnv1a32(documentText)}`;
 
+/**
+ * A stored history's text for another file of the same document whose text differs (a duplicate's
+ * document is written in the order its reader gives the keys): the history of the document with
+ * fingerprint `from`, stamped `to`. Undefined when the history is not that document's.
+ */
+export function restampHistory(text: string, from: string, to: string): string | undefined {
+  try {
+    const file: unknown = JSON.parse(text);
+    if (!isPlainObject(file) || file.fp !== from) return undefined;
+    return JSON.stringify({ ...file, fp: to });
+  } catch {
+    return undefined;
+  }
+}
+
 /** The fingerprint of the document inside a project file's text, or undefined when it is unreadable. */
 export function projectTextFingerprint(projectText: string): string | undefined {
   try {

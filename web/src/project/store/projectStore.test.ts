@@ -635,6 +635,20 @@ describe('rename, duplicate and delete', () => {
     expect(store.getState().projects.map((p) => p.name)).toEqual(['Keynote copy', 'Keynote']);
   });
 
+  it('duplicates a project that is not open with its undo history, which the copy\'s own file text reads back', async () => {
+    // The editor writes its document's keys in its own order; a copy made from the list is written
+    // in the order the reader gives them, so its text differs from the original's.
+    const text = JSON.stringify({ id: 'a', name: 'Talk', createdAt: T0 - 9000, updatedAt: T0 - 5000, version: 5, transcript: { kind: 'video', ...emptyDocument() } });
+    memory.files.set(`${FOLDER}/a.json`, text);
+    const history = historyOf(['c1'], ['c1', 'c2']);
+    memory.files.set(`${FOLDER}/a.history`, encodeHistory(history, projectTextFingerprint(text)!));
+    const store = await startedStore();
+    const copy = await store.duplicate('a');
+    expect(memory.files.get(`${FOLDER}/${copy!.id}.json`)).not.toContain(text.slice(text.indexOf('"transcript"')));
+    expect(storedHistory(copy!.id)).toEqual(storedHistory('a'));
+    expect(storedHistory(copy!.id)?.legacy.pos).toBe(1);
+  });
+
   it.each([
     ['a pasted tab and other control characters', '\tKey\tnote\u0007 ', 'Keynote'],
     ['a name longer than a file keeps', ` ${'n'.repeat(300)}`, 'n'.repeat(256)],

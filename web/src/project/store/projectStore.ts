@@ -17,6 +17,7 @@ import {
   documentFingerprint,
   encodeHistory,
   projectTextFingerprint,
+  restampHistory,
   type UndoHistory,
 } from '../model/history';
 import { isSummaryOnly, SUMMARY_ONLY, type LoadedProject, type ProjectBackend } from './fileStore';
@@ -625,9 +626,10 @@ export class ProjectStore {
     if (!original) throw new Error(OPEN_FAILED);
     const now = this.now();
     const copy = duplicatedProjectFile(original, newProjectId(now, this.takenIds()), this.listedNames(), now);
-    await this.enqueue(() => this.backend.saveJson(copy, serializeProject(copy)));
+    const text = serializeProject(copy);
+    await this.enqueue(() => this.backend.saveJson(copy, text));
     if (this.deleted.has(id) || this.deleted.has(copy.id)) return undefined;
-    await this.backend.copyHistory(id, copy.id).catch((error: unknown) => {
+    await this.copyHistory(id, copy.id, text).catch((error: unknown) => {
       console.warn('[projects] undo history was not copied', error);
     });
     await this.backend.copyAiHistory(id, copy.id).catch((error: unknown) => {
@@ -635,6 +637,22 @@ export class ProjectStore {
     });
     this.replaceEntry(copy);
     return copy;
+  }
+
+  /**
+   * The original's undo history as the copy's. A history names its document by the text of its file,
+   * and the copy's text may order the document's keys otherwise (an original that is not open is
+   * read, and written again in the reader's order): a history of the original's file is stamped with
+   * the copy's fingerprint, so the copy opens with its undo.
+   */
+  private async copyHistory(id: string, copyId: string, copyText: string): Promise<void> {
+    const [stored, original] = await Promise.all([this.backend.loadHistory(id), this.backend.load(id)]);
+    if (stored === undefined) return;
+    const from = original && projectTextFingerprint(original.text);
+    const to = projectTextFingerprint(copyText);
+    const restamped = from && to ? restampHistory(stored, from, to) : undefined;
+    if (restamped === undefined) await this.backend.copyHistory(id, copyId);
+    else await this.enqueue(() => this.backend.saveHistory(copyId, restamped));
   }
 
   async remove(id: string): Promise<RemoveResult> {
