@@ -242,22 +242,29 @@ test('an assistant\'s set_captions restyles the captions of the running editor, 
     assert.notEqual(answer.isError, true, `${name}: ${toolText(answer)}`);
     return JSON.parse(toolText(answer));
   };
+  // The outline switched off first; the Outline preset then draws its outline, as its name says.
+  await call('set_captions', { outline: false });
   const set = await call('set_captions', { preset: 'outline', color: '#00ff00', position: 'top' });
   assert.equal(set.message, 'Captions updated (one undo step).');
   await waitFor('the assistant\'s style in the project file', () => {
     const { style } = captions();
     return style.color === '#00ff00' && style.position === 'top' && style.box === false && style.fontSize === 64;
   }, 15_000);
+  assert.notEqual(captions().style.outline, false, JSON.stringify(captions().style));
   await seekTo(page, heard(1), 0.03);
-  const top = await waitFor('green glyphs on the preview near the top', async () => {
-    const preview = await previewPicture();
-    const glyphs = extent(preview.width, preview.height, preview.pixel, isGreen);
-    return glyphs.count > 30 && Math.abs((glyphs.top + glyphs.bottom) / 2 - 0.12) < 0.03 && glyphs;
+  const preview = await waitFor('green glyphs on the preview near the top', async () => {
+    const shown = await previewPicture();
+    const glyphs = extent(shown.width, shown.height, shown.pixel, isGreen);
+    return glyphs.count > 30 && Math.abs((glyphs.top + glyphs.bottom) / 2 - 0.12) < 0.03 && { shown, glyphs };
   }, 15_000).catch(async (error) => {
-    const preview = await previewPicture();
-    throw new Error(`${error.message}: ${JSON.stringify(extent(preview.width, preview.height, preview.pixel, isGreen))}`);
+    const shown = await previewPicture();
+    throw new Error(`${error.message}: ${JSON.stringify(extent(shown.width, shown.height, shown.pixel, isGreen))}`);
   });
-  assert.ok(top.count > 0);
+  // Black round the green glyphs, where the footage has none: the outline.
+  const { shown, glyphs } = preview;
+  const near = (x, y) => x / shown.width >= glyphs.left - 0.02 && x / shown.width <= glyphs.right + 0.02 && y / shown.height >= glyphs.top - 0.03 && y / shown.height <= glyphs.bottom + 0.03;
+  const outline = extent(shown.width, shown.height, (x, y) => (near(x, y) ? shown.pixel(x, y) : { r: 255, g: 255, b: 255 }), isBlack);
+  assert.ok(outline.count > 50, `the outline round the green glyphs: ${outline.count} black pixels`);
 
   // "garden" cut in the transcript: the assistant's blocks skip it, and each starts where the edit
   // plays its first word's sound.

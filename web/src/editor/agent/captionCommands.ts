@@ -151,9 +151,13 @@ export async function captionCommand(command: string, args: Record<string, unkno
       if (args.imported === undefined && !(inputs.anchored && hasCaptionSource(inputs.captions, inputs.speechDocument))) return { ok: false, message: NEED_CAPTIONS };
       const preset = CAPTION_PRESETS.find((p) => p.id === args.preset);
       const given = (args.style ?? {}) as Record<string, unknown>;
+      // A preset's outline is the one that goes with its box: an outline the style switched on or
+      // off earlier is cleared with it, or the Outline preset over a style whose box was once
+      // turned off (which writes outline: false) would draw its text with neither.
+      const presetStyle = preset ? { outline: undefined, ...preset.style } : {};
       const style: Partial<CaptionStyle> | undefined =
         preset || Object.keys(given).length > 0
-          ? (Object.fromEntries(Object.entries({ ...(preset?.style ?? {}), ...given }).map(([key, value]) => [key, key !== 'highlight' && value === null ? undefined : value])) as Partial<CaptionStyle>)
+          ? (Object.fromEntries(Object.entries({ ...presetStyle, ...given }).map(([key, value]) => [key, key !== 'highlight' && value === null ? undefined : value])) as Partial<CaptionStyle>)
           : undefined;
       inputs.changeCaptions({
         ...(args.enabled !== undefined ? { enabled: args.enabled as boolean } : {}),
