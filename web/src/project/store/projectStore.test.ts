@@ -638,7 +638,8 @@ describe('rename, duplicate and delete', () => {
   it('duplicates a project that is not open with its undo history, which the copy\'s own file text reads back', async () => {
     // The editor writes its document's keys in its own order; a copy made from the list is written
     // in the order the reader gives them, so its text differs from the original's.
-    const text = JSON.stringify({ id: 'a', name: 'Talk', createdAt: T0 - 9000, updatedAt: T0 - 5000, version: 5, transcript: { kind: 'video', ...emptyDocument() } });
+    const { kind, ...rest } = emptyDocument();
+    const text = JSON.stringify({ id: 'a', name: 'Talk', createdAt: T0 - 9000, updatedAt: T0 - 5000, version: 5, transcript: { kind, ...rest } });
     memory.files.set(`${FOLDER}/a.json`, text);
     const history = historyOf(['c1'], ['c1', 'c2']);
     memory.files.set(`${FOLDER}/a.history`, encodeHistory(history, projectTextFingerprint(text)!));
