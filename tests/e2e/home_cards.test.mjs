@@ -3,15 +3,16 @@
 // card's "+", and File > Close Project. Back on the home each card shows its project's length (as
 // ffprobe reads the footage) and its first frame (the footage's colour on screen); a project
 // duplicated from its card's menu opens with the same edit and with its undo, and an undo in the
-// copy leaves the original as it was.
+// copy leaves the original as it was. When another program changes a project file and writes a new
+// one while the home is open, the user's return to the window shows both as they now are.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { answerFileDialog, chooseMenuItem, openMenu, openProjectCard, press as pressIn, pressKey, projectFolders, startDesktop, waitFor } from './desktop.mjs';
+import { answerFileDialog, chooseMenuItem, openMenu, openProjectCard, press as pressIn, pressKey, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 import { readPng } from './pixels.mjs';
 
 let desktop;
@@ -136,5 +137,35 @@ test('a project duplicated from its card opens with the same edit and its undo; 
   await pressKey(page, 'z', 'KeyZ', 90, 2);
   await waitFor('the copy without its clip', () => readProject(copy).transcript.clips.length === 0, 15_000);
   assert.deepEqual(readProject(original).transcript.clips, edit, 'the original keeps its edit');
+  await backHome();
+});
+
+test('a project changed and one made by another program while the home is open show as they are once the user is back in the window', async () => {
+  const changed = made.get('wide');
+  const file = path.join(projectsDir, `${changed}.json`);
+  const project = readProject(changed);
+  await waitFor('the card of the wide project', async () => (await cards()).find((c) => c.id === changed)?.duration === '0:03');
+  // The user goes to another program, which shortens the project to 2 s, renames it and makes a project.
+  const other = desktop.start('xmessage', ['-name', 'elsewhere', '-title', 'Elsewhere', 'another program']);
+  const away = await waitFor('the other program\'s window', () => desktop.windows('Elsewhere')[0]);
+  desktop.x('xdotool', ['windowactivate', '--sync', away]);
+  await waitFor('the window left', () => page.evaluate('!document.hasFocus()'));
+  project.name = 'Wide, shortened elsewhere';
+  project.updatedAt = Date.now();
+  project.transcript.clips[0].out = 2;
+  writeFileSync(file, JSON.stringify(project));
+  writeProjectFile(projectsDir, { id: 'elsewhere', name: 'Made elsewhere', updatedAt: Date.now(), transcript: { ...project.transcript, clips: [{ ...project.transcript.clips[0], out: 1 }] } });
+  desktop.x('xdotool', ['windowactivate', '--sync', await desktop.mainWindow()]);
+  other.kill();
+  await waitFor('the cards as the files now are', async () => {
+    const now = await cards();
+    const card = now.find((c) => c.id === changed);
+    const made = now.find((c) => c.id === 'elsewhere');
+    return card?.name === 'Wide, shortened elsewhere' && card.duration === '0:02' && made?.name === 'Made elsewhere' && made.duration === '0:01';
+  }, 20_000).catch(async (error) => {
+    throw new Error(`${error.message}: the cards read ${JSON.stringify(await cards())}`);
+  });
+  await openProjectCard(page, 'Wide, shortened elsewhere');
+  assert.equal(readProject(changed).transcript.clips[0].out, 2);
   await backHome();
 });

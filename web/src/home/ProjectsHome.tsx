@@ -70,6 +70,17 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
     if (listed && performance.getEntriesByName(HOME_CONTENT_MARK).length === 0) performance.mark(HOME_CONTENT_MARK);
   }, [listed]);
 
+  // Other programs write project files too (the tool server, another copy of a project folder): the
+  // folder is listed again when the home comes back and when the user comes back to the window, so
+  // a card never names a project as it was before another program changed it.
+  const listedAtMount = useRef(listed);
+  useEffect(() => {
+    const again = () => void store.refresh();
+    if (listedAtMount.current) again();
+    window.addEventListener('focus', again);
+    return () => window.removeEventListener('focus', again);
+  }, [store]);
+
   useEffect(() => {
     folderChain.read().then(setFolders, (error: unknown) => {
       console.warn('[projects] folders could not be read', error);
