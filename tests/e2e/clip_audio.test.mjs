@@ -10,7 +10,8 @@
 // sound alike in the export and the preview, as the routing, the filter's response, the ceiling and
 // the compressor's own definition say. A clip of silence fails to
 // normalise and to enhance, saying so, and a running enhancement cancelled leaves nothing behind;
-// Reset audio to defaults is one step of the history.
+// Reset audio to defaults is one step of the history. Volume keyframes added at the playhead ramp
+// the sound alike in the export and the preview.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -18,7 +19,7 @@ import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { centreOf, chooseMenuItem, dragAcross, openMenu, openProjectCard, pressKey, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { centreOf, chooseMenuItem, dragAcross, openMenu, openProjectCard, pressKey, seekTo, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 import { decodedSound, exportFromHome as exportIn, previewSound, toneLevel } from './export_fixtures.mjs';
 import { inspectorDriver } from './inspector_fixtures.mjs';
 import { pocketsphinxContinuous, renderPhrases, wordErrors } from './speech_fixtures.mjs';
@@ -87,6 +88,14 @@ function writeAudioProjects() {
       ],
       clips: [clipOf('d1', 'tone', 0, 4, { linked: false })],
       liftedClips: [clipOf('m1', 'music', 0, 3, { connectStartSec: 0.5, videoEnabled: false, linked: false, audioTrack: 1 })],
+      output: { width: 320, height: 180, fps: 30 },
+    },
+  });
+  writeProjectFile(projectsDir, {
+    id: 'ramp', name: 'Ramp', transcript: {
+      kind: 'video',
+      sources: [{ id: 'tone', sourcePath: media('tone.mp4'), proxyPath: media('tone.mp4'), info: footageInfo(6, 1) }],
+      clips: [clipOf('r1', 'tone', 0, 4)],
       output: { width: 320, height: 180, fps: 30 },
     },
   });
@@ -523,4 +532,32 @@ test('True peak with a typed target sets the gain that brings the clip\'s peak t
   const [left] = decodedSound(await exportFromHome('Levels'));
   const peak = Math.max(...left.subarray(5.2 * 48000, 5.8 * 48000).map(Math.abs));
   assert.ok(Math.abs(20 * Math.log10(peak) + 3) <= 0.3, `the clip peaks at ${(20 * Math.log10(peak)).toFixed(2)} dBFS in the export`);
+});
+
+test('volume keyframes added at the playhead ramp the sound between them alike in the export and the preview', async () => {
+  await openProject('Ramp');
+  await clickCard('r1');
+  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  await seekTo(page, 0.5);
+  await pressShown('Add Volume keyframe', '[aria-label="Add Volume keyframe"]');
+  await waitFor('the first key in the project file', () => storedClip('ramp', 'r1').keyframes?.volume?.length === 1);
+  await seekTo(page, 3.5);
+  await pressShown('the volume readout', '[aria-label="Edit Volume"]');
+  await waitFor('the volume entry', () => page.evaluate(`document.activeElement?.getAttribute('aria-label') === 'Volume value'`));
+  await page.client.Input.insertText({ text: '-20' });
+  await pressKey(page, 'Enter', 'Enter', 13);
+  const keys = await waitFor('the second key in the project file', () => storedClip('ramp', 'r1').keyframes?.volume?.length === 2 && storedClip('ramp', 'r1').keyframes.volume);
+  assert.deepEqual(keys.map((k) => [Math.round(k.t * 10) / 10, k.v]), [[0.5, 100], [3.5, 10]], JSON.stringify(keys));
+
+  const [exported] = decodedSound(await exportFromHome('Ramp'));
+  const near = (got, want, what) => assert.ok(Math.abs(got - want) <= Math.max(0.1 * want, 0.003), `${what}: ${got.toFixed(4)} against ${want.toFixed(4)}`);
+  near(toneLevel(exported, 0.1, 0.45, 440), 0.5, 'the export before the first key');
+  near(toneLevel(exported, 3.55, 3.9, 440), 0.05, 'the export after the second key');
+  const middle = toneLevel(exported, 1.95, 2.05, 440);
+  assert.ok(middle < 0.45 && middle > 0.06, `the export half-way between the keys: ${middle}`);
+  const [heard] = await previewSound(desktop, page);
+  const shift = (t) => lagNear(exported, heard, t);
+  for (const [from, to] of [[0.1, 0.45], [1.0, 1.1], [1.95, 2.05], [3.0, 3.1], [3.55, 3.9]]) {
+    near(toneLevel(heard, from + shift(from), to + shift(from), 440), toneLevel(exported, from, to, 440), `the preview from ${from} s`);
+  }
 });
