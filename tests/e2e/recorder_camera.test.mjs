@@ -1,8 +1,9 @@
 // The recorder bar's camera and drawing as a user meets them, on a 1920 x 1080 desktop with a
 // compositing manager and the test camera: Record, Screen and camera, Continue; the camera card on
 // the screen; its framing changed in the settings card by dragging the framing editor's handle; a
-// take whose screen video holds the card with that framing, mirrored; and a take drawn on with a pen
-// chosen from the bar's palette. The takes are read with ffmpeg and checked against the test
+// take whose screen video holds the card with that framing, mirrored; a take drawn on with a pen
+// chosen from the bar's palette; and, the bar closed, the camera dialog's framing zoomed with its
+// corner handle into a camera take. The takes are read with ffmpeg and checked against the test
 // camera's colour bars and the places the pointer drew.
 
 import assert from 'node:assert/strict';
@@ -11,7 +12,7 @@ import { readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { dragAcross, press, startDesktop, waitFor } from './desktop.mjs';
+import { chooseMenuItem, dragAcross, openMenu, press, startDesktop, waitFor } from './desktop.mjs';
 import { launchRecorder, recorderDriver } from './recording_fixtures.mjs';
 
 let desktop;
@@ -41,6 +42,10 @@ before(async () => {
     const store = new R.EncoderVerdicts();
     store.load(await R.ffmpegIdentity(new R.SidecarFfmpegRunner()));
     store.verdicts.set('linux:0:0:0:1920x1080:720@30+e9:libx264:download', true);
+    // The camera dialog tries the encoders on the camera device, which the test camera has none of.
+    const camera = { kind: 'camera', platform: 'linux', device: 'testsrc2', width: 1280, height: 720, deviceFps: 30, outputFps: 30,
+      resolution: 'native', quality: 'best', mirror: true };
+    for (const pipeline of R.recordingEncoderCandidates(camera)) store.verdicts.set(R.verdictKey(camera, pipeline), pipeline.encoder === 'libx264');
     store.save();
   })()`);
 });
@@ -182,5 +187,65 @@ test('a pen chosen from the bar\'s palette draws in its colour where the pointer
   for (const [x, y] of [[stroke.left - 60, stroke.top + 10], [stroke.left + 60, stroke.top + stroke.height + 50]]) {
     const outside = patchColours(file, x * TAKE_SCALE, y * TAKE_SCALE);
     assert.ok(outside.every((f) => !near(f.rgb, cyan, 60)), `cyan at (${x}, ${y}) of the screen`);
+  }
+});
+
+test('the bar closed lets go of the camera; the camera dialog\'s framing, zoomed with its corner handle, is the camera take\'s picture', async () => {
+  const offBefore = (await events('camera-capture-status')).length;
+  // The bar's window goes with the press, and its page's connection with it.
+  await press(bar, 'the bar\'s close button', '[data-action="close"]').catch((error) => {
+    if (error.message !== 'WebSocket connection closed') throw error;
+  });
+  await waitFor('the bar and the card gone', () => desktop.windows('Lumenquill Recorder').length + desktop.windows('Camera').length === 0 || undefined, 20_000);
+  await waitFor('the camera off', async () => (await events('camera-capture-status')).slice(offBefore).some((s) => s.status === 'off') || undefined, 20_000);
+
+  await page.evaluate(`localStorage.setItem('ve_camera_record_prefs', JSON.stringify({ countdownSeconds: 0 }))`);
+  if (!(await page.evaluate(`document.querySelector('.lq-home-header') !== null`))) {
+    await openMenu(page, 'file');
+    await chooseMenuItem(page, 'close-project');
+    await waitFor('the home screen', () => page.evaluate(`document.querySelector('.lq-home-header') !== null || undefined`));
+  }
+  await press(page, 'the home screen\'s Record button', '[data-action="record"]');
+  await press(page, 'the Camera only card', '[data-mode="camera"]');
+  await press(page, 'Continue', '[data-action="continue"]');
+  await waitFor('the camera live in the dialog', () => page.evaluate(`document.querySelector('.cameraRecord__stage')?.dataset.live === '' || undefined`), 30_000);
+  await press(page, 'Adjust framing', '.cameraRecord__framing button', 'Adjust framing');
+  // The frame fills the stage, and its bottom-right handle, dragged to three quarters of it, keeps
+  // the top-left three quarters of the picture as the user sees it (mirrored).
+  const { frame, handle } = await waitFor('the framing editor', () => page.evaluate(`(() => {
+    const rect = (selector) => { const r = document.querySelector(selector)?.getBoundingClientRect(); return r && { x: r.x, y: r.y, width: r.width, height: r.height }; };
+    const frame = rect('.cameraRecord .zoomFraming__frame');
+    const handle = rect('.cameraRecord .zoomFraming__handle[data-handle="bottomRight"]');
+    return frame && handle ? { frame, handle } : undefined;
+  })()`));
+  const stageWidth = await page.evaluate(`document.querySelector('.cameraRecord__stage').getBoundingClientRect().width`);
+  assert.ok(frame.width > stageWidth / 2, `the frame is ${frame.width} x ${frame.height} in a stage ${stageWidth} wide`);
+  // Inside the frame's corner, where the handle is not cut by the frame.
+  const from = { x: handle.x + handle.width / 4, y: handle.y + handle.height / 4 };
+  await dragAcross(page, from, { x: frame.x + frame.width * 0.75, y: frame.y + frame.height * 0.75 }, 12);
+  const crop = await waitFor('the framing stored', () =>
+    page.evaluate(`JSON.parse(localStorage.getItem('ve_camera_record_prefs')).crop ?? undefined`));
+  assert.ok(Math.abs(crop.amount - 133.3) < 2 && Math.abs(crop.x - 62.5) < 2 && Math.abs(crop.y - 37.5) < 2, JSON.stringify(crop));
+  await press(page, 'Done', '.cameraRecord__framing button', 'Done');
+
+  const finished = (await events('recording-finished')).length;
+  await press(page, 'the Record button', '.cameraRecord button[data-action="record"]');
+  await waitFor('the take recording', () => page.evaluate(`document.querySelector('.cameraRecord__badge') !== null || undefined`), 30_000);
+  await recordFor(3);
+  await press(page, 'the Stop button', '.cameraRecord button[data-action="stop"]');
+  const [done] = (await eventSeen('recording-finished', finished + 1)).slice(finished);
+  const { streams: [video] } = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=width,height',
+    '-of', 'json', done.path], { encoding: 'utf8' }));
+  // Three quarters of 1280 x 720 at the zoom stored, in even pixels.
+  const width = 2 * Math.floor(1280 / (crop.amount / 100) / 2);
+  const height = 2 * Math.floor(720 / (crop.amount / 100) / 2);
+  assert.ok(Math.abs(video.width - width) <= 2 && Math.abs(video.height - height) <= 2, `${video.width} x ${video.height}, expected ${width} x ${height}`);
+  // Across its middle: the mirrored bars from the seen left, five of the six, the last in part.
+  const seen = [BARS[5], BARS[4], BARS[3], BARS[2], BARS[1]];
+  for (const [k, colour] of seen.entries()) {
+    const x = Math.min(video.width - 4, (((k + 0.5) / 6) / 0.75) * video.width);
+    const frames = patchColours(done.path, x, video.height / 2).slice(15);
+    assert.ok(frames.filter((f) => near(f.rgb, colour, 40)).length >= frames.length * 0.8,
+      `bar ${k} at x ${x.toFixed(0)}: ${JSON.stringify(frames.slice(0, 4).map((f) => f.rgb))}, expected ${colour}`);
   }
 });

@@ -121,6 +121,7 @@ export function recorderDriver({ desktop, page, takes, events }) {
       stdin: {
         contents: `export * from './src/recording/recorderCore';
           export * from './src/recording/encoderScan';
+          export { recordingEncoderCandidates, verdictKey } from './src/recording/encoderChoice';
           export * from './src/recording/recordingTake';
           export * from './src/recording/recorderPrefs';
           export * from './src/recording/cameraCore';
