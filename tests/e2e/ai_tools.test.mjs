@@ -11,11 +11,11 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
+import { openSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { answerFileDialog, press as pressIn, pressKey, projectFolders, showTranscriptView, startDesktop, waitFor } from './desktop.mjs';
+import { answerFileDialog, appPath, press as pressIn, pressKey, projectFolders, showTranscriptView, sleep, startDesktop, waitFor } from './desktop.mjs';
 import { pocketsphinxContinuous, renderPhrases, wordErrors } from './speech_fixtures.mjs';
 
 const SENTENCES = [
@@ -361,4 +361,62 @@ test('replies that break the formats, were made for another revision or name lin
   await key('Escape', 'Escape', 27);
   await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.aiReply') === null`));
   assert.equal(readFileSync(projectFile, 'utf8'), before);
+});
+
+test('a reply file dragged from another program onto the window loads into the open dialog, under no media-drop overlay, and adds no media', async () => {
+  const reply = path.join(path.dirname(videoPath), 'reply.md');
+  writeFileSync(reply, ['```', 'Beautiful today. Love yesterday mourning.', '```', ''].join('\n'));
+  const sources = JSON.stringify(readProject().sources);
+  await openTool('✎ Proofread', 'Proofread transcript');
+  // A drag source of the tests' own, built beside the application.
+  const dragSource = process.env.LQ_DRAG_SOURCE ?? path.resolve(path.dirname(appPath), '../tests/e2e/lq_drag_source');
+  const source = desktop.start(dragSource, [reply], { stdio: ['ignore', 'pipe', openSync(path.join(desktop.root, 'drag_source.log'), 'a')] });
+  let said = '';
+  source.stdout.on('data', (chunk) => (said += chunk));
+  await waitFor('the drag source', () => said.includes('ready'), 15_000);
+  const [id] = await waitFor('the drag source window', () => {
+    const ids = desktop.windows('lq-drag-source');
+    return ids.length > 0 ? ids : undefined;
+  });
+  const xdotool = (...args) => execFileSync('xdotool', args.map(String), { env: desktop.env });
+  xdotool('windowmove', '--sync', id, 0, 0);
+  const window = desktop.windowInfo(await desktop.mainWindow());
+  const from = { x: 80, y: 80 };
+  const to = { x: window.x + Math.floor(window.width / 2), y: window.y + Math.floor(window.height / 2) };
+  xdotool('mousemove', '--sync', from.x, from.y);
+  await sleep(200);
+  xdotool('mousedown', 1);
+  await waitFor('the drag to start', () => said.includes('dragging'), 15_000);
+  for (let i = 1; i <= 12; i += 1) {
+    xdotool('mousemove', Math.round(from.x + ((to.x - from.x) * i) / 12), Math.round(from.y + ((to.y - from.y) * i) / 12));
+    await sleep(60);
+  }
+  // The dialog takes the drop; the editor's own overlay, whose drop would add media, stays away.
+  await waitFor('the dialog\'s drop overlay', () => page.evaluate(`document.querySelector('.aiReply__drop')?.dataset.dragOver === 'true'`), 15_000);
+  const overlay = await page.evaluate(`document.querySelector('.lq-drop-overlay')?.textContent ?? null`);
+  xdotool('mouseup', 1);
+  assert.equal(overlay, null);
+  const lines = await waitFor('the dropped reply checked', async () => {
+    const found = await page.evaluate(DIALOG_LINES);
+    return found.length > 1 && found;
+  }, 15_000);
+  // The excerpt is placed where the edit plays its first and last words.
+  const doc = readProject();
+  const timelineAt = (t) => {
+    let at = 0;
+    for (const clip of doc.clips) {
+      if (t >= clip.in - 1e-6 && t <= clip.out + 1e-6) return at + (t - clip.in);
+      at += clip.out - clip.in;
+    }
+    return NaN;
+  };
+  const clock = (t) => `${Math.floor(t / 60)}:${String(Math.floor(t % 60)).padStart(2, '0')}`;
+  const words = spokenWords(doc);
+  const [first, last] = [words.find((w) => w.text === 'Beautiful'), words.find((w) => w.text === 'morning.')];
+  assert.deepEqual(lines, [`Matched excerpt at ${clock(timelineAt(first.sourceStart))}–${clock(timelineAt(last.sourceEnd))}. Words outside this range will stay unchanged.`, '2 fixes found']);
+  assert.equal(await page.evaluate(`document.querySelector('.aiReply textarea').value`), readFileSync(reply, 'utf8'));
+  await sleep(1000);
+  assert.equal(JSON.stringify(readProject().sources), sources);
+  await key('Escape', 'Escape', 27);
+  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.aiReply') === null`));
 });

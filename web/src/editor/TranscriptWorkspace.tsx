@@ -394,7 +394,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     const drops = { importer, t: translate, showInfo: (text: string) => snackbar.show(text, { tone: 'info' }) };
     const stop = listenWindowFileDrops(
       (drop) => {
-        if (drop.type === 'enter') setFileDragOver(fileDragOf(drop.paths));
+        // Under a modal dialog a drop adds no media (the dialog may take it), so no overlay offers it.
+        if (drop.type === 'enter') setFileDragOver(isDialogOpen() ? null : fileDragOf(drop.paths));
         else if (drop.type === 'leave') setFileDragOver(null);
         else if (drop.type === 'drop') {
           setFileDragOver(null);
