@@ -11,7 +11,8 @@
 // the compressor's own definition say. A clip of silence fails to
 // normalise and to enhance, saying so, and a running enhancement cancelled leaves nothing behind;
 // Reset audio to defaults is one step of the history. Volume keyframes added at the playhead ramp
-// the sound alike in the export and the preview.
+// the sound alike in the export and the preview, and fades typed on a clip at twice its speed last
+// on the timeline as long as typed.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -95,7 +96,7 @@ function writeAudioProjects() {
     id: 'ramp', name: 'Ramp', transcript: {
       kind: 'video',
       sources: [{ id: 'tone', sourcePath: media('tone.mp4'), proxyPath: media('tone.mp4'), info: footageInfo(6, 1) }],
-      clips: [clipOf('r1', 'tone', 0, 4)],
+      clips: [clipOf('r1', 'tone', 0, 4), clipOf('r2', 'tone', 0, 4, { speed: 200 })],
       output: { width: 320, height: 180, fps: 30 },
     },
   });
@@ -559,5 +560,28 @@ test('volume keyframes added at the playhead ramp the sound between them alike i
   const shift = (t) => lagNear(exported, heard, t);
   for (const [from, to] of [[0.1, 0.45], [1.0, 1.1], [1.95, 2.05], [3.0, 3.1], [3.55, 3.9]]) {
     near(toneLevel(heard, from + shift(from), to + shift(from), 440), toneLevel(exported, from, to, 440), `the preview from ${from} s`);
+  }
+});
+
+test('a fade typed on a clip played at twice its speed lasts as long on the timeline as typed, in the export and the preview', async () => {
+  await openProject('Ramp');
+  await clickCard('r2');
+  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  await pressShown('the Fades group', '[data-inspector-section="fades"] .inspectorSection__title', 'Fades');
+  await typeInto('inspector-audio-fadeIn-r2', '1');
+  await typeInto('inspector-audio-fadeOut-r2', '0.5');
+  await waitFor('the fades in the project file', () => storedClip('ramp', 'r2').audioFadeInSec === 1 && storedClip('ramp', 'r2').audioFadeOutSec === 0.5);
+  // The fast clip runs from 4 s to 6 s of the timeline, its tone at its own pitch.
+  const [exported] = decodedSound(await exportFromHome('Ramp'));
+  const [heard] = await previewSound(desktop, page);
+  const near = (got, want, within, what) => assert.ok(Math.abs(got - want) <= within * want, `${what}: ${got.toFixed(4)} against ${want.toFixed(4)}`);
+  const shift = (t) => lagNear(exported, heard, t);
+  // The preview sets a fade's gain once a frame, so half-way through it may stand a frame (a
+  // fifteenth of a 0.5 s fade's course) off: a fifth either way of the level there.
+  for (const [samples, what, at, fading] of [[exported, 'the export', () => 0, 0.1], [heard, 'the preview', shift, 0.2]]) {
+    const level = (from, to) => toneLevel(samples, from + at(from), to + at(from), 440);
+    near(level(4.45, 4.55), 0.5 * 0.25, fading, `${what}, half-way through the fade-in`);
+    near(level(5.1, 5.5), 0.5, 0.1, `${what}, after the fade-in`);
+    near(level(5.7, 5.8), 0.5 * 0.25, fading, `${what}, half-way through the fade-out`);
   }
 });
