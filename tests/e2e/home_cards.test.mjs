@@ -3,7 +3,7 @@
 // card's "+", and File > Close Project. Back on the home each card shows its project's length (as
 // ffprobe reads the footage) and its first frame (the footage's colour on screen); a project
 // duplicated from its card's menu opens with the same edit and with its undo, and an undo in the
-// copy leaves the original as it was. When another program changes a project file and writes a new
+// copy leaves the original as it was; a project renamed from its card keeps its undo too. When another program changes a project file and writes a new
 // one while the home is open, the user's return to the window shows both as they now are.
 
 import assert from 'node:assert/strict';
@@ -75,6 +75,15 @@ async function makeProject(file, stem) {
   return id;
 }
 
+/** Whether the Edit menu offers Undo once the opened project's history is read. */
+const undoOffered = () =>
+  waitFor('Undo offered', async () => {
+    const items = await openMenu(page, 'edit');
+    await page.evaluate(`document.querySelector('[data-menu-id]')?.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })), true`);
+    await waitFor('the Edit menu closed', () => page.evaluate(`document.querySelector('[data-menu-id]') === null`));
+    return items.some((item) => item.id === 'undo' && !item.disabled);
+  }, 10_000).catch(() => false);
+
 const made = new Map();
 
 before(async () => {
@@ -127,16 +136,26 @@ test('a project duplicated from its card opens with the same edit and its undo; 
   await waitFor('the card of the copy', async () => (await cards()).some((c) => c.id === copy));
   await openProjectCard(page, `${name} copy`);
   assert.deepEqual(readProject(copy).transcript.clips, edit);
-  const undo = await waitFor('Undo offered in the copy', async () => {
-    const items = await openMenu(page, 'edit');
-    await page.evaluate(`document.querySelector('[data-menu-id]')?.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })), true`);
-    await waitFor('the Edit menu closed', () => page.evaluate(`document.querySelector('[data-menu-id]') === null`));
-    return items.find((item) => item.id === 'undo' && !item.disabled);
-  }, 10_000).catch(() => null);
-  assert.ok(undo, 'the copy opens with the undo of the edit it copied');
+  assert.ok(await undoOffered(), 'the copy opens with the undo of the edit it copied');
   await pressKey(page, 'z', 'KeyZ', 90, 2);
   await waitFor('the copy without its clip', () => readProject(copy).transcript.clips.length === 0, 15_000);
   assert.deepEqual(readProject(original).transcript.clips, edit, 'the original keeps its edit');
+  await backHome();
+});
+
+test('a project renamed from its card keeps its edit and its undo', async () => {
+  const id = made.get('tall');
+  const edit = readProject(id).transcript.clips;
+  await press('the project menu', `[data-project-id="${id}"] button.lq-project-more`);
+  await press('Rename', '[role="menu"] button', 'Rename');
+  await waitFor('the name field', () => page.evaluate(`document.activeElement?.classList.contains('lq-rename-input') === true`));
+  await pressKey(page, 'a', 'KeyA', 65, 2);
+  await page.client.Input.insertText({ text: 'Tall talk' });
+  await pressKey(page, 'Enter', 'Enter', 13);
+  await waitFor('the new name in the project file', () => readProject(id).name === 'Tall talk', 10_000);
+  assert.deepEqual(readProject(id).transcript.clips, edit);
+  await openProjectCard(page, 'Tall talk');
+  assert.ok(await undoOffered(), 'the renamed project opens with its undo');
   await backHome();
 });
 

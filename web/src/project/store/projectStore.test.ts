@@ -635,19 +635,22 @@ describe('rename, duplicate and delete', () => {
     expect(store.getState().projects.map((p) => p.name)).toEqual(['Keynote copy', 'Keynote']);
   });
 
-  it('duplicates a project that is not open with its undo history, which the copy\'s own file text reads back', async () => {
-    // The editor writes its document's keys in its own order; a copy made from the list is written
-    // in the order the reader gives them, so its text differs from the original's.
+  it.each([
+    ['renamed', (store: ProjectStore) => store.rename('a', 'Keynote').then(() => 'a')],
+    ['duplicated', (store: ProjectStore) => store.duplicate('a').then((copy) => copy!.id)],
+  ])('keeps the undo history of a project that is not open when it is %s, for the text its file then holds', async (_what, act) => {
+    // The editor writes its document's keys in its own order; a project written again from the list
+    // is written in the order the reader gives them, so its text differs from the original's.
     const { kind, ...rest } = emptyDocument();
     const text = JSON.stringify({ id: 'a', name: 'Talk', createdAt: T0 - 9000, updatedAt: T0 - 5000, version: 5, transcript: { kind, ...rest } });
     memory.files.set(`${FOLDER}/a.json`, text);
-    const history = historyOf(['c1'], ['c1', 'c2']);
-    memory.files.set(`${FOLDER}/a.history`, encodeHistory(history, projectTextFingerprint(text)!));
+    memory.files.set(`${FOLDER}/a.history`, encodeHistory(historyOf(['c1'], ['c1', 'c2']), projectTextFingerprint(text)!));
+    const kept = storedHistory('a');
     const store = await startedStore();
-    const copy = await store.duplicate('a');
-    expect(memory.files.get(`${FOLDER}/${copy!.id}.json`)).not.toContain(text.slice(text.indexOf('"transcript"')));
-    expect(storedHistory(copy!.id)).toEqual(storedHistory('a'));
-    expect(storedHistory(copy!.id)?.legacy.pos).toBe(1);
+    const id = await act(store);
+    expect(memory.files.get(`${FOLDER}/${id}.json`)).not.toContain(text.slice(text.indexOf('"transcript"')));
+    expect(storedHistory(id)).toEqual(kept);
+    expect(storedHistory(id)?.legacy.pos).toBe(1);
   });
 
   it.each([

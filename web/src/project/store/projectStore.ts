@@ -596,7 +596,8 @@ export class ProjectStore {
   async rename(id: string, name: string): Promise<void> {
     if (this.deleted.has(id)) return;
     this.settle();
-    const base = this.state.current?.id === id ? this.state.current : ((await this.readFull(id)) ?? this.fullEntry(id));
+    const loaded = this.state.current?.id === id ? undefined : await this.readLoaded(id);
+    const base = this.state.current?.id === id ? this.state.current : (loaded?.project ?? this.fullEntry(id));
     if (!base) throw new Error(OPEN_FAILED);
     if (this.deleted.has(id)) return;
     const renamed = renamedProjectFile(base, name, this.now());
@@ -607,8 +608,14 @@ export class ProjectStore {
       if (this.lastError) throw this.lastError;
       return;
     }
-    await this.enqueue(() => this.backend.saveJson(renamed, serializeProject(renamed)));
+    const text = serializeProject(renamed);
+    await this.enqueue(() => this.backend.saveJson(renamed, text));
     this.recent.delete(id);
+    if (loaded) {
+      await this.restampHistory(id, loaded.text, id, text).catch((error: unknown) => {
+        console.warn('[projects] undo history was not kept through the rename', error);
+      });
+    }
     this.replaceEntry(renamed);
   }
 
@@ -640,19 +647,27 @@ export class ProjectStore {
   }
 
   /**
-   * The original's undo history as the copy's. A history names its document by the text of its file,
-   * and the copy's text may order the document's keys otherwise (an original that is not open is
-   * read, and written again in the reader's order): a history of the original's file is stamped with
-   * the copy's fingerprint, so the copy opens with its undo.
+   * An undo history names its document by the text of its file, and a project that is not open is
+   * written again (renamed, duplicated) from what its reader gives, with the document's keys in the
+   * reader's order: the history of `id` that belonged to `fromText` is stamped with the fingerprint
+   * of `toText` and saved as `toId`'s, so that project opens with its undo. False when `id` had no
+   * history of that text.
    */
+  private async restampHistory(id: string, fromText: string, toId: string, toText: string): Promise<boolean> {
+    const stored = await this.backend.loadHistory(id);
+    const from = projectTextFingerprint(fromText);
+    const to = projectTextFingerprint(toText);
+    const restamped = stored !== undefined && from && to ? restampHistory(stored, from, to) : undefined;
+    if (restamped === undefined) return false;
+    if (toId !== id || restamped !== stored) await this.enqueue(() => this.backend.saveHistory(toId, restamped));
+    return true;
+  }
+
+  /** The original's undo history as the copy's, stamped for the copy's text when it fits the original's file. */
   private async copyHistory(id: string, copyId: string, copyText: string): Promise<void> {
-    const [stored, original] = await Promise.all([this.backend.loadHistory(id), this.backend.load(id)]);
-    if (stored === undefined) return;
-    const from = original && projectTextFingerprint(original.text);
-    const to = projectTextFingerprint(copyText);
-    const restamped = from && to ? restampHistory(stored, from, to) : undefined;
-    if (restamped === undefined) await this.backend.copyHistory(id, copyId);
-    else await this.enqueue(() => this.backend.saveHistory(copyId, restamped));
+    const original = await this.backend.load(id);
+    if (original && (await this.restampHistory(id, original.text, copyId, copyText))) return;
+    await this.backend.copyHistory(id, copyId);
   }
 
   async remove(id: string): Promise<RemoveResult> {
