@@ -144,6 +144,19 @@ async function launchApp() {
   page = await desktop.connect(app.port);
 }
 
+/**
+ * Sends the online services' requests to the test's server. The setting lives in browser storage,
+ * which the page engine writes to disk only a while later: an application killed soon after may
+ * start again without it, so it is set again after such a restart.
+ */
+async function useTestServices() {
+  const base = `https://127.0.0.1:${server.port}`;
+  await page.evaluate(`(() => {
+    localStorage.setItem('ve_transcription_services', JSON.stringify({ scribeBase: '${base}', openRouterBase: '${base}', geminiBase: '${base}', geminiDomain: '127.0.0.1' }));
+    return true;
+  })()`);
+}
+
 async function openTranscriptionSettings() {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'settings');
@@ -199,11 +212,7 @@ before(async () => {
   several = { a, b, c, aIn };
   await startKeyring();
   await launchApp();
-  const base = `https://127.0.0.1:${server.port}`;
-  await page.evaluate(`(() => {
-    localStorage.setItem('ve_transcription_services', JSON.stringify({ scribeBase: '${base}', openRouterBase: '${base}', geminiBase: '${base}', geminiDomain: '127.0.0.1' }));
-    return true;
-  })()`);
+  await useTestServices();
 });
 
 after(async () => {
@@ -264,6 +273,7 @@ test('a long local run cut short by the application ending is taken up after a r
   assert.equal(readProject('long').projectTranscript, undefined);
 
   await launchApp();
+  await useTestServices();
   await openProject('Long talk');
   await press(page, 'Transcribe project', 'button[data-tx-action="start"]', 'Transcribe project');
   const { error } = await settledRun();
