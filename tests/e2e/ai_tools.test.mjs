@@ -7,7 +7,8 @@
 // exactly the marked words' speech (held against the truth in the project, by ffprobe and by hearing
 // the export again); undo takes each back. Replies that break the formats, were made for another
 // revision or name lines and words the transcript does not have are refused in their own words and
-// change nothing.
+// change nothing. A reply file dragged from another program onto the window loads into the open
+// dialog, and the editor's media-drop overlay stays away from it.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
