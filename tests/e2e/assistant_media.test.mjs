@@ -146,6 +146,11 @@ test('the assistant cuts words it read in the transcript, and the export it star
     return status.status === 'done' && status;
   }, 240_000, 500);
   assert.equal(done.outputPath, output);
+  // The export's settings are the project's own, and no step of the assistant's: an export is not an edit.
+  await waitFor('the export settings in the project file', () => {
+    const saved = readJson(path.join(desktop.appDataDir, 'projects', 'talk.json')).transcript.output;
+    return saved.saveFolder === mediaFolder && saved.fileName === 'talk cut';
+  }, 15_000);
   const again = await client.callTool({ name: 'export_video', arguments: { projectId: 'talk', settings: { folder: mediaFolder, fileName: 'talk cut' } } });
   assert.equal(text(again), `${output} already exists. Pass overwrite: true to replace it, or choose another fileName.`);
   const seconds = Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', output], { encoding: 'utf8' }));
@@ -187,8 +192,7 @@ test('the assistant cuts words it read in the transcript, and the export it star
   await waitFor('no cut words left in the panel', () => page.evaluate(`document.querySelectorAll('.docEditor .docRemoved').length === 0`), 15_000);
 
   assert.deepEqual((await cutWords()).runs, []);
-  // The export's settings became the project's own, one step of the assistant's.
-  assert.deepEqual(readJson(historyFile).changes.map((c) => c.label), ['Cut words', 'Export settings', 'Restore words', 'Restore words']);
+  assert.deepEqual(readJson(historyFile).changes.map((c) => c.label), ['Cut words', 'Restore words', 'Restore words']);
 
   // Words copied with their video and pasted before a later line play twice; the paste is one step.
   const words = async (name, args) => client.callTool({ name, arguments: { projectId: 'talk', marker: (await read()).body.split('\n')[0], ...args } });

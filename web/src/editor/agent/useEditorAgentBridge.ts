@@ -147,7 +147,6 @@ const COMMAND_LABELS: Record<string, string> = {
   transcribe: 'Transcribe',
   caption_breaks: 'Caption breaks',
   clip_captions: 'Captions from',
-  export: 'Export settings',
 };
 
 function labelOf(request: EditorRequest): string {
