@@ -16,6 +16,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
+  APP_ID,
   chooseMenuItem,
   invokeIn,
   makeCertificates,
@@ -69,6 +70,11 @@ const savedChunks = () =>
       .filter((name) => /^[0-9a-f]{64}\.[0-9a-f]{64}\.json$/.test(name))
       .map((name) => [name, statSync(path.join(recoveryDir(), name)).mtimeMs]),
   );
+/** The transcription scratch files in the application's work folder. */
+const scratchFiles = () => {
+  const work = path.join(desktop.cacheHome, APP_ID, 'work');
+  return existsSync(work) ? readdirSync(work).filter((name) => /\.(kept|chunk\d+)\./.test(name)) : [];
+};
 /** Process ids of this desktop's speech workers. */
 const workers = () =>
   execFileSync('ps', ['-eo', 'pid=,args='])
@@ -268,11 +274,15 @@ test('a long local run cut short by the application ending is taken up after a r
   }, 90_000, 20);
   process.kill(app.child.pid, 'SIGKILL');
   await app.exited;
-  // The worker goes with the application, and the project holds no words of the cut-short run.
+  // The worker goes with the application, and the project holds no words of the cut-short run. Its
+  // stitched sound stays behind in the work folder, until the next start clears it.
   await waitFor('no worker left', () => workers().length === 0, 10_000);
   assert.equal(readProject('long').projectTranscript, undefined);
+  const left = scratchFiles();
+  assert.ok(left.some((name) => name.endsWith('.kept.speech.wav')), JSON.stringify(left));
 
   await launchApp();
+  await waitFor('the scratch files of the cut-short run cleared', () => scratchFiles().length === 0, 15_000);
   await useTestServices();
   await openProject('Long talk');
   await press(page, 'Transcribe project', 'button[data-tx-action="start"]', 'Transcribe project');
