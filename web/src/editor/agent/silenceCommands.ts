@@ -9,6 +9,7 @@ import type { BridgeReply } from '../../assistant/bridgeLoop';
 import { lastComponent } from '../../project/model/paths';
 import { mergeContinuousClips } from '../clip_ops/joins';
 import { exportSession } from '../export/exportSession';
+import { editorPanels } from '../workspace/layoutModel';
 import { silenceStatusReport } from '../workspace/silence/silenceState';
 import { wordGapRemoval } from '../workspace/silence/wordGaps';
 import type { SilenceGroup } from '../workspace/silence/useSilenceTool';
@@ -96,6 +97,8 @@ export function silenceCommands(runner: SilenceRunner) {
     const patch = args.settings as Partial<SilenceToolPrefs>;
     if (Object.keys(patch).length > 0) silence.updateSilenceSettings(patch);
     silence.armSilenceTool();
+    // The user sees the silences the assistant works with, marked in the tool's own panel.
+    editorPanels()?.set({ view: 'special' });
     await runner.sleep(ARM_SETTLE_MS);
     if (runner.inputs().silence.silenceScan.status === 'idle') runner.inputs().silence.silenceScan.analyse();
     for (let waited = 0; waited < SCAN_START_MS && runner.inputs().silence.silenceScan.status === 'idle'; waited += POLL_MS) await runner.sleep(POLL_MS);

@@ -1,0 +1,458 @@
+// The silence tool in the real application, from an empty data folder: footage of six phrases
+// spoken by festival's HTS voice, joined by pauses of known length, one pause filled with low room
+// noise and one holding a short click. New project, Add media through the file dialog, the Special
+// view's "Remove silence" panel measures the sound by itself; its sliders, moved by their keys, change
+// what counts as silence and how much of each pause stays, and every silence it lists is held
+// against the pauses known by construction. Remove takes the checked ones out in one undoable step
+// and the panel then lists only what the clips still play; the export lasts the edit and its every
+// phrase is heard whole where the edit puts it. The settings are still there after a restart. The
+// assistant's silence tools, through the real tool server, show the panel, list the silences it
+// lists and remove them as one step of the user's history; without the application they say so.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import {
+  answerFileDialog,
+  endedNow,
+  openProjectCard,
+  press as pressIn,
+  pressKey,
+  pressShown,
+  projectFolders,
+  startDesktop,
+  waitFor,
+} from './desktop.mjs';
+import { connectAssistant, text, toolJson } from './assistant_fixtures.mjs';
+import { readWavSamples, renderPhrases, soundBounds, writeWavSamples } from './speech_fixtures.mjs';
+
+const FPS = 25;
+const FRAME = 1 / FPS;
+const PHRASES = [
+  'good morning everyone',
+  'the weather is lovely today',
+  'we walked along the river',
+  'my brother plays every night',
+  'children love coffee',
+  'telephone number seven',
+];
+// Silence before, between and after the phrases (festival's own lead and tail come on top). The
+// 2 s pause is filled with noise at -50 dBFS, quieter than any threshold but the strictest; the 3 s
+// one holds a 0.08 s click in its middle.
+const GAPS = [0.5, 0.3, 0.8, 1.5, 2.0, 3.0, 0.5];
+// The pauses are numbered by the phrase after them.
+const NOISY_PAUSE = 4;
+const CLICK_PAUSE = 5;
+const CLICK_SEC = 0.08;
+// How far a silence's edge may lie from the true end or onset of the sound beside it: the loudness
+// is read in 25 ms steps, and a fading sound goes under the threshold a little before the true end.
+const EDGE = 0.05;
+
+let desktop;
+let app;
+let page;
+let projectsDir;
+let projectFile;
+let footage;
+let client;
+
+const press = (what, selector, label) => pressIn(page, what, selector, label);
+const key = (...args) => pressKey(page, ...args);
+const readProject = () => JSON.parse(readFileSync(projectFile, 'utf8'));
+
+/** Footage of the phrases with the noise and the click laid into their pauses, and the truth of it. */
+function makeFootage(dir) {
+  const wav = path.join(dir, 'pauses.wav');
+  const speech = renderPhrases(PHRASES, GAPS, wav);
+  const { rate, samples } = readWavSamples(wav);
+  const phrases = speech.phrases.map(({ onset, end }) => ({ onset, end }));
+  let seed = 7;
+  const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648) * 2 - 1;
+  // Uniform noise of this peak has an RMS of -50 dBFS.
+  const peak = 32768 * 10 ** (-50 / 20) * Math.sqrt(3);
+  const noisy = [phrases[NOISY_PAUSE - 1].end + 0.05, phrases[NOISY_PAUSE].onset - 0.05];
+  for (let i = Math.round(noisy[0] * rate); i < Math.round(noisy[1] * rate); i += 1) samples[i] = Math.round(random() * peak);
+  const middle = (phrases[CLICK_PAUSE - 1].end + phrases[CLICK_PAUSE].onset) / 2;
+  const click = [middle - CLICK_SEC / 2, middle + CLICK_SEC / 2];
+  for (let i = Math.round(click[0] * rate); i < Math.round(click[1] * rate); i += 1) samples[i] = Math.round(0.3 * 32767 * Math.sin((2 * Math.PI * 700 * i) / rate));
+  writeWavSamples(wav, samples, rate);
+  const duration = Math.ceil(speech.duration * FPS) / FPS;
+  const video = path.join(dir, 'pauses.mp4');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc2=s=320x180:r=${FPS}:d=${duration}`, '-i', wav,
+    '-af', `apad=whole_dur=${duration}`, '-t', String(duration), '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p',
+    '-c:a', 'aac', '-ar', '48000', video,
+  ]);
+  return { video, duration, phrases, noisy, click };
+}
+
+/**
+ * The pauses of the footage as stretches of quiet [from, to] for a noise setting: the lead, the
+ * tail and each pause between two phrases; a click shorter than `minSpeechSec` is part of its pause
+ * when the quiet on each side of it is removable by itself, else it divides the pause; the low
+ * noise is quiet at a threshold above its level and sound at one below it.
+ */
+function quietStretches({ minSpeechSec, thresholdDb, minSilenceSec, padInSec, padOutSec }) {
+  const { phrases, duration, click, noisy } = footage;
+  const removable = (from, to) => to - padInSec - (from + padOutSec) >= minSilenceSec;
+  const stretches = [[0, phrases[0].onset]];
+  phrases.slice(1).forEach((next, i) => {
+    const [from, to] = [phrases[i].end, next.onset];
+    const absorbed = CLICK_SEC < minSpeechSec && removable(from, click[0]) && removable(click[1], to);
+    if (i + 1 === CLICK_PAUSE && !absorbed) stretches.push([from, click[0]], [click[1], to]);
+    else if (i + 1 === NOISY_PAUSE && thresholdDb <= -50) stretches.push([from, noisy[0]], [noisy[1], to]);
+    else stretches.push([from, to]);
+  });
+  stretches.push([phrases.at(-1).end, duration]);
+  return stretches;
+}
+
+/**
+ * The silences the tool must find at `settings`, from the truth: each quiet stretch less the audio
+ * kept after the sound before it and before the sound after it, when what is left is long enough.
+ * A quiet stretch within a tenth of a second of the limit would make the case a coin toss.
+ */
+function expectedSilences(settings) {
+  const { minSilenceSec, padInSec, padOutSec } = settings;
+  const found = [];
+  for (const [from, to] of quietStretches(settings)) {
+    const [start, end] = [from + padOutSec, to - padInSec];
+    assert.ok(Math.abs(end - start - minSilenceSec) > 0.1, `a pause of ${(to - from).toFixed(3)} s is too near the limit of ${minSilenceSec} s`);
+    if (end - start >= minSilenceSec) found.push({ start, end, quiet: [from, to] });
+  }
+  return found;
+}
+
+/** The panel's state: the scan, the silences listed and the settings as its sliders hold them. */
+const panel = () =>
+  page.evaluate(`(() => {
+    const root = document.querySelector('.silencePanel');
+    if (!root) return null;
+    const value = (id) => Number(root.querySelector('#silence-' + id)?.value);
+    return {
+      status: root.dataset.scanStatus,
+      rows: [...root.querySelectorAll('.silenceRangeList__row')].map((row) => ({
+        id: row.dataset.silenceId,
+        start: row.querySelector('.silenceRangeList__play span').textContent,
+        kept: row.dataset.kept === 'true',
+      })),
+      remove: root.querySelector('[data-silence-remove]')?.textContent ?? null,
+      settings: Object.fromEntries(['thresholdDb', 'minSpeechSec', 'minSilenceSec', 'padInSec', 'padOutSec'].map((id) => [id, value(id)])),
+      shown: [...root.querySelectorAll('.silenceSetting output')].map((o) => o.textContent),
+    };
+  })()`);
+
+const minutes = (seconds) => `${Math.floor(seconds / 60)}:${(seconds % 60).toFixed(2).padStart(5, '0')}`;
+
+/** Waits until the panel lists the silences expected at `settings`, and checks each start. */
+async function assertListed(settings, what) {
+  const expected = expectedSilences(settings);
+  const state = await waitFor(`${what}: ${expected.length} silences listed`, async () => {
+    const now = await panel();
+    return now?.status === 'ready' && now.rows.length === expected.length && now;
+  }, 15_000).catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(await panel())} for ${JSON.stringify(expected)}`);
+  });
+  state.rows.forEach((row, i) => {
+    const [m, s] = row.start.split(':').map(Number);
+    assert.ok(Math.abs(m * 60 + s - expected[i].start) <= EDGE, `${what}: silence ${i} starts at ${row.start}, the truth ${minutes(expected[i].start)}`);
+  });
+  return state;
+}
+
+/**
+ * Moves a slider of the panel with its arrow keys, as a keyboard user does: a press on its label
+ * and Shift+Tab, Tab bring the keyboard's focus to it (a slider the pointer focused leaves the arrows
+ * to the playhead); each press moves it one step.
+ */
+async function slide(id, target, step) {
+  await pressShown(page, `the label of ${id}`, `label[for="silence-${id}"] span`);
+  await waitFor(`${id} focused`, () => page.evaluate(`document.activeElement?.id === 'silence-${id}'`));
+  await key('Tab', 'Tab', 9, 8);
+  await key('Tab', 'Tab', 9);
+  await waitFor(`${id} focused by the keyboard`, () => page.evaluate(`document.activeElement?.id === 'silence-${id}'`));
+  const from = (await panel()).settings[id];
+  const presses = Math.round((target - from) / step);
+  const [name, code, vk] = presses > 0 ? ['ArrowRight', 'ArrowRight', 39] : ['ArrowLeft', 'ArrowLeft', 37];
+  for (let i = 0; i < Math.abs(presses); i += 1) await key(name, code, vk);
+  await waitFor(`${id} at ${target}`, async () => Math.abs((await panel()).settings[id] - target) < 1e-6).catch(async (error) => {
+    throw new Error(`${error.message}: ${presses} presses from ${from}; ${JSON.stringify((await panel()).settings)}, focus on ${await page.evaluate('document.activeElement?.outerHTML.slice(0, 120)')}; stored ${await page.evaluate("localStorage.getItem('ve_silence_tool')")}`);
+  });
+}
+
+/** The stretches of the source that no storyline clip plays any more. */
+function removedStretches(doc) {
+  const kept = doc.clips.map((clip) => [clip.in, clip.out]).sort((a, b) => a[0] - b[0]);
+  const removed = [];
+  let at = 0;
+  for (const [from, to] of kept) {
+    if (from > at + 1e-6) removed.push([at, from]);
+    at = Math.max(at, to);
+  }
+  if (footage.duration > at + 1e-6) removed.push([at, footage.duration]);
+  return removed;
+}
+
+/**
+ * Holds what the project's clips leave out against `silences` (from the truth): each cut on the frame
+ * grid, its edges within a frame and the reading's slack of the silence's, and never into the sound
+ * on either side: of the audio kept around the sounds no more than that slack goes.
+ */
+function assertCut(doc, silences, { padInSec, padOutSec }, what) {
+  const removed = removedStretches(doc);
+  assert.equal(removed.length, silences.length, `${what}: removed ${JSON.stringify(removed)} for ${JSON.stringify(silences)}`);
+  removed.forEach(([from, to], i) => {
+    const { start, end, quiet } = silences[i];
+    const detail = `${what}: removed ${from.toFixed(3)}–${to.toFixed(3)} for the silence ${start.toFixed(3)}–${end.toFixed(3)}`;
+    assert.ok(Math.abs(from - start) <= EDGE + FRAME && Math.abs(to - end) <= EDGE + FRAME, detail);
+    assert.ok(from >= quiet[0] + padOutSec - EDGE && to <= quiet[1] - padInSec + EDGE, `${detail} takes the audio kept around the sound`);
+    for (const t of [from, to]) assert.ok(Math.abs(t * FPS - Math.round(t * FPS)) < 1e-3, `${detail} is off the frame grid`);
+  });
+  return removed;
+}
+
+before(async () => {
+  desktop = await startDesktop();
+  const folders = projectFolders(desktop);
+  projectsDir = folders.projectsDir;
+  footage = makeFootage(folders.mediaDir);
+  app = await desktop.launch();
+  page = await desktop.connect(app.port);
+});
+
+after(async () => {
+  await client?.close();
+  await desktop?.stop();
+});
+
+const DEFAULTS = { thresholdDb: -36, minSpeechSec: 0.15, minSilenceSec: 0.8, padInSec: 0.1, padOutSec: 0.15 };
+// The settings the user chooses: a longer shortest silence and more audio kept around the sounds.
+const CHOSEN = { ...DEFAULTS, minSilenceSec: 1, padInSec: 0.2, padOutSec: 0.3 };
+let listed;
+let cutDoc;
+
+/** Where the edit plays a source time: the storyline clips one after another. */
+function exportTime(doc, t) {
+  let at = 0;
+  for (const clip of doc.clips) {
+    if (t >= clip.in - 1e-6 && t <= clip.out + 1e-6) return at + (t - clip.in);
+    at += clip.out - clip.in;
+  }
+  return NaN;
+}
+
+/**
+ * Holds the export's sound against the truth: each phrase starts and ends where the edit puts it, as
+ * long as in the footage, so no cut took part of a word; and every join between two clips lies in
+ * quiet, the audio kept around the sounds.
+ */
+function assertExportSound(file, doc) {
+  const wav = path.join(mkdtempSync(path.join(desktop.root, 'export-sound-')), 'sound.wav');
+  execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-ac', '1', '-ar', '16000', '-c:a', 'pcm_s16le', wav]);
+  const { rate, samples } = readWavSamples(wav);
+  const MARGIN = 0.1;
+  footage.phrases.forEach((phrase, i) => {
+    const [onset, end] = [exportTime(doc, phrase.onset), exportTime(doc, phrase.end)];
+    const from = Math.round((onset - MARGIN) * rate);
+    const bounds = soundBounds(samples.subarray(from, Math.round((end + MARGIN) * rate)), rate);
+    assert.ok(bounds, `phrase ${i} is not heard near ${onset.toFixed(3)} s of the export`);
+    const [heardOnset, heardEnd] = [(from + bounds.first) / rate, (from + bounds.last + 1) / rate];
+    assert.ok(
+      Math.abs(heardOnset - onset) <= 0.03 && Math.abs(heardEnd - end) <= 0.03,
+      `phrase ${i} is heard ${heardOnset.toFixed(3)}–${heardEnd.toFixed(3)} s in the export, the edit puts it at ${onset.toFixed(3)}–${end.toFixed(3)} s`,
+    );
+  });
+  let join = 0;
+  for (const clip of doc.clips.slice(0, -1)) {
+    join += clip.out - clip.in;
+    let loudest = 0;
+    for (let i = Math.round((join - 0.05) * rate); i < Math.round((join + 0.05) * rate); i += 1) loudest = Math.max(loudest, Math.abs(samples[i]));
+    assert.ok(20 * Math.log10(loudest / 32768) < -30, `the join at ${join.toFixed(3)} s of the export is not in quiet: its peak is ${(20 * Math.log10(loudest / 32768)).toFixed(1)} dBFS`);
+  }
+}
+
+test('the panel lists exactly the long pauses, its sliders move what is cut, and Remove takes the checked ones out in one undoable step', async () => {
+  // New project, the footage through the file dialog and onto the timeline.
+  assert.deepEqual(readdirSync(projectsDir), []);
+  await press('New project', 'button[data-action="new-project"]');
+  await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
+  projectFile = path.join(projectsDir, await waitFor('the new project file', () => readdirSync(projectsDir).find((name) => name.endsWith('.json'))));
+  await press('Add media', 'button.lq-media-add', 'Add media');
+  await answerFileDialog(desktop, app, footage.video);
+  await press('the card\'s "+"', '.lq-media-card .lq-media-quick-add');
+  await waitFor('the clip in the project file', () => readProject().transcript.clips?.length === 1, 15_000);
+
+  // The Special view's panel measures the file at once; at its defaults the pauses whose quiet is
+  // longer than the kept audio and 0.8 s are listed, the click inside the longest one absorbed.
+  await press('the Special view', '.lq-activity-left .lq-activity-button', 'Special');
+  let state = await assertListed(DEFAULTS, 'at the defaults');
+  assert.deepEqual(state.settings, DEFAULTS);
+  assert.deepEqual(state.shown, ['-36 dB · a quiet room', '0.15s as silence', '0.80s', '0.10s', '0.15s']);
+
+  // Noises no longer absorbed: the click divides its pause in two.
+  await slide('minSpeechSec', 0, 0.01);
+  await assertListed({ ...DEFAULTS, minSpeechSec: 0 }, 'with no noise absorbed');
+  await slide('minSpeechSec', DEFAULTS.minSpeechSec, 0.01);
+  // A threshold under the room noise makes the noisy pause sound.
+  await slide('thresholdDb', -55, 1);
+  await assertListed({ ...DEFAULTS, thresholdDb: -55 }, 'at -55 dB');
+  await slide('thresholdDb', DEFAULTS.thresholdDb, 1);
+
+  // The user's settings: only the pauses with 1 s of quiet to spare, 0.3 s kept after a sound and
+  // 0.2 s before the next.
+  await slide('minSilenceSec', CHOSEN.minSilenceSec, 0.05);
+  await slide('padOutSec', CHOSEN.padOutSec, 0.01);
+  await slide('padInSec', CHOSEN.padInSec, 0.01);
+  state = await assertListed(CHOSEN, 'at the chosen settings');
+  listed = state.rows.map((row) => row.id);
+  const expected = expectedSilences(CHOSEN);
+  assert.equal(expected.length, 3);
+
+  // The first silence kept by its box; Remove takes out the other two.
+  await pressShown(page, 'the first silence\'s box', `.silenceRangeList__row[data-silence-id="${listed[0]}"] input`);
+  await waitFor('two silences to remove', async () => (await panel()).remove?.startsWith('Remove 2 silences'));
+  await pressShown(page, 'Remove', '.silencePanel [data-silence-remove]');
+  cutDoc = await waitFor('the cut in the project file', () => {
+    const doc = readProject().transcript;
+    return doc.clips.length > 1 && doc;
+  }, 15_000);
+  assertCut(cutDoc, expected.slice(1), CHOSEN, 'removing two silences');
+  // The panel lists what is left: the kept silence, no longer kept, and nothing of the two removed.
+  await waitFor('the kept silence alone listed', async () => {
+    const now = await panel();
+    return JSON.stringify(now.rows) === JSON.stringify([{ ...state.rows[0], kept: false }]) && now.remove.startsWith('Remove 1 silence (');
+  }, 10_000).catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(await panel())}`);
+  });
+
+  // One undo brings the whole clip back, one redo cuts the same again.
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the whole clip back in the project file', () => {
+    const { clips } = readProject().transcript;
+    return clips.length === 1 && Math.abs(clips[0].in) < 1e-6 && Math.abs(clips[0].out - footage.duration) < FRAME;
+  }, 15_000);
+  await key('z', 'KeyZ', 90, 2 | 8);
+  await waitFor('the cut again in the project file', () => JSON.stringify(readProject().transcript.clips) === JSON.stringify(cutDoc.clips), 15_000);
+
+  // The export lasts the edit: the footage less what was removed, and its sound is each phrase whole.
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2')?.textContent ?? null`));
+  await press('Export', 'button.lq-export-start');
+  const done = await waitFor('the finished export', () =>
+    page.evaluate(`(() => {
+      const name = document.querySelector('.lq-export-done-name')?.textContent;
+      const folder = document.querySelector('.lq-export-settings-summary [data-row="destination"] dd')?.textContent;
+      return name && folder ? { name, folder } : null;
+    })()`),
+  180_000, 250);
+  const exported = path.join(done.folder, done.name);
+  const removedSec = removedStretches(cutDoc).reduce((sum, [a, b]) => sum + (b - a), 0);
+  const truthSec = expected.slice(1).reduce((sum, s) => sum + (s.end - s.start), 0);
+  assert.ok(Math.abs(removedSec - truthSec) <= 2 * (EDGE + FRAME), `${removedSec} s removed for the ${truthSec} s of the silences`);
+  const probed = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,duration', '-of', 'json', exported], { encoding: 'utf8' }));
+  for (const stream of probed.streams) {
+    const seconds = Number(stream.duration);
+    assert.ok(Math.abs(seconds - (footage.duration - removedSec)) <= 2 * FRAME, `the export's ${stream.codec_type} lasts ${seconds} s for ${footage.duration - removedSec} s`);
+  }
+  assertExportSound(exported, cutDoc);
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
+});
+
+test('the silence settings are the user\'s again after a restart, and the panel lists what the edit still plays', async () => {
+  const { name } = readProject();
+  assert.deepEqual(await desktop.closeWindow(await desktop.mainWindow(), 'the application to end', () => endedNow(app)), { code: 0, signal: null });
+  app = await desktop.launch();
+  page = await desktop.connect(app.port);
+  await openProjectCard(page, name);
+  await press('the Special view', '.lq-activity-left .lq-activity-button', 'Special');
+  const state = await waitFor('the measured panel', async () => {
+    const now = await panel();
+    return now?.status === 'ready' && now;
+  }, 30_000);
+  assert.deepEqual(state.settings, CHOSEN);
+  assert.deepEqual(state.shown, ['-36 dB · a quiet room', '0.15s as silence', '1.00s', '0.20s', '0.30s']);
+  assert.deepEqual(state.rows.map((row) => row.id), [listed[0]]);
+});
+
+/** The parts of `silences` that the clips of `doc` play, each at least a frame. */
+const playedOf = (silences, doc) =>
+  silences.flatMap((silence) =>
+    doc.clips.map((clip) => ({ ...silence, start: Math.max(silence.start, clip.in), end: Math.min(silence.end, clip.out) })).filter((part) => part.end - part.start >= FRAME),
+  );
+
+test('the assistant\'s silence tools find what the panel lists and remove it as one step of the user\'s history; without the application they say so', async () => {
+  client = await connectAssistant(desktop, path.join(desktop.appDataDir, 'mcp', 'lumenquill-agent'));
+  const projectId = readProject().id;
+  const opened = JSON.stringify(readProject().transcript.clips);
+  const call = (name, args = {}) => client.callTool({ name, arguments: { projectId, ...args } });
+  const done = async (name, args) => {
+    const answer = await call(name, args);
+    assert.notEqual(answer.isError, true, `${name}: ${text(answer)}`);
+    return toolJson(answer);
+  };
+  const refused = await call('find_silences', { settings: { minSilenceSec: 20 } });
+  assert.deepEqual([refused.isError, text(refused)], [true, 'minSilenceSec must be from 0.2 to 10.']);
+
+  // The panel's own settings, named as the assistant names them: the one silence the panel lists.
+  // The tool shows the panel to the user, who was looking at the media.
+  await press('the Media view', '.lq-activity-left .lq-activity-button', 'Media');
+  const panelShown = () => page.evaluate(`(() => { const e = document.querySelector('.silencePanel'); return e !== null && e.closest('[hidden]') === null; })()`);
+  await waitFor('the silence panel hidden', async () => !(await panelShown()));
+  let found = await done('find_silences', { waitSec: 40 });
+  assert.equal(await panelShown(), true, 'find_silences left the silence panel hidden');
+  assert.equal(found.status, 'ready');
+  assert.deepEqual(found.settings, { thresholdDb: -36, minSilenceSec: 1, ignoreNoisesShorterThanSec: 0.15, keepAfterSpeechSec: 0.3, keepBeforeSpeechSec: 0.2 });
+  assert.deepEqual(found.silences.map((s) => s.id), [listed[0]]);
+
+  // A shorter silence: the setting reaches the panel's slider, and the tool and the panel list the
+  // same silences, each where the truth and the edit put it; of the two removed, nothing is left.
+  const TOOL = { ...CHOSEN, minSilenceSec: 0.55 };
+  found = await done('find_silences', { settings: { minSilenceSec: TOOL.minSilenceSec }, waitSec: 40 });
+  const expected = expectedSilences(TOOL);
+  const played = playedOf(expected, cutDoc);
+  const { rows, settings } = await waitFor('the panel at the assistant\'s settings', async () => {
+    const now = await panel();
+    return now.rows.length === found.silences.length && now;
+  }, 10_000);
+  assert.deepEqual(settings, TOOL);
+  assert.deepEqual(found.silences.map((s) => s.id), rows.map((row) => row.id));
+  assert.equal(found.silences.length, played.length, `${JSON.stringify(found.silences)} for ${JSON.stringify(played)}`);
+  found.silences.forEach((silence, i) => {
+    const detail = `silence ${i}: ${JSON.stringify(silence)} for ${played[i].start.toFixed(3)}–${played[i].end.toFixed(3)}`;
+    assert.ok(Math.abs(silence.sourceStart - played[i].start) <= EDGE && Math.abs(silence.sourceEnd - played[i].end) <= EDGE, detail);
+    assert.ok(Math.abs(silence.timeline.start - exportTime(cutDoc, silence.sourceStart)) < 2e-3, detail);
+    const [m, s] = rows[i].start.split(':').map(Number);
+    assert.ok(Math.abs(m * 60 + s - silence.sourceStart) <= 0.01, `the panel lists ${rows[i].start} for ${detail}`);
+  });
+
+  // Removed, the one kept before kept again: each other long pause is cut as the panel cut them.
+  const removed = await done('remove_silences', { skip: [listed[0]] });
+  assert.deepEqual([removed.message, removed.changed], ['Removed silences.', true]);
+  const now = await waitFor('the removal in the project file', () => {
+    const doc = readProject().transcript;
+    return JSON.stringify(doc.clips) !== JSON.stringify(cutDoc.clips) && doc;
+  }, 15_000);
+  assertCut(now, expected.filter((s) => Math.abs(s.quiet[0] - expected[1].quiet[0]) > 1e-6), TOOL, 'the assistant\'s removal');
+  // One undo by the user's key, once the window takes input again, takes the whole removal back.
+  await waitFor('the assistant to stop working', () => page.evaluate(`document.querySelector('aside.agentStatus') === null`), 40_000);
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the edit before the assistant\'s removal', () => JSON.stringify(readProject().transcript.clips) === opened, 15_000).catch((e) => {
+    throw new Error(`${e.message}: ${JSON.stringify(readProject().transcript.clips)} for ${opened}`);
+  });
+
+  // Without the application the tools say so, and change nothing.
+  assert.deepEqual(await desktop.closeWindow(await desktop.mainWindow(), 'the application to end', () => endedNow(app)), { code: 0, signal: null });
+  for (const name of ['find_silences', 'remove_silences']) {
+    const answer = await call(name);
+    assert.deepEqual(
+      [answer.isError, text(answer)],
+      [true, `Open the project "${readProject().name}" in Lumenquill first. This tool works through the open editor, and the project is not open there.`],
+      name,
+    );
+  }
+  assert.equal(JSON.stringify(readProject().transcript.clips), opened);
+});
