@@ -2,7 +2,9 @@
 // its own over coloured clips made by ffmpeg whose tones tell their sound apart. "Fade sound with
 // picture", switched on in the inspector for a storyline clip's dissolve exit and for a dissolve
 // between two clips of the track above, fades their sound over the picture's transition in the
-// export and in what the preview plays into the sound server.
+// export and in what the preview plays into the sound server. A dissolve carried from the
+// Transitions view onto the join before a clip whose middle word is cut (so that it plays as two
+// pieces) exports, mixing both clips across the cut as the preview does.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -10,8 +12,9 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { openProjectCard, press, projectFolders, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, openMenu, openProjectCard, press, projectFolders, seekTo, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 import { decodedSound, exportFromHome, previewSound, toneLevel } from './export_fixtures.mjs';
+import { readPng, stagePixel } from './pixels.mjs';
 
 let desktop;
 let page;
@@ -41,8 +44,8 @@ function writeTransitionProjects() {
     colourClip(file, colour === 'amber' ? '0xffbf00' : colour, hz);
     return { id: colour, sourcePath: file, proxyPath: file, info };
   });
-  const project = (id, name, clips, liftedClips = []) =>
-    writeProjectFile(projectsDir, { id, name, transcript: { kind: 'video', sources, clips, liftedClips, output: { width: 320, height: 180, frameRate: 30 } } });
+  const project = (id, name, clips, liftedClips = [], more = {}) =>
+    writeProjectFile(projectsDir, { id, name, transcript: { kind: 'video', sources, clips, liftedClips, output: { width: 320, height: 180, frameRate: 30 }, ...more } });
   // The red clip leaves by a 1 s dissolve at its end, into a silent green one; above the green one,
   // the blue clip on track 1 dissolves over 1 s into the amber one at 4 s. No transition fades any sound yet.
   project(
@@ -54,6 +57,9 @@ function writeTransitionProjects() {
       clip('u2', 'amber', { videoTrack: 1, connectStartSec: 4 }),
     ],
   );
+  // A red clip before a blue one of three words whose middle word is cut.
+  const words = ['one', 'two', 'three'].map((text, i) => ({ id: `w${i}`, text, sourceId: 'blue', sourceStart: 0.2 + 0.6 * i, sourceEnd: 0.5 + 0.6 * i, originClipId: 'c2' }));
+  project('cut-then-dissolve', 'Cut then dissolve', [clip('c1', 'red'), clip('c2', 'blue')], [], { projectTranscript: { words }, cutIds: ['w1@@c2'] });
 }
 
 before(async () => {
@@ -73,6 +79,15 @@ after(async () => {
   await desktop?.stop();
 });
 
+/** Opens the project `name` from the home screen, closing the open one first. */
+async function openProject(name) {
+  if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
+    await openMenu(page, 'file');
+    await chooseMenuItem(page, 'close-project');
+  }
+  await openProjectCard(page, name);
+}
+
 const readProject = (id) => JSON.parse(readFileSync(path.join(projectsDir, `${id}.json`), 'utf8')).transcript;
 
 /** Opens the transition drawn on `clipId`'s card at `edge` in the inspector, by a double-click on it. */
@@ -88,7 +103,7 @@ async function openTransition(clipId, edge) {
 }
 
 test('"Fade sound with picture" fades the sound over a clip\'s dissolve exit and over a dissolve on the track above, in the export and in the preview', async () => {
-  await openProjectCard(page, 'Sound with picture');
+  await openProject('Sound with picture');
   await openTransition('c1', 'pictureOut');
   await press(page, 'the exit\'s sound switch', '.inspectorPanel .inspectorSwitchRow input[role="switch"]');
   await waitFor('the exit fading its sound in the project file', () => readProject('sound-with-picture').clips[0].edgeTransitions?.out?.audioCrossfade === true, 15_000);
@@ -117,10 +132,56 @@ test('"Fade sound with picture" fades the sound over a clip\'s dissolve exit and
   assert.ok(level(sound[0], 2.05, 2.95, TONES.red) <= 0.01, 'the red tone after the exit');
   assert.ok(level(sound[0], 4.55, 5.5, TONES.blue) <= 0.01, 'the blue tone after the cut');
 
-  // The preview plays the same fades, heard from its first sound (the red clip's, at 0 s).
+  // The preview plays the same fades, heard from its first sound (the red clip's, at 0 s); its
+  // players may start some tens of milliseconds late on the steep fades of the track above.
   const heard = await previewSound(desktop, page);
   for (const [from, to, hz, , what] of stretches) {
     const [played, exported] = [level(heard[0], from, to, hz), level(sound[0], from, to, hz)];
-    assert.ok(Math.abs(played - exported) <= 0.05, `${what}: the preview plays ${played}, the export has ${exported}`);
+    assert.ok(Math.abs(played - exported) <= 0.08, `${what}: the preview plays ${played}, the export has ${exported}`);
   }
+});
+
+test('a dissolve dragged onto the join before a clip with a cut word exports, mixing both clips across the cut as the preview does', async () => {
+  await openProject('Cut then dissolve');
+  await press(page, 'the Transitions view', '.lq-activity-left .lq-activity-button', 'Transitions');
+  const tile = '[data-transition-tile="dissolve"]';
+  await waitFor('the transition tiles enabled', () => page.evaluate(`document.querySelector('${tile}')?.disabled === false`), 30_000);
+  const first = await page.evaluate(`(() => { const r = document.querySelector('.timelineClipCard[data-lane="video"][data-clip-id="c1"]').getBoundingClientRect(); return { right: r.right, y: r.top + r.height / 2 }; })()`);
+  // The tile carried in small steps to 6 px into the second clip, and let go there.
+  const from = await uncoveredPoint(page, tile);
+  const to = { x: first.right + 6, y: first.y };
+  const mouse = (type, { x, y }, buttons) => page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
+  await mouse('mouseMoved', from, 0);
+  await mouse('mousePressed', from, 1);
+  for (let i = 1; i <= 12; i += 1) {
+    await mouse('mouseMoved', { x: from.x + ((to.x - from.x) * i) / 12, y: from.y + ((to.y - from.y) * i) / 12 }, 1);
+    await sleep(20);
+  }
+  await mouse('mouseReleased', to, 0);
+  const stored = await waitFor('the dissolve in the project file', () => readProject('cut-then-dissolve').clips[0].transition, 15_000);
+  assert.equal(stored.kind, 'dissolve');
+  // The clip cut short still has more than a second: the dissolve takes its 2 s, 1 s from each side of the cut at 2 s.
+  assert.equal(stored.duration, 2);
+
+  // The preview at the cut and half a second either side of it.
+  const times = [1.5, 2, 2.5];
+  const shown = [];
+  for (const t of times) {
+    await seekTo(page, t);
+    // The seek settles its picture over a few frames.
+    await sleep(1000);
+    shown.push(await stagePixel(page));
+  }
+  const file = await exportFromHome(page, exportsDir, 'Cut then dissolve');
+  // Picture and sound last alike: the clip before the cut word, the cut, and its rest after it.
+  const [picture, sound] = ['v:0', 'a:0'].map((stream) => Number(execFileSync('ffprobe', ['-v', 'error', '-select_streams', stream, '-show_entries', 'stream=duration', '-of', 'csv=p=0', file], { encoding: 'utf8' })));
+  assert.ok(picture > 3 && Math.abs(picture - sound) < 0.05, `the export's picture lasts ${picture} s, its sound ${sound} s`);
+  const frameAt = (t) => readPng(execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-vf', `select='eq(n,${Math.round(t * 30)})'`, '-frames:v', '1', '-f', 'image2pipe', '-c:v', 'png', '-'])).at(0.5, 0.5);
+  // The truth of a linear dissolve from 1 s to 3 s: a quarter of the blue, half, three quarters.
+  times.forEach((t, i) => {
+    const blue = (t - 1) / 2;
+    const exported = frameAt(t);
+    assert.ok(Math.abs(exported.r - 255 * (1 - blue)) < 25 && Math.abs(exported.b - 255 * blue) < 25, `the export at ${t} s: ${JSON.stringify(exported)}`);
+    assert.ok(Math.abs(shown[i].r - exported.r) < 25 && Math.abs(shown[i].b - exported.b) < 25, `at ${t} s the preview shows ${JSON.stringify(shown[i])}, the export ${JSON.stringify(exported)}`);
+  });
 });

@@ -1,5 +1,6 @@
 // Batches of a long timeline: where they are cut, and a batched export that really runs, with a
-// transition across a batch edge, to exactly the frames and samples of the programme.
+// transition across a batch edge, to exactly the frames and samples of the programme, and one with a
+// chain of transitions through its slices.
 
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -98,5 +99,24 @@ describe('a batched export', () => {
     expect(Number(frames.trim())).toBe(Math.round(built.duration * 30));
     const sound = await runTool('ffprobe', ['-v', 'error', '-select_streams', 'a:0', '-show_entries', 'stream=duration', '-of', 'csv=p=0', output]);
     expect(Number(sound.trim())).toBeCloseTo(built.duration, 1);
+  }, REAL_RUN_LIMIT_MS);
+
+  it('renders a chain of dissolves through a slice, whose middle clip each slice reads as two copies', async () => {
+    const dissolve = (to: string) => ({ kind: 'dissolve', duration: 0.4, partnerClipId: to });
+    const chain = normalizeDocument({
+      sources: [{ id: 's1', sourcePath: join(dir, 'a.mp4'), proxyPath: join(dir, 'a.mp4'), info: { duration: 6, hasVideo: true, hasAudio: true, width: 160, height: 90, frameRate: 30, audioSampleRate: 44100, audioChannels: 1 } }],
+      clips: ['c1', 'c2', 'c3', 'c4'].map((id, i, ids) => ({ id, sourceId: 's1', in: i, out: i + 0.5, transcript: null, mask: null, trimmedGaps: [], ...(ids[i + 1] ? { transition: dissolve(ids[i + 1]!) } : {}) })),
+      output: { width: 160, height: 90, fps: 30 },
+    });
+    const output = join(dir, 'chain.mp4');
+    const built = buildBatchedExport(chain, { outputPath: output, tempDir: dir, tempPrefix: 'chain', availableEncoders: ['libx264'] }, 2);
+    const forms = formsOfVersion(await runTool('ffmpeg', ['-hide_banner', '-version']));
+    for (const command of built.plan.commands) {
+      for (const scratch of command.files) writeFileSync(scratch.path, scratch.text);
+      const run = await runProgram('ffmpeg', adaptArguments(command.args, forms));
+      expect(run.code, run.stderr.slice(-3000)).toBe(0);
+    }
+    const frames = await runTool('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v:0', '-show_entries', 'stream=nb_read_frames', '-of', 'csv=p=0', output]);
+    expect(Number(frames.trim())).toBe(60);
   }, REAL_RUN_LIMIT_MS);
 });

@@ -138,24 +138,25 @@ export function transitionBlocks(
   const transitions = materials.flatMap((m) => (m.transition ? [m.transition] : []));
   if (transitions.length === 0) return { chains: [], label: base };
   const fps = options.fps !== undefined && options.fps > 0 ? Math.round(options.fps * 1000) / 1000 : 30;
-  const label = new Map(materials.map((m) => [m.clipId, m.label]));
-  const uses = new Map<string, string[]>();
-  const tap = (clipId: string, name: string) => {
-    const list = uses.get(clipId) ?? [];
-    list.push(name);
-    uses.set(clipId, list);
-  };
+  // A clip can stand in several materials (a clip cut into pieces, or a slice's copies of each side
+  // of its transitions): each tap goes to the one material that plays that side, so no label is
+  // split twice. The outgoing side is the material that starts the transition; the incoming side
+  // one of the partner's that starts none, else the partner's own.
+  const uses = new Map<number, string[]>();
+  const tap = (index: number, name: string) => uses.set(index, [...(uses.get(index) ?? []), name]);
   transitions.forEach((t, n) => {
-    if (!label.has(t.fromClipId)) throw new Error(missingPartner(t.fromClipId));
-    if (!label.has(t.toClipId)) throw new Error(missingPartner(t.fromClipId));
-    tap(t.fromClipId, `[${options.prefix}${n}atap]`);
-    tap(t.toClipId, `[${options.prefix}${n}btap]`);
+    const from = materials.findIndex((m) => m.transition === t);
+    const partner = materials.flatMap((m, index) => (m.clipId === t.toClipId ? [index] : []));
+    const to = partner.find((index) => !materials[index].transition) ?? partner[0];
+    if (to === undefined) throw new Error(missingPartner(t.fromClipId));
+    tap(from, `[${options.prefix}${n}atap]`);
+    tap(to, `[${options.prefix}${n}btap]`);
   });
   const chains: string[] = [];
-  for (const m of materials) {
-    const names = uses.get(m.clipId);
+  materials.forEach((m, index) => {
+    const names = uses.get(index);
     chains.push(names ? `${m.label}split=${names.length}${names.join('')}` : `${m.label}nullsink`);
-  }
+  });
   let current = base;
   transitions.forEach((t, n) => {
     const id = `${options.prefix}${n}`;
