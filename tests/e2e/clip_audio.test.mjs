@@ -1,18 +1,20 @@
 // A clip's sound as the user sets it in the Audio tab of the real application, read back from the
-// export's samples with ffmpeg and from what the preview plays into the sound server: a volume
+// export's samples with ffmpeg and from what the preview plays into the sound server. A new project
+// of footage added through the file dialog is normalised to -16 LUFS as it is heard. A volume
 // dragged on its slider, a fade typed at either edge (eased by the square of its progress) and a
-// mute are heard alike in both; a clip whose speech was enhanced is normalised by the level of the
-// enhanced sound it plays, not by its footage's, and lands on the target loudness in the export;
-// the AI Audio Enhancer takes hiss out of the pauses of festival speech, keeps its words as well
-// as the recogniser hears them, and brings it to -16 LUFS. A detached sound and music on an audio
+// mute are heard alike in the export and the preview; a clip whose speech was enhanced is
+// normalised by the level of the enhanced sound it plays, not by its footage's, and lands on the
+// target loudness in the export; the AI Audio Enhancer takes hiss out of the pauses of festival
+// speech, keeps its words as well as the recogniser hears them, and brings it to -16 LUFS, and its
+// Noise removal slider remixes the original back in. A detached sound and music on an audio
 // track under it play at the volume and fade set on their own audio cards. One source channel on
 // both sides, a pan, a low cut, the peak limiter, the quiet-noise gate and the compressor shape the
 // sound alike in the export and the preview, as the routing, the filter's response, the ceiling and
-// the compressor's own definition say. A clip of silence fails to
-// normalise and to enhance, saying so, and a running enhancement cancelled leaves nothing behind;
-// Reset audio to defaults is one step of the history. Volume keyframes added at the playhead ramp
-// the sound alike in the export and the preview, and fades typed on a clip at twice its speed last
-// on the timeline as long as typed.
+// the compressor's own definition say. A clip of silence fails to normalise and to enhance, saying
+// so, and a running enhancement cancelled leaves nothing behind; Reset audio to defaults is one
+// step of the history. True peak with a typed target lands the export's peak there. Volume
+// keyframes added at the playhead ramp the sound alike in the export and the preview, and fades
+// typed on a clip at twice its speed last on the timeline as long as typed.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -20,12 +22,13 @@ import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { centreOf, chooseMenuItem, dragAcross, openMenu, openProjectCard, pressKey, seekTo, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { answerFileDialog, centreOf, chooseMenuItem, dragAcross, openMenu, openProjectCard, press as pressIn, pressKey, seekTo, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 import { decodedSound, exportFromHome as exportIn, previewSound, toneLevel } from './export_fixtures.mjs';
 import { inspectorDriver } from './inspector_fixtures.mjs';
 import { pocketsphinxContinuous, renderPhrases, wordErrors } from './speech_fixtures.mjs';
 
 let desktop;
+let app;
 let page;
 let projectsDir;
 let exportsDir;
@@ -67,7 +70,9 @@ function writeAudioProjects() {
   const enhanced = path.join(projectsDir, 'enhanced-audio', 'speech-7d1e2f3a-4b5c-4d6e-8f70-8192a3b4c5d6.wav');
   mkdirSync(path.dirname(enhanced), { recursive: true });
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'aevalsrc=0.05*sin(2*PI*660*t):s=48000:c=stereo:d=6', '-c:a', 'pcm_s16le', enhanced]);
-  // A steady tone cut into two clips, for the volume, fades and mute set in the Audio tab.
+  // A quiet tone, for a project made in the application.
+  toneFootage(media('quiet.mp4'), 0.05, 4);
+  // A steady tone cut into three clips, for the volume, fades and mute set in the Audio tab.
   toneFootage(media('tone.mp4'), 0.5, 6);
   writeProjectFile(projectsDir, {
     id: 'levels', name: 'Levels', transcript: {
@@ -183,9 +188,14 @@ async function openProject(name) {
   await openProjectCard(page, name);
 }
 
-/** ffmpeg's integrated loudness (LUFS) of a file's sound between two times. */
+/**
+ * ffmpeg's integrated loudness (LUFS) of a file's sound between two times, as it is heard: a mono
+ * file (the export of mono footage) plays on both sides, where the meter would count it once.
+ */
 function loudnessOf(file, from, seconds) {
-  const run = spawnSync('ffmpeg', ['-hide_banner', '-nostats', '-ss', String(from), '-t', String(seconds), '-i', file, '-map', '0:a:0', '-af', 'ebur128', '-f', 'null', '-'], { encoding: 'utf8' });
+  const channels = Number(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'a:0', '-show_entries', 'stream=channels', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim());
+  const heard = channels === 1 ? 'pan=stereo|c0=c0|c1=c0,ebur128' : 'ebur128';
+  const run = spawnSync('ffmpeg', ['-hide_banner', '-nostats', '-ss', String(from), '-t', String(seconds), '-i', file, '-map', '0:a:0', '-af', heard, '-f', 'null', '-'], { encoding: 'utf8' });
   return Number(/I:\s+(-?[\d.]+) LUFS/.exec(run.stderr.slice(run.stderr.lastIndexOf('Summary:')))?.[1]);
 }
 
@@ -197,7 +207,7 @@ before(async () => {
   writeAudioProjects();
   // A sound server, whose output the preview's sound is read from.
   await desktop.startSound();
-  const app = await desktop.launch();
+  app = await desktop.launch();
   page = await desktop.connect(app.port);
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
   ({ clickCard, clickOn, pressShown, typeInto } = inspectorDriver(() => page, projectsDir));
@@ -205,6 +215,32 @@ before(async () => {
 
 after(async () => {
   await desktop?.stop();
+});
+
+test('a new project of footage added through the file dialog is normalised to -16 LUFS in the export', async () => {
+  const before = readdirSync(projectsDir).filter((name) => name.endsWith('.json'));
+  await pressIn(page, 'New project', 'button[data-action="new-project"]');
+  await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
+  const file = await waitFor('the new project file', () => readdirSync(projectsDir).find((name) => name.endsWith('.json') && !before.includes(name)));
+  await pressIn(page, 'Add media', 'button.lq-media-add', 'Add media');
+  await answerFileDialog(desktop, app, path.join(desktop.root, 'footage', 'quiet.mp4'));
+  await pressIn(page, 'the card\'s "+"', '.lq-media-card .lq-media-quick-add');
+  const project = () => JSON.parse(readFileSync(path.join(projectsDir, file), 'utf8'));
+  const { id } = await waitFor('the clip in the project file', () => project().transcript?.clips?.[0] ?? null, 15_000);
+  await clickCard(id);
+  // A new project opens with the inspector folded away, behind its button at the window's edge.
+  await pressIn(page, 'the Inspector button', '.lq-activity-right .lq-activity-button', 'Inspector');
+  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  await pressShown('the Normalize group', '[data-inspector-section="normalize"] .inspectorSection__title', 'Normalize');
+  await pressShown('Analyze and normalize', `#inspector-normalize-${id}-run`, 'Analyze and normalize');
+  await waitFor('the volume in the project file', () => project().transcript.clips[0].volume !== undefined, 60_000);
+  // Exported from the open editor: the file takes the project's dated name, its colons made dots.
+  await pressIn(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await pressIn(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
+  const done = await waitFor('the finished export', () => page.evaluate(`document.querySelector('.lq-export-done-name')?.textContent ?? null`), 120_000);
+  await pressIn(page, 'Close', '.lq-export-dialog button', 'Close');
+  const integrated = loudnessOf(path.join(exportsDir, done), 0.5, 3);
+  assert.ok(Math.abs(integrated + 16) <= 1, `the export reads ${integrated} LUFS`);
 });
 
 test('normalising a clip whose speech was enhanced measures the enhanced sound it plays, and the export lands on the target', async () => {
