@@ -552,7 +552,8 @@ function checkSilenceSettings(raw: unknown): Record<string, number> {
   const names = Object.keys(SILENCE_SETTINGS);
   const settings: Record<string, number> = {};
   for (const [name, value] of Object.entries(raw)) {
-    const setting = SILENCE_SETTINGS[name];
+    // Only the table's own names: "toString" or "__proto__" would find the object's inherited members.
+    const setting = Object.hasOwn(SILENCE_SETTINGS, name) ? SILENCE_SETTINGS[name] : undefined;
     if (!setting) return refuse(`Unknown silence setting ${name}. Use ${names.join(', ')}.`);
     if (!inRange(value, setting.min, setting.max)) refuse(`${name} must be from ${setting.min} to ${setting.max}.`);
     settings[setting.key] = value as number;

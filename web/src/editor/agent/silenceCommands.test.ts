@@ -18,6 +18,10 @@ describe('the silence, word-gap and loudness request checks', () => {
       { command: 'find_silences', settings: { loud: 1 } },
       refused('Unknown silence setting loud. Use thresholdDb, minSilenceSec, ignoreNoisesShorterThanSec, keepAfterSpeechSec, keepBeforeSpeechSec.'),
     ],
+    ...['toString', 'constructor', '__proto__'].map((name): [Record<string, unknown>, ReturnType<typeof refused>] => [
+      { command: 'find_silences', settings: JSON.parse(`{"${name}": 1}`) },
+      refused(`Unknown silence setting ${name}. Use thresholdDb, minSilenceSec, ignoreNoisesShorterThanSec, keepAfterSpeechSec, keepBeforeSpeechSec.`),
+    ]),
     [{ command: 'find_silences', settings: { thresholdDb: -10 } }, refused('thresholdDb must be from -60 to -20.')],
     [{ command: 'find_silences', settings: { keepAfterSpeechSec: '1' } }, refused('keepAfterSpeechSec must be from 0 to 3.')],
     [{ command: 'remove_silences', skip: 'a' }, refused('skip must be a list of silence ids from find_silences.')],
