@@ -186,6 +186,13 @@ test('from an empty data folder: a transcribed recording proofread by a pasted t
   // The after pane reads as the corrected transcript.
   const afterPane = await page.evaluate(`[...document.querySelectorAll('.aiReply .aiPane__scroll')[1].querySelectorAll('.aiPane__para')].map((p) => p.textContent.replace(/\\s+/g, ' ').trim()).join(' ')`);
   assert.equal(afterPane?.endsWith(PROOFREAD.join(' ')), true, afterPane);
+  // A fix of a capital or a full stop is drawn letter by letter inside its word: the pieces stand
+  // side by side, as the word reads, with no space opened between them.
+  const gaps = await page.evaluate(`[...document.querySelectorAll('.aiReply .aiMark')].filter((m) => m.querySelector('mark')).flatMap((m) => {
+    const parts = [...m.children].map((c) => c.getBoundingClientRect());
+    return parts.slice(1).map((r, i) => ({ word: m.textContent, gap: Math.round((r.left - parts[i].right) * 10) / 10 }));
+  })`);
+  assert.ok(gaps.length > 0 && gaps.every(({ gap }) => Math.abs(gap) < 0.5), JSON.stringify(gaps));
   await press('Apply', '.aiReply button[data-ai-apply]');
   await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.aiReply') === null`));
   await waitFor('the corrected transcript in the panel', async () => (await shownWords()).join(' ') === PROOFREAD.join(' '));
