@@ -11,8 +11,8 @@
 // both sides, a pan, a low cut, the peak limiter, the quiet-noise gate and the compressor shape the
 // sound alike in the export and the preview, as the routing, the filter's response, the ceiling and
 // the compressor's own definition say. A clip of silence fails to normalise and to enhance, saying
-// so, and a running enhancement cancelled leaves nothing behind; Reset audio to defaults is one
-// step of the history. True peak with a typed target lands the export's peak there. Volume
+// so, and a running analysis or enhancement cancelled leaves nothing behind; Reset audio to
+// defaults is one step of the history. True peak with a typed target lands the export's peak there. Volume
 // keyframes added at the playhead ramp the sound alike in the export and the preview, and fades
 // typed on a clip at twice its speed last on the timeline as long as typed.
 
@@ -529,13 +529,24 @@ test('Reset audio to defaults clears a clip\'s volume and fade as one step, whic
   await waitFor('the slider at 0 dB again', async () => (await readout()) === '0.0 dB');
 });
 
-test('Cancel stops a running enhancement at once: no message, no result, and nothing of it left on disk', async () => {
+test('Cancel stops a running analysis or enhancement at once: no message, no result, and nothing of it left on disk', async () => {
   await openProject('Long');
   const enhancedDir = path.join(projectsDir, 'enhanced-audio');
   const work = path.join(desktop.cacheHome, 'com.harrowmint.lumenquill', 'work');
   const filesBefore = readdirSync(enhancedDir).sort();
+  /** This desktop's processes that read the long footage or write the enhancer's files. */
+  const ours = () =>
+    execFileSync('ps', ['-eo', 'args'], { encoding: 'utf8' }).split('\n').filter((line) => line.includes(path.join(desktop.root, 'footage', 'long.mp4')) || (line.includes(desktop.cacheHome) && line.includes('speech-')));
   await clickCard('g1');
   await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  await pressShown('the Normalize group', '[data-inspector-section="normalize"] .inspectorSection__title', 'Normalize');
+  await pressShown('Analyze and normalize', '#inspector-normalize-g1-run', 'Analyze and normalize');
+  await waitFor('the analysis under way', () => page.evaluate(`document.getElementById('inspector-normalize-g1-run')?.textContent === 'Analyzing audio…'`));
+  await pressShown('Cancel', '[data-inspector-section="normalize"] .inspectorActions button', 'Cancel');
+  await waitFor('the analysis ended', () => page.evaluate(`document.getElementById('inspector-normalize-g1-run')?.textContent === 'Analyze and normalize'`), 10_000);
+  assert.equal(await page.evaluate(`document.querySelector('[data-normalize-message]')?.textContent ?? null`), null);
+  assert.equal(storedClip('long', 'g1').volume, undefined);
+  await waitFor('no measurement left running', () => ours().length === 0, 10_000);
   await pressShown('the AI Audio Enhancer section', '[data-inspector-section="ai_audio_enhancer"] .inspectorSection__title', 'AI Audio Enhancer');
   await pressShown('AI Audio Enhancer', '#inspector-enhance-g1-run', 'AI Audio Enhancer');
   await waitFor('the noise removal under way', () => page.evaluate(`/^Removing background noise… \\d+%$/.test(document.getElementById('inspector-enhance-g1-run')?.textContent ?? '')`), 60_000);
@@ -545,10 +556,8 @@ test('Cancel stops a running enhancement at once: no message, no result, and not
   await waitFor('nothing of the run left on disk', () =>
     readdirSync(work).filter((name) => name.startsWith('speech-')).length === 0 && readdirSync(enhancedDir).sort().join() === filesBefore.join(), 10_000);
   assert.equal(storedClip('long', 'g1').audioEnhancement, undefined);
-  // No worker or ffmpeg of the run goes on in the background: each would name its file in this
-  // desktop's cache.
-  const running = execFileSync('ps', ['-eo', 'args'], { encoding: 'utf8' }).split('\n').filter((line) => line.includes(desktop.cacheHome) && line.includes('speech-'));
-  assert.deepEqual(running, []);
+  // No worker or ffmpeg of the run goes on in the background.
+  assert.deepEqual(ours(), []);
 });
 
 test('True peak with a typed target sets the gain that brings the clip\'s peak there, and the export peaks at it', async () => {
