@@ -6,15 +6,15 @@
 // normalised by the level of the enhanced sound it plays, not by its footage's, and lands on the
 // target loudness in the export; the AI Audio Enhancer takes hiss out of the pauses of festival
 // speech, keeps its words as well as the recogniser hears them, and brings it to -16 LUFS, and its
-// Noise removal slider remixes the original back in. A detached sound and music on an audio
-// track under it play at the volume and fade set on their own audio cards. One source channel on
-// both sides, a pan, a low cut, the peak limiter, the quiet-noise gate and the compressor shape the
+// Noise removal slider remixes the original back in. A detached sound and music on an audio track
+// under it play at the volume and fade set on their own audio cards. One source channel on both
+// sides, a pan, a low cut, the peak limiter, the quiet-noise gate and the compressor shape the
 // sound alike in the export and the preview, as the routing, the filter's response, the ceiling and
 // the compressor's own definition say. A clip of silence fails to normalise and to enhance, saying
 // so, and a running analysis or enhancement cancelled leaves nothing behind; Reset audio to
-// defaults is one step of the history. True peak with a typed target lands the export's peak there. Volume
-// keyframes added at the playhead ramp the sound alike in the export and the preview, and fades
-// typed on a clip at twice its speed last on the timeline as long as typed.
+// defaults is one step of the history. True peak with a typed target lands the export's peak there.
+// Volume keyframes added at the playhead ramp the sound alike in the export and the preview, and
+// fades typed on a clip at twice its speed last on the timeline as long as typed.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
