@@ -4,11 +4,11 @@
 // ffprobe reads the footage) and its first frame (the footage's colour on screen); a project
 // duplicated from its card's menu opens with the same edit and with its undo, and an undo in the
 // copy leaves the original as it was; a project renamed from its card keeps its undo too. When another program changes a project file and writes a new
-// one while the home is open, the user's return to the window shows both as they now are.
+// one and deletes another while the home is open, the user's return to the window shows them as they now are.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -133,6 +133,7 @@ test('a project duplicated from its card opens with the same edit and its undo; 
   await press('Duplicate', '[role="menu"] button', 'Duplicate');
   const copy = await waitFor('the copy on disk', () => projectIds().find((id) => !before.includes(id)), 15_000);
   assert.equal(readProject(copy).name, `${name} copy`);
+  made.set('copy', copy);
   await waitFor('the card of the copy', async () => (await cards()).some((c) => c.id === copy));
   await openProjectCard(page, `${name} copy`);
   assert.deepEqual(readProject(copy).transcript.clips, edit);
@@ -159,12 +160,13 @@ test('a project renamed from its card keeps its edit and its undo', async () => 
   await backHome();
 });
 
-test('a project changed and one made by another program while the home is open show as they are once the user is back in the window', async () => {
+test('projects another program changed, made or deleted while the home is open show as they are once the user is back in the window', async () => {
   const changed = made.get('wide');
   const file = path.join(projectsDir, `${changed}.json`);
   const project = readProject(changed);
   await waitFor('the card of the wide project', async () => (await cards()).find((c) => c.id === changed)?.duration === '0:03');
-  // The user goes to another program, which shortens the project to 2 s, renames it and makes a project.
+  // The user goes to another program, which shortens the project to 2 s, renames it, makes a project
+  // and deletes the copy.
   const other = desktop.start('xmessage', ['-name', 'elsewhere', '-title', 'Elsewhere', 'another program']);
   const away = await waitFor('the other program\'s window', () => desktop.windows('Elsewhere')[0]);
   desktop.x('xdotool', ['windowactivate', '--sync', away]);
@@ -173,14 +175,16 @@ test('a project changed and one made by another program while the home is open s
   project.updatedAt = Date.now();
   project.transcript.clips[0].out = 2;
   writeFileSync(file, JSON.stringify(project));
+  rmSync(path.join(projectsDir, `${made.get('copy')}.json`));
   writeProjectFile(projectsDir, { id: 'elsewhere', name: 'Made elsewhere', updatedAt: Date.now(), transcript: { ...project.transcript, clips: [{ ...project.transcript.clips[0], out: 1 }] } });
   desktop.x('xdotool', ['windowactivate', '--sync', await desktop.mainWindow()]);
   other.kill();
   await waitFor('the cards as the files now are', async () => {
     const now = await cards();
     const card = now.find((c) => c.id === changed);
-    const made = now.find((c) => c.id === 'elsewhere');
-    return card?.name === 'Wide, shortened elsewhere' && card.duration === '0:02' && made?.name === 'Made elsewhere' && made.duration === '0:01';
+    const elsewhere = now.find((c) => c.id === 'elsewhere');
+    const gone = !now.some((c) => c.id === made.get('copy'));
+    return card?.name === 'Wide, shortened elsewhere' && card.duration === '0:02' && elsewhere?.name === 'Made elsewhere' && elsewhere.duration === '0:01' && gone;
   }, 20_000).catch(async (error) => {
     throw new Error(`${error.message}: the cards read ${JSON.stringify(await cards())}`);
   });

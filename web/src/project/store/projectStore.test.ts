@@ -169,6 +169,16 @@ describe('a fresh read of the list', () => {
     await store.close();
     expect((await store.open('made')).name).toBe('Made by the tool server');
 
+    // A file another program deleted leaves the list; the open project stays while its file is not there.
+    const made = await store.create();
+    memory.files.delete(`${FOLDER}/${made.id}.json`);
+    memory.files.delete(`${FOLDER}/made.json`);
+    await store.refresh();
+    expect(store.getState().projects.map((p) => p.id).sort()).toEqual(['a', made.id].sort());
+    await store.close();
+    storeProject('made', 'Made by the tool server', T0 + 5_000);
+    await store.refresh();
+
     // A failed read keeps what is listed.
     memory.core.handle('project_list_metadata', () => ({ not: 'a list' }));
     await store.refresh();

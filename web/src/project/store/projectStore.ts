@@ -251,9 +251,11 @@ export class ProjectStore {
   /**
    * Reads the folder's list again, so project files another program wrote (the tool server makes
    * new ones itself) are listed and can be opened. An entry whose file is unchanged, and the open
-   * project, stay as they are; none is dropped, so a project made here and not yet on disk stays.
+   * project, stay as they are. An entry whose file is gone (another program deleted it) goes, unless
+   * it is open (a project made here may not be on disk yet) or changed while the list was read.
    */
   async refresh(): Promise<void> {
+    const before = new Set(this.state.projects);
     let metas: ProjectFile[];
     try {
       metas = await this.backend.listMetas();
@@ -268,6 +270,10 @@ export class ProjectStore {
       const had = listed.get(meta.id);
       if (had && (had.id === currentId || had.updatedAt === meta.updatedAt)) continue;
       listed.set(meta.id, meta);
+    }
+    const found = new Set(metas.map((meta) => meta.id));
+    for (const [id, entry] of listed) {
+      if (!found.has(id) && id !== currentId && before.has(entry)) listed.delete(id);
     }
     this.setList([...listed.values()]);
   }
