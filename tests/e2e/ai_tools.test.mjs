@@ -5,7 +5,7 @@
 // corrected one, whose fixes land on the words they correct and keep those words' spoken times;
 // Clean Up copies the revision marker and numbered lines and takes back marked cuts, which remove
 // exactly the marked words' speech (held against the truth in the project, by ffprobe and by hearing
-// the export again); undo takes each back. Replies that break the formats, were made for another
+// the export again); a cut clicked in the review stays; undo takes each back. Replies that break the formats, were made for another
 // revision or name lines and words the transcript does not have are refused in their own words and
 // change nothing. A reply file dragged from another program onto the window loads into the open
 // dialog, and the editor's media-drop overlay stays away from it.
@@ -427,4 +427,49 @@ test('a reply file dragged from another program onto the window loads into the o
   assert.equal(JSON.stringify(readProject().sources), sources);
   await key('Escape', 'Escape', 27);
   await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.aiReply') === null`));
+});
+
+test('a cut clicked in the review is kept: only the ticked cuts leave the edit, and the final-transcript preview hides only those', async () => {
+  await openTool('✂ Clean Up', 'Clean up');
+  const marker = /<!-- lumenquill-transcript-revision: [0-9a-f]{16} -->/.exec(await copyForAi())?.[0];
+  const reply = ['```', marker, '1| My [[brother]]{stutter} plays every night.', '3| love [[yesterday]]{nonessential verbal padding} morning.', '```'].join('\n');
+  assert.deepEqual(await answerDialog(reply), ['2 cuts found']);
+  await press('Review', '.aiReply button[data-ai-review]', 'Review 2 cuts');
+  // A click on "yesterday" where it is drawn keeps it.
+  const mark = await waitFor('the mark of "yesterday"', () =>
+    page.evaluate(`(() => {
+      const mark = [...document.querySelectorAll('.aiReply .aiMark')].find((m) => m.textContent === 'yesterday');
+      if (!mark) return null;
+      const box = mark.getBoundingClientRect();
+      const x = box.left + box.width / 2;
+      const y = box.top + box.height / 2;
+      return document.elementFromPoint(x, y)?.closest('.aiMark') === mark ? { x, y } : null;
+    })()`));
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x: mark.x, y: mark.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+  await waitFor('one cut ticked', () => page.evaluate(`document.querySelector('.aiReply button[data-ai-apply]').textContent === 'Apply 1 cut'`));
+  await press('Show final transcript', '.aiReply .aiPane__switch input');
+  const preview = await waitFor('the final transcript', () =>
+    page.evaluate(`(() => {
+      const text = [...document.querySelectorAll('.aiReply .aiPane__para')].map((p) => p.textContent.replace(/\\s+/g, ' ').trim()).join(' ');
+      return text.includes('brother') ? null : text;
+    })()`));
+  assert.equal(preview, 'My plays every night. Beautiful today. love yesterday morning.');
+
+  const before = readProject();
+  await press('Apply', '.aiReply button[data-ai-apply]', 'Apply 1 cut');
+  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.aiReply') === null`));
+  const after = await waitFor('the cut in the project file', () => {
+    const doc = readProject();
+    return doc.cutIds.length > before.cutIds.length && doc;
+  }, 15_000);
+  const newlyCut = after.cutIds.filter((id) => !before.cutIds.includes(id)).map((id) => id.split('@@')[0]);
+  assert.deepEqual(newlyCut.map((id) => after.projectTranscript.words.find((w) => w.id === id)?.text), ['brother']);
+  // Against the voice: "brother" is no longer played, "yesterday" and its neighbours still are.
+  const removed = removedStretches(after);
+  const played = (word) => !removed.some(([from, to]) => word.start < to && word.end > from);
+  const truth = (text) => speech.words.find((w) => w.text === text);
+  assert.equal(played(truth('brother')), false, JSON.stringify(removed));
+  for (const text of ['my', 'plays', 'love', 'yesterday', 'morning']) assert.ok(played(truth(text)), `"${text}" is cut into: ${JSON.stringify(removed)}`);
 });
