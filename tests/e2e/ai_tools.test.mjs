@@ -5,10 +5,10 @@
 // corrected one, whose fixes land on the words they correct and keep those words' spoken times;
 // Clean Up copies the revision marker and numbered lines and takes back marked cuts, which remove
 // exactly the marked words' speech (held against the truth in the project, by ffprobe and by hearing
-// the export again); a cut clicked in the review stays; undo takes each back. Replies that break the formats, were made for another
-// revision or name lines and words the transcript does not have are refused in their own words and
-// change nothing. A reply file dragged from another program onto the window loads into the open
-// dialog, and the editor's media-drop overlay stays away from it.
+// the export again); a cut clicked in the review stays; undo takes each back. Replies that break the
+// formats, were made for another revision or name lines and words the transcript does not have are
+// refused in their own words and change nothing. A reply file dragged from another program onto the
+// window loads into the open dialog, and the editor's media-drop overlay stays away from it.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
