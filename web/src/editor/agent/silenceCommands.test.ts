@@ -193,3 +193,34 @@ describe('clip normalisation', () => {
     expect([...quiet.volumes, ...broken.volumes]).toEqual([]);
   });
 });
+
+describe('finding silences', () => {
+  const find = (silenceSource: SilenceGroup['silenceSource'], clips: ProjectClip[]) => {
+    const armed: string[] = [];
+    const silence = {
+      silenceSource,
+      updateSilenceSettings: () => armed.push('settings'),
+      armSilenceTool: () => armed.push('armed'),
+      silenceScan: { status: 'idle', analyse: () => armed.push('scan') },
+    } as unknown as SilenceGroup;
+    const commands = silenceCommands({
+      inputs: () => ({ edit: historyOf(clips).edit as unknown as EditHistory, busy: false, silence, wordPadding: {} as never, transcript: { speechDocument: null }, sources: [source] }),
+      entryNow: () => null,
+      committed: async () => false,
+      sleep: async () => undefined,
+      until: async (check) => check(),
+    });
+    return { armed, reply: commands.run('find_silences', { settings: {} }) };
+  };
+
+  // The scan measures the first file only while it plays with its sound, and stays idle otherwise.
+  it.each([
+    ['no clip of the first file is on the timeline', { source, clipCount: 0, soundDeletedClips: 0 }, 'Add media to the timeline first.'],
+    ['the first file plays with its sound deleted', { source, clipCount: 1, soundDeletedClips: 1 }, 'The first file has no sound to scan.'],
+    ['the first file has no sound', { source: { ...source, info: { ...source.info, hasAudio: false } }, clipCount: 1, soundDeletedClips: 0 }, 'The first file has no sound to scan.'],
+  ])('refuses, without arming a scan that cannot start, when %s', async (_, silenceSource, message) => {
+    const { armed, reply } = find(silenceSource as SilenceGroup['silenceSource'], [{ ...clip('c2', 0, 5), sourceId: 's2' }]);
+    expect(await reply).toEqual({ ok: false, message });
+    expect(armed).toEqual([]);
+  });
+});

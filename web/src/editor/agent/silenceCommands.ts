@@ -90,10 +90,12 @@ export function silenceCommands(runner: SilenceRunner) {
   };
 
   const findSilences = async (args: Record<string, unknown>): Promise<BridgeReply> => {
-    const { silence, edit } = runner.inputs();
-    const { source } = silence.silenceSource;
-    if (!source || edit.tip.clips.length === 0) return { ok: false, message: 'Add media to the timeline first.' };
-    if (source.info.hasAudio === false) return { ok: false, message: 'The first file has no sound to scan.' };
+    // The tool measures the first file only while the timeline plays it with its sound; otherwise
+    // its scan stays idle, and a report of that would leave the assistant waiting for nothing.
+    const { silence } = runner.inputs();
+    const { source, clipCount, soundDeletedClips } = silence.silenceSource;
+    if (!source || clipCount === 0) return { ok: false, message: 'Add media to the timeline first.' };
+    if (source.info.hasAudio === false || soundDeletedClips === clipCount) return { ok: false, message: 'The first file has no sound to scan.' };
     const patch = args.settings as Partial<SilenceToolPrefs>;
     if (Object.keys(patch).length > 0) silence.updateSilenceSettings(patch);
     silence.armSilenceTool();
