@@ -2,9 +2,10 @@
 // compositing manager and the test camera: Record, Screen and camera, Continue; the camera card on
 // the screen; its framing changed in the settings card by dragging the framing editor's handle; a
 // take whose screen video holds the card with that framing, mirrored; a take drawn on with a pen
-// chosen from the bar's palette; and, the bar closed, the camera dialog's framing zoomed with its
-// corner handle into a camera take. The takes are read with ffmpeg and checked against the test
-// camera's colour bars and the places the pointer drew.
+// chosen from the bar's palette; the card resized with the pointer and its gear; and, the bar
+// closed, the camera dialog's framing zoomed with its corner handle into a camera take. The takes
+// are read with ffmpeg and checked against the test camera's colour bars and the places the
+// pointer drew.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -12,7 +13,7 @@ import { readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, dragAcross, openMenu, press, startDesktop, waitFor } from './desktop.mjs';
+import { chooseMenuItem, dragAcross, openMenu, press, pressShown, startDesktop, waitFor } from './desktop.mjs';
 import { launchRecorder, recorderDriver } from './recording_fixtures.mjs';
 
 let desktop;
@@ -188,6 +189,46 @@ test('a pen chosen from the bar\'s palette draws in its colour where the pointer
     const outside = patchColours(file, x * TAKE_SCALE, y * TAKE_SCALE);
     assert.ok(outside.every((f) => !near(f.rgb, cyan, 60)), `cyan at (${x}, ${y}) of the screen`);
   }
+});
+
+test('the card resized with the pointer keeps its size when a setting changes, and its gear opens the camera settings', async () => {
+  const [id] = desktop.windows('Camera');
+  const before = desktop.windowInfo(id);
+  const shown = cardOnScreen();
+  // Its left edge (the right one stands by the screen's), 100 pixels further out: the card grows
+  // about its right edge's middle. The pointer comes in over the card, as a hand does, so that the
+  // edge's handle shows.
+  const [x, y] = [shown.x + 1, Math.round(shown.y + shown.height / 2)];
+  desktop.x('xdotool', ['mousemove', String(x + 60), String(y), 'sleep', '0.2', 'mousemove', String(x + 30), String(y), 'sleep', '0.2',
+    'mousemove', String(x), String(y), 'sleep', '0.2', 'mousedown', '1', 'mousemove', String(x - 50), String(y), 'mousemove', String(x - 100), String(y), 'mouseup', '1']);
+  const grown = await waitFor('the card grown', () => {
+    const now = desktop.windowInfo(id);
+    return now.width > before.width + 90 ? now : undefined;
+  }, 10_000);
+  const size = await waitFor('the new size stored', () =>
+    bar.evaluate(`(() => { const size = JSON.parse(localStorage.getItem('ve_recorder_prefs')).cameraOverlaySize; return size !== 100 ? size : undefined; })()`));
+  assert.ok(Math.abs(size - ((grown.width - 28) / 256) * 100) < 0.5, `stored ${size} for a card ${grown.width - 28} wide`);
+
+  // The gear in the card's top-right corner, under the pointer, opens the settings at the camera.
+  const card = cardOnScreen();
+  desktop.x('xdotool', ['mousemove', String(card.x + card.width - 30), String(card.y + 30)]);
+  desktop.x('xdotool', ['mousemove', String(card.x + card.width - 26), String(card.y + 26), 'click', '1']);
+  await waitFor('the settings window shown', () => desktop.windows('Recording settings').length === 1 || undefined, 20_000);
+  const settings = await desktop.connect(app.port, '/recorder.html');
+  await waitFor('the camera section', () => settings.evaluate(`document.querySelector('.rs-body[data-section="camera"]') !== null || undefined`));
+
+  // A setting changed there sends the card again: it keeps the size the pointer gave it.
+  for (const mirrored of [false, true]) {
+    await pressShown(settings, 'the mirror switch', '.lq-switch', 'Mirror the camera overlay');
+    await waitFor(`the mirror ${mirrored ? 'on' : 'off'}`, () =>
+      bar.evaluate(`JSON.parse(localStorage.getItem('ve_recorder_prefs')).cameraMirror === ${mirrored} || undefined`));
+    // Room for the card's update to arrive.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const now = desktop.windowInfo(id);
+    assert.deepEqual([now.x, now.y, now.width, now.height], [grown.x, grown.y, grown.width, grown.height], `mirror ${mirrored}`);
+  }
+  await press(settings, 'Done', 'button', 'Done');
+  await waitFor('the settings window hidden', () => desktop.windows('Recording settings').length === 0 || undefined, 20_000);
 });
 
 test('the bar closed lets go of the camera; the camera dialog\'s framing, zoomed with its corner handle, is the camera take\'s picture', async () => {

@@ -39,7 +39,7 @@ import { useLevelMonitor } from '../useLevelMonitor';
 import { useRecordingDevices } from '../useRecordingDevices';
 import { useTakeMachine } from '../useTakeMachine';
 import { cameraBaseOf } from '../camera/cameraBase';
-import { cameraSourceOf, isCameraPreviewAction, useBarCamera } from './useBarCamera';
+import { cameraSourceOf, isCameraPreviewAction, useBarCamera, useCameraCardControls } from './useBarCamera';
 import { useBarDrawing } from './useBarDrawing';
 import { DrawPalette } from './DrawPalette';
 import { useRecorderAgent } from './recorderAgent';
@@ -443,6 +443,7 @@ export default function RecorderBar() {
       ...(mode === 'audio' && voiceover.options ? { audioTake: voiceover.options } : {}),
     },
   });
+  useCameraCardControls({ openSettings: () => card.show('camera'), storeSize: (size) => setPrefs({ cameraOverlaySize: size }) });
 
   // A drag the card did not finish (it closed or its window went away) leaves no preview behind.
   const { endPreviews } = cameraCapture;

@@ -9,7 +9,7 @@ import type { CameraBase } from '../camera/cameraBase';
 import { useCameraCapture, type CameraCapture } from '../camera/useCameraCapture';
 import { cameraCropFractions, cameraCropRect, cameraShapeAspect, type CameraShape } from '../cameraCrop';
 import type { CameraEntry } from '../cameraCore';
-import { updateCameraOverlay, type OverlayUpdate } from '../cameraOverlay';
+import { onCameraOverlaySettings, onCameraOverlaySizeChanged, updateCameraOverlay, type OverlayUpdate } from '../cameraOverlay';
 import { cameraOverlayPixelSize, normaliseRecorderSettings, type RecorderPrefs } from '../recorderPrefs';
 import type { CameraSource, RecordingPipeline } from '../recordingArgs';
 
@@ -135,4 +135,40 @@ export function useBarCamera(options: {
   );
 
   return { ...capture, preview, endPreviews };
+}
+
+/** How long a size the card was resized to waits for a newer one, once a first one was stored. */
+export const CARD_SIZE_SETTLE_MS = 150;
+
+/**
+ * The card's own controls, heard from the core: its settings button opens the settings card at the
+ * camera, and the size it was resized to on screen becomes the stored size, so that the next update
+ * keeps it rather than putting the card back to the size stored before. The first size is stored at
+ * once, later ones once no newer one has come for a moment.
+ */
+export function useCameraCardControls(controls: { openSettings(): void; storeSize(size: number): void }): void {
+  const latest = useRef(controls);
+  latest.current = controls;
+  useEffect(() => {
+    let first = true;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const stops = [
+      onCameraOverlaySettings(() => latest.current.openSettings()),
+      onCameraOverlaySizeChanged((size) => {
+        if (size === null || !Number.isFinite(size)) return;
+        clearTimeout(timer);
+        if (first) {
+          first = false;
+          latest.current.storeSize(size);
+        } else {
+          timer = setTimeout(() => latest.current.storeSize(size), CARD_SIZE_SETTLE_MS);
+        }
+      }),
+    ];
+    for (const stop of stops) stop.catch((error: unknown) => console.warn('[recorder] could not listen to the camera card', error));
+    return () => {
+      clearTimeout(timer);
+      for (const stop of stops) void stop.then((unlisten) => unlisten()).catch(() => undefined);
+    };
+  }, []);
 }
