@@ -4,7 +4,8 @@
 // between two clips of the track above, fades their sound over the picture's transition in the
 // export and in what the preview plays into the sound server. A dissolve carried from the
 // Transitions view onto the join before a clip whose middle word is cut (so that it plays as two
-// pieces) exports, mixing both clips across the cut as the preview does.
+// pieces) exports, mixing both clips across the cut as the preview does. A wipe from a still picture
+// into a video keeps what is left of the picture after the cut, on the screen as in the export.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -44,6 +45,9 @@ function writeTransitionProjects() {
     colourClip(file, colour === 'amber' ? '0xffbf00' : colour, hz);
     return { id: colour, sourcePath: file, proxyPath: file, info };
   });
+  const still = path.join(mediaDir, 'yellow.png');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=yellow:s=320x180', '-frames:v', '1', still]);
+  sources.push({ id: 'still', sourcePath: still, proxyPath: still, info: { duration: 0, hasVideo: true, hasAudio: false, isImage: true, width: 320, height: 180 } });
   const project = (id, name, clips, liftedClips = [], more = {}) =>
     writeProjectFile(projectsDir, { id, name, transcript: { kind: 'video', sources, clips, liftedClips, output: { width: 320, height: 180, frameRate: 30 }, ...more } });
   // The red clip leaves by a 1 s dissolve at its end, into a silent green one; above the green one,
@@ -59,6 +63,8 @@ function writeTransitionProjects() {
   );
   // A red clip before a blue one of three words whose middle word is cut.
   const words = ['one', 'two', 'three'].map((text, i) => ({ id: `w${i}`, text, sourceId: 'blue', sourceStart: 0.2 + 0.6 * i, sourceEnd: 0.5 + 0.6 * i, originClipId: 'c2' }));
+  // A yellow still picture wiping over 1 s into the blue clip at 2 s.
+  project('still-wipe', 'Still wipe', [clip('c1', 'still', { transition: { kind: 'wipe', duration: 1, partnerClipId: 'c2' } }), clip('c2', 'blue')]);
   project('cut-then-dissolve', 'Cut then dissolve', [clip('c1', 'red'), clip('c2', 'blue')], [], { projectTranscript: { words }, cutIds: ['w1@@c2'] });
 }
 
@@ -184,4 +190,25 @@ test('a dissolve dragged onto the join before a clip with a cut word exports, mi
     assert.ok(Math.abs(exported.r - 255 * (1 - blue)) < 25 && Math.abs(exported.b - 255 * blue) < 25, `the export at ${t} s: ${JSON.stringify(exported)}`);
     assert.ok(Math.abs(shown[i].r - exported.r) < 25 && Math.abs(shown[i].b - exported.b) < 25, `at ${t} s the preview shows ${JSON.stringify(shown[i])}, the export ${JSON.stringify(exported)}`);
   });
+});
+
+test('a wipe from a still picture into a video shows what is left of the picture after the cut, on the screen as in the export', async () => {
+  await openProject('Still wipe');
+  // 0.6 of the way through the eased wipe (1 - 4 x 0.4^3 = 0.744 of it done), the blue clip covers
+  // the frame from a quarter of its width leftwards: the picture is left on the strip before it.
+  const t = 2.1;
+  const points = [[0.1, 'yellow'], [0.5, 'blue']];
+  const isColour = { yellow: (p) => p.r > 200 && p.g > 200 && p.b < 60, blue: (p) => p.b > 200 && p.r < 60 && p.g < 60 };
+  await seekTo(page, t);
+  let shown;
+  await waitFor(`the wipe at ${t} s on the screen`, async () => {
+    shown = [];
+    for (const [x] of points) shown.push(await stagePixel(page, x, 0.5));
+    return points.every(([, colour], i) => isColour[colour](shown[i]));
+  }, 15_000).catch((error) => {
+    throw new Error(`${error.message}; the screen shows ${JSON.stringify(shown)}`);
+  });
+  const file = await exportFromHome(page, exportsDir, 'Still wipe');
+  const frame = readPng(execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-vf', `select='eq(n,${Math.round(t * 30)})'`, '-frames:v', '1', '-f', 'image2pipe', '-c:v', 'png', '-']));
+  for (const [x, colour] of points) assert.ok(isColour[colour](frame.at(x, 0.5)), `the export at ${x} of its width: ${JSON.stringify(frame.at(x, 0.5))}`);
 });

@@ -13,7 +13,7 @@ import { FollowerVideo } from './TrackLayers';
 import { TransitionLight } from './TransitionLight';
 import type { HeldFrame, TransitionOverlay } from './transitionState';
 
-function Held({ held, url, shown }: { held: HeldFrame; url: string; shown: boolean }) {
+function Held({ held, url, image, shown }: { held: HeldFrame; url: string; image: boolean; shown: boolean }) {
   const frame = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
     if (frame.current) writeLook(frame.current, pieceLookAt(held.segment, held.lookTime));
@@ -22,19 +22,11 @@ function Held({ held, url, shown }: { held: HeldFrame; url: string; shown: boole
   const s = held.sourceTime;
   const pose = { x: propertyValueAt(clip, 'x', s), y: propertyValueAt(clip, 'y', s), scale: propertyValueAt(clip, 'scale', s) };
   const rotation = normalizeTransform(clip.transform)?.rotation ?? 0;
+  const style = { transform: `${poseTransform(pose)} rotate(${rotation}deg) var(--clip-flip,)`, objectFit: clip.fit === 'fill' ? ('cover' as const) : ('contain' as const) };
   return (
     <div className="videoTransitionFrame" ref={frame} data-transition-clip={held.segment.clipId} style={{ visibility: shown ? 'visible' : 'hidden' }}>
-      <FollowerVideo
-        sourceTime={s}
-        rate={1}
-        url={url}
-        playing={false}
-        muted
-        style={{
-          transform: `${poseTransform(pose)} rotate(${rotation}deg) var(--clip-flip,)`,
-          objectFit: clip.fit === 'fill' ? 'cover' : 'contain',
-        }}
-      />
+      {/* A still picture is no video: it is drawn as the image it is. */}
+      {image ? <img className="lq-preview-layer" src={url} alt="" crossOrigin="anonymous" style={style} /> : <FollowerVideo sourceTime={s} rate={1} url={url} playing={false} muted style={style} />}
     </div>
   );
 }
@@ -42,12 +34,14 @@ function Held({ held, url, shown }: { held: HeldFrame; url: string; shown: boole
 export interface TransitionLayerProps {
   overlay: TransitionOverlay | null;
   urlFor(sourceId: string): string | null;
+  /** Whether a source is a still picture. */
+  isImage(sourceId: string): boolean;
   zIndex: number;
   /** The frame moves of the effect clips above the storyline. */
   move?: string;
 }
 
-export function TransitionLayer({ overlay, urlFor, zIndex, move }: TransitionLayerProps) {
+export function TransitionLayer({ overlay, urlFor, isImage, zIndex, move }: TransitionLayerProps) {
   if (!overlay) return null;
   const sides = (['incoming', 'outgoing'] as const).flatMap((side) => {
     const held = overlay[side];
@@ -59,7 +53,7 @@ export function TransitionLayer({ overlay, urlFor, zIndex, move }: TransitionLay
     <>
       <div className="videoLiftedLayers videoTransitionLayers" style={{ zIndex, opacity: overlay.opacity, clipPath: overlay.clip || undefined, transform: [move, overlay.heldTransform].filter(Boolean).join(' ') || undefined }}>
         {sides.map(({ side, held, url }) => (
-          <Held key={side} held={held} url={url} shown={side === overlay.shown} />
+          <Held key={side} held={held} url={url} image={isImage(held.segment.sourceId)} shown={side === overlay.shown} />
         ))}
       </div>
       {light && <TransitionLight light={light} zIndex={zIndex} move={move} />}
