@@ -306,9 +306,13 @@ test('the camera card sits in its corner with the camera, follows the pointer, t
   await waitFor('the new size told', async () => (await sizes()).length > 0 || undefined);
   assert.deepEqual(await sizes(), [139.0625]);
 
-  // Its settings button, in the top-right corner, tells the bar to open the camera settings.
+  // Its settings button, in the top-right corner, tells the bar, which opens its settings card at
+  // the camera; the way back hides the card again.
   desktop.x('xdotool', ['mousemove', '1138', '457', 'click', '1']);
   await waitFor('the settings asked for', () => bar.evaluate('window.__cardSettings === 1') || undefined);
+  await waitFor('the settings card shown', () => desktop.windows('Recording settings').length === 1 || undefined, 20_000);
+  assert.deepEqual(await invokeIn(bar, 'show_recorder_bar'), { ok: true, value: null });
+  await hidden('Recording settings');
   // A click selects it (its edge handles show); a press anywhere else deselects it.
   const topPill = [986, 432];
   desktop.x('xdotool', ['mousemove', '986', '532', 'click', '1']);
