@@ -12,7 +12,7 @@ import { after, before, test } from 'node:test';
 
 import { connectAssistant, launchAssistant, text as toolText } from './assistant_fixtures.mjs';
 import { exportFromHome } from './export_fixtures.mjs';
-import { openProjectCard, press as pressIn, pressKey, projectFolders, seekTo, showTranscriptView, sleep, startDesktop, transcriptWordBox, dragAcross, waitFor } from './desktop.mjs';
+import { chooseMenuItem, openMenu, openProjectCard, press as pressIn, pressKey, projectFolders, seekTo, showTranscriptView, sleep, startDesktop, transcriptWordBox, dragAcross, waitFor } from './desktop.mjs';
 import { readPng } from './pixels.mjs';
 import { renderPhrases } from './speech_fixtures.mjs';
 
@@ -22,6 +22,8 @@ const SENTENCES = [
   ['my', 'brother', 'plays', 'every', 'night'],
   ['beautiful', 'garden', 'problem', 'today'],
 ];
+// One sentence spoken on without a pause a caption would break at: its captions are long rows.
+const FLOW = ['we', 'walked', 'along', 'the', 'quiet', 'river', 'in', 'the', 'early', 'morning', 'light'];
 const FPS = 25;
 const WIDTH = 640;
 const HEIGHT = 360;
@@ -32,32 +34,31 @@ let client;
 let projectsDir;
 let exportsDir;
 let speech;
+let flow;
 
 const press = (what, selector, label) => pressIn(page, what, selector, label);
-const captions = () => JSON.parse(readFileSync(path.join(projectsDir, 'talk.json'), 'utf8')).transcript.captions;
+const captions = (id = 'talk') => JSON.parse(readFileSync(path.join(projectsDir, `${id}.json`), 'utf8')).transcript.captions;
 const isRed = (p) => p.r > 180 && p.g < 80 && p.b < 80;
 const isBlue = (p) => p.b > 180 && p.r < 60 && p.g < 60;
 const isGreen = (p) => p.g > 180 && p.r < 90 && p.b < 90;
 const isBlack = (p) => p.r < 25 && p.g < 25 && p.b < 25;
 
-before(async () => {
-  desktop = await startDesktop();
-  let mediaDir;
-  ({ projectsDir, mediaDir } = projectFolders(desktop));
-  exportsDir = path.join(desktop.root, 'exports');
-  mkdirSync(exportsDir);
-  const wav = path.join(mediaDir, 'talk.wav');
-  const inside = SENTENCES.flatMap((sentence, s) => [...sentence.slice(1).map(() => 0.3), ...(s < SENTENCES.length - 1 ? [1.5] : [])]);
-  speech = renderPhrases(SENTENCES.flat(), [0.5, ...inside, 0.5], wav);
-  const duration = Math.ceil(speech.duration * FPS) / FPS;
-  const video = path.join(mediaDir, 'talk.mp4');
+/**
+ * Writes project `id` of footage of one even colour over festival speaking `texts`, one word at a
+ * time with `silences` before, between and after them; the transcript holds each word where it is
+ * spoken, with a full stop on the words at `ends`. Returns the speech with its true word times.
+ */
+function writeSpokenProject(mediaDir, id, name, texts, silences, ends) {
+  const wav = path.join(mediaDir, `${id}.wav`);
+  const spoken = renderPhrases(texts, silences, wav);
+  const duration = Math.ceil(spoken.duration * FPS) / FPS;
+  const video = path.join(mediaDir, `${id}.mp4`);
   execFileSync('ffmpeg', [
     '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `color=c=0x203040:s=${WIDTH}x${HEIGHT}:r=${FPS}:d=${duration}`, '-i', wav,
     '-af', `apad=whole_dur=${duration}`, '-t', String(duration), '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p',
     '-c:a', 'aac', '-ar', '48000', video,
   ]);
-  const ends = new Set(SENTENCES.map((sentence, s) => SENTENCES.slice(0, s).flat().length + sentence.length - 1));
-  const words = speech.words.map((word, i) => ({
+  const words = spoken.words.map((word, i) => ({
     id: `w${i}`,
     text: `${word.text}${ends.has(i) ? '.' : ''}`,
     sourceId: 's1',
@@ -65,8 +66,8 @@ before(async () => {
     sourceEnd: word.end,
     originClipId: 'c1',
   }));
-  writeFileSync(path.join(projectsDir, 'talk.json'), JSON.stringify({
-    id: 'talk', name: 'Talk', createdAt: 1_700_000_000_000, updatedAt: 1_700_000_100_000, version: 5,
+  writeFileSync(path.join(projectsDir, `${id}.json`), JSON.stringify({
+    id, name, createdAt: 1_700_000_000_000, updatedAt: 1_700_000_100_000, version: 5,
     transcript: {
       kind: 'video',
       sources: [{ id: 's1', sourcePath: video, proxyPath: video, info: { duration, hasVideo: true, hasAudio: true, width: WIDTH, height: HEIGHT, frameRate: FPS } }],
@@ -76,6 +77,19 @@ before(async () => {
       output: { width: WIDTH, height: HEIGHT, fps: FPS },
     },
   }));
+  return spoken;
+}
+
+before(async () => {
+  desktop = await startDesktop();
+  let mediaDir;
+  ({ projectsDir, mediaDir } = projectFolders(desktop));
+  exportsDir = path.join(desktop.root, 'exports');
+  mkdirSync(exportsDir);
+  const inside = SENTENCES.flatMap((sentence, s) => [...sentence.slice(1).map(() => 0.3), ...(s < SENTENCES.length - 1 ? [1.5] : [])]);
+  const ends = new Set(SENTENCES.map((sentence, s) => SENTENCES.slice(0, s).flat().length + sentence.length - 1));
+  speech = writeSpokenProject(mediaDir, 'talk', 'Talk', SENTENCES.flat(), [0.5, ...inside, 0.5], ends);
+  flow = writeSpokenProject(mediaDir, 'flow', 'Flow', FLOW, [0.5, ...FLOW.slice(1).map(() => 0.05), 0.5], new Set([FLOW.length - 1]));
   let installed;
   ({ page, installed } = await launchAssistant(desktop));
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
@@ -295,4 +309,41 @@ test('an assistant\'s set_captions restyles the captions of the running editor, 
     assert.ok(Math.abs(block.start - onTimeline(first.start)) < 0.01, `block "${block.text}" starts at ${block.start}, "${first.text}" is heard from ${onTimeline(first.start).toFixed(3)}`);
   }
   blocks.slice(1).forEach((block, i) => assert.ok(blocks[i].end <= block.start + 0.001, `block ${i + 1} runs into the next`));
+  // The assistant leaves; while it works the window takes no input but its status card's.
+  await client.close();
+  client = null;
+  await waitFor('the assistant\'s status card gone', () => page.evaluate(`document.querySelector('aside.agentStatus') === null`), 30_000);
+});
+
+test('at a large font size the captions take shorter rows that stay inside the picture, on the preview and in the export', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await openProjectCard(page, 'Flow');
+  await openCaptionsView();
+  await press('the Show captions switch', '.captionsPanel__show');
+  await waitFor('the style editor', () => page.evaluate(`!!document.querySelector('[data-captions-style]')`));
+  await typeSlider('fontSize', 160);
+  await typeHex('boxColor', '#0000ff');
+  await typeSlider('boxOpacity', 100);
+  await waitFor('the style in the project file', () => {
+    const style = captions('flow')?.style;
+    return style?.fontSize === 160 && style.boxColor === '#0000ff' && style.boxOpacity === 100;
+  }, 15_000);
+
+  // Every spoken word is in a caption of the timeline's caption lane, in order.
+  const lane = await waitFor('the caption lane', () => page.evaluate(`[...document.querySelectorAll('.timelineCaptionLane .timelineCaptionBlock')].map((b) => b.textContent).join(' ')`));
+  assert.deepEqual(lane.split(/\s+/).map((w) => w.toLowerCase().replace(/[^a-z]/g, '')), FLOW);
+
+  // Inside the first caption, its box (and so its rows) lies within the picture, clear of both edges.
+  const at = (flow.words[1].start + flow.words[1].end) / 2;
+  await seekTo(page, at, 0.03);
+  await waitFor('the first caption on the preview', () => page.evaluate(`/^\\s*we\\b/.test(document.querySelector('.lq-preview-stage .videoCaptionText')?.textContent ?? '')`));
+  await sleep(500);
+  const preview = await previewPicture();
+  const shown = extent(preview.width, preview.height, preview.pixel, isBlue);
+  assert.ok(shown.count > 0 && shown.left > 0.01 && shown.right < 0.99, `the caption box on the preview spans ${shown.left?.toFixed(3)} to ${shown.right?.toFixed(3)} of the width`);
+  const file = await exportFromHome(page, exportsDir, 'Flow');
+  const burnt = extent(WIDTH, HEIGHT, exportedFrame(file, at).pixel, isBlue);
+  assert.ok(burnt.count > 0 && burnt.left > 0.01 && burnt.right < 0.99, `the caption box in the export spans ${burnt.left?.toFixed(3)} to ${burnt.right?.toFixed(3)} of the width`);
+  assertSamePlace(shown, burnt, 'the caption box');
 });

@@ -51,7 +51,7 @@ const GAP_WORDS = [
 ];
 const GAPS_LENGTH = 13;
 
-/** The first word of the caption the "join" breaks make too tall: its 98 characters take 4 lines. */
+/** The first word of the caption the "join" breaks make too tall: its 98 characters take 3 lines of 42 (the rows the default style fits on a 1920 x 1080 canvas). */
 const TALL_FROM = 4;
 
 let desktop;
@@ -628,13 +628,13 @@ test('a caption of more than two lines shows its warning, and Ignore keeps it in
       return icons.length === 1 && { title: icons[0].title, first: icons[0].closest('.docPara').getAttribute('data-first') };
     })()`),
   );
-  assert.deepEqual(warning, { title: 'Too long: 4 lines on screen.', first: String(TALL_FROM) });
+  assert.deepEqual(warning, { title: 'Too long: 3 lines on screen.', first: String(TALL_FROM) });
 
   await press('the warning', '.docEditor .docTooTallIcon');
   await waitFor('the tip', () => page.evaluate(`document.querySelector('.docTooTallTip')?.textContent.includes('Captions usually fit in 2 lines.') === true`));
   await press('Ignore', '.docTooTallTip button', 'Ignore');
   await waitFor('the warning gone', () => page.evaluate(`document.querySelector('.docTooTallIcon, .docTooTallTip') === null`));
-  await waitFor('keepLong in the project file', () => gapsProject().captions?.keepLong?.[`g${TALL_FROM}`] === 4, 15_000);
+  await waitFor('keepLong in the project file', () => gapsProject().captions?.keepLong?.[`g${TALL_FROM}`] === 3, 15_000);
 });
 
 test('the word-gap bar counts the long pauses, marks them on the timeline, removes them in one step, and one undo brings them back', async () => {

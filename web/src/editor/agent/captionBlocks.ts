@@ -3,7 +3,7 @@
 // keys make, set by {line, word} and landed as one step of the caption record.
 
 import type { BridgeReply } from '../../assistant/bridgeLoop';
-import type { CaptionCue } from '../../project/model/captionCues';
+import { fittedCaptionOptions, type CaptionCue } from '../../project/model/captionCues';
 import type { CaptionBreak, CaptionSettings } from '../../project/model/captionSettings';
 import type { CaptionPatch } from '../workspace/captions/captionsModel';
 import { cueWordsOf, type CueWords } from '../workspace/captionState';
@@ -55,13 +55,15 @@ export interface CaptionBlockInputs {
   /** The numbered transcript, or null without words. */
   view: AiTranscript | null;
   parts: StorylineParts;
+  /** The project canvas, whose width the caption rows are fitted to. */
+  canvas: { width: number; height: number };
   captions: CaptionSettings;
   changeCaptions(patch: CaptionPatch): void;
 }
 
 /** The cues the preview lays out for the edit (whether or not they are switched on), with their words as document indices. */
-export function editCues(parts: StorylineParts, captions: CaptionSettings, documentIds: readonly string[]): { cues: CaptionCue[]; words: CueWords[] } {
-  const cues = storylineCues(parts, captions);
+export function editCues(parts: StorylineParts, canvas: CaptionBlockInputs['canvas'], captions: CaptionSettings, documentIds: readonly string[]): { cues: CaptionCue[]; words: CueWords[] } {
+  const cues = storylineCues(parts, captions, fittedCaptionOptions(captions.style, canvas.width, canvas.height));
   const viewIds = storylineSegments(parts).view.words.map((word) => word.ref);
   return { cues, words: cueWordsOf(cues, viewIds, documentIds) };
 }
@@ -150,7 +152,7 @@ export async function captionBlockCommand(
 ): Promise<BridgeReply> {
   const inputs = now();
   const documentIds = inputs.view?.document.words.map((word) => word.id) ?? [];
-  const { cues, words } = editCues(inputs.parts, inputs.captions, documentIds);
+  const { cues, words } = editCues(inputs.parts, inputs.canvas, inputs.captions, documentIds);
   if (command === 'caption_blocks') {
     const report = captionBlocksReport(inputs, cues, words);
     return report

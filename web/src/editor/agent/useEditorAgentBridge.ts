@@ -317,6 +317,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
         anchored: now.anchored,
         view: transcriptViewOf(latest.current.inputs),
         parts: { clips: now.clips, headGapSec: now.headGapSec, sources: now.sources, ...now.storylineWords },
+        canvas: latest.current.inputs.document().output,
         captions: now.captions,
         changeCaptions: now.changeCaptions,
       };

@@ -15,6 +15,7 @@ import { applyCaptionPatch } from '../workspace/captions/captionsModel';
 import { CaptionLayer } from '../stage/CaptionLayer';
 import { baseCaptionOf, captionAt, captionStore, captionTrack } from '../workspace/captionState';
 import { storylineCues, storylineSegments } from '../render/resolveStoryline';
+import { fittedCaptionOptions } from '../../project/model/captionCues';
 import { playedPieces } from '../workspace/sourceUse';
 import { TransportBar } from './TransportBar';
 import { OriginalClipView } from '../original_clip/OriginalClipView';
@@ -135,8 +136,12 @@ export function PreviewPane(_: PaneProps) {
 
   // The burnt-in captions of the export, on the same storyline time as its pieces.
   const captionCues = useMemo(
-    () => captionTrack(captions.enabled ? storylineCues({ clips, headGapSec, sources, ...storylineWords }, captions) : [], captions.style.highlight !== null),
-    [captions, clips, headGapSec, sources, storylineWords],
+    () =>
+      captionTrack(
+        captions.enabled ? storylineCues({ clips, headGapSec, sources, ...storylineWords }, captions, fittedCaptionOptions(captions.style, output.width, output.height)) : [],
+        captions.style.highlight !== null,
+      ),
+    [captions, clips, headGapSec, sources, storylineWords, output.width, output.height],
   );
   // The transcript lays its paragraphs out by these cues and seeks to where a word's cue shows.
   const { speechDocument } = workspace;

@@ -475,3 +475,9 @@ export function charactersPerRow(style: CaptionStyle, W: number, H: number): num
   const chars = Math.floor((0.9 * W - 2 * p) / (0.58 * f));
   return Number.isFinite(chars) && f > 0 ? Math.max(8, Math.min(42, chars)) : 32;
 }
+
+/**
+ * The layout of the captions drawn on a W x H canvas in a style: rows as long as the frame holds at
+ * the style's size, so a large font makes shorter rows instead of rows that run off the picture.
+ */
+export const fittedCaptionOptions = (style: CaptionStyle, W: number, H: number): CueLayoutOptions => ({ ...DEFAULT_CUE_LAYOUT, maxChars: charactersPerRow(style, W, H) });
