@@ -2,10 +2,10 @@
 // compositing manager and the test camera: Record, Screen and camera, Continue; the camera card on
 // the screen; its framing changed in the settings card by dragging the framing editor's handle; a
 // take whose screen video holds the card with that framing, mirrored; a take drawn on with a pen
-// chosen from the bar's palette; the card resized with the pointer and its gear; and, the bar
-// closed, the camera dialog's framing zoomed with its corner handle into a camera take. The takes
-// are read with ffmpeg and checked against the test camera's colour bars and the places the
-// pointer drew.
+// chosen from the bar's palette; the card resized with the pointer and its gear; the bar's
+// camera-only take of that framing; and, the bar closed, the camera dialog's framing zoomed with
+// its corner handle into a camera take. The takes are read with ffmpeg and checked against the
+// test camera's colour bars and the places the pointer drew.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -229,6 +229,26 @@ test('the card resized with the pointer keeps its size when a setting changes, a
   }
   await press(settings, 'Done', 'button', 'Done');
   await waitFor('the settings window hidden', () => desktop.windows('Recording settings').length === 0 || undefined, 20_000);
+});
+
+test('the bar\'s camera-only take records the rectangle framed in the settings card, mirrored', async () => {
+  await bar.evaluate(`(() => {
+    const select = document.querySelector('select[name="capture-mode"]');
+    select.value = 'audio';
+    select.dispatchEvent(new Event('change', { bubbles: true }));
+  })()`);
+  await waitFor('the camera-only mode', () =>
+    bar.evaluate(`JSON.parse(localStorage.getItem('ve_recorder_prefs')).captureMode === 'webcam' || undefined`));
+  const file = await takeWith(() => recordFor(3));
+  const { streams: [video] } = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=width,height',
+    '-of', 'json', file], { encoding: 'utf8' }));
+  // The stored framing is the right half of the 1280 x 720 picture, whole in height.
+  assert.deepEqual([video.width, video.height], [640, 720]);
+  for (const [k, colour] of [BARS[5], BARS[4], BARS[3]].entries()) {
+    const frames = patchColours(file, ((k + 0.5) / 3) * video.width, video.height / 2).slice(15);
+    assert.ok(frames.filter((f) => near(f.rgb, colour, 40)).length >= frames.length * 0.8,
+      `bar ${k}: ${JSON.stringify(frames.slice(0, 4).map((f) => f.rgb))}, expected ${colour}`);
+  }
 });
 
 test('the bar closed lets go of the camera; the camera dialog\'s framing, zoomed with its corner handle, is the camera take\'s picture', async () => {
