@@ -14,7 +14,9 @@
 // so, and a running analysis or enhancement cancelled leaves nothing behind; Reset audio to
 // defaults is one step of the history. True peak with a typed target lands the export's peak there.
 // Volume keyframes added at the playhead ramp the sound alike in the export and the preview, and
-// fades typed on a clip at twice its speed last on the timeline as long as typed.
+// fades typed on a clip at twice its speed last on the timeline as long as typed. A clip whose
+// enhanced speech is gone from disk says so in its section, and the export refuses it in words the
+// user can act on.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -142,6 +144,15 @@ function writeAudioProjects() {
       kind: 'video',
       sources: [{ id: 'silent', sourcePath: media('silent.mp4'), proxyPath: media('silent.mp4'), info: footageInfo(4, 1) }],
       clips: [clipOf('q1', 'silent', 0, 4)],
+      output: { width: 320, height: 180, fps: 30 },
+    },
+  });
+  // A clip whose enhanced speech was deleted from disk behind the project's back.
+  writeProjectFile(projectsDir, {
+    id: 'gone', name: 'Gone', transcript: {
+      kind: 'video',
+      sources: [{ id: 'tone', sourcePath: media('tone.mp4'), proxyPath: media('tone.mp4'), info: footageInfo(6, 1) }],
+      clips: [clipOf('z0', 'tone', 0, 1), clipOf('z1', 'tone', 1, 3, { audioEnhancement: { version: 1, path: path.join(projectsDir, 'enhanced-audio', 'speech-0d9e8f7a-6b5c-4d3e-8f21-0a9b8c7d6e5f.wav') } })],
       output: { width: 320, height: 180, fps: 30 },
     },
   });
@@ -629,4 +640,24 @@ test('a fade typed on a clip played at twice its speed lasts as long on the time
     near(level(5.1, 5.5), 0.5, 0.1, `${what}, after the fade-in`);
     near(level(5.7, 5.8), 0.5 * 0.25, fading, `${what}, half-way through the fade-out`);
   }
+});
+
+test('a clip whose enhanced speech is gone from disk says so in its section, and the export names the clip and what to do instead of failing in ffmpeg', async () => {
+  await openProject('Gone');
+  await clickCard('z1');
+  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  await pressShown('the AI Audio Enhancer section', '[data-inspector-section="ai_audio_enhancer"] .inspectorSection__title', 'AI Audio Enhancer');
+  await waitFor('the missing-file alert', () => page.evaluate(`document.querySelector('[data-inspector-section="ai_audio_enhancer"] [role="alert"]')?.textContent === 'The enhanced audio file is missing. Choose Original or enhance again.'`));
+  assert.equal(await page.evaluate(`document.getElementById('inspector-enhance-z1-enhanced').disabled`), true);
+  await pressIn(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await pressIn(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
+  const failure = await waitFor('the export\'s failure', () => page.evaluate(`document.querySelector('.lq-export-dialog [role="alert"], .lq-export-error')?.textContent ?? null`), 60_000);
+  assert.match(failure, /The enhanced speech of the clip from tone\.mp4 at 0:01 on the timeline is missing\. Select the clip and choose Original in its AI Audio Enhancer, or enhance it again, then export again\./);
+  assert.doesNotMatch(failure, /ffmpeg/);
+  await pressIn(page, 'Close', '.lq-export-dialog button', 'Close');
+  // Original brings the footage's sound back, and the export goes through.
+  await pressShown('Original', '#inspector-enhance-z1-original', 'Original');
+  await waitFor('the bypass in the project file', () => storedClip('gone', 'z1').audioEnhancement?.bypassed === true);
+  const [left] = decodedSound(await exportFromHome('Gone'));
+  assert.ok(Math.abs(toneLevel(left, 1.3, 2.7, 440) - 0.5) < 0.05, 'the export plays the footage\'s own sound');
 });

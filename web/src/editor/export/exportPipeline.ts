@@ -5,9 +5,9 @@
 // existing one. Scratch files and an unpublished part file are removed in every case.
 
 import * as fs from '../../core/fs';
-import { fittedCaptionOptions } from '../../project/model/captionCues';
 import { normalizeCaptionSettings } from '../../project/model/captionSettings';
 import { playingSoundPath } from '../../project/model/clipLook';
+import type { ProjectClip } from '../../project/model/clips';
 import type { ProjectDocument } from '../../project/model/document';
 import type { GroupExtent } from '../../project/model/groupLook';
 import { cleanExportFileName } from '../../project/model/output';
@@ -21,7 +21,7 @@ import { browserProcessorCount, mediaJobs, type MediaJobScheduler } from '../../
 import { audioArguments, containerArguments, ENCODERS, isHardwareEncoder, renderSettings, type RenderSettings, type VideoCodec } from '../render/encoderArgs';
 import { storedEncoderChoice } from './exportChoices';
 import { BATCHED_ROUTE_MAX_ITEMS } from '../render/batches';
-import { resolveStoryline, storylineCues } from '../render/resolveStoryline';
+import { resolveStoryline, storylineCues, type RenderStoryline } from '../render/resolveStoryline';
 import { needsSoundMix, soundMixCommand } from '../render/soundMix';
 import { loudnormApplyFilter, loudnormMeasureArgs, parseLoudnormMeasurement } from '../render/loudness';
 import { progressArgs, type RenderCommand } from '../render/storylineGraph';
@@ -60,6 +60,7 @@ export type ExportUserErrorCode =
   | 'sizeLimitMissed'
   | 'hdrSupportUnavailable'
   | 'cutoutMissing'
+  | 'enhancedAudioMissing'
   | 'videoSourceMissing'
   | 'audioSourceMissing'
   | 'sourceChanged'
@@ -84,6 +85,8 @@ const USER_TEXTS: Record<ExportUserErrorCode, string> = {
   hdrSupportUnavailable: 'HDR export requires FFmpeg with zscale and tonemap support.',
   cutoutMissing:
     'The background-removed copy of the clip from {{name}} at {{time}} on the timeline is missing. Select the clip and choose Original in its AI background removal, or remove its background again, then export again.',
+  enhancedAudioMissing:
+    'The enhanced speech of the clip from {{name}} at {{time}} on the timeline is missing. Select the clip and choose Original in its AI Audio Enhancer, or enhance it again, then export again.',
   diskFull: 'There is not enough free space to finish the export. Free up some space or choose another folder, then export again.',
   videoSourceMissing:
     'The video this project was built from is no longer at {{path}}. Your transcript and cuts are safe — locate the file in the Media panel to preview or render.',
@@ -196,6 +199,31 @@ function sourceError(problem: SourceProblem): ExportUserError {
   return new ExportUserError('sourceChanged', { path, now: formatDurationShort(problem.length), was: formatDurationShort(source.info.duration) });
 }
 
+/**
+ * The clip that plays first of those whose enhanced speech, playing in place of their sound, is
+ * gone from disk: ffmpeg would stop on the missing file with nothing the user could act on.
+ */
+async function missingEnhancedSpeech(
+  clips: readonly ProjectClip[],
+  sources: readonly ProjectSource[],
+  storyline: Pick<RenderStoryline, 'clips' | 'layers' | 'sounds'>,
+  exists: (path: string) => Promise<boolean>,
+): Promise<{ sourcePath: string; timelineIn: number } | undefined> {
+  let first: { sourcePath: string; timelineIn: number } | undefined;
+  for (const clip of clips) {
+    const path = playingSoundPath(clip);
+    if (path === undefined || clip.audioEnabled === false) continue;
+    const starts = [
+      ...storyline.clips.filter((piece) => piece.clipId === clip.id).map((piece) => piece.timelineIn),
+      ...[...storyline.layers, ...storyline.sounds].filter((layer) => layer.clip.id === clip.id).map((layer) => layer.timelineIn),
+    ];
+    if (starts.length === 0 || (await exists(path))) continue;
+    const timelineIn = Math.min(...starts);
+    if (first === undefined || timelineIn < first.timelineIn) first = { sourcePath: sources.find((source) => source.id === clip.sourceId)?.sourcePath ?? path, timelineIn };
+  }
+  return first;
+}
+
 /** Why a folder took no file, in the user's words where the system's error is a known one. */
 function writeFailure(error: unknown): string {
   const text = errorText(error);
@@ -211,8 +239,7 @@ function writeFailure(error: unknown): string {
  * captions are also drawn on the picture: the track is what viewers turn on themselves.
  */
 function exportCues(document: ProjectDocument) {
-  const captions = normalizeCaptionSettings(document.captions);
-  return storylineCues(document, captions, fittedCaptionOptions(captions.style, document.output.width, document.output.height));
+  return storylineCues(document, normalizeCaptionSettings(document.captions));
 }
 
 // ---- progress -------------------------------------------------------------------------------
@@ -356,6 +383,8 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
       if (readPaths.some((path) => samePath(path, outputPath) || samePath(path, partPath))) {
         throw new ExportUserError('outputPathAliasesSource');
       }
+      const lost = await missingEnhancedSpeech(clips, sources, resolveStoryline(document), (path) => fs.exists(path).catch(() => false));
+      if (lost) throw new ExportUserError('enhancedAudioMissing', { name: lastComponent(lost.sourcePath), time: formatClock(lost.timelineIn) });
       const problem = await sourceProblem(document.sources, used, fileFacts(env.runner, job.signal));
       if (problem) throw sourceError(problem);
       attempt = { scratch: new Set(), partPath, published: false };
