@@ -5,6 +5,7 @@
 // existing one. Scratch files and an unpublished part file are removed in every case.
 
 import * as fs from '../../core/fs';
+import { fittedCaptionOptions } from '../../project/model/captionCues';
 import { normalizeCaptionSettings } from '../../project/model/captionSettings';
 import { playingSoundPath } from '../../project/model/clipLook';
 import type { ProjectClip } from '../../project/model/clips';
@@ -239,7 +240,8 @@ function writeFailure(error: unknown): string {
  * captions are also drawn on the picture: the track is what viewers turn on themselves.
  */
 function exportCues(document: ProjectDocument) {
-  return storylineCues(document, normalizeCaptionSettings(document.captions));
+  const captions = normalizeCaptionSettings(document.captions);
+  return storylineCues(document, captions, fittedCaptionOptions(captions.style, document.output.width, document.output.height));
 }
 
 // ---- progress -------------------------------------------------------------------------------
