@@ -2,7 +2,8 @@
 // dialog and its card's "+", and is exported through the title bar's Export and the dialog. The
 // export stores its folder and file name in the project, yet Undo (the Edit menu's item and Ctrl+Z)
 // takes back the clip, not "export settings", and every state undo and redo reach keeps the
-// export's settings in the project file.
+// export's settings in the project file. A file name typed in the dialog and left with Escape is
+// the project's too, with no undo step, and the dialog offers it when it opens again.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -18,6 +19,7 @@ let page;
 let projectsDir;
 let mediaDir;
 let footage;
+let projectId;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
 const projectIds = () => readdirSync(projectsDir).filter((name) => name.endsWith('.json')).map((name) => name.slice(0, -5));
@@ -59,6 +61,7 @@ test('the first export of a new project stores its settings without an undo step
   await press('New project', 'button[data-action="new-project"]');
   await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
   const id = await waitFor('the new project file', () => projectIds()[0]);
+  projectId = id;
   await press('Add media', 'button.lq-media-add', 'Add media');
   await answerFileDialog(desktop, app, footage);
   await press('the card\'s "+"', '.lq-media-quick-add', 'Add take to end');
@@ -113,4 +116,25 @@ test('the first export of a new project stores its settings without an undo step
   assert.deepEqual(readProject(id).transcript.clips, edited.clips);
   assert.deepEqual(settings(readProject(id).transcript.output), exported);
   assert.deepEqual(await undoRedoState(), { undo: true, redo: false });
+});
+
+test('a file name typed in the export dialog and left with Escape is kept with the project, without an undo step', async () => {
+  const before = await undoRedoState();
+  const openDialog = async () => {
+    await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+    await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-file-name') !== null`));
+  };
+  await openDialog();
+  await press('the file name', 'input.lq-export-file-name');
+  await pressKey(page, 'a', 'KeyA', 65, 2);
+  await page.client.Input.insertText({ text: 'Rough cut' });
+  await waitFor('the typed name', () => page.evaluate(`document.querySelector('.lq-export-file-name').value === 'Rough cut'`));
+  await pressKey(page, 'Escape', 'Escape', 27);
+  await waitFor('the export dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
+  await waitFor('the name in the project file', () => readProject(projectId).transcript.output.fileName === 'Rough cut', 15_000);
+  assert.deepEqual(await undoRedoState(), before, 'keeping the name adds nothing to undo or redo');
+  await openDialog();
+  assert.equal(await page.evaluate(`document.querySelector('.lq-export-file-name').value`), 'Rough cut');
+  await press('Cancel', '.lq-export-dialog button', 'Cancel');
+  await waitFor('the export dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
 });

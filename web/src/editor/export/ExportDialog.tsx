@@ -9,7 +9,7 @@ import * as fs from '../../core/fs';
 import { STORAGE_KEYS } from '../../prefs/storageKeys';
 import { writeStored } from '../../prefs/storage';
 import type { ProjectDocument } from '../../project/model/document';
-import { cleanExportFileName } from '../../project/model/output';
+import { cleanExportFileName, normalizeExportSettings } from '../../project/model/output';
 import { pickFolder } from '../../project/store/files';
 import { Modal } from '../../ui/modal';
 import './exportDialog.css';
@@ -184,7 +184,7 @@ function ChoiceRow<T extends string>({ label, className, value, options, onChang
 export interface ExportDialogProps {
   document: ProjectDocument;
   projectName: string;
-  /** Lands the settings of a finished export as the project's own, without an undo step. */
+  /** Lands settings as the project's own without an undo step: a finished export's, or a file name typed before closing. */
   onOutput(output: ProjectDocument['output']): void;
 }
 
@@ -231,6 +231,15 @@ export function ExportDialog({ document, projectName, onOutput }: ExportDialogPr
   const formatOption = (container: string) => `${FORMAT_LABELS[container]} — ${t(`format.notes.${container}`)} (.${container})`;
   const soundSources = useMemo(() => document.sources.map((source) => source.info).filter((info) => info.hasAudio), [document.sources]);
 
+  // A file name typed and left without an export is kept with the project when the dialog closes.
+  const [openedName] = useState(choices.fileName);
+  const close = () => {
+    if (choices.fileName !== openedName && cleanExportFileName(choices.fileName) !== '') {
+      onOutput(normalizeExportSettings({ ...document.output, fileName: choices.fileName }));
+    }
+    closeExportDialog();
+  };
+
   const start = async () => {
     setCancelled(false);
     try {
@@ -259,7 +268,7 @@ export function ExportDialog({ document, projectName, onOutput }: ExportDialogPr
   const left = formatTimeLeft(t, session.progress);
 
   return (
-    <Modal onClose={closeExportDialog} ariaLabel={t('title')} className="lq-project-dialog lq-export-dialog" closeDisabled={session.busy}>
+    <Modal onClose={close} ariaLabel={t('title')} className="lq-project-dialog lq-export-dialog" closeDisabled={session.busy}>
       <header className="lq-dialog-header">
         <h2>{t('title')}</h2>
       </header>
@@ -525,7 +534,7 @@ export function ExportDialog({ document, projectName, onOutput }: ExportDialogPr
             <p className="lq-export-summary">
               {summaryLine([FORMAT_LABELS[settings.container], t(`quality.${presets.preset}`), encoder ? t(`encoderMetadata.${encoder}.name`) : null, soundText(settings, presets.output), estimate])}
             </p>
-            <button type="button" onClick={closeExportDialog}>
+            <button type="button" onClick={close}>
               {t('actions.cancel')}
             </button>
             <button type="button" className="lq-primary lq-export-start" disabled={!desktop || target === null || tooSmall} onClick={() => void start()}>
@@ -551,7 +560,7 @@ export function ExportDialog({ document, projectName, onOutput }: ExportDialogPr
           </button>
         )}
         {(view === 'done' || view === 'error') && (
-          <button type="button" className="lq-primary" onClick={closeExportDialog}>
+          <button type="button" className="lq-primary" onClick={close}>
             {t('actions.close')}
           </button>
         )}
