@@ -10,10 +10,11 @@ namespace {
 
 // The events the core sends under plain names. "recording-usage-attempt" and
 // "recorder-settings-action" are not among them: pages send those too.
-constexpr std::array<std::string_view, 25> kCoreEvents = {
+constexpr std::array<std::string_view, 26> kCoreEvents = {
     kMainCloseRequestedEvent,
     "local-engine-status",
     "local-engine-progress",
+    "local-engine-session-ended",
     "background-removal-model-progress",
     "background-removal-progress",
     "speech-denoise-progress",

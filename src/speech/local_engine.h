@@ -43,7 +43,7 @@ struct WorkerSessions {
 
 inline constexpr std::size_t kCancelledIds = 64;
 
-struct LocalEngine {
+struct LocalEngine : std::enable_shared_from_this<LocalEngine> {
   WorkerSessions sessions;
   std::atomic<bool> install_running{false};
   std::atomic<bool> cancel_requested{false};

@@ -130,9 +130,10 @@ std::optional<LineChannel::Message> LineChannel::receive(
   return message;
 }
 
-bool start_output_reader(FileDescriptor output, std::shared_ptr<LineChannel> channel) {
+bool start_output_reader(FileDescriptor output, std::shared_ptr<LineChannel> channel,
+                         std::function<void()> on_end) {
   try {
-    std::thread([output = std::move(output), channel]() mutable {
+    std::thread([output = std::move(output), channel, on_end = std::move(on_end)]() mutable {
       WorkerLineReader reader(output.get());
       for (;;) {
         auto outcome = reader.read_line();
@@ -148,6 +149,7 @@ bool start_output_reader(FileDescriptor output, std::shared_ptr<LineChannel> cha
       }
       output.close();
       channel->close_sender();
+      if (on_end) on_end();
     }).detach();
     return true;
   } catch (const std::system_error&) {

@@ -117,8 +117,10 @@ class WorkerSession {
 };
 
 // Starts the thread that reads the worker's standard output into `channel` until the output ends,
-// a read fails or the receiver is gone; false when the thread could not start.
-bool start_output_reader(FileDescriptor output, std::shared_ptr<LineChannel> channel);
+// a read fails or the receiver is gone, and then calls `on_end` on that thread; false when the
+// thread could not start.
+bool start_output_reader(FileDescriptor output, std::shared_ptr<LineChannel> channel,
+                         std::function<void()> on_end = {});
 
 struct WorkerProgress {
   std::string stage;

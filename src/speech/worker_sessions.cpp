@@ -1,6 +1,7 @@
 #include "speech/worker_sessions.h"
 
 #include <algorithm>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -76,6 +77,30 @@ std::optional<LocalWorkerError> check_handshake(const std::string& line) {
   return std::nullopt;
 }
 
+// What the output reader does when the worker's output ends. A worker that ended on its own (it
+// crashed or was killed) while its session is still registered can answer nothing more; the pages
+// hear of it, so that a session they keep warm between runs is closed rather than handed to the
+// next run. A session that was closed is no longer registered, and an engine that is gone (the
+// application is ending) has nobody to tell.
+std::function<void()> worker_end_notice(const SpeechHost& host, LocalEngine& engine,
+                                        const std::shared_ptr<WorkerSession>& session,
+                                        const std::string& id) {
+  return [engine_ref = engine.weak_from_this(), send = host.send_event, warn = host.warn,
+          session_ref = std::weak_ptr<WorkerSession>(session), id] {
+    const auto alive = engine_ref.lock();
+    const auto ended = session_ref.lock();
+    if (!alive || !ended) return;
+    {
+      const std::scoped_lock lock(alive->sessions.sessions_mutex);
+      const auto it = alive->sessions.sessions.find(id);
+      if (it == alive->sessions.sessions.end() || it->second != ended) return;
+    }
+    if (const auto sent = send(std::string(kSessionEndedEvent), {{"sessionId", id}}); !sent) {
+      warn("[local-engine] session end emit failed: " + sent.error());
+    }
+  };
+}
+
 WorkerResult<std::string> start_session(const SpeechHost& host, LocalEngine& engine,
                                         const std::filesystem::path& worker,
                                         const std::filesystem::path& models,
@@ -90,7 +115,8 @@ WorkerResult<std::string> start_session(const SpeechHost& host, LocalEngine& eng
   }
   auto channel = std::make_shared<LineChannel>();
   auto session = std::make_shared<WorkerSession>(child.pid, std::move(child.input), channel);
-  if (!start_output_reader(std::move(child.output), channel)) {
+  if (!start_output_reader(std::move(child.output), channel,
+                           worker_end_notice(host, engine, session, id))) {
     return fail_worker_start(host, sessions, session, id,
                              LocalWorkerError::protocol("worker output reader could not start"));
   }

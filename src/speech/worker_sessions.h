@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "speech/local_engine.h"
 
@@ -12,6 +13,8 @@ namespace lq::speech {
 
 inline constexpr auto kHandshakeDeadline = std::chrono::seconds(10);
 inline constexpr auto kLoadDeadline = std::chrono::seconds(300);
+// Sent with {"sessionId"} when a registered session's worker ends without being closed.
+inline constexpr std::string_view kSessionEndedEvent = "local-engine-session-ended";
 
 // The session id, or the sentence of the failure.
 Result<std::string> open_worker_session(const SpeechHost& host, LocalEngine& engine,

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -108,7 +109,9 @@ class SpeechFixture : public ::testing::Test {
   std::filesystem::path resources_ = root_.path() / "app";
   std::filesystem::path cache_ = root_.path() / "cache";
   SpeechHost host_;
-  LocalEngine engine_;
+  // Shared, as the application holds it: a worker's reader thread keeps only a weak hold on it.
+  std::shared_ptr<LocalEngine> engine_owner_ = std::make_shared<LocalEngine>();
+  LocalEngine& engine_ = *engine_owner_;
   std::function<void(const std::string&, const Json&)> on_event_;
 
  private:

@@ -355,5 +355,34 @@ TEST_F(FakeWorker, ClosingASessionEndsTheRequestWaitingOnIt) {
   EXPECT_EQ(load.error(), "worker protocol failed: worker stdout closed");
 }
 
+TEST_F(FakeWorker, AWorkerThatEndsOnItsOwnIsAnnouncedButAClosedOneIsNot) {
+  script({{"ready", kReady}});
+  ASSERT_TRUE(open("s1"));
+  ASSERT_TRUE(open("s2"));
+  const auto pids = worker_starts();
+  ASSERT_EQ(pids.size(), 2u);
+  const auto ended = [this](const std::string& id) {
+    for (const auto& [name, payload] : events()) {
+      if (name == kSessionEndedEvent && payload == Json{{"sessionId", id}}) return true;
+    }
+    return false;
+  };
+
+  ::kill(std::stoi(pids[0]), SIGKILL);
+  for (int i = 0; i < 300 && !ended("s1"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(ended("s1"));
+  // Its session stays registered until the pages close it.
+  EXPECT_FALSE(
+      std::holds_alternative<LocalWorkerError>(find_worker_session(engine_.sessions, "s1")));
+
+  close_worker_session(host_, engine_, "s2");
+  ASSERT_TRUE(ends(pids[1]));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(ended("s2"));
+  close_worker_session(host_, engine_, "s1");
+}
+
 }  // namespace
 }  // namespace lq::speech

@@ -16,6 +16,8 @@ export const LOCAL_UNAVAILABLE = 'Local transcription is available in the deskto
 export const LOCAL_CANCELLED = 'The operation was cancelled.';
 export const LOCAL_STATUS_EVENT = 'local-engine-status';
 export const LOCAL_PROGRESS_EVENT = 'local-engine-progress';
+/** The core's word that a session's worker ended without being closed. */
+export const LOCAL_SESSION_ENDED_EVENT = 'local-engine-session-ended';
 export const WARM_IDLE_MS = 120_000;
 export const LOCAL_CHUNK_TIMEOUT_MS = 60_000;
 
@@ -275,8 +277,29 @@ interface WarmEntry {
 let warm: WarmEntry | undefined;
 let creating: Promise<WarmEntry> | undefined;
 let pageHideHandlers = false;
+let watchingEnds: Promise<unknown> | undefined;
+
+/**
+ * A warm session whose worker ended (it crashed or was killed) can answer nothing more: it stops
+ * being the warm session, so the next run opens a fresh one. It is closed now when idle, else when
+ * its run lets go of it.
+ */
+function watchSessionEnds(): Promise<unknown> {
+  watchingEnds ??= listen(LOCAL_SESSION_ENDED_EVENT, (event) => {
+    const ended = (event.payload as { sessionId?: unknown } | null)?.sessionId;
+    const entry = warm;
+    if (!entry || entry.sessionId !== ended) return;
+    warm = undefined;
+    if (entry.leases === 0) void closeForWarm(entry);
+  }).catch((error: unknown) => {
+    watchingEnds = undefined;
+    console.warn('[local-transcription] could not watch for ended workers', error);
+  });
+  return watchingEnds;
+}
 
 async function createWarm(signal?: AbortSignal): Promise<WarmEntry> {
+  await watchSessionEnds();
   const session = await openSession(signal);
   session.detachSignal();
   const loaded = loadModel(session.sessionId);

@@ -101,6 +101,7 @@ describe('a project transcription run', () => {
   it.each([
     ['a failed build without a known cause', 'audio', new Error('something odd'), 'audio_prep'],
     ['a local chunk whose file is gone', 'transcribe', new Error('Transcription failed. x', { cause: Object.assign(new Error('could not open /c/kept.wav (os error 2)'), { localStage: 'chunk' }) }), 'audio_prep'],
+    ['a worker that ended before the chunk was sent', 'transcribe', new Error('Transcription failed. x', { cause: Object.assign(new Error('worker protocol failed: Broken pipe (os error 32)'), { localStage: 'chunk' }) }), 'worker_protocol'],
     ['a model that does not load', 'transcribe', Object.assign(new Error('worker returned an error: bad model'), { localStage: 'load' }), 'model_load'],
     ['a service that refuses the request', 'transcribe', Object.assign(new Error('Bad request'), { status: 422 }), 'request_error:422'],
   ])('counts %s in its category', async (_, phase, error, detail) => {
