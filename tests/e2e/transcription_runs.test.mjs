@@ -4,9 +4,11 @@
 // service, its own reason when the service refuses a key. A long local run stopped by the
 // application's sudden end leaves the project as it was and is taken up again after a restart,
 // reusing the parts that had finished; a run whose worker ends keeps the finished parts and says
-// so, and Retry transcribes the rest; an online service that refuses the key, answers what is not
-// JSON or keeps failing leaves the project without words and says why; and a project of several
-// clips gets each clip's words on that clip, a clip added later through Transcribe new parts.
+// so, and Retry transcribes the rest, taking the failure's notice away; a kept-warm worker that
+// ends while idle is replaced by a fresh one for the next run; an online service that refuses the
+// key, answers what is not JSON or keeps failing leaves the project without words and says why;
+// and a project of several clips gets each clip's words on that clip, a clip added later through
+// Transcribe new parts.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -60,6 +62,7 @@ let long;
 let talk;
 let short;
 let several;
+let again;
 
 const readProject = (id) => JSON.parse(readFileSync(path.join(projectsDir, `${id}.json`), 'utf8')).transcript;
 const recoveryDir = () => path.join(desktop.appDataDir, 'transcription-recovery');
@@ -84,6 +87,9 @@ const workers = () =>
     .map((line) => Number(line.trim().split(/\s+/)[0]));
 const runStatus = () => page.evaluate(`document.querySelector('[data-tx-status]')?.textContent ?? null`);
 const runError = () => page.evaluate(`document.querySelector('[data-tx-error]')?.textContent ?? null`);
+/** The texts of the notices on screen (not those leaving), with their tones. */
+const notices = () =>
+  page.evaluate(`[...document.querySelectorAll('.lq-snackbar[data-state="open"]')].map((n) => [n.dataset.tone, n.querySelector('.lq-snackbar-message').textContent])`);
 
 /**
  * Speech of `phrases` in a WAV of the footage folder and the project source for it, with the facts
@@ -216,6 +222,8 @@ before(async () => {
   const aIn = (a.truth.phrases[0].end + a.truth.phrases[1].onset) / 2;
   writeAudioProject('clips', 'Three clips', [a.source, b.source], [clipOf('c1', 'sa', aIn, a.truth.duration), clipOf('c2', 'sb', 0, b.truth.duration)]);
   several = { a, b, c, aIn };
+  again = spokenSource('again', SENTENCES.slice(0, 3), 1.5);
+  writeAudioProject('again', 'After the worker', [again.source], [clipOf('c1', 'again', 0, again.truth.duration)]);
   await startKeyring();
   await launchApp();
   await useTestServices();
@@ -323,9 +331,18 @@ test('a run whose worker ends keeps the parts that finished and says so, and Ret
   assert.equal(covered[0].sourceStart, 0);
   assert.ok(covered[0].sourceEnd > 20 && covered[0].sourceEnd < talk.truth.duration - 20, JSON.stringify(covered));
   for (const word of partial.projectTranscript.words) assert.ok(word.sourceEnd <= covered[0].sourceEnd + 1e-6, JSON.stringify(word));
+  const stopped = `Transcription stopped: ${error}`;
+  await waitFor('the notice of the failed run', async () => (await notices()).some(([tone, text]) => tone === 'error' && text === stopped), 10_000);
 
   await press(page, 'Retry', 'button[data-tx-action="retry"]', 'Retry');
   assert.equal((await settledRun()).error, null);
+  // The run that succeeded takes the failed run's notice away and leaves its own.
+  const shown = await waitFor('only the notice of the finished run', async () => {
+    const now = await notices();
+    return now.every(([, text]) => text !== stopped) && now.some(([, text]) => text.startsWith('Transcription complete')) && now;
+  }, 10_000).catch(() => notices());
+  assert.ok(shown.some(([, text]) => text.startsWith('Transcription complete')), JSON.stringify(shown));
+  assert.deepEqual(shown.filter(([tone]) => tone === 'error'), []);
   const doc = await waitFor('the whole transcript', () => {
     const d = readProject('talk');
     return d.projectTranscript.coverage?.[0]?.sourceEnd === talk.truth.duration && d;
@@ -334,6 +351,29 @@ test('a run whose worker ends keeps the parts that finished and says so, and Ret
   // The retry heard only what the first run had not: the words it kept are still there, unchanged.
   const first = new Map(partial.projectTranscript.words.map((w) => [w.id, w]));
   for (const [id, word] of first) assert.deepEqual(doc.projectTranscript.words.find((w) => w.id === id), word);
+});
+
+test('a kept-warm worker that ends while idle is not handed to the next run: that run starts a fresh worker and gets its words', async () => {
+  // The run before left its worker running, model loaded, for the next run.
+  const idle = await waitFor('the kept-warm worker', () => {
+    const running = workers();
+    return running.length === 1 && running;
+  }, 10_000);
+  process.kill(idle[0], 'SIGKILL');
+  await waitFor('the worker gone', () => !workers().includes(idle[0]), 10_000);
+
+  await openProject('After the worker');
+  await press(page, 'Transcribe project', 'button[data-tx-action="start"]', 'Transcribe project');
+  assert.equal((await settledRun()).error, null);
+  const doc = await waitFor('the words in the project file', () => {
+    const d = readProject('again');
+    return d.projectTranscript?.words?.length > 0 && d;
+  }, 15_000);
+  assertSpokenTimes(doc, 'c1', again);
+  assert.deepEqual(doc.projectTranscript.coverage, [{ sourceId: 'again', sourceStart: 0, sourceEnd: again.truth.duration }]);
+  const fresh = workers();
+  assert.equal(fresh.length, 1, JSON.stringify(fresh));
+  assert.notEqual(fresh[0], idle[0]);
 });
 
 test('an online service that refuses the key, answers what is not JSON or keeps failing leaves the project without words and says why', async () => {

@@ -110,7 +110,8 @@ export function useTranscriptionController(input: TranscriptionControllerInput):
   const { start: startRun, cancel: cancelRun } = projectTx;
   const [showLocalSetup, setShowLocalSetup] = useState(false);
   const [localStatus, setLocalStatus] = useState<LocalEngineStatus | undefined>(undefined);
-  const memory = useRef<{ force: boolean; retryWindows?: SourceWindow[]; requests: number }>({ force: false, requests: 0 });
+  // `failureNotice`: the notice of the last failed run, which a later successful run takes away.
+  const memory = useRef<{ force: boolean; retryWindows?: SourceWindow[]; requests: number; failureNotice?: number }>({ force: false, requests: 0 });
   const latest = useRef({ input, provider, t });
   latest.current = { input, provider, t };
 
@@ -137,6 +138,12 @@ export function useTranscriptionController(input: TranscriptionControllerInput):
   );
 
   const onOpenTranscriptionSettings = useCallback(() => openSettingsDialog('transcription'), []);
+
+  const forgetFailureNotice = useCallback(() => {
+    const id = memory.current.failureNotice;
+    memory.current.failureNotice = undefined;
+    if (id !== undefined) latest.current.input.snackbar.dismiss(id);
+  }, []);
 
   const startProjectTranscription = useCallback(
     async (force: boolean, retryWindows?: readonly SourceWindow[]): Promise<string | undefined> => {
@@ -209,6 +216,7 @@ export function useTranscriptionController(input: TranscriptionControllerInput):
           }),
         onDone: (words) => {
           memory.current.retryWindows = undefined;
+          forgetFailureNotice();
           const total = runState.built?.totalDuration;
           const empty = runState.emptyParts;
           const covered = empty.length > 0 && total !== undefined ? complementRanges(empty, total) : undefined;
@@ -219,11 +227,19 @@ export function useTranscriptionController(input: TranscriptionControllerInput):
           installProjectTranscriptionRun(runState, words, host(), installTexts, covered, false);
           memory.current.retryWindows = uncoveredSourceWindows(runState.built?.segments ?? [], covered);
         },
-        ...(chosen === 'local' ? { onFailed: (text: string) => showLocalFix(text, latest.current.input.snackbar, tr, () => setShowLocalSetup(true)) } : {}),
+        ...(chosen === 'local'
+          ? {
+              onFailed: (text: string) =>
+                void showLocalFix(text, latest.current.input.snackbar, tr, () => setShowLocalSetup(true)).then((id) => {
+                  forgetFailureNotice();
+                  memory.current.failureNotice = id;
+                }),
+            }
+          : {}),
       });
       return undefined;
     },
-    [startRun],
+    [startRun, forgetFailureNotice],
   );
 
   const handleTranscribeProject = useCallback(() => void startProjectTranscription(false), [startProjectTranscription]);
@@ -282,9 +298,9 @@ export function useTranscriptionController(input: TranscriptionControllerInput):
   };
 }
 
-/** After a failed local run: what is wrong with the engine, as a notice with the way out. */
-function showLocalFix(text: string, snackbar: SnackbarApi, t: (key: string, values?: Record<string, unknown>) => string, openSetup: () => void): void {
-  getLocalEngineStatus()
+/** After a failed local run: what is wrong with the engine, as a notice with the way out; the notice's id. */
+function showLocalFix(text: string, snackbar: SnackbarApi, t: (key: string, values?: Record<string, unknown>) => string, openSetup: () => void): Promise<number> {
+  return getLocalEngineStatus()
     .catch((error: unknown) => {
       console.debug('[local-transcription] status read after a failed run failed', error);
       return { state: 'unavailable' } as LocalEngineStatus;
@@ -297,7 +313,7 @@ function showLocalFix(text: string, snackbar: SnackbarApi, t: (key: string, valu
           : fix === 'repair'
             ? { label: t('transcriptionMessages.fix.repairAction'), onClick: () => openSettingsDialog('transcription') }
             : undefined;
-      snackbar.show(t(`transcriptionMessages.fix.${fix}`, { error: text, site: PRODUCT_LINKS.website }), { tone: 'error', ...(action ? { action } : {}) });
+      return snackbar.show(t(`transcriptionMessages.fix.${fix}`, { error: text, site: PRODUCT_LINKS.website }), { tone: 'error', ...(action ? { action } : {}) });
     });
 }
 
