@@ -5,7 +5,9 @@
 // export and in what the preview plays into the sound server. A dissolve carried from the
 // Transitions view onto the join before a clip whose middle word is cut (so that it plays as two
 // pieces) exports, mixing both clips across the cut as the preview does. A wipe from a still picture
-// into a video keeps what is left of the picture after the cut, on the screen as in the export.
+// into a video keeps what is left of the picture after the cut, on the screen as in the export. A
+// Zoom Out added from the Effects view over a picture with a red band at its left edge starts
+// magnified (the band out of view) and ends on the whole frame, on the screen as in the export.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -63,6 +65,14 @@ function writeTransitionProjects() {
   );
   // A red clip before a blue one of three words whose middle word is cut.
   const words = ['one', 'two', 'three'].map((text, i) => ({ id: `w${i}`, text, sourceId: 'blue', sourceStart: 0.2 + 0.6 * i, sourceEnd: 0.5 + 0.6 * i, originClipId: 'c2' }));
+  // Blue with a red band over its left tenth.
+  const band = path.join(mediaDir, 'band.mp4');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=blue:s=320x180:r=30:d=6,drawbox=x=0:y=0:w=32:h=180:color=red:t=fill',
+    '-f', 'lavfi', '-i', `aevalsrc=${LEVEL}*sin(2*PI*300*t):s=48000:d=6`, '-shortest', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', band,
+  ]);
+  sources.push({ id: 'band', sourcePath: band, proxyPath: band, info });
+  project('zoom-out-alone', 'Zoom out alone', [clip('c1', 'band', { out: 3 })]);
   // A yellow still picture wiping over 1 s into the blue clip at 2 s.
   project('still-wipe', 'Still wipe', [clip('c1', 'still', { transition: { kind: 'wipe', duration: 1, partnerClipId: 'c2' } }), clip('c2', 'blue')]);
   project('cut-then-dissolve', 'Cut then dissolve', [clip('c1', 'red'), clip('c2', 'blue')], [], { projectTranscript: { words }, cutIds: ['w1@@c2'] });
@@ -211,4 +221,29 @@ test('a wipe from a still picture into a video shows what is left of the picture
   const file = await exportFromHome(page, exportsDir, 'Still wipe');
   const frame = readPng(execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-vf', `select='eq(n,${Math.round(t * 30)})'`, '-frames:v', '1', '-f', 'image2pipe', '-c:v', 'png', '-']));
   for (const [x, colour] of points) assert.ok(isColour[colour](frame.at(x, 0.5)), `the export at ${x} of its width: ${JSON.stringify(frame.at(x, 0.5))}`);
+});
+
+test('a Zoom Out added from the Effects view starts magnified and ends on the whole frame, on the screen as in the export', async () => {
+  await openProject('Zoom out alone');
+  await press(page, 'the Effects view', '.lq-activity-left .lq-activity-button', 'Effects');
+  await press(page, 'Add Zoom Out', 'button', 'Add Zoom Out at the playhead');
+  const zoom = await waitFor('the zoom block in the project file', () => readProject('zoom-out-alone').liftedClips?.find((c) => c.effect === 'zoomOut'), 15_000);
+  const length = zoom.out - zoom.in;
+  // At 120 % about the middle, the frame's left twentieth shows the picture an eighth of its width
+  // in, past the band; once the zoom has ended it shows the band.
+  const isRed = (p) => p.r > 180 && p.g < 80 && p.b < 80;
+  const isBlue = (p) => p.b > 180 && p.r < 80 && p.g < 80;
+  const readings = [[0, isBlue, 'magnified at the start'], [Math.ceil(length * 10) / 10 + 0.2, isRed, 'the whole frame after the end']];
+  for (const [t, ok, what] of readings) {
+    await seekTo(page, t);
+    let seen;
+    await waitFor(`the picture ${what} on the screen`, async () => ok((seen = await stagePixel(page, 0.05, 0.5))), 15_000).catch((error) => {
+      throw new Error(`${error.message}; the screen shows ${JSON.stringify(seen)} at ${t} s`);
+    });
+  }
+  const file = await exportFromHome(page, exportsDir, 'Zoom out alone');
+  for (const [t, ok, what] of readings) {
+    const frame = readPng(execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-vf', `select='eq(n,${Math.round(t * 30)})'`, '-frames:v', '1', '-f', 'image2pipe', '-c:v', 'png', '-']));
+    assert.ok(ok(frame.at(0.05, 0.5)), `the export ${what}: ${JSON.stringify(frame.at(0.05, 0.5))}`);
+  }
 });

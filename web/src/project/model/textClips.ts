@@ -148,6 +148,7 @@ export function makeEffectClip(
   } as LiftedClip;
   if (kind === 'spotlight') clip.spotlight = { ...DEFAULT_SPOTLIGHT, shape: 'rect' };
   if (kind === 'zoomIn') clip.zoom = normalizeZoom({ amount: 140, autoDuration: true });
-  if (kind === 'zoomOut') clip.zoom = normalizeZoom({ amount: 100, autoDuration: true });
+  // A zoom out on its own starts from the default magnification, as its automatic length does.
+  if (kind === 'zoomOut') clip.zoom = normalizeZoom({ autoDuration: true });
   return { lifted: [...lifted, clip], newId: newId! };
 }
