@@ -224,6 +224,13 @@ test('each caption style chosen with the panel\'s controls is the one the previe
   await flipSection('Highlight the current word', true, (style) => style.highlight === '#fff800');
   await flipSection('Highlight the current word', false, (style) => style.highlight === null);
   await flipSection('Outline', true, (style) => style.outline === true);
+  // Undo takes the outline back off, switch and all; Redo puts it on again.
+  await press('Undo', 'button.timelineToolButton[title="Undo"]');
+  await waitFor('the outline undone in the project file', () => captions().style.outline === undefined && captions().style.boxColor === '#0000ff', 15_000);
+  await waitFor('the Outline switch off', () => page.evaluate(`${sectionSwitch('Outline')}.checked === false`));
+  await press('Redo', 'button.timelineToolButton[title="Redo"]');
+  await waitFor('the outline back in the project file', () => captions().style.outline === true, 15_000);
+  await waitFor('the Outline switch on', () => page.evaluate(`${sectionSwitch('Outline')}.checked === true`));
 
   // On the preview at "brother": red glyphs in a blue box centred on 30 % of the height.
   await seekTo(page, heard(1), 0.03);
