@@ -1,11 +1,11 @@
 // The recorder bar's camera and drawing as a user meets them, on a 1920 x 1080 desktop with a
 // compositing manager and the test camera: Record, Screen and camera, Continue; the camera card on
 // the screen; its framing changed in the settings card by dragging the framing editor's handle; a
-// take whose screen video holds the card with that framing, mirrored; a take drawn on with a pen
-// chosen from the bar's palette; the card resized with the pointer and its gear; the bar's
-// camera-only take of that framing; and, the bar closed, the camera dialog's framing zoomed with
-// its corner handle into a camera take. The takes are read with ffmpeg and checked against the
-// test camera's colour bars and the places the pointer drew.
+// take whose screen video holds the card with that framing, mirrored, and the microphone's sound; a
+// take drawn on with a pen chosen from the bar's palette; the card resized with the pointer and its
+// gear; the bar's camera-only take of that framing; and, the bar closed, the camera dialog's
+// framing zoomed with its corner handle into a camera take. The takes are read with ffmpeg and
+// checked against the test camera's colour bars, the tone played and the places the pointer drew.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -14,7 +14,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { chooseMenuItem, dragAcross, openMenu, press, pressShown, startDesktop, waitFor } from './desktop.mjs';
-import { launchRecorder, recorderDriver } from './recording_fixtures.mjs';
+import { launchRecorder, recorderDriver, sineLevelDb } from './recording_fixtures.mjs';
 
 let desktop;
 let app;
@@ -39,7 +39,7 @@ before(async () => {
   await page.evaluate(`(async () => {
     const R = window.__lqRecorder;
     localStorage.setItem('ve_recorder_prefs', JSON.stringify({ folder: ${JSON.stringify(takes)}, resolution: 720, format: 'mkv',
-      mic: false, desktopAudio: false, screenCountdownSeconds: 0 }));
+      mic: true, desktopAudio: false, screenCountdownSeconds: 0 }));
     const store = new R.EncoderVerdicts();
     store.load(await R.ffmpegIdentity(new R.SidecarFfmpegRunner()));
     store.verdicts.set('linux:0:0:0:1920x1080:720@30+e9:libx264:download', true);
@@ -107,7 +107,7 @@ const cardOnScreen = () => {
 // The test camera's colour bars from its left edge, as its pattern draws them.
 const BARS = [[255, 0, 0], [0, 255, 0], [255, 255, 0], [0, 0, 255], [255, 0, 255], [0, 255, 255]];
 
-test('Screen and camera from the home screen: the framing dragged in the settings card is the card\'s picture in the one screen video, mirrored', async () => {
+test('Screen and camera from the home screen: one screen video with the microphone and the card, whose picture is the framing dragged in the settings card, mirrored', async () => {
   await press(page, 'the home screen\'s Record button', '[data-action="record"]');
   await press(page, 'the Screen and camera card', '[data-mode="screen-camera"]');
   await press(page, 'Continue', '[data-action="continue"]');
@@ -141,7 +141,20 @@ test('Screen and camera from the home screen: the framing dragged in the setting
   await waitFor('the settings window hidden', () => desktop.windows('Recording settings').length === 0 || undefined, 20_000);
 
   const shown = cardOnScreen();
-  const file = await takeWith(() => recordFor(3));
+  // A tone of peak 0.25 (-12 dB) into the microphone.
+  const tone = desktop.playTone('micsink', 0.25, 30);
+  let file;
+  try {
+    file = await takeWith(() => recordFor(3));
+  } finally {
+    process.kill(tone.pid, 'SIGTERM');
+  }
+  // The microphone is in the one video too.
+  const audio = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'a', '-show_entries', 'stream=codec_name', '-of', 'csv=p=0', file],
+    { encoding: 'utf8' }).trim().split('\n');
+  assert.deepEqual(audio, ['aac']);
+  const level = sineLevelDb(file, 0);
+  assert.ok(Math.abs(level - 20 * Math.log10(0.25)) < 3, `the microphone's tone reads ${level} dB`);
   // The card's middle row in the take: the camera's right half, mirrored and trimmed about its
   // centre to the card's 16:9, is three bars: cyan, magenta and blue from the left. The whole
   // picture would show six; unmirrored, the half would read red, green, yellow.
