@@ -17,7 +17,7 @@ import { clipVideoChain, fadeFilters, fillFactor, fitToFrameFilter, frameGeometr
 import { frameSpan, rateText, seconds } from './filterNumbers';
 import { expressionFps, keyframedTransformFilter, opacityFilter } from './expressions';
 import { edgeFramesEnable, fadesBesideAnimation, motionBlurFilters, motionMasks, motionMaskFilter, motionMoves, motionWindow, pictureMotion, pictureMotionExpressions, layoutBox, type PictureMotion } from './pictureAnimation';
-import type { RenderClip, RenderLayer } from './resolveStoryline';
+import type { RenderClip, RenderLayer } from './storylineRecords';
 
 export const layerSourceMissing = (sourceId: string) =>
   `A clip on a video track refers to a file that is not in the project (${sourceId}).`;
