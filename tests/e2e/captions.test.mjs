@@ -12,7 +12,7 @@ import { after, before, test } from 'node:test';
 
 import { connectAssistant, launchAssistant, text as toolText } from './assistant_fixtures.mjs';
 import { exportFromHome } from './export_fixtures.mjs';
-import { chooseMenuItem, openMenu, openProjectCard, press as pressIn, pressKey, projectFolders, seekTo, showTranscriptView, sleep, startDesktop, transcriptWordBox, dragAcross, waitFor } from './desktop.mjs';
+import { answerFileDialog, chooseMenuItem, openMenu, openProjectCard, press as pressIn, pressKey, projectFolders, seekTo, showTranscriptView, sleep, startDesktop, transcriptWordBox, dragAcross, waitFor } from './desktop.mjs';
 import { readPng } from './pixels.mjs';
 import { renderPhrases } from './speech_fixtures.mjs';
 
@@ -29,6 +29,7 @@ const WIDTH = 640;
 const HEIGHT = 360;
 
 let desktop;
+let app;
 let page;
 let client;
 let projectsDir;
@@ -91,7 +92,7 @@ before(async () => {
   speech = writeSpokenProject(mediaDir, 'talk', 'Talk', SENTENCES.flat(), [0.5, ...inside, 0.5], ends);
   flow = writeSpokenProject(mediaDir, 'flow', 'Flow', FLOW, [0.5, ...FLOW.slice(1).map(() => 0.05), 0.5], new Set([FLOW.length - 1]));
   let installed;
-  ({ page, installed } = await launchAssistant(desktop));
+  ({ app, page, installed } = await launchAssistant(desktop));
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
   client = await connectAssistant(desktop, installed);
 });
@@ -255,6 +256,15 @@ test('each caption style chosen with the panel\'s controls is the one the previe
   const between = (speech.words[4].end + speech.words[5].start) / 2 + 0.3;
   const gap = exportedFrame(file, between);
   assert.equal(extent(WIDTH, HEIGHT, gap.pixel, (p) => isRed(p) || isBlue(p)).count, 0, `a caption in the export at ${between.toFixed(2)} s`);
+
+  // A press in the middle of "Upload custom font" opens the file chooser, and the font it takes
+  // becomes the captions' font; the font's reset, beside it, brings Inter back.
+  await openCaptionsView();
+  await press('Upload custom font', await mark(`[...document.querySelectorAll('[data-captions-style] button')].find((b) => b.textContent.trim() === 'Upload custom font')`));
+  await answerFileDialog(desktop, app, '/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf');
+  await waitFor('the custom font in the project file', () => /^[0-9a-f]{64}$/.test(captions().style.customFont?.id ?? ''), 20_000);
+  await press('Reset Font', '[data-captions-style] button.inspectorReset', 'Reset Font');
+  await waitFor('the font reset in the project file', () => captions().style.customFont === undefined && captions().style.fontFamily === undefined, 15_000);
 });
 
 test('an assistant\'s set_captions restyles the captions of the running editor, and its caption blocks lie on the spoken words after a cut', async () => {

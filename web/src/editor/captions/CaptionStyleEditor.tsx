@@ -124,10 +124,22 @@ export function CaptionStyleEditor({ style, imported, disabled, onChange, onPrev
   return (
     <div className="captionsPanel__style" data-captions-style>
       <InspectorSection {...section('text', 'text')}>
-        <div className="inspectorField">
-          <FontPicker font={font} title={label('fontFamily')} onChoose={(choice) => onChange(choice.customFont ? { customFont: choice.customFont, fontFamily: undefined } : { fontFamily: choice.fontFamily, customFont: undefined })} />
-          <ResetButton label={label('fontFamily')} reset={{ ...reset('fontFamily'), disabled: disabled || (!style.customFont && (style.fontFamily ?? 'inter') === 'inter'), onReset: () => onChange({ fontFamily: undefined, customFont: undefined }) }} />
-        </div>
+        <FontPicker
+          font={font}
+          title={label('fontFamily')}
+          onChoose={(choice) => onChange(choice.customFont ? { customFont: choice.customFont, fontFamily: undefined } : { fontFamily: choice.fontFamily, customFont: undefined })}
+          reset={{
+            label: label('fontFamily'),
+            action: {
+              ...reset('fontFamily'),
+              disabled: disabled || (!style.customFont && (style.fontFamily ?? 'inter') === 'inter'),
+              onReset: () => {
+                onPreview(null);
+                onChange({ fontFamily: undefined, customFont: undefined });
+              },
+            },
+          }}
+        />
         {weights.length >= 2 && (
           <label className="inspectorField">
             <span>{label('fontWeight')}</span>

@@ -7,6 +7,7 @@ import { useTranslation } from 'react-i18next';
 import type { CustomFont } from '../../project/model/customFontRef';
 import { FONT_CATALOGUE } from '../../project/model/fontCatalogue';
 import type { FontChoice } from '../../project/model/textRanges';
+import { ResetButton, type ResetAction } from './fields/KeyframeControl';
 import { CUSTOM_FONT_KINDS, customFontFamily, importCustomFont, listCustomFonts, loadCustomFont, validateCustomFontFace } from '../../media/customFonts';
 
 /** The name of each font weight in the weight menus' texts. */
@@ -17,12 +18,14 @@ interface FontPickerProps {
   font: FontChoice | null;
   title: string;
   onChoose(font: FontChoice): void;
+  /** A reset of the font, shown in the field's own reset column beside the upload. */
+  reset?: { label: string; action: ResetAction };
 }
 
 const valueOf = (font: FontChoice | null) => (font === null ? '' : font.customFont ? `custom:${font.customFont.id}` : font.fontFamily);
 const byLabel = (a: CustomFont, b: CustomFont) => a.label.localeCompare(b.label);
 
-export function FontPicker({ font, title, onChoose }: FontPickerProps) {
+export function FontPicker({ font, title, onChoose, reset }: FontPickerProps) {
   const { t } = useTranslation('editor');
   const [custom, setCustom] = useState<CustomFont[]>([]);
   const [busy, setBusy] = useState(false);
@@ -111,6 +114,19 @@ export function FontPicker({ font, title, onChoose }: FontPickerProps) {
       <button type="button" className="lq-link-button" title={t('inspector.textStyle.uploadHelp')} disabled={busy} onClick={() => file.current?.click()}>
         {busy ? t('inspector.textStyle.loadingFont') : t('inspector.textStyle.upload')}
       </button>
+      {reset && (
+        <ResetButton
+          label={reset.label}
+          disabled={busy || reset.action.disabled}
+          reset={{
+            ...reset.action,
+            onReset: () => {
+              setError(null);
+              reset.action.onReset();
+            },
+          }}
+        />
+      )}
       <input
         ref={file}
         type="file"
