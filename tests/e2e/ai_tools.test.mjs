@@ -8,7 +8,8 @@
 // the export again); a cut clicked in the review stays; undo takes each back. Replies that break the
 // formats, were made for another revision or name lines and words the transcript does not have are
 // refused in their own words and change nothing. A reply file dragged from another program onto the
-// window loads into the open dialog, and the editor's media-drop overlay stays away from it.
+// window loads into the open dialog, and the editor's media-drop overlay stays away from it. An
+// excerpt whose first word joins two spoken words replaces both, once, over both words' speech.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -472,4 +473,29 @@ test('a cut clicked in the review is kept: only the ticked cuts leave the edit, 
   const truth = (text) => speech.words.find((w) => w.text === text);
   assert.equal(played(truth('brother')), false, JSON.stringify(removed));
   for (const text of ['my', 'plays', 'love', 'yesterday', 'morning']) assert.ok(played(truth(text)), `"${text}" is cut into: ${JSON.stringify(removed)}`);
+});
+
+test('a pasted excerpt whose first word joins two spoken words replaces both: the review shows it, and the edit says the word once, over both words\' speech', async () => {
+  const before = readProject();
+  await openTool('✎ Proofread', 'Proofread transcript');
+  const lines = await answerDialog('Playsevery night. Beautiful today.');
+  assert.equal(lines.at(-1), '1 fix found', JSON.stringify(lines));
+  await press('Review', '.aiReply button[data-ai-review]');
+  await waitFor('the review', () => page.evaluate(`document.querySelector('.aiReply h2')?.textContent === 'Review fixes'`));
+  // The review holds the passage the fix changes, "plays" with it.
+  const panes = await page.evaluate(`[...document.querySelectorAll('.aiReply .aiPane__scroll')].map((pane) => [...pane.querySelectorAll('.aiPane__para')].map((p) => p.textContent.replace(/\\s+/g, ' ').trim()).join(' '))`);
+  assert.deepEqual(panes, ['plays every night. Beautiful today.', 'Playsevery night. Beautiful today.']);
+  await press('Apply', '.aiReply button[data-ai-apply]');
+  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.aiReply') === null`));
+  const fixed = await waitFor('the fix in the project file', () => {
+    const doc = readProject();
+    return spokenWords(doc).some((w) => w.text === 'Playsevery') && doc;
+  }, 15_000);
+  // Said once, where the voice says "plays every", and nothing else changed.
+  assert.deepEqual(spokenWords(fixed).map((w) => w.text), PROOFREAD.join(' ').replace('plays every', 'Playsevery').split(' '));
+  const joined = spokenWords(fixed).find((w) => w.text === 'Playsevery');
+  const [plays, every] = ['plays', 'every'].map((text) => speech.words.find((w) => w.text === text));
+  assert.ok(Math.abs(joined.sourceStart - plays.start) < HEARD_NEAR && Math.abs(joined.sourceEnd - every.end) < HEARD_NEAR,
+    `"Playsevery" lies at ${joined.sourceStart}–${joined.sourceEnd}, the voice says "plays every" at ${plays.start.toFixed(3)}–${every.end.toFixed(3)}`);
+  assert.deepEqual(fixed.clips.map((c) => [c.in, c.out]), before.clips.map((c) => [c.in, c.out]));
 });

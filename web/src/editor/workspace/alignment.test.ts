@@ -82,6 +82,18 @@ describe('aligning a paste with the document', () => {
     });
   });
 
+  // so(0) today(1) we(2) are(3) looking(4) at(5) the(6) new(7) studio(8) and(9) the(10) lights(11)
+  it.each([
+    ['a first word joined to the one before the passage takes it in', 'Todaywe are looking at the new', 1, 8, { aFrom: 1, aTo: 3, bFrom: 0, bTo: 1 }],
+    ['a last word joined to the one after the passage takes it in', 'looking at the new studioand', 4, 10, { aFrom: 8, aTo: 10, bFrom: 4, bTo: 5 }],
+    ['a first word that only partly spells the words before stays a plain change', 'Daywe are looking at the new', 2, 8, { aFrom: 2, aTo: 3, bFrom: 0, bTo: 1 }],
+  ])('%s', (_, paste, from, to, hunk) => {
+    expect(alignPastedTranscript(transcript, paste)).toEqual({
+      ok: true,
+      value: expect.objectContaining({ scope: 'excerpt', from, to, hunks: [hunk] }),
+    });
+  });
+
   it.each([
     ['no pasted words', transcript, '  , . ', ALIGN_ERRORS.noPastedWords],
     ['no document words', [], 'hello', ALIGN_ERRORS.noDocumentWords],

@@ -440,6 +440,47 @@ function alignByAnchors(
   return { hunks, matched };
 }
 
+// ---- words joined across the passage's edges ----
+
+const joined = (words: readonly string[], from: number, to: number) => words.slice(from, to).map(normaliseWord).join('');
+
+/**
+ * How far the passage reaches past `edge` (one step at a time, `step` -1 or 1) to take the document
+ * words that pasted words at that edge join: "Beautifultoday." pasted over a passage that starts
+ * at "today" also replaces the "Beautiful" before it. `doc` is the hunk's side inside the passage,
+ * `pasted` its pasted side; answers `edge` when the pasted words do not spell exactly those words.
+ */
+function joinedReach(docWords: readonly string[], edge: number, step: -1 | 1, doc: string, pasted: string): number {
+  let reach = edge;
+  let spelled = doc;
+  while (spelled.length < pasted.length) {
+    const at = step < 0 ? reach - 1 : reach;
+    if (at < 0 || at >= docWords.length) return edge;
+    const next = normaliseWord(docWords[at]);
+    spelled = step < 0 ? next + spelled : spelled + next;
+    reach += step;
+    if (!(step < 0 ? pasted.endsWith(spelled) : pasted.startsWith(spelled))) return edge;
+  }
+  return spelled === pasted ? reach : edge;
+}
+
+/** An excerpt whose first or last pasted words join the document words beside it takes those words in. */
+function takeJoinedEdges(docWords: readonly string[], pasted: readonly string[], range: Range, hunks: Hunk[]): Range {
+  if (range.scope !== 'excerpt' || hunks.length === 0) return range;
+  let { from, to } = range;
+  const first = hunks[0];
+  if (first.aFrom === from && first.bFrom === 0 && first.bTo > 0) {
+    from = joinedReach(docWords, from, -1, joined(docWords, from, first.aTo), joined(pasted, 0, first.bTo));
+    hunks[0] = { ...first, aFrom: from };
+  }
+  const last = hunks[hunks.length - 1];
+  if (last.aTo === to && last.bTo === pasted.length && last.bFrom < last.bTo) {
+    to = joinedReach(docWords, to, 1, joined(docWords, last.aFrom, to), joined(pasted, last.bFrom, last.bTo));
+    hunks[hunks.length - 1] = { ...hunks[hunks.length - 1], aTo: to };
+  }
+  return { from, to, scope: range.scope };
+}
+
 export function alignPastedTranscript(documentWordTexts: readonly string[], pastedText: string): AlignmentResult {
   const pasted = readPastedTranscript(pastedText);
   const A = documentWordTexts.length;
@@ -460,8 +501,6 @@ export function alignPastedTranscript(documentWordTexts: readonly string[], past
   if ('error' in aligned) return { ok: false, error: aligned.error };
   if (aligned.matched / B < MIN_SHARE) return { ok: false, error: ALIGN_ERRORS.fewMatched };
   const hunks = [...aligned.hunks].sort((x, y) => x.aFrom - y.aFrom || x.bFrom - y.bFrom);
-  return {
-    ok: true,
-    value: { from: located.from, to: located.to, pasted, hunks, scope: located.scope, matchedWords: aligned.matched },
-  };
+  const { from, to } = takeJoinedEdges(documentWordTexts, pasted, located, hunks);
+  return { ok: true, value: { from, to, pasted, hunks, scope: located.scope, matchedWords: aligned.matched } };
 }
