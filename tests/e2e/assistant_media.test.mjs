@@ -266,6 +266,14 @@ test("the assistant reads and splits the captions, picks where each file's capti
   assert.equal((await done('set_caption_breaks', { marker: current, breaks: [{ line: 2, word: 5, kind: 'paragraph' }] })).message, 'The captions already split that way.');
   assert.equal(historyLabels().filter((l) => l === 'Caption breaks').length, 1);
 
+  // A style key the captions do not have refuses the whole call in the editor's words: the switch
+  // beside it is not applied, as a later change saved to the file shows.
+  assert.equal(await refusal('set_captions', { enabled: false, style: { glow: true } }), 'Unknown caption setting glow.');
+  await done('set_captions', { fontSize: 70 });
+  await waitFor('the later caption size in the project file', () => savedCaptions().style?.fontSize === 70, 15_000);
+  assert.equal(savedCaptions().enabled, true);
+  assert.equal(savedCaptions().style.glow, undefined);
+
   // A second file with an English subtitle track of its own, beside the transcribed one.
   const plain = path.join(mediaFolder, 'subbed plain.mp4');
   const subbed = path.join(mediaFolder, 'subbed.mkv');
