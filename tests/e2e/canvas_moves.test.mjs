@@ -4,6 +4,8 @@
 // Text view land between them. Each is boxed where its pixels are drawn under the zoom, a press on a
 // point of it drawn outside where it would stand unzoomed picks it, and the circle dragged follows
 // the pointer. A spotlight under the zoom is outlined and dragged by its region where it is lit.
+// Last, the zoom's framing window, moved against the frame's left edge, is resized from the part of
+// its left handle that stands past the frame.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -216,4 +218,40 @@ test('under a held zoom a spotlight\'s region is outlined where it is lit, and a
     return v !== 70 && v;
   });
   assert.ok(Math.abs(x - (70 - 100 / 12)) < 0.3, `the region's centre at ${x} %`);
+});
+
+test('the zoom\'s framing window moved against the frame\'s left edge resizes from the outer half of its left handle, which the frame does not cut', async () => {
+  await press(page, 'the zoom\'s card', '.timelineClipCard[data-lane="video"][data-clip-id="z1"]');
+  await waitFor('the zoom body', () => page.evaluate(`document.querySelector('[data-inspector-section="effect_zoomIn"]') !== null`));
+  const geometry = () => page.evaluate(`(() => {
+    const at = (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; };
+    const frame = document.querySelector('.zoomFraming__frame');
+    const win = document.querySelector('.zoomFraming__window');
+    const handle = document.querySelector('.zoomFraming__handle[data-handle="left"]');
+    frame?.scrollIntoView({ block: 'center' });
+    return frame && win && handle ? { frame: at(frame), win: at(win), handle: at(handle) } : undefined;
+  })()`);
+  const { frame, win } = await waitFor('the framing control', geometry);
+  // The 120 % window dragged by its middle well past the frame's left: it stops on the edge.
+  const grip = { x: win.x + win.width / 2, y: win.y + win.height / 2 };
+  await dragAcross(page, grip, { x: grip.x - frame.width / 2, y: grip.y }, 12);
+  const moved = await waitFor('the window against the left edge in the project file', () => {
+    const zoom = stored().liftedClips.find((c) => c.id === 'z1').zoom;
+    return zoom && Math.abs(zoom.x - 5000 / 120) < 0.2 && zoom;
+  });
+  assert.equal(moved.amount, 120);
+  const { frame: shown, handle } = await geometry();
+  // The left handle's outer quarter, left of the frame's own edge.
+  const from = { x: handle.x + handle.width / 4, y: handle.y + handle.height / 2 };
+  assert.ok(from.x < shown.x, `the press at ${from.x}, the frame's left at ${shown.x}`);
+  const hit = await page.evaluate(`document.elementFromPoint(${from.x}, ${from.y})?.dataset.handle ?? null`);
+  assert.equal(hit, 'left', 'the handle is under the pointer where it is drawn past the frame');
+  await dragAcross(page, from, { x: from.x + shown.width / 10, y: from.y }, 10);
+  const resized = await waitFor('the resized window in the project file', () => {
+    const zoom = stored().liftedClips.find((c) => c.id === 'z1').zoom;
+    return zoom.amount > 120 && zoom;
+  });
+  // The left edge pulled a tenth of the frame in, the right one (at 83.3 %) held: a window 73.3 % wide.
+  assert.ok(Math.abs(resized.amount - 10000 / (10000 / 120 - 10)) < 1.5, JSON.stringify(resized));
+  assert.ok(Math.abs(resized.x + 5000 / resized.amount - 10000 / 120) < 0.5, JSON.stringify(resized));
 });

@@ -4,7 +4,7 @@
 // take whose screen video holds the card with that framing, mirrored, and the microphone's sound; a
 // take drawn on with a pen chosen from the bar's palette; the card resized with the pointer and its
 // gear; the bar's camera-only take of that framing; and, the bar closed, the camera dialog's
-// framing zoomed with its corner handle into a camera take. The takes are read with ffmpeg and
+// framing zoomed with its right edge handle into a camera take. The takes are read with ffmpeg and
 // checked against the test camera's colour bars, the tone played and the places the pointer drew.
 
 import assert from 'node:assert/strict';
@@ -264,7 +264,7 @@ test('the bar\'s camera-only take records the rectangle framed in the settings c
   }
 });
 
-test('the bar closed lets go of the camera; the camera dialog\'s framing, zoomed with its corner handle, is the camera take\'s picture', async () => {
+test('the bar closed lets go of the camera; the camera dialog\'s framing, zoomed with its right edge handle pressed past the frame, is the camera take\'s picture', async () => {
   const offBefore = (await events('camera-capture-status')).length;
   // The bar's window goes with the press, and its page's connection with it.
   await press(bar, 'the bar\'s close button', '[data-action="close"]').catch((error) => {
@@ -284,22 +284,24 @@ test('the bar closed lets go of the camera; the camera dialog\'s framing, zoomed
   await press(page, 'Continue', '[data-action="continue"]');
   await waitFor('the camera live in the dialog', () => page.evaluate(`document.querySelector('.cameraRecord__stage')?.dataset.live === '' || undefined`), 30_000);
   await press(page, 'Adjust framing', '.cameraRecord__framing button', 'Adjust framing');
-  // The frame fills the stage, and its bottom-right handle, dragged to three quarters of it, keeps
-  // the top-left three quarters of the picture as the user sees it (mirrored).
+  // The frame fills the stage, and its right handle, dragged to three quarters of it, keeps the
+  // left three quarters of the picture as the user sees it (mirrored), about its middle line.
   const { frame, handle } = await waitFor('the framing editor', () => page.evaluate(`(() => {
     const rect = (selector) => { const r = document.querySelector(selector)?.getBoundingClientRect(); return r && { x: r.x, y: r.y, width: r.width, height: r.height }; };
     const frame = rect('.cameraRecord .zoomFraming__frame');
-    const handle = rect('.cameraRecord .zoomFraming__handle[data-handle="bottomRight"]');
+    const handle = rect('.cameraRecord .zoomFraming__handle[data-handle="right"]');
     return frame && handle ? { frame, handle } : undefined;
   })()`));
   const stageWidth = await page.evaluate(`document.querySelector('.cameraRecord__stage').getBoundingClientRect().width`);
   assert.ok(frame.width > stageWidth / 2, `the frame is ${frame.width} x ${frame.height} in a stage ${stageWidth} wide`);
-  // Inside the frame's corner, where the handle is not cut by the frame.
-  const from = { x: handle.x + handle.width / 4, y: handle.y + handle.height / 4 };
-  await dragAcross(page, from, { x: frame.x + frame.width * 0.75, y: frame.y + frame.height * 0.75 }, 12);
+  // At the whole picture the handle sits on the frame's edge: pressed on its outer half, past the
+  // frame's own edge, where it is drawn whole.
+  const from = { x: handle.x + handle.width * 0.75, y: handle.y + handle.height / 2 };
+  assert.ok(from.x > frame.x + frame.width, `the press at ${from.x}, the frame's right at ${frame.x + frame.width}`);
+  await dragAcross(page, from, { x: frame.x + frame.width * 0.75, y: from.y }, 12);
   const crop = await waitFor('the framing stored', () =>
     page.evaluate(`JSON.parse(localStorage.getItem('ve_camera_record_prefs')).crop ?? undefined`));
-  assert.ok(Math.abs(crop.amount - 133.3) < 2 && Math.abs(crop.x - 62.5) < 2 && Math.abs(crop.y - 37.5) < 2, JSON.stringify(crop));
+  assert.ok(Math.abs(crop.amount - 133.3) < 2 && Math.abs(crop.x - 62.5) < 2 && Math.abs(crop.y - 50) < 2, JSON.stringify(crop));
   await press(page, 'Done', '.cameraRecord__framing button', 'Done');
 
   const finished = (await events('recording-finished')).length;

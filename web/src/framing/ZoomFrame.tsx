@@ -175,36 +175,40 @@ export function ZoomFrame(props: ZoomFrameProps) {
         onPointerUp={onFramePointerUp}
         onPointerCancel={onCancel}
       >
-        {props.picture}
-        <span className="zoomFraming__guide" aria-hidden="true" />
-        {snapped.x && <span className="zoomFraming__snap zoomFraming__snap--x" aria-hidden="true" />}
-        {snapped.y && <span className="zoomFraming__snap zoomFraming__snap--y" aria-hidden="true" />}
-        <button
-          type="button"
-          className="zoomFraming__window"
-          aria-label={t('inspector.zoom.window', { label })}
-          title={t('inspector.zoom.windowTitle', { label: label.toLowerCase() })}
-          disabled={!editable}
-          data-round={props.windowRound ? '' : undefined}
-          style={{
-            left: `${draft.x - halves.x}%`,
-            top: `${draft.y - halves.y}%`,
-            width: `${2 * halves.x}%`,
-            height: `${2 * halves.y}%`,
-            borderRadius: props.windowRound ? '50%' : props.cornerRadius !== undefined ? `${props.cornerRadius}%` : undefined,
-          }}
-          onKeyDown={(event) => {
-            const step = event.shiftKey ? 1 : 0.1;
-            const moves: Record<string, [number, number]> = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] };
-            if (moves[event.key]) {
-              event.preventDefault();
-              nudge(...moves[event.key]);
-            } else if (event.key === 'Home') {
-              event.preventDefault();
-              centre();
-            } else if (event.key === 'Escape') event.currentTarget.blur();
-          }}
-        />
+        {/* The picture, the guides and the window's shade are clipped to the frame; the handles are
+            not, so a handle on the frame's edge can be seen and pressed whole. */}
+        <div className="zoomFraming__clip">
+          {props.picture}
+          <span className="zoomFraming__guide" aria-hidden="true" />
+          {snapped.x && <span className="zoomFraming__snap zoomFraming__snap--x" aria-hidden="true" />}
+          {snapped.y && <span className="zoomFraming__snap zoomFraming__snap--y" aria-hidden="true" />}
+          <button
+            type="button"
+            className="zoomFraming__window"
+            aria-label={t('inspector.zoom.window', { label })}
+            title={t('inspector.zoom.windowTitle', { label: label.toLowerCase() })}
+            disabled={!editable}
+            data-round={props.windowRound ? '' : undefined}
+            style={{
+              left: `${draft.x - halves.x}%`,
+              top: `${draft.y - halves.y}%`,
+              width: `${2 * halves.x}%`,
+              height: `${2 * halves.y}%`,
+              borderRadius: props.windowRound ? '50%' : props.cornerRadius !== undefined ? `${props.cornerRadius}%` : undefined,
+            }}
+            onKeyDown={(event) => {
+              const step = event.shiftKey ? 1 : 0.1;
+              const moves: Record<string, [number, number]> = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] };
+              if (moves[event.key]) {
+                event.preventDefault();
+                nudge(...moves[event.key]);
+              } else if (event.key === 'Home') {
+                event.preventDefault();
+                centre();
+              } else if (event.key === 'Escape') event.currentTarget.blur();
+            }}
+          />
+        </div>
         {editable &&
           HANDLES.map((handle) => (
             <span
