@@ -7,7 +7,9 @@
 // pieces) exports, mixing both clips across the cut as the preview does. A wipe from a still picture
 // into a video keeps what is left of the picture after the cut, on the screen as in the export. A
 // Zoom Out added from the Effects view over a picture with a red band at its left edge starts
-// magnified (the band out of view) and ends on the whole frame, on the screen as in the export.
+// magnified (the band out of view) and ends on the whole frame, on the screen as in the export. At
+// the cut of a zoom out, on the storyline and on a track above it, the frame round both shrunken
+// pictures shows them mixed, on the screen as in the export.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -75,6 +77,14 @@ function writeTransitionProjects() {
   project('zoom-out-alone', 'Zoom out alone', [clip('c1', 'band', { out: 3 })]);
   // A yellow still picture wiping over 1 s into the blue clip at 2 s.
   project('still-wipe', 'Still wipe', [clip('c1', 'still', { transition: { kind: 'wipe', duration: 1, partnerClipId: 'c2' } }), clip('c2', 'blue')]);
+  // Red zooming out over 1 s into blue at 2 s; above it, amber zooming out over 1 s into green at 5 s on track 1.
+  const zoomOut = (partnerClipId) => ({ kind: 'zoom', direction: 'out', duration: 1, partnerClipId });
+  project(
+    'zoom-out-border',
+    'Zoom out border',
+    [clip('c1', 'red', { transition: zoomOut('c2') }), clip('c2', 'blue', { out: 4 })],
+    [clip('u1', 'amber', { videoTrack: 1, connectStartSec: 3, transition: zoomOut('u2') }), clip('u2', 'green', { videoTrack: 1, connectStartSec: 5 })],
+  );
   project('cut-then-dissolve', 'Cut then dissolve', [clip('c1', 'red'), clip('c2', 'blue')], [], { projectTranscript: { words }, cutIds: ['w1@@c2'] });
 }
 
@@ -246,4 +256,33 @@ test('a Zoom Out added from the Effects view starts magnified and ends on the wh
     const frame = readPng(execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-vf', `select='eq(n,${Math.round(t * 30)})'`, '-frames:v', '1', '-f', 'image2pipe', '-c:v', 'png', '-']));
     assert.ok(ok(frame.at(0.05, 0.5)), `the export ${what}: ${JSON.stringify(frame.at(0.05, 0.5))}`);
   }
+});
+
+test('at the cut of a zoom out, the frame round both shrunken pictures shows them mixed, on the storyline and on a track above, on the screen as in the export', async () => {
+  await openProject('Zoom out border');
+  // Half-way through each zoom both pictures are at 90 %: the frame's outer twentieth is the ring
+  // the export fills with each picture unscaled, so there the pair is mixed half and half, and
+  // the storyline below the track's pair does not show.
+  const points = [[0.02, 0.5], [0.5, 0.97]];
+  const cuts = [[2, 'red', 'blue'], [5, 'amber', 'green']];
+  const colours = { red: [255, 0, 0], blue: [0, 0, 255], amber: [255, 191, 0], green: [0, 128, 0] };
+  const shown = [];
+  for (const [t] of cuts) {
+    await seekTo(page, t);
+    // The seek settles its pictures over a few frames.
+    await sleep(1500);
+    for (const [x, y] of points) shown.push(await stagePixel(page, x, y));
+  }
+  const file = await exportFromHome(page, exportsDir, 'Zoom out border');
+  const near = (p, q) => Math.abs(p.r - q.r) < 30 && Math.abs(p.g - q.g) < 30 && Math.abs(p.b - q.b) < 30;
+  cuts.forEach(([t, from, to], i) => {
+    const frame = readPng(execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-vf', `select='eq(n,${Math.round(t * 30)})'`, '-frames:v', '1', '-f', 'image2pipe', '-c:v', 'png', '-']));
+    const [r, g, b] = colours[from].map((v, k) => (v + colours[to][k]) / 2);
+    points.forEach(([x, y], j) => {
+      const exported = frame.at(x, y);
+      assert.ok(near(exported, { r, g, b }), `the export at ${t} s at (${x}, ${y}): ${JSON.stringify(exported)}`);
+      const seen = shown[i * points.length + j];
+      assert.ok(near(seen, exported), `at ${t} s at (${x}, ${y}) the preview shows ${JSON.stringify(seen)}, the export ${JSON.stringify(exported)}`);
+    });
+  });
 });

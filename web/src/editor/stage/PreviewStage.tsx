@@ -346,7 +346,7 @@ export function usePreviewStage(input: StageInput): Stage {
         )}
         <ChromaKeyLayer settings={picture.blank ? undefined : storyline.segments[picture.clipIndex]?.look.chromaKey} source={(canvas) => (canvas.parentElement ? storylineSource(canvas.parentElement) : null)} className="lq-preview-keyed" />
       </div>
-      <TransitionLayer overlay={transition} urlFor={followerUrl} isImage={(id) => byId.get(id)?.info.isImage === true} zIndex={2 - 2 * lowest} move={move(0)} />
+      <TransitionLayer overlay={transition} urlFor={followerUrl} isImage={(id) => byId.get(id)?.info.isImage === true} zIndex={2 - 2 * lowest} move={move(0)} playing={engine.playing} />
       {layers('above')}
       {/* Effects in the export's order: by track, then by start. */}
       {[

@@ -27,7 +27,8 @@ import { BlurBackdropLayer } from './BlurBackdropLayer';
 import { colourFilterUrl, flipTransform } from '../playback/lookWriters';
 import { poseTransform } from './overlayModel';
 import { cropAt, cropView, withGain, type PieceSound } from '../playback/pieceLook';
-import { liftedEdgeAt, liftedMotionAt, liftedPictureAt, liftedSoundAt, liftedSourceTime, type TrackTransition } from './trackLook';
+import { liftedEdgeAt, liftedMotionAt, liftedPictureAt, liftedSoundAt, liftedSourceTime, type TrackSpan, type TrackTransition } from './trackLook';
+import type { HeldFrame } from './transitionState';
 import { TransitionLight } from './TransitionLight';
 
 export const DRIFT_PLAYING = 0.12;
@@ -244,18 +245,18 @@ function LayerPicture({ clip, url, image, sourceTime, style, ...follow }: LayerP
   );
 }
 
-/** The held frame of a track transition's other picture, over the live one of its track. */
-function HeldTrackFrame({ transition, side, url, look }: { transition: TrackTransition; side: 'incoming' | 'outgoing'; url: string; look: Omit<LayerLook, 'pose' | 'transition'> }) {
-  const { overlay } = transition;
-  const held = overlay[side];
+/**
+ * A track transition's picture in a box of its own: the held frame of its other picture over the
+ * live one, or, round a zoom's shrunken pictures, a picture unscaled filling the rest of the frame.
+ */
+function TransitionTrackFrame({ held, shown, url, look, box, playing = false }: { held: HeldFrame<TrackSpan>; shown: boolean; url: string; look: Omit<LayerLook, 'pose' | 'transition'>; box: NonNullable<LayerLook['transition']>; playing?: boolean }) {
   const clip = held.segment.clip;
   const s = held.sourceTime;
   const pose = { x: propertyValueAt(clip, 'x', s), y: propertyValueAt(clip, 'y', s), scale: propertyValueAt(clip, 'scale', s) };
-  const shown = overlay.shown === side;
-  const { frame, picture } = trackLayerStyles(clip, held.lookTime, { ...look, pose, transition: { transform: overlay.heldTransform, clip: overlay.clip, opacity: overlay.opacity, summed: overlay.summed } });
+  const { frame, picture } = trackLayerStyles(clip, held.lookTime, { ...look, pose, transition: box });
   return (
     <div className="videoLiftedFrame" data-transition-clip={clip.id} style={{ ...frame, visibility: shown ? undefined : 'hidden' }}>
-      <LayerPicture clip={clip} url={url} image={held.segment.image} sourceTime={s} style={picture} rate={1} playing={false} muted />
+      <LayerPicture clip={clip} url={url} image={held.segment.image} sourceTime={s} style={picture} rate={1} playing={playing} muted />
     </div>
   );
 }
@@ -307,13 +308,27 @@ export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, tim
                   );
                 })}
               {/* Over the live picture of the same track. */}
-              {running.flatMap((transition) =>
-                (['incoming', 'outgoing'] as const).map((side) => {
-                  const clip = transition.overlay[side].segment.clip;
-                  const url = urlFor(clip.sourceId);
-                  return url ? <HeldTrackFrame key={`${clip.id}|${clip.sourceId}|${side}`} transition={transition} side={side} url={url} look={{ move: moveFor?.(track) ?? '', group: groupOf(clip), ...(layoutFor ? { layout: layoutFor(clip) } : {}) }} /> : null;
-                }),
-              )}
+              {running.flatMap(({ overlay }) => {
+                const around = (clip: LiftedClip) => ({ move: moveFor?.(track) ?? '', group: groupOf(clip), ...(layoutFor ? { layout: layoutFor(clip) } : {}) });
+                const { ring } = overlay;
+                const frames = (['incoming', 'outgoing'] as const).flatMap((side) => {
+                  const held = overlay[side];
+                  const url = urlFor(held.segment.clip.sourceId);
+                  if (!url) return [];
+                  const key = `${held.segment.clip.id}|${held.segment.clip.sourceId}|${side}`;
+                  const shown = overlay.shown === side;
+                  const frame = <TransitionTrackFrame key={key} held={held} shown={shown} url={url} look={around(held.segment.clip)} box={{ transform: overlay.heldTransform, clip: overlay.clip, opacity: overlay.opacity, summed: overlay.summed }} />;
+                  // The held picture fills the frame round the shrunken live one at the live one's weight.
+                  return ring ? [<TransitionTrackFrame key={`${key}|ring`} held={held} shown={shown} url={url} look={around(held.segment.clip)} box={{ transform: '', clip: ring.aroundLive, opacity: overlay.liveOpacity, summed: true }} />, frame] : [frame];
+                });
+                const liveUrl = ring ? urlFor(ring.live.segment.clip.sourceId) : null;
+                // And the live picture, at the playhead, fills it round the shrunken held one at the held one's weight.
+                if (ring && liveUrl) {
+                  const clip = ring.live.segment.clip;
+                  frames.push(<TransitionTrackFrame key={`${clip.id}|${clip.sourceId}|live`} held={ring.live} shown url={liveUrl} look={around(clip)} box={{ transform: '', clip: ring.aroundHeld, opacity: overlay.opacity, summed: true }} playing={playing} />);
+                }
+                return frames;
+              })}
             </div>
             {running.map(({ overlay }, i) => overlay.light && <TransitionLight key={i} light={overlay.light} zIndex={zOf(track)} move={moveFor?.(track) || undefined} />)}
           </Fragment>

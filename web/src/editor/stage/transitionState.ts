@@ -53,6 +53,19 @@ export interface TransitionOverlay<S extends TransitionSpan = TimelineSegment> {
   liveTransform: string;
   /** A light leak's spots: their strength and horizontal place (0..1); null for none. */
   light: { strength: number; x: number } | null;
+  /**
+   * Where a zoom shrinks the pictures, the export fills the frame around each one with the other
+   * picture as it is: the held picture fills round the live one, the live picture (at the playhead)
+   * round the held one at the held one's weight. Null where both pictures cover the frame.
+   */
+  ring: { live: HeldFrame<S>; aroundLive: string; aroundHeld: string } | null;
+}
+
+/** The frame outside the centred box of `scale` times its size, as a clip path. */
+function outside(scale: number): string {
+  const m = Math.round(((1 - scale) / 2) * 1e4) / 100;
+  const n = Math.round((100 - m) * 100) / 100;
+  return `polygon(evenodd, 0% 0%, 100% 0%, 100% 100%, 0% 100%, 0% 0%, ${m}% ${m}%, ${m}% ${n}%, ${n}% ${n}%, ${n}% ${m}%, ${m}% ${m}%)`;
 }
 
 const isMotionKind = (kind: FittedTransition['kind']): kind is MotionKind => kind === 'whip' || kind === 'blur' || kind === 'lightLeak';
@@ -103,10 +116,15 @@ function pushTransforms(direction: FittedTransition['direction'], r: number): { 
 }
 
 /** A zoom's scales: the outgoing picture grows (or shrinks, zooming out) by a fifth as r goes to 1, the incoming one settles from there. */
-function zoomTransforms(direction: FittedTransition['direction'], r: number): { a: string; b: string } {
+function zoomScales(direction: FittedTransition['direction'], r: number): { a: number; b: number } {
   const z = direction === 'out' ? -0.2 : 0.2;
+  return { a: 1 + z * r, b: 1 + z * (1 - r) };
+}
+
+function zoomTransforms(direction: FittedTransition['direction'], r: number): { a: string; b: string } {
+  const { a, b } = zoomScales(direction, r);
   const scale = (v: number) => `scale(${Math.round(v * 1e4) / 1e4})`;
-  return { a: scale(1 + z * r), b: scale(1 + z * (1 - r)) };
+  return { a: scale(a), b: scale(b) };
 }
 
 /** The partner picture to lay over the live one (the storyline's, or a track's) at timeline time t, or null. */
@@ -142,6 +160,10 @@ export function transitionOverlayAt<S extends TransitionSpan>(segments: readonly
             ? { a: motionTransform(motion.a), b: motionTransform(motion.b) }
             : null;
     const frame = 1 / (transition.fromFrameRate && transition.fromFrameRate > 0 ? transition.fromFrameRate : 30);
+    const scales = kind === 'zoom' && transition.direction === 'out' && !warming ? zoomScales(transition.direction, r) : null;
+    const live = incoming ? from : to;
+    const liveRate = live.timelineOut > live.timelineIn ? (live.sourceOut - live.sourceIn) / (live.timelineOut - live.timelineIn) : 1;
+    const liveTime = Math.min(live.sourceOut, Math.max(live.sourceIn, live.sourceIn + (t - live.timelineIn) * liveRate));
     return {
       incoming: { segment: to, sourceTime: to.sourceIn, lookTime: to.timelineIn },
       outgoing: { segment: from, sourceTime: Math.max(from.sourceIn, from.sourceOut - frame), lookTime: Math.max(from.timelineIn, from.timelineOut - frame) },
@@ -154,6 +176,13 @@ export function transitionOverlayAt<S extends TransitionSpan>(segments: readonly
       heldTransform: moves ? (incoming ? moves.b : moves.a) : '',
       liveTransform: moves ? (incoming ? moves.a : moves.b) : '',
       light: motion && motion.b.light > 1e-6 ? { strength: motion.b.light, x: motion.b.lightX } : null,
+      ring: scales
+        ? {
+            live: { segment: live, sourceTime: liveTime, lookTime: t },
+            aroundLive: outside(incoming ? scales.a : scales.b),
+            aroundHeld: outside(incoming ? scales.b : scales.a),
+          }
+        : null,
     };
   }
   return null;
