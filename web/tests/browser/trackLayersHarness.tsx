@@ -21,7 +21,7 @@ export function mountTrackLayers({ lifted, sources, urls, time, width, height }:
       urlFor={(id) => urls[id] ?? null}
       playing={false}
       muted
-      heard={new Set()}
+      heard={new Map()}
       lowest={0}
       time={time}
     />,
