@@ -54,6 +54,8 @@ describe('the menus and settings in Chromium', () => {
     const { page, problems } = await open();
     await trigger(page, 'file').click();
     assert.equal(await openMenuId(page), 'file');
+    // The menu slides into its place as it opens: measure it once it stands there.
+    await openMenu(page).evaluate((menu) => Promise.all(menu.getAnimations().map((motion) => motion.finished)));
     const box = await openMenu(page).boundingBox();
     const triggerBox = await trigger(page, 'file').boundingBox();
     assert.ok(Math.abs(box.x - triggerBox.x) <= 1, `menu left ${box.x}, trigger left ${triggerBox.x}`);
