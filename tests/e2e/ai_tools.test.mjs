@@ -18,6 +18,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { answerFileDialog, appPath, press as pressIn, pressKey, projectFolders, showTranscriptView, sleep, startDesktop, waitFor } from './desktop.mjs';
+import { exportFromEditor } from './export_fixtures.mjs';
 import { pocketsphinxContinuous, renderPhrases, wordErrors } from './speech_fixtures.mjs';
 
 const SENTENCES = [
@@ -289,17 +290,7 @@ test('Clean Up: the marked words of a reply are cut from the edit and the export
   await waitFor('the cuts again in the project file', () => JSON.stringify(readProject().clips) === JSON.stringify(cut.clips), 15_000);
 
   // The export lasts the edit and says every kept word the footage is heard to say, and no cut one.
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2')?.textContent ?? null`));
-  await press('Export', 'button.lq-export-start');
-  const done = await waitFor('the finished export', () =>
-    page.evaluate(`(() => {
-      const name = document.querySelector('.lq-export-done-name')?.textContent;
-      const folder = document.querySelector('.lq-export-settings-summary [data-row="destination"] dd')?.textContent;
-      return name && folder ? { name, folder } : null;
-    })()`),
-  300_000, 250);
-  const exportPath = path.join(done.folder, done.name);
+  const exportPath = await exportFromEditor(page);
   const probed = Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', exportPath], { encoding: 'utf8' }));
   assert.ok(Math.abs(probed - storylineLength(cut)) <= 2 * FRAME, `the export lasts ${probed} s, the edit ${storylineLength(cut)} s`);
   const truthLength = duration - removed.reduce((sum, [a, b]) => sum + (b - a), 0);

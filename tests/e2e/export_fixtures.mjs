@@ -61,6 +61,26 @@ export async function setField(page, selector, value) {
 }
 
 /**
+ * Exports the project open in the editor as the user does: Export in the title bar, the dialog's
+ * choices and `choose`'s, then its start button; the finished file, named and placed as the dialog
+ * reports it. The dialog stays open on its finished page.
+ */
+export async function exportFromEditor(page, { choose = async () => undefined, timeoutMs = 300_000 } = {}) {
+  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text(page, '.lq-export-dialog h2'));
+  await choose();
+  await press(page, 'the export dialog\'s Export', 'button.lq-export-start');
+  const done = await waitFor('the finished export', () =>
+    page.evaluate(`(() => {
+      const name = document.querySelector('.lq-export-done-name')?.textContent;
+      const folder = document.querySelector('.lq-export-settings-summary [data-row="destination"] dd')?.textContent;
+      return name && folder ? { name, folder } : null;
+    })()`),
+  timeoutMs, 250);
+  return path.join(done.folder, done.name);
+}
+
+/**
  * Opens a project from the home, exports it as MP4 into `exportsDir` with the dialog's choices and
  * `choose`'s, and closes the dialog; the file.
  */
@@ -70,11 +90,7 @@ export async function exportFromHome(page, exportsDir, name, choose = async () =
     await chooseMenuItem(page, 'close-project');
   }
   await openProjectCard(page, name);
-  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => text(page, '.lq-export-dialog h2'));
-  await choose();
-  await press(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
-  assert.equal(await waitFor('the finished export', () => text(page, '.lq-export-done-name'), 120_000), `${name}.mp4`);
+  assert.equal(path.basename(await exportFromEditor(page, { choose, timeoutMs: 120_000 })), `${name}.mp4`);
   await press(page, 'Close', '.lq-export-dialog button', 'Close');
   await waitFor('the dialog closed', async () => (await text(page, '.lq-export-dialog h2')) === null);
   return path.join(exportsDir, `${name}.mp4`);

@@ -12,6 +12,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { answerFileDialog, openMenu, press as pressIn, pressKey, projectFolders, startDesktop, waitFor } from './desktop.mjs';
+import { exportFromEditor } from './export_fixtures.mjs';
 
 let desktop;
 let app;
@@ -73,17 +74,7 @@ test('the first export of a new project stores its settings without an undo step
   const beforeExport = await undoRedoState();
   assert.deepEqual(beforeExport, { undo: true, redo: false });
 
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2')?.textContent ?? null`));
-  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  const done = await waitFor('the finished export', () =>
-    page.evaluate(`(() => {
-      const name = document.querySelector('.lq-export-done-name')?.textContent;
-      const folder = document.querySelector('.lq-export-settings-summary [data-row="destination"] dd')?.textContent;
-      return name && folder ? { name, folder } : null;
-    })()`),
-  120_000, 250);
-  const file = path.join(done.folder, done.name);
+  const file = await exportFromEditor(page, { timeoutMs: 120_000 });
   assert.ok(existsSync(file), file);
   assert.ok(Math.abs(duration(file) - 3) < 0.1, `the export lasts ${duration(file)} s`);
   await press('Close', '.lq-export-dialog button', 'Close');
@@ -96,7 +87,7 @@ test('the first export of a new project stores its settings without an undo step
     return output.saveFolder ? settings(output) : false;
   }, 15_000);
   assert.equal(exported.saveFolder, mediaDir);
-  assert.equal(`${exported.fileName}.mp4`, done.name);
+  assert.equal(`${exported.fileName}.mp4`, path.basename(file));
   assert.deepEqual(await undoRedoState(), beforeExport, 'the export adds nothing to undo or redo');
 
   // Each Ctrl+Z takes back an edit, the clip among them, until nothing is left to undo; Redo then

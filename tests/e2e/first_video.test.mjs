@@ -27,6 +27,7 @@ import {
   transcriptWordBox,
   waitFor,
 } from './desktop.mjs';
+import { exportFromEditor } from './export_fixtures.mjs';
 import { pocketsphinxContinuous, renderPhrases, wordErrors } from './speech_fixtures.mjs';
 
 // Four sentences of words spoken one by one; the third is the one cut, and "garden" the word.
@@ -332,17 +333,7 @@ test('from an empty data folder to an export with exactly the cut words gone', a
   });
 
   // 7. The Export dialog.
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2')?.textContent ?? null`));
-  await press('Export', 'button.lq-export-start');
-  const done = await waitFor('the finished export', () =>
-    page.evaluate(`(() => {
-      const name = document.querySelector('.lq-export-done-name')?.textContent;
-      const folder = document.querySelector('.lq-export-settings-summary [data-row="destination"] dd')?.textContent;
-      return name && folder ? { name, folder } : null;
-    })()`),
-  300_000, 250);
-  const exportPath = path.join(done.folder, done.name);
+  const exportPath = await exportFromEditor(page);
 
   // The export plays the edit, to a frame or two; the edit itself was held against the truth edge
   // by edge above.

@@ -27,6 +27,7 @@ import {
   waitFor,
 } from './desktop.mjs';
 import { connectAssistant, text, toolJson } from './assistant_fixtures.mjs';
+import { exportFromEditor } from './export_fixtures.mjs';
 import { readWavSamples, renderPhrases, soundBounds, writeWavSamples } from './speech_fixtures.mjs';
 
 const FPS = 25;
@@ -338,17 +339,7 @@ test('the panel lists exactly the long pauses, its sliders move what is cut, and
   await waitFor('the cut again in the project file', () => JSON.stringify(readProject().transcript.clips) === JSON.stringify(cutDoc.clips), 15_000);
 
   // The export lasts the edit: the footage less what was removed, and its sound is each phrase whole.
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2')?.textContent ?? null`));
-  await press('Export', 'button.lq-export-start');
-  const done = await waitFor('the finished export', () =>
-    page.evaluate(`(() => {
-      const name = document.querySelector('.lq-export-done-name')?.textContent;
-      const folder = document.querySelector('.lq-export-settings-summary [data-row="destination"] dd')?.textContent;
-      return name && folder ? { name, folder } : null;
-    })()`),
-  180_000, 250);
-  const exported = path.join(done.folder, done.name);
+  const exported = await exportFromEditor(page, { timeoutMs: 180_000 });
   const removedSec = removedStretches(cutDoc).reduce((sum, [a, b]) => sum + (b - a), 0);
   const truthSec = expected.slice(1).reduce((sum, s) => sum + (s.end - s.start), 0);
   assert.ok(Math.abs(removedSec - truthSec) <= 2 * (EDGE + FRAME), `${removedSec} s removed for the ${truthSec} s of the silences`);

@@ -17,6 +17,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { openProjectCard, press, projectFolders, startDesktop, transcriptWordBox, waitFor, writeProjectFile } from './desktop.mjs';
+import { exportFromEditor } from './export_fixtures.mjs';
 import { timelineDriver } from './timeline_fixtures.mjs';
 
 const BEEPS = 6;
@@ -74,19 +75,10 @@ function beepTimes(clips) {
 }
 
 async function exportNow() {
-  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2')?.textContent ?? null`));
-  await press(page, 'Export', 'button.lq-export-start');
-  const done = await waitFor('the finished export', () =>
-    page.evaluate(`(() => {
-      const name = document.querySelector('.lq-export-done-name')?.textContent;
-      const folder = document.querySelector('.lq-export-settings-summary [data-row="destination"] dd')?.textContent;
-      return name && folder ? { name, folder } : null;
-    })()`),
-  120_000, 250);
+  const file = await exportFromEditor(page, { timeoutMs: 120_000 });
   await driver.key('Escape', 'Escape', 27);
   await waitFor('the export dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
-  return path.join(done.folder, done.name);
+  return file;
 }
 
 /** Exports, and holds the export's beeps and the transcript's words against where `clips` play them. */
