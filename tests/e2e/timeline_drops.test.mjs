@@ -84,8 +84,14 @@ test('the silence tool finds the silence of a project, marks it in yellow on the
   assert.ok(length > 4.1 && length < 4.4, `storyline of ${length} s`);
   assert.equal(clips[0].in, 0);
   assert.equal(clips[1].out, 6);
-  // What is left of the silence is less than a frame on each side: nothing more to remove.
-  await waitFor('nothing left to remove', () => page.evaluate(`document.querySelector('button[data-silence-remove]')?.disabled === true`));
+  // What is left of the silence is less than a frame on each side: no silence is listed any more,
+  // and no Remove button offers to cut one.
+  await waitFor('nothing left to remove', () =>
+    page.evaluate(`(() => {
+      const remove = document.querySelector('button[data-silence-remove]');
+      return document.querySelectorAll('.silenceRangeList__row').length === 0 && (remove === null || remove.disabled);
+    })()`),
+  );
 });
 
 test('a dissolve shows as blocks at the join, is selected and shown in the inspector, lengthened by its inner edge, undone, and deleted from its menu', async () => {
