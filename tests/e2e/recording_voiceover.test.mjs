@@ -167,6 +167,18 @@ function samplesOf(file, channel) {
   return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
 }
 
+/**
+ * The beeps of `starts` that sound their whole 60 ms in `samples`: a take whose capture began
+ * while a beep sounded opens with that beep's tail, which says nothing of the rhythm.
+ */
+const wholeBeeps = (samples, starts) =>
+  starts.filter((at) => {
+    const from = Math.round(at * 48000);
+    let last = from;
+    for (let i = from; i < Math.min(samples.length, from + 0.1 * 48000); i++) if (Math.abs(samples[i]) >= 0.1) last = i;
+    return (last - from) / 48000 > 0.05;
+  });
+
 /** The loudest sample between two times. */
 const peakBetween = (samples, from, to) => samples.subarray(Math.round(from * 48000), Math.round(to * 48000)).reduce((peak, v) => Math.max(peak, Math.abs(v)), 0);
 
@@ -218,8 +230,9 @@ test('a voiceover recorded over the playing timeline lands at the playhead where
 
   // The take holds what the microphone heard: beeps whose gaps follow the rhythm, none lost or stretched.
   const heard = beepStarts(samplesOf(finished.path));
-  assert.ok(heard.length >= 5, `beeps at ${heard}`);
-  const gaps = heard.slice(1).map((at, i) => at - heard[i]);
+  const whole = wholeBeeps(samplesOf(finished.path), heard);
+  assert.ok(whole.length >= 5, `whole beeps at ${whole} of ${heard}`);
+  const gaps = whole.slice(1).map((at, i) => at - whole[i]);
   const phase = GAPS.findIndex((gap) => Math.abs(gap - gaps[0]) < 0.02);
   assert.ok(phase >= 0, `the take's gaps ${gaps}`);
   gaps.forEach((gap, i) => assert.ok(Math.abs(gap - GAPS[(phase + i) % GAPS.length]) < 0.02, `gap ${i} of the take's ${gaps}`));
