@@ -12,6 +12,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { centreOf, openProjectCard, press as pressIn, pressKey, projectFolders, seekTo, startDesktop, waitFor } from './desktop.mjs';
+import { exportFromEditor } from './export_fixtures.mjs';
 import { readPng } from './pixels.mjs';
 
 const FPS = 25;
@@ -137,10 +138,8 @@ test('a vertical canvas at 60 fps set in the popup shapes the preview and the ex
   }, 15_000);
 
   // The export: the shape, the rate and the edit's length, and the footage's frame after the cut.
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  const name = await waitFor('the finished export', () => page.evaluate(`document.querySelector('.lq-export-done-name')?.textContent ?? null`), 120_000);
-  const file = path.join(mediaDir, name);
+  const file = await exportFromEditor(page, { label: 'Export MP4', timeoutMs: 120_000 });
+  assert.equal(path.dirname(file), mediaDir);
   const probed = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=width,height,r_frame_rate:format=duration', '-of', 'json', file], { encoding: 'utf8' }));
   const { width, height, r_frame_rate: rate } = probed.streams[0];
   assert.ok(width % 2 === 0 && height % 2 === 0 && Math.abs(width / height - 9 / 16) < 0.01, `${width} × ${height}`);

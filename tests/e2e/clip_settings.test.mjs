@@ -24,6 +24,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { chooseMenuItem, openMenu, openProjectCard, press, pressKey, pressShown, seekTo, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { exportFromEditor, setField } from './export_fixtures.mjs';
 import { readPng, stagePixel } from './pixels.mjs';
 
 let desktop;
@@ -56,19 +57,16 @@ const inspector = () =>
 
 const seek = (time) => seekTo(page, time);
 
-/** The red of the preview's picture at its centre, once two reads a moment apart agree. */
 /** Exports the project under the given name through the export dialog, closes it, and gives the file's path. */
 async function exportAs(name) {
-  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
-  await page.evaluate(`(() => { const f = document.querySelector('.lq-export-file-name'); Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(f, ${JSON.stringify(name)}); f.dispatchEvent(new Event('input', { bubbles: true })); return true; })()`);
-  await press(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
-  await waitFor('the finished export', () => page.evaluate(`document.querySelector('.lq-export-done-name')?.textContent ?? null`), 180_000);
+  const file = await exportFromEditor(page, { choose: () => setField(page, '.lq-export-file-name', name), label: 'Export MP4', timeoutMs: 180_000 });
+  assert.equal(file, path.join(exportsDir, `${name}.mp4`));
   await pressKey(page, 'Escape', 'Escape', 27);
   await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
-  return path.join(exportsDir, `${name}.mp4`);
+  return file;
 }
 
+/** The red of the preview's picture at its centre, once two reads a moment apart agree. */
 async function previewRed() {
   let last = -1;
   return waitFor('a settled preview', async () => {

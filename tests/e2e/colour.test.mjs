@@ -14,6 +14,7 @@ import { after, before, test } from 'node:test';
 import { readFileSync } from 'node:fs';
 
 import { press, pressKey, seekTo, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { exportFromEditor } from './export_fixtures.mjs';
 import { readPng, stagePixel } from './pixels.mjs';
 
 let desktop;
@@ -189,11 +190,8 @@ test('flat colours of BT.601 footage, SD untagged and HD tagged, export as the p
     preview.push([await settledPixel(0.25, 0.5), await settledPixel(0.75, 0.5)]);
     plays.push(await playing());
   }
-  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
-  await press(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
-  const name = await waitFor('the finished export', () => page.evaluate(`document.querySelector('.lq-export-done-name')?.textContent ?? null`), 180_000);
-  const file = path.join(exportsDir, name);
+  const file = await exportFromEditor(page, { label: 'Export MP4', timeoutMs: 180_000 });
+  assert.equal(path.dirname(file), exportsDir);
   rows = SOURCES.map(({ id }, n) => {
     const [green, red] = [exportedPixel(file, n + 0.5, 0.25), exportedPixel(file, n + 0.5, 0.75)];
     return {

@@ -24,7 +24,7 @@ import { after, before, test } from 'node:test';
 
 import { chooseMenuItem, endedNow, openMenu, openProjectCard, press as pressIn, projectFolders, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
 import { readPng } from './pixels.mjs';
-import { makeDarkClip, setField as setFieldIn, text as textIn, writeProject } from './export_fixtures.mjs';
+import { closeExportDialog, exportFromEditor, makeDarkClip, setField as setFieldIn, text as textIn, writeProject } from './export_fixtures.mjs';
 
 let desktop;
 let app;
@@ -33,6 +33,8 @@ let exportsDir;
 let talkFootage;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
+/** Exports the open project through the dialog's Export MP4, `choose` first; the finished file, the dialog left open on it. */
+const exportMp4 = ({ choose } = {}) => exportFromEditor(page, { choose, label: 'Export MP4', timeoutMs: 120_000 });
 
 function makeClip(file, seconds, size) {
   execFileSync('ffmpeg', [
@@ -167,16 +169,15 @@ after(async () => {
 
 test('exports the open project to an MP4 with even loudness and a subtitle track', async () => {
   await openProjectCard(page, 'Talk');
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
-  assert.equal(await page.evaluate(`document.querySelector('.lq-export-file-name').value`), 'Talk');
-  await setField('.lq-export-loudness', 'streaming');
-  assert.equal(await text('.lq-export-format option[value="video:mp4"]'), 'MP4 — Plays everywhere (.mp4)');
-  assert.equal(await text('.lq-export-subtitles-note'), 'Viewers can turn the subtitles on and off. Some players show them straight away in MP4 and MOV.');
-  await press('the subtitle switch', '.lq-export-subtitles');
-  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  const name = await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000);
-  assert.equal(name, 'Talk.mp4');
+  const choose = async () => {
+    assert.equal(await page.evaluate(`document.querySelector('.lq-export-file-name').value`), 'Talk');
+    await setField('.lq-export-loudness', 'streaming');
+    assert.equal(await text('.lq-export-format option[value="video:mp4"]'), 'MP4 — Plays everywhere (.mp4)');
+    assert.equal(await text('.lq-export-subtitles-note'), 'Viewers can turn the subtitles on and off. Some players show them straight away in MP4 and MOV.');
+    await press('the subtitle switch', '.lq-export-subtitles');
+  };
+  const file = await exportMp4({ choose });
+  assert.equal(file, path.join(exportsDir, 'Talk.mp4'));
   // The done view lists what the export was started with.
   const summary = await page.evaluate(`Object.fromEntries([...document.querySelectorAll('.lq-export-settings-summary > div')].map((row) => [row.dataset.row, row.querySelector('dd').textContent]))`);
   assert.deepEqual(
@@ -184,7 +185,6 @@ test('exports the open project to an MP4 with even loudness and a subtitle track
     { file: 'Talk.mp4', destination: exportsDir, loudness: 'Streaming (−14 LUFS)', subtitles: 'On', container: 'MP4' },
   );
 
-  const file = path.join(exportsDir, 'Talk.mp4');
   const probed = probe(file);
   assert.ok(Math.abs(Number(probed.format.duration) - 6) < 0.2, JSON.stringify(probed.format));
   assert.deepEqual(probed.streams.map((s) => s.codec_name).sort(), ['aac', 'h264', 'mov_text']);
@@ -217,9 +217,7 @@ test('exports the open project to an MP4 with even loudness and a subtitle track
   await waitFor('the copy note', async () => (await text('.lq-export-copy-note')) === 'Copied');
   const { result } = await page.client.Runtime.evaluate({ expression: 'navigator.clipboard.readText()', awaitPromise: true, returnByValue: true, userGesture: true });
   assert.equal(result.value, file);
-
-  await press('Close', '.lq-export-dialog button', 'Close');
-  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+  await closeExportDialog(page);
 });
 
 test('a cancelled export stops ffmpeg and leaves the earlier file as it was', async () => {
@@ -287,16 +285,12 @@ test('minimising the editor during an export shows the progress window; it shows
 });
 
 test('a picture on the track below the storyline shows in the export around the storyline picture', async () => {
-  await press('Close', '.lq-export-dialog button', 'Close');
-  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+  await closeExportDialog(page);
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
   await openProjectCard(page, 'Under');
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
-  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Under.mp4');
-  const file = path.join(exportsDir, 'Under.mp4');
+  const file = await exportMp4();
+  assert.equal(file, path.join(exportsDir, 'Under.mp4'));
   assert.ok(Math.abs(Number(probe(file).format.duration) - 6) < 0.2);
   // Row 20 lies above the half-size storyline picture (rows 45 to 135): the lower picture's orange
   // fills it while the lower clip plays, black before and after.
@@ -305,27 +299,22 @@ test('a picture on the track below the storyline shows in the export around the 
   assert.ok(pixelsOf(file, 2, 90, orange) < 260, 'the storyline picture over it');
   assert.ok(pixelsOf(file, 0.5, 20, orange) < 10, 'nothing below before 1 s');
   assert.ok(pixelsOf(file, 4, 20, orange) < 10, 'nothing below after 3 s');
-  await press('Close', '.lq-export-dialog button', 'Close');
-  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+  await closeExportDialog(page);
 });
 
 test('a phone video the user turned back exports turned, not as recorded', async () => {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
   await openProjectCard(page, 'Turned');
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
-  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Turned.mp4');
-  const file = path.join(exportsDir, 'Turned.mp4');
+  const file = await exportMp4();
+  assert.equal(file, path.join(exportsDir, 'Turned.mp4'));
   const [picture] = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=width,height', '-of', 'json', file], { encoding: 'utf8' })).streams;
   assert.deepEqual([picture.width, picture.height], [320, 180]);
   // Landscape across the whole frame: white on the left half of the middle row, grey on the right.
   // Decoded with its own rotation it would stand upright between bars, grey above white.
   assert.ok(pixelsOf(file, 2, 90, [255, 255, 255]) > 140, 'white on the left');
   assert.ok(pixelsOf(file, 2, 90, [128, 128, 128]) > 140, 'grey on the right');
-  await press('Close', '.lq-export-dialog button', 'Close');
-  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+  await closeExportDialog(page);
 });
 
 /** The loudest sample of the file's sound between two times, in dBFS. */
@@ -338,13 +327,11 @@ test('a light leak between two clips lights up the export, and a compressed clip
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
   await openProjectCard(page, 'Leak');
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
-  // The project keeps its 180-line picture; matching the 320 x 180 footage would give the least choice.
-  assert.equal(await text('.lq-export-resolution option[value="match"]'), 'Match footage · 480p');
-  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Leak.mp4');
-  const file = path.join(exportsDir, 'Leak.mp4');
+  const file = await exportMp4({
+    // The project keeps its 180-line picture; matching the 320 x 180 footage would give the least choice.
+    choose: async () => assert.equal(await text('.lq-export-resolution option[value="match"]'), 'Match footage · 480p'),
+  });
+  assert.equal(file, path.join(exportsDir, 'Leak.mp4'));
   assert.ok(Math.abs(Number(probe(file).format.duration) - 6) < 0.2);
   // At the cut the light screens over the picture at a third of its height: that row is far
   // brighter than the same moment of the footage, and the same as it away from the transition.
@@ -359,8 +346,7 @@ test('a light leak between two clips lights up the export, and a compressed clip
   // about 13 dB. The second clip, without the compressor, keeps its level.
   assert.ok(peakDb(file, 0.5, 2) < -26, `compressed: ${peakDb(file, 0.5, 2)} dB`);
   assert.ok(peakDb(file, 4, 5.5) > -24, `as recorded: ${peakDb(file, 4, 5.5)} dB`);
-  await press('Close', '.lq-export-dialog button', 'Close');
-  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+  await closeExportDialog(page);
 });
 
 /** Pixels of the file's whole frame at a time that are plainly red, and plainly white. */
@@ -432,18 +418,14 @@ test('a Title added from the Text panel lands above the pictures; "World" typed 
   assert.deepEqual(saved.text.colorRanges, [{ start: 6, end: 11, color: '#ff0000' }]);
   assert.equal(saved.videoTrack, 2);
 
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
-  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Titled.mp4');
-  const file = path.join(exportsDir, 'Titled.mp4');
+  const file = await exportMp4();
+  assert.equal(file, path.join(exportsDir, 'Titled.mp4'));
   // The title lasts 5 s from the playhead at 0: at its middle "World" is red and "Hello" white.
   const middle = redAndWhite(file, saved.connectStartSec + (saved.out - saved.in) / 2);
   assert.ok(middle.red > 300, `red text at the clip's middle: ${middle.red} pixels`);
   assert.ok(middle.white > 300, `white text at the clip's middle: ${middle.white} pixels`);
   assert.ok(redAndWhite(file, 5.5).red < 20, 'no title after its window');
-  await press('Close', '.lq-export-dialog button', 'Close');
-  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+  await closeExportDialog(page);
 });
 
 /** The megabytes a card or the summary line tells, "~0.4 MB" read as 0.4. */
@@ -453,50 +435,49 @@ test('at 25 fps the Small card tells its size and the file comes out near it; a 
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
   await openProjectCard(page, 'Sized');
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
   const card = (id) => `.lq-export-preset[data-preset="${id}"]`;
-  await setField('.lq-export-fps', '25');
-  await setField('.lq-export-speed', 'faster');
-  const full = megabytes(await waitFor('the full-quality size', () => text(`${card('recommended')} .lq-export-preset-size`)));
-  const small = megabytes(await text(`${card('small')} .lq-export-preset-size`));
-  assert.ok(small > 0 && small < full, `Small ${small} MB under Full quality ${full} MB`);
-  await press('the Small card', card('small'));
-  await waitFor('Small chosen', () => page.evaluate(`document.querySelector('${card('small')}').getAttribute('aria-checked') === 'true'`));
-  assert.equal(megabytes(await text('.lq-export-summary')), small);
-  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Sized.mp4');
-  const file = path.join(exportsDir, 'Sized.mp4');
+  let small;
+  const file = await exportMp4({
+    choose: async () => {
+      await setField('.lq-export-fps', '25');
+      await setField('.lq-export-speed', 'faster');
+      const full = megabytes(await waitFor('the full-quality size', () => text(`${card('recommended')} .lq-export-preset-size`)));
+      small = megabytes(await text(`${card('small')} .lq-export-preset-size`));
+      assert.ok(small > 0 && small < full, `Small ${small} MB under Full quality ${full} MB`);
+      await press('the Small card', card('small'));
+      await waitFor('Small chosen', () => page.evaluate(`document.querySelector('${card('small')}').getAttribute('aria-checked') === 'true'`));
+      assert.equal(megabytes(await text('.lq-export-summary')), small);
+    },
+  });
+  assert.equal(file, path.join(exportsDir, 'Sized.mp4'));
   const bytes = statSync(file).size;
   // The done view tells the file's own size and length.
   assert.equal(await text('.lq-export-done-facts'), `${(bytes / 1e6).toFixed(1)} MB · 0:06`);
   assert.ok(bytes > (small * 1e6) / 3 && bytes < small * 1e6 * 3, `${bytes} bytes against the ~${small} MB told`);
   const rate = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=r_frame_rate', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim();
   assert.equal(rate, '25/1');
-  await press('Close', '.lq-export-dialog button', 'Close');
-  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+  await closeExportDialog(page);
 
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  // The maximum file size is a rate control of the advanced view.
-  await press('Advanced', '.lq-export-mode button', 'Advanced');
-  await waitFor('the rate control', () => page.evaluate(`!!document.querySelector('.lq-export-rate-control')`));
-  await setField('.lq-export-rate-control', 'size');
-  await waitFor('the size field', () => page.evaluate(`!!document.querySelector('.lq-export-target-mb')`));
-  await setField('.lq-export-target-mb', '0.05');
-  assert.equal(
-    await waitFor('the refusal', () => text('.lq-export-size-note')),
-    '0.05 MB is too small for this much video. Try at least 1 MB.',
-  );
-  assert.equal(await page.evaluate(`document.querySelector('button.lq-export-start').disabled`), true);
-  await setField('.lq-export-target-mb', '0.3');
-  await waitFor('the refusal gone', async () => (await text('.lq-export-size-note')) === null);
-  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000);
+  const choose = async () => {
+    // The maximum file size is a rate control of the advanced view.
+    await press('Advanced', '.lq-export-mode button', 'Advanced');
+    await waitFor('the rate control', () => page.evaluate(`!!document.querySelector('.lq-export-rate-control')`));
+    await setField('.lq-export-rate-control', 'size');
+    await waitFor('the size field', () => page.evaluate(`!!document.querySelector('.lq-export-target-mb')`));
+    await setField('.lq-export-target-mb', '0.05');
+    assert.equal(
+      await waitFor('the refusal', () => text('.lq-export-size-note')),
+      '0.05 MB is too small for this much video. Try at least 1 MB.',
+    );
+    assert.equal(await page.evaluate(`document.querySelector('button.lq-export-start').disabled`), true);
+    await setField('.lq-export-target-mb', '0.3');
+    await waitFor('the refusal gone', async () => (await text('.lq-export-size-note')) === null);
+  };
+  assert.equal(await exportMp4({ choose }), file);
   const sized = statSync(file).size;
   assert.ok(sized <= 300_000 && sized > 100_000, `${sized} bytes under a 0.3 MB maximum`);
   assert.ok(Math.abs(Number(probe(file).format.duration) - 6) < 0.2);
-  await press('Close', '.lq-export-dialog button', 'Close');
-  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+  await closeExportDialog(page);
 });
 
 test('a Sunset gradient and a red callout rectangle added from the Elements panel show in the preview and in the export; an outline tried on the callout and on a still picture shows as a draft, then as a picture of its own', async () => {
@@ -541,11 +522,8 @@ test('a Sunset gradient and a red callout rectangle added from the Elements pane
   );
   assert.deepEqual(shown, { still: [1920, 1080], layer: [1200, 720] });
 
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
-  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Elements.mp4');
-  const file = path.join(exportsDir, 'Elements.mp4');
+  const file = await exportMp4();
+  assert.equal(file, path.join(exportsDir, 'Elements.mp4'));
   const [width, height] = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=width,height', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim().split(',').map(Number);
   const rowOf = (at, row) => execFileSync('ffmpeg', ['-v', 'error', '-ss', String(at), '-i', file, '-frames:v', '1', '-vf', `format=rgb24,crop=iw:1:0:${Math.round(row)}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
   const colourAt = (at, x, y) => [...rowOf(at, y).subarray(3 * x, 3 * x + 3)];
@@ -568,8 +546,7 @@ test('a Sunset gradient and a red callout rectangle added from the Elements pane
   const topEdge = Math.max(...[0.38, 0.384, 0.388, 0.392].map((f) => redder(f * height)));
   assert.ok(topEdge > width * 0.15, `the callout's top edge: ${topEdge} red pixels`);
   assert.ok(redder(height / 2) < width * 0.05, 'the callout is a frame, open in the middle');
-  await press('Close', '.lq-export-dialog button', 'Close');
-  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+  await closeExportDialog(page);
 
   // The second callout is still selected. A colour typed for its outline while the outline is off
   // only tries it: both clips of the picture show a drawn draft in the preview, and the selected one
@@ -660,62 +637,53 @@ test('a Sunset gradient and a red callout rectangle added from the Elements pane
   const made = readPng(readFileSync(still.source.sourcePath));
   assert.deepEqual([made.at(0.5, 0.5), made.at(0.5, 148.5 / 500)], [{ r: 255, g: 255, b: 255 }, { r: 0, g: 255, b: 0 }]);
 
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
-  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  const stillsDone = await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000).catch(async (error) => {
-    throw new Error(`${error.message}: ${await text('.lq-export-dialog')}`);
-  });
-  assert.equal(stillsDone, 'Stills.mp4');
-  const stillsExport = path.join(exportsDir, 'Stills.mp4');
+  const stillsExport = await exportMp4();
+  assert.equal(stillsExport, path.join(exportsDir, 'Stills.mp4'));
   const pixelOf = (row, column) => [...execFileSync('ffmpeg', ['-v', 'error', '-ss', '1', '-i', stillsExport, '-frames:v', '1', '-vf', `format=rgb24,crop=iw:1:0:${row}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']).subarray(3 * column, 3 * column + 3)];
   // The square fills the middle half of the 720 rows (180 to 540); the 6 px ring lies just above it.
   const [ring, square, footage] = [pixelOf(176, 640), pixelOf(360, 640), pixelOf(100, 640)];
   assert.ok(ring[1] > 150 && ring[0] < 110 && ring[2] < 110, `green above the square: ${ring}`);
   assert.ok(square.every((v) => v > 200), `the white square: ${square}`);
   assert.ok(footage.every((v) => v < 80), `the dark footage around it: ${footage}`);
-  await press('Close', '.lq-export-dialog button', 'Close');
-  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+  await closeExportDialog(page);
 });
 
 test('the advanced view exports HEVC by libx265 at a constant bitrate with mono Opus in MKV', async () => {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
   await openProjectCard(page, 'Advanced');
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
-  await setField('.lq-export-format', 'video:mkv');
-  await press('Advanced', '.lq-export-mode button', 'Advanced');
-  await waitFor('the advanced view', () => page.evaluate(`!!document.querySelector('.lq-export-video-codec')`));
-  await setField('.lq-export-video-codec', 'hevc');
-  // Only the HEVC encoders that passed this computer's trial are offered beside Auto.
-  const offered = await waitFor('the HEVC encoders tried', () =>
-    page.evaluate(`(() => { const values = [...document.querySelectorAll('.lq-export-encoder option')].map((o) => o.value); return values.length > 1 ? values : null; })()`), 60_000);
-  assert.ok(offered.includes('libx265') && offered.every((v) => v === 'auto' || v === 'libx265' || v.startsWith('hevc_')), JSON.stringify(offered));
-  await setField('.lq-export-encoder', 'libx265');
-  await setField('.lq-export-rate-control', 'cbr');
-  await waitFor('the bitrate field', () => page.evaluate(`!!document.querySelector('.lq-export-video-bitrate')`));
-  await setField('.lq-export-video-bitrate', '1');
-  await setField('.lq-export-sound-codec', 'opus');
-  await setField('.lq-export-sound-bitrate', '96');
-  await setField('.lq-export-channels', '1');
-  const summary = await waitFor('the summary with its sound', async () => {
-    const line = await text('.lq-export-summary');
-    return line?.includes('Opus 96') ? line : null;
-  });
-  assert.match(summary, /^MKV · Custom · CPU · Opus 96 kbps · ~?[\d.]+ MB$/);
-  assert.deepEqual(JSON.parse(await page.evaluate(`localStorage.getItem('ve_encoder_by_codec')`)), { hevc: 'libx265' });
-  await press('Export MKV', 'button.lq-export-start', 'Export MKV');
-  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Advanced.mkv');
-  const file = path.join(exportsDir, 'Advanced.mkv');
+  const choose = async () => {
+    await setField('.lq-export-format', 'video:mkv');
+    await press('Advanced', '.lq-export-mode button', 'Advanced');
+    await waitFor('the advanced view', () => page.evaluate(`!!document.querySelector('.lq-export-video-codec')`));
+    await setField('.lq-export-video-codec', 'hevc');
+    // Only the HEVC encoders that passed this computer's trial are offered beside Auto.
+    const offered = await waitFor('the HEVC encoders tried', () =>
+      page.evaluate(`(() => { const values = [...document.querySelectorAll('.lq-export-encoder option')].map((o) => o.value); return values.length > 1 ? values : null; })()`), 60_000);
+    assert.ok(offered.includes('libx265') && offered.every((v) => v === 'auto' || v === 'libx265' || v.startsWith('hevc_')), JSON.stringify(offered));
+    await setField('.lq-export-encoder', 'libx265');
+    await setField('.lq-export-rate-control', 'cbr');
+    await waitFor('the bitrate field', () => page.evaluate(`!!document.querySelector('.lq-export-video-bitrate')`));
+    await setField('.lq-export-video-bitrate', '1');
+    await setField('.lq-export-sound-codec', 'opus');
+    await setField('.lq-export-sound-bitrate', '96');
+    await setField('.lq-export-channels', '1');
+    const summary = await waitFor('the summary with its sound', async () => {
+      const line = await text('.lq-export-summary');
+      return line?.includes('Opus 96') ? line : null;
+    });
+    assert.match(summary, /^MKV · Custom · CPU · Opus 96 kbps · ~?[\d.]+ MB$/);
+    assert.deepEqual(JSON.parse(await page.evaluate(`localStorage.getItem('ve_encoder_by_codec')`)), { hevc: 'libx265' });
+  };
+  const file = await exportFromEditor(page, { choose, label: 'Export MKV', timeoutMs: 120_000 });
+  assert.equal(file, path.join(exportsDir, 'Advanced.mkv'));
   const read = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration,bit_rate:stream=codec_name,channels', '-of', 'json', file], { encoding: 'utf8' }));
   assert.deepEqual(read.streams.map((s) => [s.codec_name, s.channels ?? null]), [['hevc', null], ['opus', 1]]);
   assert.ok(Math.abs(Number(read.format.duration) - 6) < 0.2, JSON.stringify(read.format));
   // 1 Mbps of picture and 96 kbps of sound, with the container's own few bytes.
   const mbps = Number(read.format.bit_rate) / 1e6;
   assert.ok(mbps > 0.9 && mbps < 1.35, `${mbps} Mbps`);
-  await press('Close', '.lq-export-dialog button', 'Close');
-  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+  await closeExportDialog(page);
 });
 
 test('a part file left by an export that never ended is removed at the next start of the pages', async () => {
@@ -784,14 +752,14 @@ async function exportAfter(name, change) {
   await waitFor('the preview of the take', () =>
     page.evaluate(`[...document.querySelectorAll('video.lq-preview-video')].some((v) => v.readyState >= 2)`));
   change();
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
-  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  const said = await waitFor('the end of the export', async () => {
-    const done = await text('.lq-export-done-name');
-    return done === null ? text('.lq-export-error-message') : `finished as ${done}`;
-  }, 120_000);
-  await press('Close', '.lq-export-dialog button', 'Close');
+  const said = await exportMp4().then(
+    (file) => `finished as ${path.basename(file)}`,
+    (error) => {
+      if (error.said === undefined) throw error;
+      return error.said;
+    },
+  );
+  await closeExportDialog(page);
   return said;
 }
 

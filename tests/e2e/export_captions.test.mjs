@@ -12,7 +12,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { chooseMenuItem, openMenu, openProjectCard, press as pressIn, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
-import { exportFromHome as exportIn, makeDarkClip, text as textIn, writeProject } from './export_fixtures.mjs';
+import { closeExportDialog, exportFromEditor, exportFromHome as exportIn, makeDarkClip, writeProject } from './export_fixtures.mjs';
 
 let desktop;
 let app;
@@ -20,7 +20,6 @@ let page;
 let exportsDir;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
-const text = (selector) => textIn(page, selector);
 const exportFromHome = (name, choose) => exportIn(page, exportsDir, name, choose);
 
 before(async () => {
@@ -98,11 +97,8 @@ test('captions turned on in the Captions panel of a transcribed project are burn
   await page.evaluate(`${laneSwitch}.click()`);
   await waitFor('the lane shown again', () => page.evaluate(`!!document.querySelector('.timelineCaptionLane')`));
 
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
-  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Captioned.mp4');
-  const file = path.join(exportsDir, 'Captioned.mp4');
+  const file = await exportFromEditor(page, { label: 'Export MP4', timeoutMs: 120_000 });
+  assert.equal(file, path.join(exportsDir, 'Captioned.mp4'));
   // 360 rows: the captions' line centred at 85 % (row 306) in a black box at 80 % over the footage's
   // even dark blue; the glyphs are white. Above the box the footage has neither.
   const band = captionPixels(file, 0.5, 290, 322);
@@ -110,8 +106,7 @@ test('captions turned on in the Captions panel of a transcribed project are burn
   assert.ok(band.box > 400, `the caption box at a spoken word: ${band.box} pixels`);
   const above = captionPixels(file, 0.5, 100, 132);
   assert.equal(above.white + above.box, 0, 'nothing of the caption above its box');
-  await press('Close', '.lq-export-dialog button', 'Close');
-  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+  await closeExportDialog(page);
 });
 
 test("a file's own subtitle track chosen in the inspector replaces its transcript captions in the export", async () => {
@@ -137,18 +132,14 @@ test("a file's own subtitle track chosen in the inspector replaces its transcrip
   assert.deepEqual(cues.map((cue) => cue.text), ['FROM THE TRACK']);
   assert.ok(Math.abs(cues[0].start - 1) < 0.05 && Math.abs(cues[0].end - 4) < 0.05, JSON.stringify(cues));
 
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
-  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Subbed.mp4');
-  const file = path.join(exportsDir, 'Subbed.mp4');
+  const file = await exportFromEditor(page, { label: 'Export MP4', timeoutMs: 120_000 });
+  assert.equal(file, path.join(exportsDir, 'Subbed.mp4'));
   // Before the track's cue the transcript's words no longer make captions; during it the track's line shows.
   const before = captionPixels(file, 0.5, 290, 322);
   assert.equal(before.white, 0, `no transcript caption before the track's cue: ${before.white} pixels`);
   const during = captionPixels(file, 2, 290, 322);
   assert.ok(during.white > 40 && during.box > 400, `the track's caption: ${JSON.stringify(during)}`);
-  await press('Close', '.lq-export-dialog button', 'Close');
-  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+  await closeExportDialog(page);
 });
 
 // One cue per phrase of these words (source times in seconds, in two clips cut at 3.6 s), each

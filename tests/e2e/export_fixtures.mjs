@@ -62,22 +62,34 @@ export async function setField(page, selector, value) {
 
 /**
  * Exports the project open in the editor as the user does: Export in the title bar, the dialog's
- * choices and `choose`'s, then its start button; the finished file, named and placed as the dialog
- * reports it. The dialog stays open on its finished page.
+ * choices and `choose`'s, then its start button, which reads `label` where one is given; the
+ * finished file, named and placed as the dialog reports it. The dialog stays open on its finished
+ * page. An export the dialog reports failed throws at once, with the dialog's message as `said`.
  */
-export async function exportFromEditor(page, { choose = async () => undefined, timeoutMs = 300_000 } = {}) {
+export async function exportFromEditor(page, { choose = async () => undefined, label, timeoutMs = 300_000 } = {}) {
   await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => text(page, '.lq-export-dialog h2'));
   await choose();
-  await press(page, 'the export dialog\'s Export', 'button.lq-export-start');
-  const done = await waitFor('the finished export', () =>
+  await press(page, 'the export dialog\'s Export', 'button.lq-export-start', label);
+  const ended = await waitFor('the end of the export', () =>
     page.evaluate(`(() => {
+      const said = document.querySelector('.lq-export-error-message')?.textContent;
+      if (said) return { said };
       const name = document.querySelector('.lq-export-done-name')?.textContent;
       const folder = document.querySelector('.lq-export-settings-summary [data-row="destination"] dd')?.textContent;
       return name && folder ? { name, folder } : null;
     })()`),
-  timeoutMs, 250);
-  return path.join(done.folder, done.name);
+  timeoutMs, 250).catch(async (error) => {
+    throw new Error(`${error.message}; the dialog reads: ${await text(page, '.lq-export-dialog')}`);
+  });
+  if (ended.said) throw Object.assign(new Error(`the export failed: ${ended.said}`), { said: ended.said });
+  return path.join(ended.folder, ended.name);
+}
+
+/** Closes the export dialog with its Close button. */
+export async function closeExportDialog(page) {
+  await press(page, 'Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text(page, '.lq-export-dialog h2')) === null);
 }
 
 /**
@@ -91,8 +103,7 @@ export async function exportFromHome(page, exportsDir, name, choose = async () =
   }
   await openProjectCard(page, name);
   assert.equal(path.basename(await exportFromEditor(page, { choose, timeoutMs: 120_000 })), `${name}.mp4`);
-  await press(page, 'Close', '.lq-export-dialog button', 'Close');
-  await waitFor('the dialog closed', async () => (await text(page, '.lq-export-dialog h2')) === null);
+  await closeExportDialog(page);
   return path.join(exportsDir, `${name}.mp4`);
 }
 

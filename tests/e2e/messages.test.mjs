@@ -14,6 +14,7 @@ import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
 import { answerFileDialog, openProjectCard, press as pressIn, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { closeExportDialog, exportFromEditor } from './export_fixtures.mjs';
 
 const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
 const { Client } = await import(pathToFileURL(path.join(sdk, 'client/index.js')).href);
@@ -91,14 +92,11 @@ test('a new project follows its 25 fps footage: the export comes out at 24 fps, 
   await press('Add media', 'button.lq-media-add', 'Add media');
   await answerFileDialog(desktop, app, path.join(mediaDir, 'pal.mp4'));
   await press('the quick add', '.lq-media-quick-add', 'Add pal to end');
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
-  await press('Export', 'button.lq-export-start');
-  const name = await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000);
-  const file = path.join(exportsDir, name);
+  const file = await exportFromEditor(page, { timeoutMs: 120_000 });
+  assert.equal(path.dirname(file), exportsDir);
   const rate = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=r_frame_rate', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim();
   assert.equal(rate, '24/1');
-  await press('Close', '.lq-export-dialog button', 'Close');
+  await closeExportDialog(page);
   await press('Home', '.lq-activity-left .lq-activity-button', 'Home');
 });
 
@@ -109,11 +107,8 @@ test('an export into a folder that is not there, or that is a file, says so befo
   ];
   for (const [project, sentence] of cases) {
     await openProjectCard(page, project);
-    await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-    await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
-    await press('Export', 'button.lq-export-start');
-    assert.equal(await waitFor('the failure', () => text('.lq-export-error-message'), 30_000), sentence);
-    await press('Close', '.lq-export-dialog button', 'Close');
+    await assert.rejects(exportFromEditor(page, { timeoutMs: 30_000 }), { said: sentence });
+    await closeExportDialog(page);
     await press('Home', '.lq-activity-left .lq-activity-button', 'Home');
   }
   assert.equal(existsSync(path.join(desktop.root, 'no-such-folder')), false);

@@ -14,6 +14,7 @@ import { after, before, test } from 'node:test';
 
 import { connectAssistant, launchAssistant, text } from './assistant_fixtures.mjs';
 import { openProjectCard, press as pressIn, pressKey, projectFolders, showTranscriptView, startDesktop, transcriptWordBox, waitFor } from './desktop.mjs';
+import { closeExportDialog, exportFromEditor } from './export_fixtures.mjs';
 import { renderPhrases } from './speech_fixtures.mjs';
 
 // Two sentences, each word spoken on its own; "garden" is the word cut.
@@ -157,19 +158,15 @@ test('a word cut in the transcript is gone from the export\'s subtitle track, wh
 
   // The export, with the subtitle track switched on; the captions are not drawn on the picture.
   assert.notEqual(readProject().captions?.enabled, true);
-  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await waitFor('the subtitle switch', () => page.evaluate(`document.querySelector('.lq-export-subtitles') !== null`));
-  await press('the subtitle switch', '.lq-export-subtitles');
-  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  const name = await waitFor('the finished export', () => page.evaluate(`document.querySelector('.lq-export-done-name')?.textContent ?? null`), 120_000);
+  const file = await exportFromEditor(page, { choose: () => press('the subtitle switch', '.lq-export-subtitles'), label: 'Export MP4', timeoutMs: 120_000 });
+  assert.equal(path.dirname(file), mediaDir);
   const summary = await page.evaluate(`document.querySelector('.lq-export-settings-summary [data-row="subtitles"] dd')?.textContent`);
   assert.equal(summary, 'On');
-  const file = path.join(mediaDir, name);
   const streams = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,codec_name', '-of', 'json', file], { encoding: 'utf8' })).streams;
   assert.deepEqual(streams.map((s) => s.codec_name).sort(), ['aac', 'h264', 'mov_text'], `the export says its subtitles are on: ${JSON.stringify(streams)}`);
   const track = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:s:0', '-f', 'srt', '-'], { encoding: 'utf8' });
   assertCuesOnTruth(readCues(track), kept, clips, 'the subtitle track');
-  await press('Close', '.lq-export-dialog button', 'Close');
+  await closeExportDialog(page);
 });
 
 test('export_subtitles writes a WebVTT file of the same cues for an assistant, and will not write over it', async () => {
