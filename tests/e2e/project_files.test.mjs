@@ -3,7 +3,8 @@
 // project whose sources name paths the application will not open. Each is looked at on the home
 // screen, pressed there and opened by the tool server (the official MCP SDK client); the
 // application keeps running, each file opens or is refused with a sentence, and no file it could
-// not open is rewritten.
+// not open is rewritten. A file written by hand, whose source carries no version stamp, shows its
+// footage on its card.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -13,12 +14,15 @@ import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
 import { chooseMenuItem, makeTestVideo, openMenu, press, pressKey, projectFolders, sleep, startDesktop, waitFor } from './desktop.mjs';
+import { readPng } from './pixels.mjs';
 
 const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
 const { Client } = await import(pathToFileURL(path.join(sdk, 'client/index.js')).href);
 const { StdioClientTransport } = await import(pathToFileURL(path.join(sdk, 'client/stdio.js')).href);
 
 const OPEN_FAILED = 'That project could not be opened.';
+/** The colour of the hand-written project's footage. */
+const GREEN = [32, 192, 64];
 const envelope = (id, name, transcript) => JSON.stringify({ id, name, createdAt: 1_700_000_000_000, updatedAt: 1_700_000_100_000, version: 5, transcript });
 
 // Each hostile file, and whether the application can make a project of it at all: a file that is
@@ -51,6 +55,8 @@ let mediaDir;
 /** Each project file's bytes as written, to compare after it was looked at and opened. */
 const written = new Map();
 let paths;
+/** The footage of the hand-written project. */
+let handFootage;
 let devices;
 
 const text = (result) => result.content.find((c) => c.type === 'text')?.text ?? '';
@@ -154,6 +160,14 @@ before(async () => {
   writeProject('older', spaced('older', 'Older layout', { media: { sourcePath: kept, info }, mediaLabel: 'kept.mp4' }));
   writeProject('current', spaced('current', 'Current layout', { sources: [{ id: 's1', sourcePath: kept, info }], clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 2 }] }));
   for (const { id, text: textOfFile } of HOSTILE) writeProject(id, textOfFile);
+  // A project written by hand: its source's facts without the file's version stamp.
+  const green = path.join(mediaDir, 'green.mp4');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `color=c=0x${GREEN.map((v) => v.toString(16).padStart(2, '0')).join('')}:s=320x180:r=25:d=3`,
+    '-f', 'lavfi', '-i', 'sine=f=440:d=3', '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', green,
+  ]);
+  handFootage = green;
+  writeProject('hand', envelope('hand', 'By hand', { sources: [{ id: 's1', sourcePath: green, info: { ...info, duration: 3 } }], clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 3 }] }));
 
   const app = await desktop.launch();
   page = await desktop.connect(app.port);
@@ -168,6 +182,27 @@ before(async () => {
 after(async () => {
   await client?.close().catch(() => undefined);
   await desktop?.stop();
+});
+
+test('a hand-written project whose source has no version stamp shows its footage on its card, and is left as it was', async () => {
+  const frame = readPng(execFileSync('ffmpeg', ['-v', 'error', '-i', handFootage, '-frames:v', '1', '-f', 'image2pipe', '-vcodec', 'png', '-'])).at(0.5, 0.5);
+  let last = null;
+  const still = await waitFor('the still of By hand drawn in view, standing still', async () => {
+    const box = await page.evaluate(`(() => {
+      const card = document.querySelector('.lq-project-card[data-project-id="hand"]');
+      card?.scrollIntoView({ block: 'center' });
+      const image = card?.querySelector('img.lq-project-still-picture');
+      const r = image?.getBoundingClientRect();
+      return image?.complete && image.naturalWidth > 0 && r.width > 20 ? { x: r.left + r.width / 2, y: r.top + r.height / 2 } : null;
+    })()`);
+    const steady = box !== null && JSON.stringify(box) === JSON.stringify(last);
+    last = box;
+    return steady && box;
+  }, 30_000, 250);
+  const shot = readPng(Buffer.from((await page.client.Page.captureScreenshot({ format: 'png', clip: { ...still, width: 2, height: 2, scale: 1 } })).data, 'base64'));
+  const off = Math.max(...['r', 'g', 'b'].map((c) => Math.abs(shot.pixel[c] - frame[c])));
+  assert.ok(off <= 24, `the card shows ${JSON.stringify(shot.pixel)}, the footage's first frame ${JSON.stringify(frame)}`);
+  assert.deepEqual(readFileSync(path.join(projectsDir, 'hand.json')), written.get('hand'));
 });
 
 test('a project whose sources name paths it will not open shows them missing with the reason', async () => {
