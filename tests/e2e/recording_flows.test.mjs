@@ -1,12 +1,12 @@
-// The recorder's windows and flows in the running application: the camera dialog, the settings card
-// and the bar's camera; Record from the home screen becoming a new project; a voiceover from the
+// The recorder's windows and flows in the running application: the camera dialog, the settings card,
+// the bar's camera and its card's words while a slow camera starts; Record from the home screen becoming a new project; a voiceover from the
 // editor's timeline landing at its playhead; an assistant driving the recorder through the installed
 // tool server; and an exit in the middle of a take waits for the file to be finished. The last test
 // ends the application.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -22,12 +22,23 @@ let takes;
 let events;
 /** An assistant connected through the installed tool server (the official MCP client). */
 let client;
-let invoke, eventSeen, screenRequest;
+let invoke, appLog, eventSeen, screenRequest;
+/** While this file is there, the test camera's pictures begin some seconds after it is opened, as a slow camera's do. */
+let slowCamera;
 
 before(async () => {
   desktop = await startDesktop();
+  // The application finds the test camera's ffmpeg on its search path: the one found first waits
+  // before it runs the real one while `slowCamera` is there.
+  const found = path.join(desktop.root, 'slow-camera');
+  mkdirSync(found);
+  slowCamera = path.join(desktop.root, 'slow-camera-on');
+  const ffmpeg = execFileSync('sh', ['-c', 'command -v ffmpeg'], { encoding: 'utf8' }).trim();
+  writeFileSync(path.join(found, 'ffmpeg'), `#!/bin/sh\ncase "$*" in *testsrc2*) [ -e '${slowCamera}' ] && sleep 6 ;; esac\nexec '${ffmpeg}' "$@"\n`);
+  chmodSync(path.join(found, 'ffmpeg'), 0o755);
+  desktop.env.PATH = `${found}:${desktop.env.PATH}`;
   ({ app, page, takes, events } = await launchRecorder(desktop));
-  ({ invoke, eventSeen, screenRequest } = recorderDriver({ desktop, page, takes, events }));
+  ({ invoke, appLog, eventSeen, screenRequest } = recorderDriver({ desktop, page, takes, events }));
 });
 
 after(async () => {
@@ -281,13 +292,19 @@ test('the bar\'s camera: the button turns it on with its card, a camera-only tak
   // With the screen as well and the camera in a file of its own, the take is two encoders and the
   // camera one opens the camera device itself; the test camera has no device node, so the pages
   // refuse its command line before anything runs, and the bar keeps the camera live for its card.
+  // The card is then only the user's view of the camera, which goes to a file of its own: the bar
+  // asks the core to keep it out of the screen video, and this desktop, where any program may read
+  // the whole screen, cannot, which the core says.
+  const unkept = '[camera overlay] could not set whether it is recorded';
   await waitFor('the bar back in setup', () => bar.evaluate(`document.querySelector('.lq-recorder-bar').dataset.phase === 'setup' || undefined`));
+  assert.ok(!appLog().includes(unkept), 'a card that is the camera in the take was asked out of the screen video');
   await bar.evaluate(`(() => {
     const select = document.querySelector('select[name="capture-mode"]');
     select.value = 'screen';
     select.dispatchEvent(new Event('change', { bubbles: true }));
   })()`);
   await waitFor('the screen-and-camera mode stored', async () => (await storedMode()) === 'both' || undefined);
+  await waitFor('the core told to keep the card out of the screen video', () => appLog().includes(unkept) || undefined, 10_000);
   await press(bar, 'the bar\'s Record button, once the screen\'s encoder is ready', '[data-action="record"]')
     .catch(async (error) => assert.fail(`${error.message}; the bar reads ${await bar.evaluate(`document.querySelector('.lq-recorder-bar')?.outerHTML.slice(0, 200)`)}`));
   const alert = await waitFor('the refusal', () => bar.evaluate(`document.querySelector('.lq-recorder-bar [role="alert"]')?.textContent ?? undefined`), 20_000);
@@ -311,6 +328,58 @@ test('the bar\'s camera: the button turns it on with its card, a camera-only tak
   await waitFor('the camera off', async () =>
     (await events('camera-capture-status')).slice(offBefore).some((s) => s.status === 'off') || undefined, 20_000);
   assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
+});
+
+/**
+ * What the middle of the camera card `id` shows, read from the screen (its outline, shadow and
+ * handles lie outside): how many pixels are coloured (the test pattern) and how many light grey
+ * (its words), and the rows those span.
+ */
+function cardShows(id) {
+  const { x, y, width, height } = desktop.windowInfo(id);
+  const rgb = execFileSync('import', ['-window', 'root', '-crop', `${width}x${height}+${x}+${y}`, '+repage', '-depth', '8', 'rgb:-'],
+    { env: desktop.env, maxBuffer: 1 << 26 });
+  let coloured = 0;
+  let light = 0;
+  let top = Infinity;
+  let bottom = -Infinity;
+  for (let row = Math.round(height * 0.3); row < height * 0.7; row++) {
+    for (let col = Math.round(width * 0.15); col < width * 0.85; col++) {
+      const [r, g, b] = rgb.subarray((row * width + col) * 3, (row * width + col) * 3 + 3);
+      if (Math.max(r, g, b) - Math.min(r, g, b) > 60) coloured++;
+      else if (r > 120) {
+        light++;
+        top = Math.min(top, row);
+        bottom = Math.max(bottom, row);
+      }
+    }
+  }
+  return { coloured, light, rows: light > 0 ? bottom - top + 1 : 0 };
+}
+
+test('the camera card says the camera is starting until its first picture, then shows the picture', async () => {
+  writeFileSync(slowCamera, '');
+  let bar;
+  try {
+    bar = await openBar({ format: 'mkv', mic: false, desktopAudio: false, captureMode: 'both', cameraOutput: 'overlay', screenCountdownSeconds: 0 }, true);
+    await waitFor('the camera card shown', () => desktop.windows('Camera').length === 1 || undefined, 20_000);
+    const [card] = desktop.windows('Camera');
+    // One line of light words across the middle of a black card, while the camera starts.
+    const words = await waitFor('words on the camera card', () => {
+      const shown = cardShows(card);
+      return shown.light > 40 ? shown : undefined;
+    }, 5_000).catch((error) => assert.fail(`${error.message}; the card shows ${JSON.stringify(cardShows(card))}`));
+    assert.equal(await bar.evaluate(`document.querySelector('.lq-recorder-bar').dataset.camera`), 'starting');
+    assert.ok(words.coloured === 0 && words.rows < 20, `the card shows ${JSON.stringify(words)}`);
+  } finally {
+    rmSync(slowCamera, { force: true });
+  }
+  await waitFor('the camera live', () => bar.evaluate(`document.querySelector('.lq-recorder-bar').dataset.camera === 'live' || undefined`), 20_000);
+  const [card] = desktop.windows('Camera');
+  await waitFor('the test pattern on the card', () => cardShows(card).coloured > 1000 || undefined, 10_000)
+    .catch((error) => assert.fail(`${error.message}; the card shows ${JSON.stringify(cardShows(card))}`));
+  assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
+  await waitFor('the camera card gone', () => desktop.windows('Camera').length === 0 || undefined, 20_000);
 });
 
 test('a take stopped the moment it starts leaves the bar ready for the next, whichever word of its end comes first', async () => {

@@ -200,6 +200,11 @@ export default function RecorderBar() {
     [mode, cameraBase, screenSource],
   );
   const encoder = useEncoderCheck(trialSource, prefs.codec, prefs.encoder, prefs.format, !setup, 'selected', () => screenBorderAccess(true));
+  const cameraCardNotes = {
+    starting: t('cameraRecordDialog.startingCamera'),
+    testing: t('bar.cameraTesting'),
+    unavailable: t('bar.cameraPreviewUnavailable'),
+  };
   const cameraCapture = useBarCamera({
     on: withCamera,
     camera: cameraEntry,
@@ -207,6 +212,8 @@ export default function RecorderBar() {
     hmonitor: display?.hmonitor ?? null,
     capturing: !dualTake && !(mode === 'camera' && encoder.scanning),
     takePreview: dualTake,
+    ownFile: cameraFile,
+    notes: cameraCardNotes,
   });
 
   useLevelMonitor(setup || phase.kind === 'countdown', {

@@ -35,6 +35,7 @@ export function cameraOverlayOf(
   hmonitor: string | null,
   live: boolean,
   note: string | null,
+  captured = true,
 ): OverlayUpdate {
   const size = cameraOverlayPixelSize(prefs.cameraOverlaySize, prefs.cameraOverlayShape);
   const aspect = cameraShapeAspect(prefs.cameraOverlayShape);
@@ -53,7 +54,26 @@ export function cameraOverlayOf(
     crop,
     live,
     note,
+    captured,
   };
+}
+
+/** The card's words for a camera whose picture it cannot show yet; none while it is live. */
+export interface CameraCardNotes {
+  starting: string;
+  testing: string;
+  unavailable: string;
+}
+
+/**
+ * What the card says in place of the picture: the camera starting, the encoder trials holding the
+ * camera (the bar lets go of it while they run), or a camera that would not start, whose sentence
+ * the bar shows beside it.
+ */
+function cameraCardNote(live: boolean, capturing: boolean, status: CameraCapture['status'], notes: CameraCardNotes): string | null {
+  if (live) return null;
+  if (status === 'unavailable') return notes.unavailable;
+  return capturing ? notes.starting : notes.testing;
 }
 
 /** The settings card's values being dragged; null where the stored setting shows. */
@@ -107,8 +127,14 @@ export function useBarCamera(options: {
   capturing: boolean;
   /** The card's picture comes from a running take's preview. */
   takePreview: boolean;
+  /**
+   * The camera goes to a file of its own beside the screen's: the card is only the user's view of
+   * it and is kept out of the screen capture where the desktop allows it.
+   */
+  ownFile: boolean;
+  notes: CameraCardNotes;
 }): BarCamera {
-  const { on, camera, prefs, hmonitor, capturing, takePreview } = options;
+  const { on, camera, prefs, hmonitor, capturing, takePreview, ownFile, notes } = options;
   const capture = useCameraCapture(camera, on && capturing);
   const [previews, setPreviews] = useState(NO_CAMERA_PREVIEWS);
   const preview = useCallback((action: PreviewAction, value: unknown) => setPreviews((now) => cameraPreviewsAfter(now, action, value)), []);
@@ -116,8 +142,8 @@ export function useBarCamera(options: {
 
   const show = on && camera !== undefined;
   const live = takePreview || capture.status === 'live';
-  const note = !live && capture.status === 'unavailable' ? (capture.message ?? null) : null;
-  const update = cameraOverlayOf(show, previewedPrefs(prefs, previews), camera, hmonitor, live, note);
+  const note = cameraCardNote(live, capturing, capture.status, notes);
+  const update = cameraOverlayOf(show, previewedPrefs(prefs, previews), camera, hmonitor, live, note, !ownFile);
   const key = JSON.stringify(update);
   const last = useRef<OverlayUpdate | null>(null);
   useEffect(() => {
