@@ -7,10 +7,12 @@
 // at which they were spoken, across the clips' join and the chunks' join; cutting one word there
 // removes exactly that word's stretch from the storyline, and transcribing it again replaces the
 // words around it at their spoken times and keeps that cut and the cut of a word inside a phrase.
+// A project saved by an older version, transcribed the moment it opens and cut short by the
+// application's sudden end, takes up the parts it had finished after a restart.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -20,10 +22,12 @@ import {
   dragAcross,
   makeCertificates,
   openMenu,
+  openProjectCard,
   press as pressIn,
   pressKey,
   projectFolders,
   showTranscriptView,
+  sleep,
   startDesktop,
   startHttpsServer,
   transcriptWordBox,
@@ -55,6 +59,7 @@ const PACK = [
 let folder;
 let server;
 let desktop;
+let app;
 let page;
 let projectsDir;
 let clipSeconds;
@@ -63,15 +68,21 @@ let truth;
 let kept;
 // What the cut test left: the words, the picked word and the storyline length before the cut.
 let cutState;
+// The speech of the project that an older version saved.
+let older;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
-const readProject = () => JSON.parse(readFileSync(path.join(projectsDir, 'talk.json'), 'utf8')).transcript;
+const readProject = (id = 'talk') => JSON.parse(readFileSync(path.join(projectsDir, `${id}.json`), 'utf8')).transcript;
+const recoveryDir = () => path.join(desktop.appDataDir, 'transcription-recovery');
+/** The chunk files saved in the recovery folder, with their modification times. */
+const savedChunks = () =>
+  new Map(
+    (existsSync(recoveryDir()) ? readdirSync(recoveryDir()) : [])
+      .filter((name) => /^[0-9a-f]{64}\.[0-9a-f]{64}\.json$/.test(name))
+      .map((name) => [name, statSync(path.join(recoveryDir(), name)).mtimeMs]),
+  );
 /** The run prefixes of the chunk files saved in the recovery folder. */
-const savedRuns = () => {
-  const dir = path.join(desktop.appDataDir, 'transcription-recovery');
-  const names = existsSync(dir) ? readdirSync(dir).filter((name) => /^[0-9a-f]{64}\.[0-9a-f]{64}\.json$/.test(name)) : [];
-  return new Set(names.map((name) => name.split('.')[0]));
-};
+const savedRuns = () => new Set([...savedChunks().keys()].map((name) => name.split('.')[0]));
 const storylineLength = (doc) => doc.clips.reduce((sum, clip) => sum + (clip.out - clip.in), 0);
 
 const key = (...args) => pressKey(page, ...args);
@@ -129,7 +140,26 @@ before(async () => {
       output: {},
     },
   });
-  const app = await desktop.launch({
+  // As an older version saved it: no version stamp, size or stream of its file. Long enough for
+  // several parts of the built-in engine.
+  const sentences = [...PHRASES, ...PHRASES, ...PHRASES];
+  const oldSound = path.join(folders.mediaDir, 'older.wav');
+  older = renderPhrases(sentences, [0.5, ...sentences.slice(1).map(() => 2.5), 0.5], oldSound, { rate: 22050 });
+  writeProjectFile(projectsDir, {
+    id: 'older',
+    name: 'Older talk',
+    transcript: {
+      kind: 'audio',
+      sources: [{ id: 's1', sourcePath: oldSound, info: { duration: older.duration, hasAudio: true, hasVideo: false } }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: older.duration, transcript: null, mask: null, trimmedGaps: [] }],
+      output: {},
+    },
+  });
+  await launchApp();
+});
+
+async function launchApp() {
+  app = await desktop.launch({
     env: {
       LUMENQUILL_SPEECH_MODEL_URL: `https://127.0.0.1:${server.port}/pack`,
       LUMENQUILL_SPEECH_MODEL_CA_FILE: path.join(folder, 'ca.pem'),
@@ -138,7 +168,9 @@ before(async () => {
     },
   });
   page = await desktop.connect(app.port);
-});
+}
+
+const runStatus = () => page.evaluate(`document.querySelector('[data-tx-status]')?.textContent ?? null`);
 
 after(async () => {
   await desktop?.stop();
@@ -334,4 +366,52 @@ test('transcribing the project again gives new words around the cut words, which
   }).catch((error) => {
     throw new Error(`${error.message}: the panel keeps ${JSON.stringify(seen)}, the project ${JSON.stringify(keptWords)}`);
   });
+});
+
+test('an older project transcribed the moment it opens and cut short by a sudden end reuses its finished parts after a restart', async () => {
+  // The application just started, as when a user opens an older project first thing.
+  process.kill(app.child.pid, 'SIGKILL');
+  await app.exited;
+  await launchApp();
+  await openProjectCard(page, 'Older talk');
+  await showTranscriptView(page);
+  const earlier = savedChunks();
+  // Pressed while the facts of the project's file are still being read again.
+  await press('Transcribe project', '.transcriptCta button[data-tx-action="start"]', 'Transcribe project');
+  const finished = await waitFor('a finished part saved', () => {
+    const fresh = new Map([...savedChunks()].filter(([name]) => !earlier.has(name)));
+    return fresh.size >= 1 && fresh;
+  }, 90_000, 20);
+  process.kill(app.child.pid, 'SIGKILL');
+  await app.exited;
+  assert.equal(readProject('older').projectTranscript, undefined);
+  const [prefix] = new Set([...finished.keys()].map((name) => name.split('.')[0]));
+
+  await launchApp();
+  await openProjectCard(page, 'Older talk');
+  await showTranscriptView(page);
+  // A user who presses Transcribe a moment after the project has opened.
+  await sleep(3000);
+  await press('Transcribe project', '.transcriptCta button[data-tx-action="start"]', 'Transcribe project');
+  await waitFor('the run to start', async () => (await runStatus()) !== null, 15_000);
+  await waitFor('the run to end', async () => (await runStatus()) === null, 120_000, 100);
+  const doc = await waitFor('the words in the project file', () => {
+    const d = readProject('older');
+    return d.projectTranscript?.words.length > 0 && d;
+  }, 15_000);
+
+  // Every part of the second run is saved under the first run's identity, and the parts the first
+  // run had finished were taken up, not transcribed and written again.
+  const now = savedChunks();
+  const runParts = [...now.keys()].filter((name) => !earlier.has(name));
+  assert.ok(runParts.length > finished.size, JSON.stringify(runParts));
+  assert.deepEqual([...new Set(runParts.map((name) => name.split('.')[0]))], [prefix]);
+  for (const [name, mtime] of finished) assert.equal(now.get(name), mtime, `${name} was written again`);
+  // The words of both runs stand at their spoken times.
+  const heard = doc.projectTranscript.words.map((w) => ({ text: w.text, start: w.sourceStart, end: w.sourceEnd }));
+  const matched = alignWords(heard, older.words);
+  assert.ok(matched.length >= older.words.length * 0.8, `heard "${heard.map((w) => w.text).join(' ')}"`);
+  for (const { heard: word, truth: said } of matched) {
+    assert.ok(Math.abs(word.start - said.start) <= 0.15, `"${word.text}" stored at ${word.start.toFixed(2)} s, spoken at ${said.start.toFixed(2)} s`);
+  }
 });

@@ -329,7 +329,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   // Voiceover takes go to the timeline, so their import does not point at them in the media panel.
   const quietImport = useRef(false);
 
-  useSavedSourceCheck({
+  const sourcesChecked = useSavedSourceCheck({
     isDesktop,
     opened: opened.sources,
     current: sourcesRef,
@@ -535,7 +535,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
 
   const clearDocSelection = useCallback(() => setDocSelection(null), []);
   const showInfo = useCallback((text: string) => snackbar.show(text, { tone: 'info' }), [snackbar]);
-  const transcription = useTranscriptionController({ edit, sources, snackbar, ...useRunKeys() });
+  const transcription = useTranscriptionController({ edit, sources, sourcesChecked, snackbar, ...useRunKeys() });
   const transcriptionGroup = useStableRecord(transcriptionGroupOf(transcription));
   const transcribing = transcription.projectTx.status === 'extracting' || transcription.projectTx.status === 'transcribing';
   const transcriptGroup = useTranscriptEdits({

@@ -2,9 +2,11 @@
 // what changed about a file that is there is taken in, a main file that is gone or cannot be read
 // again is told in the page's notice, and files that could not be verified are named with a way to
 // check them again. Until every file is verified the preview is held: it does not play, and a
-// press of play shows the notice again. A relink of a file that failed checks it again.
+// press of play shows the notice again. A relink of a file that failed checks it again. The hook
+// returns when the first check is over, so that work which records the files' facts (a
+// transcription names its saved parts by them) waits for the facts read again.
 
-import { useCallback, useEffect, useRef, type RefObject } from 'react';
+import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import { ffmpegRunner } from '../../media/ffmpegRunner';
 import type { Translate } from '../../media/importChecks';
 import { checkOpenedSources, verificationMessage, verifySavedSources, type Verification } from '../../media/mediaSources';
@@ -28,9 +30,19 @@ export interface SavedSourceCheckInput {
   snackbar: SnackbarApi;
 }
 
-export function useSavedSourceCheck(input: SavedSourceCheckInput): void {
+/** Resolves once the sources that the first check read again are the page's sources. */
+export type SourcesChecked = () => Promise<void>;
+
+export function useSavedSourceCheck(input: SavedSourceCheckInput): SourcesChecked {
   const latest = useRef(input);
   latest.current = input;
+  // Whether the first check has ended; it settles `checked` after the render that takes its sources in.
+  const [firstDone, setFirstDone] = useState(() => !input.isDesktop || input.opened.length === 0);
+  const [checked] = useState(() => {
+    let resolve!: () => void;
+    const promise = new Promise<void>((done) => (resolve = done));
+    return { promise, resolve };
+  });
   // "<id>::<path>" of the sources this page has verified: a retry checks only the others.
   const verified = useRef(new Set<string>());
   const shown = useRef<number | null>(null);
@@ -104,7 +116,8 @@ export function useSavedSourceCheck(input: SavedSourceCheckInput): void {
             settle(opened, result);
           },
           (failure: unknown) => console.warn('[media] could not check the saved sources', failure),
-        );
+        )
+        .finally(() => setFirstDone(true));
     }
     return () => {
       current = false;
@@ -112,4 +125,9 @@ export function useSavedSourceCheck(input: SavedSourceCheckInput): void {
       latest.current.playhead.setHold(null);
     };
   }, [settle]);
+
+  useEffect(() => {
+    if (firstDone) checked.resolve();
+  }, [firstDone, checked]);
+  return useCallback(() => checked.promise, [checked]);
 }

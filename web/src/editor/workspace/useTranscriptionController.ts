@@ -69,6 +69,8 @@ export function audibleWindows(
 export interface TranscriptionControllerInput {
   edit: EditHistory;
   sources: readonly ProjectSource[];
+  /** Settles once the saved sources' files have been checked and their facts taken in. */
+  sourcesChecked(): Promise<void>;
   snackbar: SnackbarApi;
   keys: ServiceKeys;
   keysReady: boolean;
@@ -147,6 +149,9 @@ export function useTranscriptionController(input: TranscriptionControllerInput):
 
   const startProjectTranscription = useCallback(
     async (force: boolean, retryWindows?: readonly SourceWindow[]): Promise<string | undefined> => {
+      // A run names its saved parts by its files' facts: one started before the facts of an older
+      // project's files are read again would save them where no later run looks.
+      await latest.current.input.sourcesChecked();
       const { input: now, provider: chosen, t: tr } = latest.current;
       const info = (text: string) => {
         now.snackbar.show(text, { tone: 'info' });
