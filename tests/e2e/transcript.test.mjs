@@ -11,9 +11,12 @@
 // into the Proofread dialog is matched, reviewed and applied as one undoable fix, and a Clean Up
 // reply's marked word becomes a cut word of the transcript. A caption laid out in more than two
 // lines is warned about until Ignore keeps it, and the word-gap bar removes the long pauses between
-// words in one undoable step. The activity bar's Record opens the record flow.
+// words in one undoable step. A project written by hand with cut words its clip still holds marks
+// on the timeline the whole stretch the export leaves out around each. The activity bar's Record
+// opens the record flow.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -21,8 +24,11 @@ import { after, before, test } from 'node:test';
 import {
   answerFileDialog,
   centreOf,
+  chooseMenuItem,
   dragAcross,
   makeTestVideo,
+  openMenu,
+  openProjectCard,
   press as pressIn,
   pressKey,
   projectFolders,
@@ -35,6 +41,7 @@ import {
   waitFor,
   writeProjectFile,
 } from './desktop.mjs';
+import { closeExportDialog, exportFromEditor } from './export_fixtures.mjs';
 import { WORD_AT, WORD_LENGTH, clickAt as clickAtIn, panelState as panelStateOf, storylineLength, writeTalkProject } from './transcript_fixtures.mjs';
 
 const TEXTS = ['hello', 'world', 'this', 'is', 'the', 'first', 'take', 'of', 'our', 'show'];
@@ -50,6 +57,15 @@ const GAP_WORDS = [
   ...['wonderfully', 'magnificent', 'extraordinary', 'spectacular', 'breathtaking', 'unbelievable', 'astonishing', 'remarkable'].map((text, k) => [text, 8 + k * 0.5]),
 ];
 const GAPS_LENGTH = 13;
+
+/** The words of a hand-written project, the second and the last cut while the clip still holds them. */
+const HAND_WORDS = [
+  { text: 'one', start: 0.2, end: 0.5 },
+  { text: 'two', start: 0.8, end: 1.1, cut: true },
+  { text: 'three', start: 1.4, end: 1.7 },
+  { text: 'four', start: 2.2, end: 2.5, cut: true },
+];
+const HAND_LENGTH = 3;
 
 /** The first word of the caption the "join" breaks make too tall: its 98 characters take 3 lines of 42 (the rows the default style fits on a 1920 x 1080 canvas). */
 const TALL_FROM = 4;
@@ -117,6 +133,22 @@ before(async () => {
       projectTranscript: { words: gapWords },
       cutIds: [],
       captions: { enabled: true, breaks: Object.fromEntries(gapWords.slice(TALL_FROM + 1).map((w) => [w.id, 'join'])) },
+      output: {},
+    },
+  });
+  // A fifth, written by hand: its cut words are listed while its one clip still holds them.
+  const handVideo = path.join(folders.mediaDir, 'hand.mp4');
+  makeTestVideo(handVideo, HAND_LENGTH);
+  writeProjectFile(projectsDir, {
+    id: 'hand',
+    name: 'Hand cut',
+    updatedAt: 1_700_000_001_000,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: handVideo, info: { duration: HAND_LENGTH, hasAudio: true, hasVideo: true, frameRate: 25, width: 320, height: 180 } }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: HAND_LENGTH, transcript: null, mask: null, trimmedGaps: [] }],
+      projectTranscript: { words: HAND_WORDS.map((w, i) => ({ id: `h${i}`, text: w.text, sourceId: 's1', sourceStart: w.start, sourceEnd: w.end, originClipId: 'c1' })) },
+      cutIds: HAND_WORDS.flatMap((w, i) => (w.cut ? [`h${i}@@c1`] : [])),
       output: {},
     },
   });
@@ -671,6 +703,33 @@ test('the word-gap bar counts the long pauses, marks them on the timeline, remov
   await key('z', 'KeyZ', 90, 2);
   await waitFor('the storyline back in the project file', () => Math.abs(storylineLength(gapsProject()) - before) < 1e-6, 15_000);
   await waitFor('the gaps counted again', async () => (await bar())?.status === '2 word gaps found');
+});
+
+test('cut words a hand-written project\'s clip still holds are marked over the whole stretch its export leaves out', async () => {
+  if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
+    await openMenu(page, 'file');
+    await chooseMenuItem(page, 'close-project');
+  }
+  await openProjectCard(page, 'Hand cut');
+  const marks = await waitFor('the cut marks on the clip', async () => {
+    const titles = await page.evaluate(`[...document.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id="c1"] .timelineCut')].map((m) => m.title)`);
+    return titles.length === 2 && titles;
+  }, 20_000);
+  const stretches = marks.map((title) => {
+    const [, from, to] = /^(\d+\.\d\d)–(\d+\.\d\d)s cut$/.exec(title) ?? assert.fail(`a mark titled ${title}`);
+    return { from: Number(from), to: Number(to) };
+  });
+  // Each mark starts at its cut word and covers it.
+  const cut = HAND_WORDS.filter((w) => w.cut);
+  stretches.forEach((stretch, i) => {
+    assert.ok(Math.abs(stretch.from - cut[i].start) <= 0.01 && stretch.to >= cut[i].end, `${marks[i]} holds "${cut[i].text}" (${cut[i].start}–${cut[i].end} s)`);
+  });
+  // Together they are what the export leaves out.
+  const file = await exportFromEditor(page, { timeoutMs: 120_000 });
+  await closeExportDialog(page);
+  const exported = Number(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=duration', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim());
+  const marked = stretches.reduce((sum, s) => sum + s.to - s.from, 0);
+  assert.ok(Math.abs(HAND_LENGTH - exported - marked) <= 0.05, `the marks ${marks.join(', ')} hold ${marked.toFixed(2)} s; the export of ${exported} s leaves out ${(HAND_LENGTH - exported).toFixed(2)} s`);
 });
 
 test('the Record button of the activity bar opens the record flow', async () => {

@@ -1,6 +1,7 @@
-// The cut marks of storyline cards: where the transcript's cut words still play on the timeline,
-// as runs of consecutive cut words in timeline seconds, and the part of them each storyline clip
-// holds. Runs are kept sorted by start, so a clip finds its runs by a binary search.
+// The cut marks of storyline cards: where the transcript's cut words still lie in a clip on the
+// timeline, as runs of consecutive cut words in timeline seconds, and the stretch of each storyline
+// clip that is skipped around them. Runs are kept sorted by start, so a stretch finds its runs by a
+// binary search.
 
 import type { CardMark } from './ClipCard';
 
@@ -40,18 +41,53 @@ function firstReaching(runs: readonly CutRange[], time: number, reach: number): 
   return low;
 }
 
-/** Each storyline clip's cut marks: the parts of the runs that overlap it. */
-export function storylineCutMarks(runs: readonly CutRange[], clips: readonly { clipId: string; start: number; end: number; lifted: boolean }[]): Map<string, CardMark[]> {
+/** A stretch of a clip that plays, in the timeline's seconds (the document time it keeps cut words in). */
+export interface PlayedPiece {
+  clipId: string;
+  docIn: number;
+  docOut: number;
+}
+
+/** Skipped stretches shorter than this are the rounding of the pieces' ends, not skips. */
+const NEGLIGIBLE_SEC = 1e-6;
+
+/**
+ * Each storyline clip's cut marks: the stretches of the clip that do not play and hold part of a
+ * run. A cut word leaves out the pause after it up to the next kept word's lead-in too, so a mark
+ * spans what the preview and the export skip, not only the word.
+ */
+export function storylineCutMarks(
+  runs: readonly CutRange[],
+  clips: readonly { clipId: string; start: number; end: number; lifted: boolean }[],
+  pieces: readonly PlayedPiece[],
+): Map<string, CardMark[]> {
   const out = new Map<string, CardMark[]>();
   if (runs.length === 0) return out;
   const reach = Math.max(...runs.map((r) => r.end - r.start));
+  const holdsRun = (start: number, end: number) => {
+    for (let i = firstReaching(runs, start, reach); i < runs.length && runs[i]!.start < end; i += 1) {
+      if (runs[i]!.end > start) return true;
+    }
+    return false;
+  };
+  const played = new Map<string, PlayedPiece[]>();
+  for (const piece of pieces) {
+    const list = played.get(piece.clipId) ?? [];
+    list.push(piece);
+    played.set(piece.clipId, list);
+  }
   for (const clip of clips) {
     if (clip.lifted) continue;
     const marks: CardMark[] = [];
-    for (let i = firstReaching(runs, clip.start, reach); i < runs.length && runs[i]!.start < clip.end; i += 1) {
-      const run = runs[i]!;
-      if (run.end > clip.start) marks.push({ kind: 'cut', start: Math.max(run.start, clip.start), end: Math.min(run.end, clip.end) });
+    const skipped = (start: number, end: number) => {
+      if (end - start > NEGLIGIBLE_SEC && holdsRun(start, end)) marks.push({ kind: 'cut', start, end });
+    };
+    let from = clip.start;
+    for (const piece of [...(played.get(clip.clipId) ?? [])].sort((a, b) => a.docIn - b.docIn)) {
+      skipped(from, Math.min(piece.docIn, clip.end));
+      from = Math.max(from, piece.docOut);
     }
+    skipped(from, clip.end);
     if (marks.length > 0) out.set(clip.clipId, marks);
   }
   return out;

@@ -8,6 +8,7 @@ import { isTextClip, type ProjectClip } from '../../project/model/clips';
 import type { TransitionsController } from '../workspace/useTransitionsController';
 import type { CardKeys, CardMark, CardTransitions } from './ClipCard';
 import { cutRanges, storylineCutMarks } from './cutMarks';
+import { storylineSegments } from '../render/resolveStoryline';
 import { textStripNames, transitionEdgesOf, withoutGroupJoins, type TextStrips, type TransitionEdges } from './transitionBlocks';
 import type { CardFades } from './TransitionBlocks';
 import { effectFadeOf, fadeInOf, fadeOutOf } from '../clip_ops/fadeMarks';
@@ -82,12 +83,15 @@ export function useCardDecor({ ws, t, cards, ranges, committedRanges, sets, thre
     blipOverlay.forEach(add('blip'));
     return byClip;
   }, [pendingSilenceOverlay, blipOverlay]);
-  // Cut words that still play, on the storyline clips that hold them.
-  const speech = ws.speechDocument;
-  const cutMarks = useMemo(
-    () => (speech ? storylineCutMarks(cutRanges(speech.transcript.words, speech.mask), committedRanges) : new Map<string, CardMark[]>()),
-    [speech, committedRanges],
-  );
+  // Cut words that a storyline clip still holds, marked by the stretch of it that is skipped.
+  const { speechDocument: speech, clips, headGapSec, sources, storylineWords } = ws;
+  const cutMarks = useMemo(() => {
+    const runs = speech ? cutRanges(speech.transcript.words, speech.mask) : [];
+    // Most edits leave no cut word inside a clip: the storyline is laid out only for one that does.
+    if (runs.length === 0) return new Map<string, CardMark[]>();
+    const { segments } = storylineSegments({ clips, headGapSec, sources, ...storylineWords });
+    return storylineCutMarks(runs, committedRanges, segments);
+  }, [speech, committedRanges, clips, headGapSec, sources, storylineWords]);
   // A card lane's marks: its sound's silence marks and its clip's cut marks, one list kept while both are.
   const joinedMarks = useRef(new Map<string, { sound: readonly CardMark[] | undefined; cut: readonly CardMark[]; list: CardMark[] }>());
   const laneMarksFor = (c: TimelineClipCard, lane: Lane): readonly CardMark[] | undefined => {
