@@ -4,7 +4,7 @@
 // screen, pressed there and opened by the tool server (the official MCP SDK client); the
 // application keeps running, each file opens or is refused with a sentence, and no file it could
 // not open is rewritten. A file written by hand, whose source carries no version stamp, shows its
-// footage on its card.
+// footage on its card, and one of an older version keeps what it holds when its first edit saves it.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -13,14 +13,30 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, makeTestVideo, openMenu, press, pressKey, projectFolders, sleep, startDesktop, waitFor } from './desktop.mjs';
+import {
+  chooseMenuItem,
+  dragAcross,
+  makeTestVideo,
+  openMenu,
+  press,
+  pressKey,
+  projectFolders,
+  showTranscriptView,
+  sleep,
+  startDesktop,
+  transcriptWordBox,
+  waitFor,
+} from './desktop.mjs';
 import { readPng } from './pixels.mjs';
+import { panelState } from './transcript_fixtures.mjs';
 
 const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
 const { Client } = await import(pathToFileURL(path.join(sdk, 'client/index.js')).href);
 const { StdioClientTransport } = await import(pathToFileURL(path.join(sdk, 'client/stdio.js')).href);
 
 const OPEN_FAILED = 'That project could not be opened.';
+/** The words of the older project's clip: "three" is cut in the file, the pause after "one" trimmed. */
+const OLD_TEXTS = ['one', 'two', 'three', 'four', 'five', 'six'];
 /** The colour of the hand-written project's footage. */
 const GREEN = [32, 192, 64];
 const envelope = (id, name, transcript) => JSON.stringify({ id, name, createdAt: 1_700_000_000_000, updatedAt: 1_700_000_100_000, version: 5, transcript });
@@ -167,6 +183,29 @@ before(async () => {
     '-f', 'lavfi', '-i', 'sine=f=440:d=3', '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', green,
   ]);
   handFootage = green;
+  // A project of an older version: each clip with its own words and keep mask, the export rate
+  // under its older key, a clip's looks, a picture clip and a clip on a track above.
+  const talk = path.join(mediaDir, 'talk.mp4');
+  makeTestVideo(talk, 8);
+  const card = path.join(mediaDir, 'card.png');
+  execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'color=c=red:s=320x180', '-frames:v', '1', card]);
+  const oldWords = OLD_TEXTS.map((text, i) => ({ i, text, start: 0.5 + i, end: 0.9 + i }));
+  writeProject('oldtalk', JSON.stringify({
+    id: 'oldtalk', name: 'Older talk', createdAt: 1_600_000_000_000, updatedAt: 1_600_000_100_000, version: 4,
+    transcript: {
+      sources: [
+        { id: 's1', sourcePath: talk, addedAt: 1_600_000_000_500, info: { duration: 8, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 25 } },
+        { id: 's2', sourcePath: card, info: { duration: 5, hasAudio: false, hasVideo: false, isImage: true, width: 320, height: 180 } },
+      ],
+      clips: [
+        { id: 'c1', sourceId: 's1', in: 0, out: 8, transcript: { sourceId: 's1', duration: 8, words: oldWords, segments: [] }, mask: '2,1,3', trimmedGaps: [0], volume: 150, transform: { x: 10, y: -5, scale: 120, rotation: 0 }, fadeInSec: 0.5 },
+        { id: 'c2', sourceId: 's2', in: 0, out: 2, linked: false, audioEnabled: false, fit: 'fill' },
+      ],
+      liftedClips: [{ id: 'u1', sourceId: 's1', in: 0, out: 1, connectStartSec: 0, videoTrack: 1, linked: false, audioEnabled: false, opacity: 50 }],
+      mediaLabel: 'talk.mp4 +1 more',
+      output: { width: 1920, height: 1080, exportFps: 30, quality: 'small', loudness: 'podcast', fileName: 'my cut' },
+    },
+  }));
   writeProject('hand', envelope('hand', 'By hand', { sources: [{ id: 's1', sourcePath: green, info: { ...info, duration: 3 } }], clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 3 }] }));
 
   const app = await desktop.launch();
@@ -324,4 +363,44 @@ test('each hostile project file opens or is refused with a sentence, through ope
   await backHome();
   // Neither a refused file nor one that opened and was not edited is written.
   for (const { id, name } of HOSTILE) assert.deepEqual(readFileSync(path.join(projectsDir, `${id}.json`)), written.get(id), `${name} is left as it was`);
+});
+
+test('a project of an older version keeps its words, cuts, looks and export settings when its first edit saves it', async () => {
+  await takeOver();
+  await backHome();
+  await pressCard('Older talk');
+  await showTranscriptView(page);
+  const shown = await waitFor('the words, "three" struck through', async () => {
+    const { words } = await panelState(page);
+    return words.length === OLD_TEXTS.length && words;
+  }, 20_000);
+  assert.deepEqual(shown.filter((w) => w.cut).map((w) => w.text), ['three']);
+  // The user cuts "five".
+  const five = await waitFor('the word "five"', () => transcriptWordBox(page, 4));
+  await dragAcross(page, { x: five.left + 2, y: five.y }, { x: five.right - 2, y: five.y });
+  await waitFor('"five" selected', async () => (await panelState(page)).selected.join() === 'five');
+  await pressKey(page, 'Delete', 'Delete', 46);
+  const file = path.join(projectsDir, 'oldtalk.json');
+  const saved = await waitFor('the first save', () => !readFileSync(file).equals(written.get('oldtalk')) && JSON.parse(readFileSync(file, 'utf8')), 15_000);
+  const doc = saved.transcript;
+  assert.deepEqual([saved.id, saved.name, saved.createdAt, saved.version], ['oldtalk', 'Older talk', 1_600_000_000_000, 5]);
+  // Every word, the one cut in the file still cut with the new one, the trimmed pause still trimmed.
+  const textOf = new Map(doc.projectTranscript.words.map((w) => [w.id, w.text]));
+  assert.deepEqual([...textOf.values()], OLD_TEXTS);
+  const named = (ids) => [...new Set(ids.map((id) => textOf.get(id.split('@@')[0])))].sort();
+  assert.deepEqual(named(doc.cutIds), ['five', 'three']);
+  assert.deepEqual(named(doc.trimmedGapIds), ['one']);
+  // The clip's looks on each piece the cut left, its fade on the first; the picture clip and the clip above as they were.
+  const pieces = doc.clips.filter((c) => c.sourceId === 's1');
+  assert.equal(pieces.length, 2);
+  for (const piece of pieces) assert.deepEqual([piece.volume, piece.transform], [150, { x: 10, y: -5, scale: 120, rotation: 0 }], piece.id);
+  assert.equal(pieces[0].fadeInSec, 0.5);
+  const picture = doc.clips.find((c) => c.sourceId === 's2');
+  assert.deepEqual([picture.in, picture.out, picture.linked, picture.audioEnabled, picture.fit], [0, 2, false, false, 'fill']);
+  assert.deepEqual(doc.liftedClips.map((c) => [c.id, c.in, c.out, c.connectStartSec, c.videoTrack, c.opacity]), [['u1', 0, 1, 0, 1, 50]]);
+  // The export settings, the rate read from its older key; the label and when the file was added.
+  assert.deepEqual([doc.output.fps, doc.output.quality, doc.output.loudness, doc.output.fileName], [30, 'small', 'podcast', 'my cut']);
+  assert.equal(doc.mediaLabel, 'talk.mp4 +1 more');
+  assert.equal(doc.sources.find((s) => s.id === 's1').addedAt, 1_600_000_000_500);
+  await backHome();
 });
