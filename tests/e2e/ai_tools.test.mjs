@@ -13,13 +13,13 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { openSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { openSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { answerFileDialog, appPath, press as pressIn, pressKey, projectFolders, showTranscriptView, sleep, startDesktop, waitFor } from './desktop.mjs';
+import { appPath, newProjectWithMedia, press as pressIn, pressKey, projectFolders, showTranscriptView, sleep, startDesktop, waitFor } from './desktop.mjs';
 import { exportFromEditor } from './export_fixtures.mjs';
-import { pocketsphinxContinuous, renderPhrases, wordErrors } from './speech_fixtures.mjs';
+import { pocketsphinxContinuous, removedStretches, sentenceFootage, wordErrors } from './speech_fixtures.mjs';
 
 const SENTENCES = [
   ['my', 'brother', 'plays', 'every', 'night'],
@@ -100,40 +100,11 @@ function heardAt(words, word) {
   return best;
 }
 
-/** The stretches of the source that no storyline clip plays. */
-function removedStretches(doc) {
-  const kept = doc.clips.map((clip) => [clip.in, clip.out]).sort((a, b) => a[0] - b[0]);
-  const removed = [];
-  let at = 0;
-  for (const [from, to] of kept) {
-    if (from > at + 1e-6) removed.push([at, from]);
-    at = Math.max(at, to);
-  }
-  if (duration > at + 1e-6) removed.push([at, duration]);
-  return removed;
-}
-
 before(async () => {
   desktop = await startDesktop();
   const folders = projectFolders(desktop);
   projectsDir = folders.projectsDir;
-  const wav = path.join(folders.mediaDir, 'talk.wav');
-  const silences = [LEAD];
-  SENTENCES.forEach((sentence, s) => {
-    silences.push(...sentence.slice(1).map(() => INSIDE));
-    if (s < BETWEEN.length) silences.push(BETWEEN[s]);
-  });
-  silences.push(LEAD);
-  speech = renderPhrases(SENTENCES.flat(), silences, wav);
-  const source = pocketsphinxContinuous(wav);
-  heardInSource = speech.words.filter((word) => source.some((h) => h.text === word.text && Math.abs(h.start - word.start) < HEARD_NEAR));
-  duration = Math.ceil(speech.duration * FPS) / FPS;
-  videoPath = path.join(folders.mediaDir, 'talk.mp4');
-  execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc2=s=320x180:r=${FPS}:d=${duration}`, '-i', wav,
-    '-af', `apad=whole_dur=${duration}`, '-t', String(duration), '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p',
-    '-c:a', 'aac', '-ar', '48000', videoPath,
-  ]);
+  ({ speech, video: videoPath, duration, heard: heardInSource } = sentenceFootage(folders.mediaDir, SENTENCES, { lead: LEAD, inside: INSIDE, between: BETWEEN, near: HEARD_NEAR }, FPS));
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
@@ -143,14 +114,7 @@ after(async () => {
 });
 
 test('from an empty data folder: a transcribed recording proofread by a pasted transcript keeps every word at its spoken time; undo and redo', async () => {
-  assert.deepEqual(readdirSync(projectsDir), []);
-  await press('New project', 'button[data-action="new-project"]');
-  await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
-  projectFile = path.join(projectsDir, await waitFor('the new project file', () => readdirSync(projectsDir).find((name) => name.endsWith('.json'))));
-  await press('Add media', 'button.lq-media-add', 'Add media');
-  await answerFileDialog(desktop, app, videoPath);
-  await press('the card\'s "+"', '.lq-media-card .lq-media-quick-add');
-  await waitFor('the clip in the project file', () => readProject().clips?.length === 1, 15_000);
+  ({ projectFile } = await newProjectWithMedia({ desktop, app, page }, projectsDir, videoPath));
 
   await showTranscriptView(page);
   await press('Transcribe project', '.transcriptCta button[data-tx-action="start"]', 'Transcribe project');
@@ -265,7 +229,7 @@ test('Clean Up: the marked words of a reply are cut from the edit and the export
   // The edit leaves out the speech of exactly the marked words: every true stretch of a cut word
   // lies in a removed stretch, every other word's lies wholly in what is kept.
   const cutTexts = ['garden', 'problem', 'telephone', 'number', 'seven', 'children', 'coffee'];
-  const removed = removedStretches(cut);
+  const removed = removedStretches(cut, duration);
   const inRemoved = (word) => removed.some(([from, to]) => word.start >= from - 1e-6 && word.end <= to + 1e-6);
   const overlapsRemoved = (word) => removed.some(([from, to]) => word.start < to && word.end > from);
   for (const word of speech.words) {
@@ -459,7 +423,7 @@ test('a cut clicked in the review is kept: only the ticked cuts leave the edit, 
   const newlyCut = after.cutIds.filter((id) => !before.cutIds.includes(id)).map((id) => id.split('@@')[0]);
   assert.deepEqual(newlyCut.map((id) => after.projectTranscript.words.find((w) => w.id === id)?.text), ['brother']);
   // Against the voice: "brother" is no longer played, "yesterday" and its neighbours still are.
-  const removed = removedStretches(after);
+  const removed = removedStretches(after, duration);
   const played = (word) => !removed.some(([from, to]) => word.start < to && word.end > from);
   const truth = (text) => speech.words.find((w) => w.text === text);
   assert.equal(played(truth('brother')), false, JSON.stringify(removed));

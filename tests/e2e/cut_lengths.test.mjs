@@ -8,16 +8,15 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, openMenu, openProjectCard, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { openFromHome, waitFor, writeProjectFile } from './desktop.mjs';
 import { decodedSound, exportFromHome, previewSound, toneLevel } from './export_fixtures.mjs';
+import { startSoundPreview } from './preview_fixtures.mjs';
 
 let desktop;
 let page;
-let projectsDir;
 let exportsDir;
 
 const LEVEL = 0.5;
@@ -36,8 +35,7 @@ const HEARD = [
   { hz: 660, from: 2.9, to: 3.2 },
 ];
 
-function writeProjects() {
-  const { mediaDir } = projectFolders(desktop);
+function writeProjects({ projectsDir, mediaDir }) {
   const info = { duration: 2, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac' };
   const video = (file, colour, sound) =>
     execFileSync('ffmpeg', [
@@ -71,16 +69,7 @@ function writeProjects() {
 }
 
 before(async () => {
-  desktop = await startDesktop();
-  ({ projectsDir } = projectFolders(desktop));
-  exportsDir = path.join(desktop.root, 'exports');
-  mkdirSync(exportsDir);
-  writeProjects();
-  // A sound server, whose output the preview's sound is read from.
-  await desktop.startSound();
-  const app = await desktop.launch();
-  page = await desktop.connect(app.port);
-  await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
+  ({ desktop, page, exportsDir } = await startSoundPreview(writeProjects));
 });
 
 after(async () => {
@@ -101,11 +90,7 @@ function assertHeard(samples, what) {
 
 for (const name of ['Cut id', 'Own mask']) {
   test(`a cut word that its clip still covers (${name}) is marked on the timeline, skipped by the preview and left out of the export`, async () => {
-    if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
-      await openMenu(page, 'file');
-      await chooseMenuItem(page, 'close-project');
-    }
-    await openProjectCard(page, name);
+    await openFromHome(page, name);
     const shown = await waitFor('the seek bar, the timeline and the cut mark', () =>
       page.evaluate(`(() => {
         const seek = document.querySelector('.lq-transport-seek');

@@ -4,6 +4,7 @@
 // started in a process group of its own and the whole group is killed when the desktop stops, when
 // the test process exits, and when it is interrupted.
 
+import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -342,6 +343,15 @@ export async function openProjectCard(page, name) {
   );
 }
 
+/** Opens the project `name` from the home screen, closing the project open in the editor first. */
+export async function openFromHome(page, name) {
+  if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
+    await openMenu(page, 'file');
+    await chooseMenuItem(page, 'close-project');
+  }
+  await openProjectCard(page, name);
+}
+
 /**
  * Answers another program's window `id` as a user does: activates it, sends the xdotool `steps`
  * (each one call's arguments) and waits up to `wait` ms for `gone()`. Under load keys sent before
@@ -370,6 +380,27 @@ export async function answerFileDialog(desktop, app, file) {
   const dialog = await waitFor('the file dialog', () => visible().find((id) => id && id !== main));
   const steps = [['key', '--clearmodifiers', 'ctrl+a'], ['type', '--delay', '5', file], ['key', 'Return']];
   await answerWindow(desktop, 'the file dialog', dialog, steps, () => !visible().includes(dialog), 4_000);
+}
+
+/**
+ * From the home screen of an empty project folder, as a new user does: New project, Add media with
+ * `file` answered in the file dialog, and the media card's "+"; the new project's file, and its body
+ * once it holds the clip.
+ */
+export async function newProjectWithMedia({ desktop, app, page }, projectsDir, file) {
+  // The folder is empty, so the first project file in it is the new project's.
+  assert.deepEqual(readdirSync(projectsDir), []);
+  await press(page, 'New project', 'button[data-action="new-project"]');
+  await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
+  const projectFile = path.join(projectsDir, await waitFor('the new project file', () => readdirSync(projectsDir).find((name) => name.endsWith('.json'))));
+  await press(page, 'Add media', 'button.lq-media-add', 'Add media');
+  await answerFileDialog(desktop, app, file);
+  await press(page, 'the card\'s "+"', '.lq-media-card .lq-media-quick-add');
+  const placed = await waitFor('the clip in the project file', () => {
+    const { transcript } = JSON.parse(readFileSync(projectFile, 'utf8'));
+    return transcript.clips?.length === 1 && transcript;
+  }, 15_000);
+  return { projectFile, placed };
 }
 
 function readLine(stream, what) {
@@ -660,6 +691,23 @@ export class Desktop {
     });
   }
 
+  /**
+   * Starts gnome-keyring as this desktop's Secret Service, with a login keyring of its own unlocked
+   * by `password` read from stdin; answers the daemon once the service's name is on the bus.
+   */
+  async startKeyring(password) {
+    const daemon = this.start('gnome-keyring-daemon', ['--foreground', '--components=secrets', '--unlock'], { stdio: ['pipe', 'ignore', 'ignore'] });
+    daemon.stdin.end(password);
+    await waitFor('the Secret Service', () => {
+      try {
+        return this.dbusCall('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', 'org.freedesktop.secrets').includes('true');
+      } catch {
+        return false;
+      }
+    });
+    return daemon;
+  }
+
   /** Runs an X tool on this desktop; its standard output, or '' when it fails. */
   x(tool, args) {
     try {
@@ -873,6 +921,13 @@ export function makeTestVideo(file, seconds) {
     '-f', 'lavfi', '-i', `sine=f=440:d=${seconds}`, '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', file,
   ]);
 }
+
+/**
+ * The environment in which the application's pages reach the test's HTTPS server on `port` in place
+ * of the online services: its origin allowed by the pages' policy, its certificate, made by the test,
+ * not questioned.
+ */
+export const testServicesEnv = (port) => ({ LUMENQUILL_TRANSCRIPTION_ORIGINS: `https://127.0.0.1:${port}`, QTWEBENGINE_CHROMIUM_FLAGS: '--ignore-certificate-errors' });
 
 export async function startDesktop({ screen } = {}) {
   const desktop = new Desktop(mkdtempSync(path.join(os.tmpdir(), 'lq-e2e-')));

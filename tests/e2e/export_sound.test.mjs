@@ -13,8 +13,9 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, openMenu, openProjectCard, press as pressIn, pressShown, projectFolders, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { openFromHome, press as pressIn, pressShown, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 import { beepStarts, decodedSound, exportFromHome as exportIn, previewSound as previewSoundIn, setField as setFieldIn, text as textIn, toneLevel } from './export_fixtures.mjs';
+import { startSoundPreview } from './preview_fixtures.mjs';
 
 let desktop;
 let page;
@@ -27,16 +28,7 @@ const exportFromHome = (name, choose) => exportIn(page, exportsDir, name, choose
 const previewSound = () => previewSoundIn(desktop, page);
 
 before(async () => {
-  desktop = await startDesktop();
-  const { projectsDir, mediaDir } = projectFolders(desktop);
-  exportsDir = path.join(desktop.root, 'exports');
-  mkdirSync(exportsDir);
-  writeSoundProjects(projectsDir, mediaDir);
-  // A sound server, whose output the preview's sound is read from.
-  await desktop.startSound();
-  const app = await desktop.launch();
-  page = await desktop.connect(app.port);
-  await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
+  ({ desktop, page, exportsDir } = await startSoundPreview(writeSoundProjects));
 });
 
 after(async () => {
@@ -60,7 +52,7 @@ const footageInfo = (seconds, channels, sampleRate = 48000) => ({
 });
 
 /** The projects of the sound cases, written before the application starts. */
-function writeSoundProjects(projectsDir, mediaDir) {
+function writeSoundProjects({ projectsDir, mediaDir }) {
   const media = (name) => path.join(mediaDir, name);
   toneFootage(media('mono.mp4'), [0.5], 6, 44100);
   toneFootage(media('sides.mp4'), [0.5, 0.1], 6);
@@ -198,11 +190,7 @@ test("a clip whose speech was enhanced plays the enhanced file in its place, fro
 });
 
 test('"Original" in the clip\'s AI Audio Enhancer section brings its own sound back, in the preview at once and in the export', async () => {
-  if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
-    await openMenu(page, 'file');
-    await chooseMenuItem(page, 'close-project');
-  }
-  await openProjectCard(page, 'Enhanced');
+  await openFromHome(page, 'Enhanced');
   const { x, y } = await uncoveredPoint(page, '.timelineClipCard[data-lane="video"][data-clip-id="e1"]');
   for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
     await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });

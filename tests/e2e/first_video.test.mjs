@@ -12,13 +12,12 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
-import path from 'node:path';
+import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
 import {
-  answerFileDialog,
   dragAcross,
+  newProjectWithMedia,
   press as pressIn,
   pressKey,
   projectFolders,
@@ -28,7 +27,7 @@ import {
   waitFor,
 } from './desktop.mjs';
 import { exportFromEditor } from './export_fixtures.mjs';
-import { pocketsphinxContinuous, renderPhrases, wordErrors } from './speech_fixtures.mjs';
+import { pocketsphinxContinuous, removedStretches, sentenceFootage, wordErrors } from './speech_fixtures.mjs';
 
 // Four sentences of words spoken one by one; the third is the one cut, and "garden" the word.
 const SENTENCES = [
@@ -104,22 +103,9 @@ const smallFrame = (file, seconds) =>
 /** The mean difference of two grey frames of the same size. */
 const frameDistance = (a, b) => a.reduce((sum, value, i) => sum + Math.abs(value - b[i]), 0) / a.length;
 
-/** The stretches of the source that no storyline clip plays any more. */
-function removedStretches(doc) {
-  const kept = union(doc.clips.map((clip) => [clip.in, clip.out]));
-  const removed = [];
-  let at = 0;
-  for (const [from, to] of kept) {
-    if (from > at + 1e-6) removed.push([at, from]);
-    at = to;
-  }
-  if (duration > at + 1e-6) removed.push([at, duration]);
-  return removed;
-}
-
 /** Asserts that the project's clips leave out exactly `expected`, each edge within two frames. */
 function assertRemoved(doc, expected, what) {
-  const removed = removedStretches(doc);
+  const removed = removedStretches(doc, duration);
   const show = (list) => list.map(([a, b]) => `${a.toFixed(3)}–${b.toFixed(3)}`).join(', ');
   const message = `${what}: the clips leave out ${show(removed)}, the truth asks for ${show(expected)}`;
   assert.equal(removed.length, expected.length, message);
@@ -172,25 +158,8 @@ before(async () => {
   desktop = await startDesktop();
   const folders = projectFolders(desktop);
   projectsDir = folders.projectsDir;
-  const wav = path.join(folders.mediaDir, 'talk.wav');
-  const silences = [LEAD];
-  SENTENCES.forEach((sentence, s) => {
-    silences.push(...sentence.slice(1).map(() => INSIDE));
-    if (s < BETWEEN.length) silences.push(BETWEEN[s]);
-  });
-  silences.push(LEAD);
-  speech = renderPhrases(SENTENCES.flat(), silences, wav);
-  const source = pocketsphinxContinuous(wav);
-  heardInSource = speech.words.filter((word) => source.some((h) => h.text === word.text && Math.abs(h.start - word.start) < HEARD_NEAR));
-  assert.ok(heardInSource.length >= speech.words.length - 2, `the footage itself is heard as "${source.map((h) => h.text).join(' ')}"`);
-  // The picture is exactly as long as the sound, to the frame, so that the source's length is known.
-  duration = Math.ceil(speech.duration * FPS) / FPS;
-  videoPath = path.join(folders.mediaDir, 'talk.mp4');
-  execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc2=s=320x180:r=${FPS}:d=${duration}`, '-i', wav,
-    '-af', `apad=whole_dur=${duration}`, '-t', String(duration), '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p',
-    '-c:a', 'aac', '-ar', '48000', videoPath,
-  ]);
+  ({ speech, video: videoPath, duration, heard: heardInSource } = sentenceFootage(folders.mediaDir, SENTENCES, { lead: LEAD, inside: INSIDE, between: BETWEEN, near: HEARD_NEAR }, FPS));
+  assert.ok(heardInSource.length >= speech.words.length - 2, `the footage itself is heard as "${heardInSource.recognised.map((h) => h.text).join(' ')}"`);
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
@@ -201,17 +170,8 @@ after(async () => {
 
 test('from an empty data folder to an export with exactly the cut words gone', async () => {
   // 1. New project on the home screen, the footage added through the file dialog and onto the timeline.
-  assert.deepEqual(readdirSync(projectsDir), []);
-  await press('New project', 'button[data-action="new-project"]');
-  await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
-  projectFile = path.join(projectsDir, await waitFor('the new project file', () => readdirSync(projectsDir).find((name) => name.endsWith('.json'))));
-  await press('Add media', 'button.lq-media-add', 'Add media');
-  await answerFileDialog(desktop, app, videoPath);
-  await press('the card\'s "+"', '.lq-media-card .lq-media-quick-add');
-  const placed = await waitFor('the clip in the project file', () => {
-    const doc = readProject();
-    return doc.clips?.length === 1 && doc;
-  }, 15_000);
+  let placed;
+  ({ projectFile, placed } = await newProjectWithMedia({ desktop, app, page }, projectsDir, videoPath));
   assert.ok(Math.abs(storylineLength(placed) - duration) < FRAME, `the clip plays ${storylineLength(placed)} s of ${duration} s`);
 
   // 2. Transcribe project with the built-in engine: its setup prompt installs the system's model.

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { press as pressIn, waitFor, writeProjectFile } from './desktop.mjs';
+import { press as pressIn, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 import { stagePixel as stagePixelOf } from './pixels.mjs';
 
 function makeClip(file, colour, tone) {
@@ -40,15 +40,17 @@ export function writePreviewProjects(desktop) {
   const blue = path.join(mediaDir, 'blue.mp4');
   makeClip(red, 'red', 440);
   makeClip(blue, 'blue', 660);
+  // The sources of most projects: the red clip and the blue one.
+  const redAndBlue = [
+    { id: 'red', sourcePath: red, proxyPath: red, info },
+    { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+  ];
   writeProjectFile(projectsDir, {
     id: 'colours',
     name: 'Colours',
     transcript: {
       kind: 'video',
-      sources: [
-        { id: 'red', sourcePath: red, proxyPath: red, info },
-        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
-      ],
+      sources: redAndBlue,
       clips: [clip('c1', 'red', { gapAfterSec: 3 }), clip('c2', 'blue', { volume: 50 })],
       // A small picture of the blue clip on the track above, near the top-left corner.
       liftedClips: [clip('l1', 'blue', { out: 1.1, connectStartSec: 0.5, videoTrack: 1, transform: { x: -35, y: -35, scale: 25 } })],
@@ -101,10 +103,7 @@ export function writePreviewProjects(desktop) {
     updatedAt: 1_100_000_000_000,
     transcript: {
       kind: 'video',
-      sources: [
-        { id: 'red', sourcePath: red, proxyPath: red, info },
-        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
-      ],
+      sources: redAndBlue,
       clips: [clip('r1', 'red')],
       liftedClips: [
         clip('m1', 'blue', { connectStartSec: 0, videoTrack: 1, linkGroupId: 'g1', transform: { x: -20, y: 0, scale: 40 } }),
@@ -121,10 +120,7 @@ export function writePreviewProjects(desktop) {
     updatedAt: 1_050_000_000_000,
     transcript: {
       kind: 'video',
-      sources: [
-        { id: 'red', sourcePath: red, proxyPath: red, info },
-        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
-      ],
+      sources: redAndBlue,
       clips: [clip('r1', 'red')],
       liftedClips: [
         clip('t1', 'text', { connectStartSec: 0, videoTrack: 1, audioEnabled: false, text: { content: 'Hello', color: '#ffffff', fontSize: 120, x: 30, y: 30, fontFamily: 'Inter' } }),
@@ -159,10 +155,7 @@ export function writePreviewProjects(desktop) {
     updatedAt: 1_400_000_000_000,
     transcript: {
       kind: 'video',
-      sources: [
-        { id: 'red', sourcePath: red, proxyPath: red, info },
-        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
-      ],
+      sources: redAndBlue,
       clips: [
         clip('d1', 'red', { fadeInSec: 1, audioFadeInSec: 1, volume: 150, color: { saturation: -100, brightness: 100 }, transition: { kind: 'dissolve', duration: 2, partnerClipId: 'd2' } }),
         clip('d2', 'blue', { crop: { left: 25, right: 25 } }),
@@ -179,10 +172,7 @@ export function writePreviewProjects(desktop) {
     updatedAt: 1_300_000_000_000,
     transcript: {
       kind: 'video',
-      sources: [
-        { id: 'red', sourcePath: red, proxyPath: red, info },
-        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
-      ],
+      sources: redAndBlue,
       clips: [clip('p1', 'red', { transition: { kind: 'push', duration: 2, ease: 'linear', partnerClipId: 'p2' } }), clip('p2', 'blue')],
       output: { width: 1280, height: 720 },
     },
@@ -195,10 +185,7 @@ export function writePreviewProjects(desktop) {
     updatedAt: 1_290_000_000_000,
     transcript: {
       kind: 'video',
-      sources: [
-        { id: 'red', sourcePath: red, proxyPath: red, info },
-        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
-      ],
+      sources: redAndBlue,
       clips: [
         clip('h1', 'red', { transition: { kind: 'whip', duration: 2, ease: 'linear', partnerClipId: 'h2' } }),
         clip('h2', 'blue', { transition: { kind: 'lightLeak', duration: 2, partnerClipId: 'h3' } }),
@@ -265,10 +252,7 @@ export function writePreviewProjects(desktop) {
     updatedAt: 1_050_000_000_000,
     transcript: {
       kind: 'video',
-      sources: [
-        { id: 'red', sourcePath: red, proxyPath: red, info },
-        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
-      ],
+      sources: redAndBlue,
       clips: [clip('q1', 'red', { linkGroupId: 'gd', groupLook: dipLook })],
       liftedClips: [
         clip('q2', 'blue', { connectStartSec: 0, videoTrack: 1, linkGroupId: 'gd', groupLook: dipLook, transform: { x: -30, y: -30, scale: 30 } }),
@@ -286,10 +270,7 @@ export function writePreviewProjects(desktop) {
     updatedAt: 1_040_000_000_000,
     transcript: {
       kind: 'video',
-      sources: [
-        { id: 'red', sourcePath: red, proxyPath: red, info },
-        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
-      ],
+      sources: redAndBlue,
       clips: [clip('r1', 'red')],
       liftedClips: [
         clip('t1', 'text', { in: 3600, out: 3604, connectStartSec: 0, videoTrack: 1, audioEnabled: false, linkGroupId: 'gt', groupLook: titleLook,
@@ -309,11 +290,7 @@ export function writePreviewProjects(desktop) {
     updatedAt: 1_030_000_000_000,
     transcript: {
       kind: 'video',
-      sources: [
-        { id: 'red', sourcePath: red, proxyPath: red, info },
-        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
-        { id: 'green', sourcePath: green, proxyPath: green, info },
-      ],
+      sources: [...redAndBlue, { id: 'green', sourcePath: green, proxyPath: green, info }],
       clips: [clip('e1', 'red', { edgeTransitions: { in: { kind: 'wipe', direction: 'right', duration: 2 }, out: { kind: 'dissolve', duration: 2 } } })],
       liftedClips: [
         clip('e2', 'blue', { out: 2, connectStartSec: 0, videoTrack: 1, transform: { x: 25, y: 30, scale: 50 }, edgeTransitions: { in: { kind: 'wipe', direction: 'right', duration: 2, ease: 'linear' } } }),
@@ -332,11 +309,7 @@ export function writePreviewProjects(desktop) {
     updatedAt: 1_035_000_000_000,
     transcript: {
       kind: 'video',
-      sources: [
-        { id: 'red', sourcePath: red, proxyPath: red, info },
-        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
-        { id: 'green', sourcePath: green, proxyPath: green, info },
-      ],
+      sources: [...redAndBlue, { id: 'green', sourcePath: green, proxyPath: green, info }],
       clips: ['b1', 'b2', 'b3', 'b4'].map((id) => clip(id, 'green')),
       liftedClips: [
         clip('k1', 'red', { connectStartSec: 0, videoTrack: 1, transition: { kind: 'lightLeak', duration: 2, partnerClipId: 'k2' } }),
@@ -413,6 +386,30 @@ export async function launchPreview(desktop) {
   // The magnetic timeline would close the gap when the project opens.
   await page.evaluate(`localStorage.setItem('ve_frame_folder', ${JSON.stringify(previewFolders(desktop).framesDir)}), localStorage.setItem('ve_magnetic_timeline_v2', '0'), true`);
   return { app, page };
+}
+
+/**
+ * A desktop for a suite that reads back what the preview plays: its project and footage folders and
+ * an exports folder, the projects `writeProjects` writes into them, a sound server, whose output the
+ * preview's sound is read from, and the application started with the exports folder remembered.
+ * A start that fails stops the desktop.
+ */
+export async function startSoundPreview(writeProjects) {
+  const desktop = await startDesktop();
+  try {
+    const { projectsDir, mediaDir } = projectFolders(desktop);
+    const exportsDir = path.join(desktop.root, 'exports');
+    mkdirSync(exportsDir);
+    writeProjects({ projectsDir, mediaDir });
+    await desktop.startSound();
+    const app = await desktop.launch();
+    const page = await desktop.connect(app.port);
+    await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
+    return { desktop, page, projectsDir, exportsDir };
+  } catch (error) {
+    await desktop.stop();
+    throw error;
+  }
 }
 
 export const isRed = (p) => p.r > 180 && p.g < 80 && p.b < 80;

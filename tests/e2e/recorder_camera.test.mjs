@@ -14,7 +14,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { chooseMenuItem, dragAcross, openMenu, press, pressShown, startDesktop, waitFor } from './desktop.mjs';
-import { launchRecorder, recorderDriver, sineLevelDb } from './recording_fixtures.mjs';
+import { colourNear, launchRecorder, patchColours, recorderDriver, sineLevelDb } from './recording_fixtures.mjs';
 
 let desktop;
 let app;
@@ -54,22 +54,6 @@ before(async () => {
 after(async () => {
   await desktop?.stop();
 });
-
-/** The mean colour of a 6 x 6 patch at (x, y) of every frame of a take, with each frame's time. */
-function patchColours(file, x, y) {
-  const bytes = execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-i', file,
-    '-vf', `crop=6:6:${Math.round(x) - 3}:${Math.round(y) - 3}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], { maxBuffer: 64 * 1024 * 1024 });
-  const frameBytes = 6 * 6 * 3;
-  const frames = [];
-  for (let at = 0; at + frameBytes <= bytes.length; at += frameBytes) {
-    const sum = [0, 0, 0];
-    for (let i = 0; i < frameBytes; i += 3) for (let c = 0; c < 3; c += 1) sum[c] += bytes[at + i + c];
-    frames.push({ time: frames.length / 30, rgb: sum.map((v) => Math.round(v / 36)) });
-  }
-  return frames;
-}
-
-const near = (rgb, [r, g, b], tolerance) => Math.abs(rgb[0] - r) <= tolerance && Math.abs(rgb[1] - g) <= tolerance && Math.abs(rgb[2] - b) <= tolerance;
 
 /** Lets a take run for `seconds` of its own progress. */
 async function recordFor(seconds) {
@@ -164,7 +148,7 @@ test('Screen and camera from the home screen: one screen video with the micropho
       const x = (shown.x + shown.width * (k + 0.5) / 3) * TAKE_SCALE;
       const y = (shown.y + shown.height * fy) * TAKE_SCALE;
       const frames = patchColours(file, x, y).slice(15);
-      const matching = frames.filter((f) => near(f.rgb, colour, 40));
+      const matching = frames.filter((f) => colourNear(f.rgb, colour, 40));
       assert.ok(matching.length >= frames.length * 0.8,
         `bar ${k} of the card at (${x.toFixed(0)}, ${y.toFixed(0)}): ${JSON.stringify(frames.slice(0, 4).map((f) => f.rgb))}, expected ${colour}`);
     }
@@ -195,12 +179,12 @@ test('a pen chosen from the bar\'s palette draws in its colour where the pointer
   });
   const cyan = [0x00, 0xe5, 0xff];
   const inside = patchColours(file, (stroke.left + stroke.width / 2) * TAKE_SCALE, (stroke.top + stroke.height / 2) * TAKE_SCALE);
-  assert.ok(inside.some((f) => near(f.rgb, cyan, 24)),
+  assert.ok(inside.some((f) => colourNear(f.rgb, cyan, 24)),
     `the band's middle never reads cyan: ${JSON.stringify([...new Set(inside.map((f) => f.rgb.join(',')))].slice(0, 10))}`);
   // Well outside the band (past the halo and glow), the screen never turns the pen's colour.
   for (const [x, y] of [[stroke.left - 60, stroke.top + 10], [stroke.left + 60, stroke.top + stroke.height + 50]]) {
     const outside = patchColours(file, x * TAKE_SCALE, y * TAKE_SCALE);
-    assert.ok(outside.every((f) => !near(f.rgb, cyan, 60)), `cyan at (${x}, ${y}) of the screen`);
+    assert.ok(outside.every((f) => !colourNear(f.rgb, cyan, 60)), `cyan at (${x}, ${y}) of the screen`);
   }
 });
 
@@ -259,7 +243,7 @@ test('the bar\'s camera-only take records the rectangle framed in the settings c
   assert.deepEqual([video.width, video.height], [640, 720]);
   for (const [k, colour] of [BARS[5], BARS[4], BARS[3]].entries()) {
     const frames = patchColours(file, ((k + 0.5) / 3) * video.width, video.height / 2).slice(15);
-    assert.ok(frames.filter((f) => near(f.rgb, colour, 40)).length >= frames.length * 0.8,
+    assert.ok(frames.filter((f) => colourNear(f.rgb, colour, 40)).length >= frames.length * 0.8,
       `bar ${k}: ${JSON.stringify(frames.slice(0, 4).map((f) => f.rgb))}, expected ${colour}`);
   }
 });
@@ -321,7 +305,7 @@ test('the bar closed lets go of the camera; the camera dialog\'s framing, zoomed
   for (const [k, colour] of seen.entries()) {
     const x = Math.min(video.width - 4, (((k + 0.5) / 6) / 0.75) * video.width);
     const frames = patchColours(done.path, x, video.height / 2).slice(15);
-    assert.ok(frames.filter((f) => near(f.rgb, colour, 40)).length >= frames.length * 0.8,
+    assert.ok(frames.filter((f) => colourNear(f.rgb, colour, 40)).length >= frames.length * 0.8,
       `bar ${k} at x ${x.toFixed(0)}: ${JSON.stringify(frames.slice(0, 4).map((f) => f.rgb))}, expected ${colour}`);
   }
 });

@@ -7,13 +7,13 @@
 // refused and the card cut to its shape. Geometry is read from the X server.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { invokeIn, recordEvents, screenTakeRequest, startDesktop, waitFor } from './desktop.mjs';
+import { colourNear, patchColours } from './recording_fixtures.mjs';
 
 const EVENTS = ['recording-started', 'recording-progress', 'recording-finished', 'recording-failed',
   'camera-capture-status'];
@@ -175,22 +175,6 @@ test('the display indicator covers the display and hides about 800 ms after null
 // The corner of the screen the take records.
 const REGION = { x: 800, y: 400, width: 320, height: 240 };
 
-/** The mean colour of a 6 x 6 patch at (x, y) of every frame of a take, with each frame's time. */
-function patchColours(file, x, y) {
-  const bytes = execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-i', file,
-    '-vf', `crop=6:6:${x}:${y}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], { maxBuffer: 64 * 1024 * 1024 });
-  const frameBytes = 6 * 6 * 3;
-  const frames = [];
-  for (let at = 0; at + frameBytes <= bytes.length; at += frameBytes) {
-    const sum = [0, 0, 0];
-    for (let i = 0; i < frameBytes; i += 3) for (let c = 0; c < 3; c += 1) sum[c] += bytes[at + i + c];
-    frames.push({ time: frames.length / 30, rgb: sum.map((v) => Math.round(v / 36)) });
-  }
-  return frames;
-}
-
-const near = (rgb, [r, g, b], tolerance) => Math.abs(rgb[0] - r) <= tolerance && Math.abs(rgb[1] - g) <= tolerance && Math.abs(rgb[2] - b) <= tolerance;
-
 /** The page module of the camera card, built from the pages' sources into `page` as window.__lqCard. */
 async function loadCameraOverlay(target) {
   const webDir = process.env.LQ_WEB_DIR ?? path.resolve(import.meta.dirname, '../../web');
@@ -288,9 +272,10 @@ test('the camera card sits in its corner with the camera, follows the pointer, t
   for (const key of ['x', 'y', 'scale']) {
     assert.ok(Math.abs(over.transform[key] - expected[key]) < 0.01, `${key}: ${JSON.stringify(over.transform)} for ${JSON.stringify(expected)} on ${W}x${H}`);
   }
-  // The card sits at (48, 80) of the recorded corner: the camera's colours, not the black desktop.
+  // The card sits at (48, 80) of the recorded corner: the camera's colours, not the black desktop,
+  // in the patches whose top-left corners are at these points.
   const recorded = [[48 + 40, 80 + 30], [48 + 200, 80 + 30], [48 + 40, 80 + 110], [48 + 200, 80 + 110]]
-    .map(([x, y]) => patchColours(screen.outputPath, x, y).slice(-10));
+    .map(([x, y]) => patchColours(screen.outputPath, x + 3, y + 3).slice(-10));
   const lit = recorded.filter((frames) => frames.some((f) => Math.max(...f.rgb) > 60));
   assert.ok(lit.length >= 2, `the card's patches in the take: ${JSON.stringify(recorded.map((f) => f.at(-1)?.rgb))}`);
 
@@ -397,8 +382,8 @@ test('a stroke drawn on the overlay is in the take and fades; closing the bar st
   assert.deepEqual(await invoke('recording_status'), { ok: true, value: false });
   assert.deepEqual(await invoke('draw_overlay_mounted'), { ok: true, value: false });
 
-  const frames = patchColours(request.outputPath, 100 + 27, 60 + 7);
-  const yellow = frames.filter((f) => near(f.rgb, [0xff, 0xeb, 0x3b], 16));
+  const frames = patchColours(request.outputPath, 100 + 30, 60 + 10);
+  const yellow = frames.filter((f) => colourNear(f.rgb, [0xff, 0xeb, 0x3b], 16));
   assert.ok(yellow.length > 0, `no frame shows the stroke; colours seen: ${JSON.stringify([...new Set(frames.map((f) => f.rgb.join(',')))].slice(0, 12))}`);
   const first = yellow[0].time;
   const last = yellow[yellow.length - 1].time;
@@ -409,7 +394,7 @@ test('a stroke drawn on the overlay is in the take and fades; closing the bar st
   assert.ok(first > 0.5, 'the stroke is not there before it was drawn');
   const afterwards = frames.filter((f) => f.time > last + 0.5);
   assert.ok(afterwards.length >= 15, `${afterwards.length} frames after the stroke went`);
-  assert.ok(afterwards.every((f) => !near(f.rgb, [0xff, 0xeb, 0x3b], 80)), 'the stroke came back');
+  assert.ok(afterwards.every((f) => !colourNear(f.rgb, [0xff, 0xeb, 0x3b], 80)), 'the stroke came back');
 });
 
 test('without a compositing manager the draw overlay is refused', async () => {

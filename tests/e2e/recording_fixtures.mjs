@@ -72,6 +72,23 @@ export const streamEnds = (file) => {
   return ends;
 };
 
+/** The mean colour of the 6 x 6 patch centred on (x, y) of every frame of a 30 fps take, with each frame's time. */
+export function patchColours(file, x, y) {
+  const bytes = execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-i', file,
+    '-vf', `crop=6:6:${Math.round(x) - 3}:${Math.round(y) - 3}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], { maxBuffer: 64 * 1024 * 1024 });
+  const frameBytes = 6 * 6 * 3;
+  const frames = [];
+  for (let at = 0; at + frameBytes <= bytes.length; at += frameBytes) {
+    const sum = [0, 0, 0];
+    for (let i = 0; i < frameBytes; i += 3) for (let c = 0; c < 3; c += 1) sum[c] += bytes[at + i + c];
+    frames.push({ time: frames.length / 30, rgb: sum.map((v) => Math.round(v / 36)) });
+  }
+  return frames;
+}
+
+/** Whether the colour `rgb` is within `tolerance` of [r, g, b] on each of its channels. */
+export const colourNear = (rgb, [r, g, b], tolerance) => Math.abs(rgb[0] - r) <= tolerance && Math.abs(rgb[1] - g) <= tolerance && Math.abs(rgb[2] - b) <= tolerance;
+
 // The recorder pages' own modules (the display list, the encoder trials, the take builders), built
 // from the pages' sources as the recorder windows use them and run in the main page, so that they
 // reach the core through the page's bridge and ffmpeg through its child-process facility.

@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { answerWindow, chooseMenuItem, invokeIn, makeCertificates, openMenu, press as pressIn, pressKey, pressSteady, projectFolders, serverRequests, startDesktop, startHttpsServer, waitFor, writeProjectFile } from './desktop.mjs';
+import { answerWindow, chooseMenuItem, invokeIn, makeCertificates, openMenu, press as pressIn, pressKey, pressSteady, projectFolders, serverRequests, startDesktop, startHttpsServer, testServicesEnv, waitFor, writeProjectFile } from './desktop.mjs';
 
 const KEY = 'sk_e2e_7f3c9b1d4a2e8f60';
 const LEGACY_KEY = 'sk_e2e_legacy_5d21c0aa93';
@@ -38,22 +38,6 @@ let keyring;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
 const requests = () => serverRequests(folder);
-
-/** A login keyring of this desktop's own, unlocked with a throwaway password read from stdin. */
-async function startKeyring() {
-  const daemon = desktop.start('gnome-keyring-daemon', ['--foreground', '--components=secrets', '--unlock'], {
-    stdio: ['pipe', 'ignore', 'ignore'],
-  });
-  daemon.stdin.end(KEYRING_PASSWORD);
-  await waitFor('the Secret Service', () => {
-    try {
-      return desktop.dbusCall('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', 'org.freedesktop.secrets').includes('true');
-    } catch {
-      return false;
-    }
-  });
-  return daemon;
-}
 
 /**
  * The bytes of every regular file under `folder`, at any depth. The application keeps writing while
@@ -103,15 +87,8 @@ before(async () => {
       output: {},
     },
   });
-  keyring = await startKeyring();
-  const app = await desktop.launch({
-    env: {
-      // The page engine reaches the test's server: its origin is allowed by the pages' policy,
-      // and its certificate, made by the test, is not questioned.
-      LUMENQUILL_TRANSCRIPTION_ORIGINS: `https://127.0.0.1:${server.port}`,
-      QTWEBENGINE_CHROMIUM_FLAGS: '--ignore-certificate-errors',
-    },
-  });
+  keyring = await desktop.startKeyring(KEYRING_PASSWORD);
+  const app = await desktop.launch({ env: testServicesEnv(server.port) });
   page = await desktop.connect(app.port);
 });
 
@@ -264,7 +241,7 @@ test('a locked keyring asks through the system prompt: dismissed, the panel says
   // The keyring daemon restarts (a crash, a new login): the next save reaches the new one.
   keyring.kill('SIGKILL');
   await waitFor('the Secret Service gone', () => !desktop.dbusCall('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', 'org.freedesktop.secrets').includes('true'));
-  keyring = await startKeyring();
+  keyring = await desktop.startKeyring(KEYRING_PASSWORD);
   const restartedKey = 'sk_e2e_restarted_f02d57';
   await typeKey(restartedKey);
   await press('Save', '[data-key-panel="scribe"] button', 'Save');

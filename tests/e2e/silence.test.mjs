@@ -11,13 +11,13 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  answerFileDialog,
   endedNow,
+  newProjectWithMedia,
   openProjectCard,
   press as pressIn,
   pressKey,
@@ -28,7 +28,7 @@ import {
 } from './desktop.mjs';
 import { connectAssistant, text, toolJson } from './assistant_fixtures.mjs';
 import { exportFromEditor } from './export_fixtures.mjs';
-import { readWavSamples, renderPhrases, soundBounds, writeWavSamples } from './speech_fixtures.mjs';
+import { readWavSamples, removedStretches, renderPhrases, soundBounds, speechFootage, writeWavSamples } from './speech_fixtures.mjs';
 
 const FPS = 25;
 const FRAME = 1 / FPS;
@@ -80,13 +80,8 @@ function makeFootage(dir) {
   const click = [middle - CLICK_SEC / 2, middle + CLICK_SEC / 2];
   for (let i = Math.round(click[0] * rate); i < Math.round(click[1] * rate); i += 1) samples[i] = Math.round(0.3 * 32767 * Math.sin((2 * Math.PI * 700 * i) / rate));
   writeWavSamples(wav, samples, rate);
-  const duration = Math.ceil(speech.duration * FPS) / FPS;
   const video = path.join(dir, 'pauses.mp4');
-  execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc2=s=320x180:r=${FPS}:d=${duration}`, '-i', wav,
-    '-af', `apad=whole_dur=${duration}`, '-t', String(duration), '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p',
-    '-c:a', 'aac', '-ar', '48000', video,
-  ]);
+  const duration = speechFootage(wav, speech.duration, video, FPS);
   return { video, duration, phrases, noisy, click };
 }
 
@@ -184,26 +179,13 @@ async function slide(id, target, step) {
   });
 }
 
-/** The stretches of the source that no storyline clip plays any more. */
-function removedStretches(doc) {
-  const kept = doc.clips.map((clip) => [clip.in, clip.out]).sort((a, b) => a[0] - b[0]);
-  const removed = [];
-  let at = 0;
-  for (const [from, to] of kept) {
-    if (from > at + 1e-6) removed.push([at, from]);
-    at = Math.max(at, to);
-  }
-  if (footage.duration > at + 1e-6) removed.push([at, footage.duration]);
-  return removed;
-}
-
 /**
  * Holds what the project's clips leave out against `silences` (from the truth): each cut on the frame
  * grid, its edges within a frame and the reading's slack of the silence's, and never into the sound
  * on either side: of the audio kept around the sounds no more than that slack goes.
  */
 function assertCut(doc, silences, { padInSec, padOutSec }, what) {
-  const removed = removedStretches(doc);
+  const removed = removedStretches(doc, footage.duration);
   assert.equal(removed.length, silences.length, `${what}: removed ${JSON.stringify(removed)} for ${JSON.stringify(silences)}`);
   removed.forEach(([from, to], i) => {
     const { start, end, quiet } = silences[i];
@@ -277,14 +259,7 @@ function assertExportSound(file, doc) {
 
 test('the panel lists exactly the long pauses, its sliders move what is cut, and Remove takes the checked ones out in one undoable step', async () => {
   // New project, the footage through the file dialog and onto the timeline.
-  assert.deepEqual(readdirSync(projectsDir), []);
-  await press('New project', 'button[data-action="new-project"]');
-  await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
-  projectFile = path.join(projectsDir, await waitFor('the new project file', () => readdirSync(projectsDir).find((name) => name.endsWith('.json'))));
-  await press('Add media', 'button.lq-media-add', 'Add media');
-  await answerFileDialog(desktop, app, footage.video);
-  await press('the card\'s "+"', '.lq-media-card .lq-media-quick-add');
-  await waitFor('the clip in the project file', () => readProject().transcript.clips?.length === 1, 15_000);
+  ({ projectFile } = await newProjectWithMedia({ desktop, app, page }, projectsDir, footage.video));
 
   // The Special view's panel measures the file at once; at its defaults the pauses whose quiet is
   // longer than the kept audio and 0.8 s are listed, the click inside the longest one absorbed.
@@ -340,7 +315,7 @@ test('the panel lists exactly the long pauses, its sliders move what is cut, and
 
   // The export lasts the edit: the footage less what was removed, and its sound is each phrase whole.
   const exported = await exportFromEditor(page, { timeoutMs: 180_000 });
-  const removedSec = removedStretches(cutDoc).reduce((sum, [a, b]) => sum + (b - a), 0);
+  const removedSec = removedStretches(cutDoc, footage.duration).reduce((sum, [a, b]) => sum + (b - a), 0);
   const truthSec = expected.slice(1).reduce((sum, s) => sum + (s.end - s.start), 0);
   assert.ok(Math.abs(removedSec - truthSec) <= 2 * (EDGE + FRAME), `${removedSec} s removed for the ${truthSec} s of the silences`);
   const probed = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,duration', '-of', 'json', exported], { encoding: 'utf8' }));

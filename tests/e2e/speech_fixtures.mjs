@@ -3,7 +3,8 @@
 // with silences of known length. A phrase's onset is the sum of the lengths before it plus the
 // first sound measured in its own rendering; inside a phrase of several words the word boundaries
 // are the synthesiser's own segment times. Also Debian's pocketsphinx_continuous as the yardstick
-// for recognition, and a word error count against a script.
+// for recognition, a word error count against a script, and footage of such speech under a test
+// picture.
 //
 // As a program, for tests in other languages (JSON on standard output):
 //   node speech_fixtures.mjs render <target.wav> '<{"phrases": [...], "silences": [...]}>'
@@ -221,6 +222,56 @@ export function renderPhrases(phrases, silences, target, options = {}) {
   }
 }
 
+/**
+ * Puts the sound of `wav`, `seconds` long, under a test picture at 320 x 180 and `fps` into `video`,
+ * padded with silence to whole frames, so that the picture is exactly as long as the sound, to the
+ * frame, and the source's length is known; answers that length.
+ */
+export function speechFootage(wav, seconds, video, fps) {
+  const duration = Math.ceil(seconds * fps) / fps;
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc2=s=320x180:r=${fps}:d=${duration}`, '-i', wav,
+    '-af', `apad=whole_dur=${duration}`, '-t', String(duration), '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p',
+    '-c:a', 'aac', '-ar', '48000', video,
+  ]);
+  return duration;
+}
+
+/**
+ * Footage in `dir` (talk.wav, talk.mp4) of `sentences` (lists of words) spoken word by word, each
+ * word a phrase of its own, under a test picture at `fps` as speechFootage makes it: `lead` seconds
+ * of silence before the first word and after the last, `inside` between the words of a sentence and
+ * `between[s]` after sentence s. Answers renderPhrases's truth of the speech, the video and its
+ * length, and the true words that pocketsphinx_continuous hears within `near` s of where they are
+ * spoken (heardWhereSpoken).
+ */
+export function sentenceFootage(dir, sentences, { lead, inside, between, near }, fps) {
+  const silences = [lead];
+  sentences.forEach((sentence, s) => {
+    silences.push(...sentence.slice(1).map(() => inside));
+    if (s < between.length) silences.push(between[s]);
+  });
+  silences.push(lead);
+  const wav = path.join(dir, 'talk.wav');
+  const speech = renderPhrases(sentences.flat(), silences, wav);
+  const video = path.join(dir, 'talk.mp4');
+  const duration = speechFootage(wav, speech.duration, video, fps);
+  return { speech, video, duration, heard: heardWhereSpoken(wav, speech.words, near) };
+}
+
+/** The stretches [from, to] of footage lasting `duration` s that no storyline clip of the project body `doc` plays. */
+export function removedStretches(doc, duration) {
+  const kept = doc.clips.map((clip) => [clip.in, clip.out]).sort((a, b) => a[0] - b[0]);
+  const removed = [];
+  let at = 0;
+  for (const [from, to] of kept) {
+    if (from > at + 1e-6) removed.push([at, from]);
+    at = Math.max(at, to);
+  }
+  if (duration > at + 1e-6) removed.push([at, duration]);
+  return removed;
+}
+
 /** The dictionary word of a recogniser's word: "read(2)" is "read". */
 const spokenWord = (word) => word.replace(/\(\d+\)$/, '');
 const isFiller = (word) => word === '' || word.startsWith('<') || word.startsWith('[');
@@ -259,6 +310,15 @@ export function pocketsphinxContinuous(wav, options = {}) {
   } finally {
     if (folder) rmSync(folder, { recursive: true, force: true });
   }
+}
+
+/**
+ * The true `words` ({text, start}) that pocketsphinx_continuous hears in `wav` where they are
+ * spoken, its start of each within `near` seconds of the true onset; all it heard as `recognised`.
+ */
+function heardWhereSpoken(wav, words, near) {
+  const recognised = pocketsphinxContinuous(wav);
+  return Object.assign(words.filter((word) => recognised.some((h) => h.text === word.text && Math.abs(h.start - word.start) < near)), { recognised });
 }
 
 /** The sample rate and channel count a WAV file's header states. */

@@ -32,6 +32,7 @@ import {
   showTranscriptView,
   startDesktop,
   startHttpsServer,
+  testServicesEnv,
   waitFor,
   writeProjectFile,
 } from './desktop.mjs';
@@ -132,27 +133,8 @@ function assertSpokenTimes(doc, clipId, { truth, source }, { minShare = 0.9 } = 
   }
 }
 
-async function startKeyring() {
-  const daemon = desktop.start('gnome-keyring-daemon', ['--foreground', '--components=secrets', '--unlock'], {
-    stdio: ['pipe', 'ignore', 'ignore'],
-  });
-  daemon.stdin.end(KEYRING_PASSWORD);
-  await waitFor('the Secret Service', () => {
-    try {
-      return desktop.dbusCall('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', 'org.freedesktop.secrets').includes('true');
-    } catch {
-      return false;
-    }
-  });
-}
-
 async function launchApp() {
-  app = await desktop.launch({
-    env: {
-      LUMENQUILL_TRANSCRIPTION_ORIGINS: `https://127.0.0.1:${server.port}`,
-      QTWEBENGINE_CHROMIUM_FLAGS: '--ignore-certificate-errors',
-    },
-  });
+  app = await desktop.launch({ env: testServicesEnv(server.port) });
   page = await desktop.connect(app.port);
 }
 
@@ -224,7 +206,7 @@ before(async () => {
   several = { a, b, c, aIn };
   again = spokenSource('again', SENTENCES.slice(0, 3), 1.5);
   writeAudioProject('again', 'After the worker', [again.source], [clipOf('c1', 'again', 0, again.truth.duration)]);
-  await startKeyring();
+  await desktop.startKeyring(KEYRING_PASSWORD);
   await launchApp();
   await useTestServices();
 });

@@ -13,13 +13,14 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, openMenu, openProjectCard, press, projectFolders, seekTo, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { openFromHome, press, seekTo, sleep, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 import { decodedSound, exportFromHome, previewSound, toneLevel } from './export_fixtures.mjs';
 import { readPng, stagePixel } from './pixels.mjs';
+import { startSoundPreview } from './preview_fixtures.mjs';
 
 let desktop;
 let page;
@@ -41,9 +42,8 @@ function colourClip(file, colour, hz) {
 const TONES = { red: 440, blue: 660, amber: 880, green: 550 };
 const clip = (id, sourceId, more = {}) => ({ id, sourceId, in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], ...more });
 
-function writeTransitionProjects() {
+function writeTransitionProjects({ projectsDir, mediaDir }) {
   const info = { duration: 6, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac' };
-  const { mediaDir } = projectFolders(desktop);
   const sources = Object.entries(TONES).map(([colour, hz]) => {
     const file = path.join(mediaDir, `${colour}.mp4`);
     colourClip(file, colour === 'amber' ? '0xffbf00' : colour, hz);
@@ -89,30 +89,12 @@ function writeTransitionProjects() {
 }
 
 before(async () => {
-  desktop = await startDesktop();
-  ({ projectsDir } = projectFolders(desktop));
-  exportsDir = path.join(desktop.root, 'exports');
-  mkdirSync(exportsDir);
-  writeTransitionProjects();
-  // A sound server, whose output the preview's sound is read from.
-  await desktop.startSound();
-  const app = await desktop.launch();
-  page = await desktop.connect(app.port);
-  await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
+  ({ desktop, page, projectsDir, exportsDir } = await startSoundPreview(writeTransitionProjects));
 });
 
 after(async () => {
   await desktop?.stop();
 });
-
-/** Opens the project `name` from the home screen, closing the open one first. */
-async function openProject(name) {
-  if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
-    await openMenu(page, 'file');
-    await chooseMenuItem(page, 'close-project');
-  }
-  await openProjectCard(page, name);
-}
 
 const readProject = (id) => JSON.parse(readFileSync(path.join(projectsDir, `${id}.json`), 'utf8')).transcript;
 
@@ -129,7 +111,7 @@ async function openTransition(clipId, edge) {
 }
 
 test('"Fade sound with picture" fades the sound over a clip\'s dissolve exit and over a dissolve on the track above, in the export and in the preview', async () => {
-  await openProject('Sound with picture');
+  await openFromHome(page, 'Sound with picture');
   await openTransition('c1', 'pictureOut');
   await press(page, 'the exit\'s sound switch', '.inspectorPanel .inspectorSwitchRow input[role="switch"]');
   await waitFor('the exit fading its sound in the project file', () => readProject('sound-with-picture').clips[0].edgeTransitions?.out?.audioCrossfade === true, 15_000);
@@ -168,7 +150,7 @@ test('"Fade sound with picture" fades the sound over a clip\'s dissolve exit and
 });
 
 test('a dissolve dragged onto the join before a clip with a cut word exports, mixing both clips across the cut as the preview does', async () => {
-  await openProject('Cut then dissolve');
+  await openFromHome(page, 'Cut then dissolve');
   await press(page, 'the Transitions view', '.lq-activity-left .lq-activity-button', 'Transitions');
   const tile = '[data-transition-tile="dissolve"]';
   await waitFor('the transition tiles enabled', () => page.evaluate(`document.querySelector('${tile}')?.disabled === false`), 30_000);
@@ -213,7 +195,7 @@ test('a dissolve dragged onto the join before a clip with a cut word exports, mi
 });
 
 test('a wipe from a still picture into a video shows what is left of the picture after the cut, on the screen as in the export', async () => {
-  await openProject('Still wipe');
+  await openFromHome(page, 'Still wipe');
   // 0.6 of the way through the eased wipe (1 - 4 x 0.4^3 = 0.744 of it done), the blue clip covers
   // the frame from a quarter of its width leftwards: the picture is left on the strip before it.
   const t = 2.1;
@@ -234,7 +216,7 @@ test('a wipe from a still picture into a video shows what is left of the picture
 });
 
 test('a Zoom Out added from the Effects view starts magnified and ends on the whole frame, on the screen as in the export', async () => {
-  await openProject('Zoom out alone');
+  await openFromHome(page, 'Zoom out alone');
   await press(page, 'the Effects view', '.lq-activity-left .lq-activity-button', 'Effects');
   await press(page, 'Add Zoom Out', 'button', 'Add Zoom Out at the playhead');
   const zoom = await waitFor('the zoom block in the project file', () => readProject('zoom-out-alone').liftedClips?.find((c) => c.effect === 'zoomOut'), 15_000);
@@ -259,7 +241,7 @@ test('a Zoom Out added from the Effects view starts magnified and ends on the wh
 });
 
 test('at the cut of a zoom out, the frame round both shrunken pictures shows them mixed, on the storyline and on a track above, on the screen as in the export', async () => {
-  await openProject('Zoom out border');
+  await openFromHome(page, 'Zoom out border');
   // Half-way through each zoom both pictures are at 90 %: the frame's outer twentieth is the ring
   // the export fills with each picture unscaled, so there the pair is mixed half and half, and
   // the storyline below the track's pair does not show.
