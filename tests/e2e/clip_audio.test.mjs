@@ -20,7 +20,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -127,8 +127,14 @@ function writeAudioProjects() {
       output: { width: 320, height: 180, fps: 30 },
     },
   });
-  // Ten minutes of a hissing tone, whose enhancement lasts long enough to be cancelled.
-  footage(media('long.mp4'), ['0.3*sin(2*PI*440*t)*lt(mod(t,4),3)+0.01*(random(0)-0.5)'], 600);
+  // Ten minutes of a hissing tone, whose enhancement lasts long enough to be cancelled: 24 s of it
+  // played 25 times over, copied as coded, since coding ten minutes of sound took longer than the
+  // rest of the suite's footage together. 24 s is a whole number of the tone's 4 s rhythm and of the
+  // sound's 1024-sample frames, so the copies join without a seam.
+  const part = media('long-part.mp4');
+  footage(part, ['0.3*sin(2*PI*440*t)*lt(mod(t,4),3)+0.01*(random(0)-0.5)'], 24);
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-stream_loop', '24', '-i', part, '-c', 'copy', media('long.mp4')]);
+  rmSync(part);
   writeProjectFile(projectsDir, {
     id: 'long', name: 'Long', transcript: {
       kind: 'video',
