@@ -99,8 +99,9 @@ for (const name of ['Cut id', 'Own mask']) {
         return seek && caret && marks.length > 0 && { seek: Number(seek.max), timeline: Number(caret.getAttribute('aria-valuemax')), marks };
       })()`),
     );
-    // The word "two" from 2.8 s to 3.1 s of the clips' time.
-    assert.deepEqual(shown, { seek: CLIPS, timeline: CLIPS, marks: ['2.80–3.10s cut'] });
+    // The word "two" from 2.8 s of the clips' time, and the pause after it up to the next kept
+    // word's lead-in at 3.3 s: the stretch the preview and the export skip.
+    assert.deepEqual(shown, { seek: CLIPS, timeline: CLIPS, marks: ['2.80–3.30s cut'] });
 
     const played = await previewSound(desktop, page);
     assertHeard(played[0], 'the preview');

@@ -28,7 +28,6 @@ import {
   startDesktop,
   transcriptWordBox,
   waitFor,
-  within,
 } from './desktop.mjs';
 
 const SENTENCES = [
@@ -133,11 +132,6 @@ before(async () => {
 
 after(async () => {
   await client?.close().catch(() => undefined);
-  // The application ends before the harness closes its DevTools connection: by the end of this
-  // suite its DevTools server leaves a closing connection unanswered (while it still answers
-  // commands), and the close then waits out its 30 s time-out.
-  app?.child.kill('SIGTERM');
-  if (app) await within(app.exited, 5_000, () => undefined);
   await desktop?.stop();
 });
 
