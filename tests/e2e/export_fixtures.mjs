@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 
-import { chooseMenuItem, openMenu, openProjectCard, press, seekTo, sleep, waitFor, writeProjectFile } from './desktop.mjs';
+import { openFromHome, press, seekTo, sleep, waitFor, writeProjectFile } from './desktop.mjs';
 
 /** The text of the page's first element that matches, or null without one. */
 export const text = (page, selector) => page.evaluate(`document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);
@@ -97,11 +97,7 @@ export async function closeExportDialog(page) {
  * `choose`'s, and closes the dialog; the file.
  */
 export async function exportFromHome(page, exportsDir, name, choose = async () => undefined) {
-  if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
-    await openMenu(page, 'file');
-    await chooseMenuItem(page, 'close-project');
-  }
-  await openProjectCard(page, name);
+  await openFromHome(page, name);
   assert.equal(path.basename(await exportFromEditor(page, { choose, timeoutMs: 120_000 })), `${name}.mp4`);
   await closeExportDialog(page);
   return path.join(exportsDir, `${name}.mp4`);
