@@ -805,9 +805,11 @@ test('a background-removed HD clip shows its cut-out over black in the preview, 
   const box = { x: 400, y: 200, w: 400, h: 360 };
   const picture = (width) => `color=c=0x1030d0:s=${width}x768:r=30000/1001:d=2,drawbox=x=${box.x}:y=${box.y}:w=${box.w}:h=${box.h}:color=white:t=fill`;
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', picture(1366), '-c:v', 'libx264', '-pix_fmt', 'yuv420p', source]);
+  // Its alpha is the same box drawn white on black, merged in as the picture's alpha plane.
+  const matte = `color=c=black:s=1364x768:r=30000/1001:d=2,drawbox=x=${box.x}:y=${box.y}:w=${box.w}:h=${box.h}:color=white:t=fill`;
   execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', picture(1364),
-    '-vf', `format=yuva420p,geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='if(between(X,${box.x},${box.x + box.w - 1})*between(Y,${box.y},${box.y + box.h - 1}),255,0)'`,
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', picture(1364), '-f', 'lavfi', '-i', matte,
+    '-filter_complex', '[1:v]format=gray[a];[0:v][a]alphamerge,format=yuva420p',
     '-c:v', 'libvpx-vp9', '-pix_fmt', 'yuva420p', '-b:v', '0', '-crf', '20', '-deadline', 'realtime', cut,
   ]);
   const info = { duration: 2, hasAudio: false, hasVideo: true, width: 1366, height: 768, frameRate: 29.97, videoCodec: 'h264' };
