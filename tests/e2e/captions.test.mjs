@@ -4,7 +4,8 @@
 // time is known by construction and a caption's glyphs and box are the only red, blue or green
 // pixels of a frame: where they lie is measured on the preview and on the exported frame alike.
 // Subtitles an assistant hands in with their tags and entities draw as the same words handed in
-// plain.
+// plain, and a clip's Audio tab, which ends with where the clip's captions come from, opens with the
+// AI Audio Enhancer.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -14,7 +15,7 @@ import { after, before, test } from 'node:test';
 
 import { connectAssistant, launchAssistant, text as toolText } from './assistant_fixtures.mjs';
 import { exportFromHome } from './export_fixtures.mjs';
-import { answerFileDialog, chooseMenuItem, openMenu, openProjectCard, press as pressIn, pressKey, projectFolders, seekTo, showTranscriptView, sleep, startDesktop, transcriptWordBox, dragAcross, waitFor } from './desktop.mjs';
+import { answerFileDialog, chooseMenuItem, openMenu, openProjectCard, press as pressIn, pressKey, pressShown, projectFolders, seekTo, showTranscriptView, sleep, startDesktop, transcriptWordBox, dragAcross, uncoveredPoint, waitFor } from './desktop.mjs';
 import { readPng } from './pixels.mjs';
 import { renderPhrases } from './speech_fixtures.mjs';
 
@@ -421,4 +422,19 @@ test('subtitles an assistant hands in with their markup show as plain text, on t
   const file = await exportFromHome(page, exportsDir, 'Marks');
   const burnt = (at) => extent(WIDTH, HEIGHT, exportedFrame(file, at).pixel, isGreen);
   assertSamePlace(burnt(2), burnt(5), 'the marked caption in the export against the plain one', 0.005);
+});
+
+test('a clip\'s Audio tab leads with the AI Audio Enhancer and ends with where the clip\'s captions come from', async () => {
+  // Marks is open after its export; a press on its clip shows the clip in the inspector.
+  const { x, y } = await uncoveredPoint(page, '.timelineClipCard[data-clip-id="c1"]');
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+  await pressShown(page, 'the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  const sections = await waitFor('the Audio tab\'s sections', () =>
+    page.evaluate(`(() => {
+      const shown = [...document.querySelectorAll('#right-panel [role="tabpanel"] [data-inspector-section]')].map((s) => s.dataset.inspectorSection);
+      return shown.includes('captions') && shown;
+    })()`));
+  assert.deepEqual(sections, ['ai_audio_enhancer', 'audio', 'fades', 'normalize', 'tone', 'dynamics_noise', 'compressor', 'peak_limiter', 'reduce_quiet_background_noise', 'stereo_channels', 'captions']);
 });
