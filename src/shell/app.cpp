@@ -165,7 +165,7 @@ int run(int argc, char** argv) {
   configure_profile(profile, context);
 
   shell = std::make_unique<AppShell>(profile, local_file_base());
-  install_page_storage(profile, shell->router(), shell->stores());
+  install_page_storage(profile, shell->router(), app_data_dir());
   tray = std::make_unique<SystemTray>(*shell);
   MacQuitApproval mac_quit;
   add_facilities(*shell, context);

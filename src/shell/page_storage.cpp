@@ -7,6 +7,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <memory>
 
 #include "commands/command_dispatch.h"
 #include "settings/kv_store.h"
@@ -73,7 +74,8 @@ void keep_page_storage(KvStores& stores, const Json& report) {
 }
 
 void install_page_storage(QWebEngineProfile& profile, CommandRouter& router,
-                          std::shared_ptr<KvStores> stores) {
+                          const std::filesystem::path& data_dir) {
+  auto stores = std::make_shared<KvStores>(data_dir, [](const StoreChange&) {});
   const Json config = {{"run", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
                        {"kept", kept_copy(*stores)}};
   router.add(
