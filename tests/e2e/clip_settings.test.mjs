@@ -2,7 +2,7 @@
 // a red clip with a tone, a tone with no picture beside it, and a project transcript made in the
 // application. A fade to black added at the first join with Ctrl+T keeps the first clip's fade-in
 // drawn, in the preview and in the exported file alike. Selecting the sound-only clip shows
-// its sound sections untabbed (volume, fades, normalise, the AI Audio Enhancer, tone, dynamics,
+// its sound sections untabbed (the AI Audio Enhancer, volume, fades, normalise, tone, dynamics,
 // stereo, captions) before its speed; the red clip's Video tab ends with Freeze frame at playhead,
 // which cuts a two-second freeze frame into the clip at the playhead. A section folded by the user
 // opens again when the Clip menu reveals it. The AI Audio Enhancer started in the Audio tab goes on
@@ -246,7 +246,7 @@ test('a clip of sound alone shows its sound sections and captions before its spe
   });
   assert.deepEqual(shown.tabs, []);
   assert.equal(shown.context, null, 'a clip that plays its sound needs no details line');
-  const sound = ['audio', 'fades', 'normalize', 'ai_audio_enhancer', 'tone', 'dynamics_noise', 'stereo_channels', 'captions'];
+  const sound = ['ai_audio_enhancer', 'audio', 'fades', 'normalize', 'tone', 'dynamics_noise', 'stereo_channels', 'captions'];
   assert.deepEqual(shown.sections.filter((s) => sound.includes(s)), sound);
   assert.ok(shown.sections.indexOf('captions') < shown.sections.indexOf('speed'), shown.sections.join());
   assert.ok(!shown.sections.includes('freeze_frame'), 'sound has no frame to hold');
