@@ -31,6 +31,7 @@
 #include "shell/local_models_host.h"
 #include "shell/logging.h"
 #include "shell/page_server.h"
+#include "shell/page_storage.h"
 #include "shell/recorder_host.h"
 #include "shell/setup.h"
 #include "shell/shell_facilities.h"
@@ -164,6 +165,7 @@ int run(int argc, char** argv) {
   configure_profile(profile, context);
 
   shell = std::make_unique<AppShell>(profile, local_file_base());
+  install_page_storage(profile, shell->router(), app_data_dir());
   tray = std::make_unique<SystemTray>(*shell);
   MacQuitApproval mac_quit;
   add_facilities(*shell, context);

@@ -16,7 +16,7 @@ constexpr std::string_view kChannelKey = "__lqChannel";
 QString read_resource(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    // Both scripts are part of the build; without them no page could reach the core.
+    // The scripts are part of the build; without them no page could reach the core.
     qFatal("missing built-in script %s", qPrintable(path));
   }
   return QString::fromUtf8(file.readAll());
@@ -147,6 +147,12 @@ QString bootstrap_script(const std::string& label, const std::string& local_file
 QString context_menu_guard_script() {
   static const QString guard = read_resource(QStringLiteral(":/lq/context_menu_guard.js"));
   return guard;
+}
+
+QString page_storage_script(const Json& config) {
+  static const QString keeper = read_resource(QStringLiteral(":/lq/page_storage.js"));
+  return QStringLiteral("(function () {\n") + keeper + QStringLiteral("\nlqKeepStorage(") +
+         QString::fromStdString(to_page_json(config)) + QStringLiteral(");\n})();\n");
 }
 
 std::string to_page_json(const Json& value) {

@@ -76,6 +76,8 @@ void call_page_callback(PageRef page, int callback_id, const Json& payload);
 QString bootstrap_script(const std::string& label, const std::string& local_file_base);
 // The script that keeps the engine's context menu to text inputs.
 QString context_menu_guard_script();
+// The script that keeps a page's browser storage with the core (page_storage.js) with its config.
+QString page_storage_script(const Json& config);
 
 // JSON text for the page; invalid UTF-8 is replaced rather than failing the answer.
 std::string to_page_json(const Json& value);

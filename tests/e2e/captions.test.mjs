@@ -3,6 +3,9 @@
 // festival's HTS voice speaks each word on its own over footage of one even colour, so each word's
 // time is known by construction and a caption's glyphs and box are the only red, blue or green
 // pixels of a frame: where they lie is measured on the preview and on the exported frame alike.
+// Subtitles an assistant hands in with their tags and entities draw as the same words handed in
+// plain, and a clip's Audio tab, which ends with where the clip's captions come from, opens with the
+// AI Audio Enhancer.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -12,7 +15,7 @@ import { after, before, test } from 'node:test';
 
 import { connectAssistant, launchAssistant, text as toolText } from './assistant_fixtures.mjs';
 import { exportFromHome } from './export_fixtures.mjs';
-import { answerFileDialog, chooseMenuItem, openMenu, openProjectCard, press as pressIn, pressKey, projectFolders, seekTo, showTranscriptView, sleep, startDesktop, transcriptWordBox, dragAcross, waitFor } from './desktop.mjs';
+import { answerFileDialog, chooseMenuItem, openMenu, openProjectCard, press as pressIn, pressKey, pressShown, projectFolders, seekTo, showTranscriptView, sleep, startDesktop, transcriptWordBox, dragAcross, uncoveredPoint, waitFor } from './desktop.mjs';
 import { readPng } from './pixels.mjs';
 import { renderPhrases } from './speech_fixtures.mjs';
 
@@ -36,6 +39,7 @@ let projectsDir;
 let exportsDir;
 let speech;
 let flow;
+let installed;
 
 const press = (what, selector, label) => pressIn(page, what, selector, label);
 const captions = (id = 'talk') => JSON.parse(readFileSync(path.join(projectsDir, `${id}.json`), 'utf8')).transcript.captions;
@@ -81,6 +85,25 @@ function writeSpokenProject(mediaDir, id, name, texts, silences, ends) {
   return spoken;
 }
 
+/** Writes project `id` of `duration` seconds of footage of one even colour over silence, with no words. */
+function writeQuietProject(mediaDir, id, name, duration) {
+  const video = path.join(mediaDir, `${id}.mp4`);
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `color=c=0x203040:s=${WIDTH}x${HEIGHT}:r=${FPS}:d=${duration}`,
+    '-f', 'lavfi', '-i', 'anullsrc=r=48000:cl=stereo', '-t', String(duration), '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p',
+    '-c:a', 'aac', video,
+  ]);
+  writeFileSync(path.join(projectsDir, `${id}.json`), JSON.stringify({
+    id, name, createdAt: 1_700_000_000_000, updatedAt: 1_700_000_000_000, version: 5,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: video, proxyPath: video, info: { duration, hasVideo: true, hasAudio: true, width: WIDTH, height: HEIGHT, frameRate: FPS } }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: duration, transcript: null, mask: null, trimmedGaps: [] }],
+      output: { width: WIDTH, height: HEIGHT, fps: FPS },
+    },
+  }));
+}
+
 before(async () => {
   desktop = await startDesktop();
   let mediaDir;
@@ -91,7 +114,7 @@ before(async () => {
   const ends = new Set(SENTENCES.map((sentence, s) => SENTENCES.slice(0, s).flat().length + sentence.length - 1));
   speech = writeSpokenProject(mediaDir, 'talk', 'Talk', SENTENCES.flat(), [0.5, ...inside, 0.5], ends);
   flow = writeSpokenProject(mediaDir, 'flow', 'Flow', FLOW, [0.5, ...FLOW.slice(1).map(() => 0.05), 0.5], new Set([FLOW.length - 1]));
-  let installed;
+  writeQuietProject(mediaDir, 'marks', 'Marks', 8);
   ({ app, page, installed } = await launchAssistant(desktop));
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
   client = await connectAssistant(desktop, installed);
@@ -363,4 +386,55 @@ test('at a large font size the captions take shorter rows that stay inside the p
   const burnt = extent(WIDTH, HEIGHT, exportedFrame(file, at).pixel, isBlue);
   assert.ok(burnt.count > 0 && burnt.left > 0.01 && burnt.right < 0.99, `the caption box in the export spans ${burnt.left?.toFixed(3)} to ${burnt.right?.toFixed(3)} of the width`);
   assertSamePlace(shown, burnt, 'the caption box');
+});
+
+test('subtitles an assistant hands in with their markup show as plain text, on the preview and in the export, as the same words without it', async () => {
+  // One cue in the tags and entities that SRT and WebVTT files carry, and one of the same words plain.
+  const MARKED = { start: 1, end: 3, text: '<i>garden</i> <font color="#ff0000">path</font> &amp; <b>gate</b>' };
+  const PLAIN = { start: 4, end: 6, text: 'garden path & gate' };
+  if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
+    await openMenu(page, 'file');
+    await chooseMenuItem(page, 'close-project');
+  }
+  await openProjectCard(page, 'Marks');
+  client = await connectAssistant(desktop, installed);
+  const answer = await client.callTool({
+    name: 'set_captions',
+    arguments: { projectId: 'marks', enabled: true, preset: 'outline', color: '#00ff00', imported: { name: 'marks.srt', cues: [MARKED, PLAIN] } },
+  });
+  assert.notEqual(answer.isError, true, toolText(answer));
+  await waitFor('the subtitles in the project file', () => captions('marks')?.imported?.cues.length === 2, 15_000);
+  assert.deepEqual(captions('marks').imported.cues.map((cue) => cue.text), [PLAIN.text, PLAIN.text]);
+
+  const glyphsAt = async (at) => {
+    await seekTo(page, at, 0.03);
+    await waitFor(`the caption at ${at} s on the preview`, () =>
+      page.evaluate(`document.querySelector('.lq-preview-stage .videoCaptionText')?.textContent.trim() === ${JSON.stringify(PLAIN.text)}`));
+    await sleep(500);
+    const shown = await previewPicture();
+    return extent(shown.width, shown.height, shown.pixel, isGreen);
+  };
+  assertSamePlace(await glyphsAt(2), await glyphsAt(5), 'the marked caption on the preview against the plain one', 0.005);
+  // While an assistant is connected the window takes no input but its status card's.
+  await client.close();
+  client = null;
+  await waitFor('the assistant\'s status card gone', () => page.evaluate(`document.querySelector('aside.agentStatus') === null`), 30_000);
+  const file = await exportFromHome(page, exportsDir, 'Marks');
+  const burnt = (at) => extent(WIDTH, HEIGHT, exportedFrame(file, at).pixel, isGreen);
+  assertSamePlace(burnt(2), burnt(5), 'the marked caption in the export against the plain one', 0.005);
+});
+
+test('a clip\'s Audio tab leads with the AI Audio Enhancer and ends with where the clip\'s captions come from', async () => {
+  // Marks is open after its export; a press on its clip shows the clip in the inspector.
+  const { x, y } = await uncoveredPoint(page, '.timelineClipCard[data-clip-id="c1"]');
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+  await pressShown(page, 'the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  const sections = await waitFor('the Audio tab\'s sections', () =>
+    page.evaluate(`(() => {
+      const shown = [...document.querySelectorAll('#right-panel [role="tabpanel"] [data-inspector-section]')].map((s) => s.dataset.inspectorSection);
+      return shown.includes('captions') && shown;
+    })()`));
+  assert.deepEqual(sections, ['ai_audio_enhancer', 'audio', 'fades', 'normalize', 'tone', 'dynamics_noise', 'compressor', 'peak_limiter', 'reduce_quiet_background_noise', 'stereo_channels', 'captions']);
 });

@@ -1,15 +1,16 @@
 // The look of the real application: in both themes every visible control of the projects home, its
 // menus, the settings and the dialogs opened from them takes its colours from the palette (none keeps
 // the engine's own grey buttons and fields), focus rings and scrollbars are the application's own,
-// project names contrast with their cards, menus open inside the window, and Korean, Japanese and
-// Chinese names are drawn with a CJK font.
+// project names contrast with their cards, menus open inside the window, Korean, Japanese and
+// Chinese names are drawn with a CJK font, and the transcript's AI tools dialog keeps to its bounds.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startDesktop, waitFor } from './desktop.mjs';
+import { openProjectCard, press as pressAt, projectFolders, showTranscriptView, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let page;
@@ -53,6 +54,8 @@ const PALETTE = {
 
 const CJK_NAMES = ['회의 녹화 편집', '会議の録画を編集', '会议录像剪辑', '會議錄影剪輯'];
 const LATIN_NAMES = Array.from({ length: 24 }, (_, i) => `Episode ${String(i + 1).padStart(2, '0')}`);
+// The projects listed on the home: the named ones and the one with words that the AI tools dialog opens on.
+const PROJECT_COUNT = CJK_NAMES.length + LATIN_NAMES.length + 1;
 
 const project = (id, name, i) => ({
   id,
@@ -173,6 +176,29 @@ async function closeDialogs() {
 
 const dialogCount = () => evaluate(`document.querySelectorAll('.lq-modal:not([data-state="closed"])').length`);
 
+/** A project of two seconds of footage with a transcript of three words, listed first on the home. */
+function writeSpokenProject() {
+  const { projectsDir, mediaDir } = projectFolders(desktop);
+  const video = path.join(mediaDir, 'spoken.mp4');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=0x203040:s=320x180:r=25:d=2', '-f', 'lavfi', '-i', 'anullsrc=r=48000:cl=stereo',
+    '-t', '2', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', video,
+  ]);
+  const words = ['Hello', 'there', 'friend.'].map((text, i) => ({ id: `w${i}`, text, sourceId: 's1', sourceStart: 0.2 + i * 0.5, sourceEnd: 0.6 + i * 0.5, originClipId: 'c1' }));
+  writeProjectFile(projectsDir, {
+    id: 'spoken',
+    name: 'Spoken words',
+    updatedAt: 1_800_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: video, proxyPath: video, info: { duration: 2, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 25 } }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [] }],
+      projectTranscript: { words, languages: ['en-US'] },
+      cutIds: [],
+    },
+  });
+}
+
 before(async () => {
   desktop = await startDesktop();
   const projectsDir = path.join(desktop.appDataDir, 'projects');
@@ -184,9 +210,10 @@ before(async () => {
     path.join(projectsDir, 'folders.data'),
     JSON.stringify({ version: 1, folders: [{ id: 'f1', name: 'Clients' }], assignments: {} }),
   );
+  writeSpokenProject();
   const app = await desktop.launch();
   page = await desktop.connect(app.port);
-  await waitFor('the project cards', () => evaluate(`document.querySelectorAll('.lq-project-card').length === ${CJK_NAMES.length + LATIN_NAMES.length}`));
+  await waitFor('the project cards', () => evaluate(`document.querySelectorAll('.lq-project-card').length === ${PROJECT_COUNT}`));
 });
 
 after(async () => {
@@ -311,7 +338,7 @@ test('project names contrast with their cards in both themes', async () => {
         return { name: name.textContent, ratio: (a + 0.05) / (b + 0.05) };
       });
     })()`);
-    assert.equal(ratios.length, CJK_NAMES.length + LATIN_NAMES.length);
+    assert.equal(ratios.length, PROJECT_COUNT);
     for (const { name, ratio } of ratios) assert.ok(ratio >= 4.5, `${theme}: "${name}" has a contrast of ${ratio.toFixed(2)}`);
   }
   await setTheme('dark');
@@ -375,4 +402,31 @@ test('Korean, Japanese and Chinese project names are drawn with a CJK font', asy
     .map((b) => { const range = document.createRange(); range.selectNodeContents(b); return range.getBoundingClientRect().width; })`);
   assert.equal(widths.length, CJK_NAMES.length);
   for (const width of widths) assert.ok(width > 0);
+});
+
+test('the transcript\'s AI tools dialog is at most 1080 px wide and 760 px high, and inside the window when that is smaller', async () => {
+  await openProjectCard(page, 'Spoken words');
+  await showTranscriptView(page);
+  await pressAt(page, 'Proofread', '.transcriptToolbar button[data-tool="proofread"]');
+  await waitFor('the Proofread dialog', () => evaluate(`document.querySelector('.aiReply h2')?.textContent === 'Proofread transcript'`));
+  const measure = () =>
+    evaluate(`new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => {
+      const r = document.querySelector('.lq-modal.aiReply').getBoundingClientRect();
+      resolve({ width: r.width, height: r.height, viewWidth: innerWidth, viewHeight: innerHeight });
+    })))`);
+  // The window as it opened, wider than the bounds; then one narrower and lower than the dialog's bounds.
+  for (const size of [null, { width: 900, height: 480 }]) {
+    if (size) await page.client.Emulation.setDeviceMetricsOverride({ ...size, deviceScaleFactor: 1, mobile: false });
+    // Measured once its opening has ended: a dialog scaled as it opens is not at its size yet.
+    await transitionsEnded('the dialog\'s opening to end');
+    const box = await waitFor('the dialog at the window\'s size', async () => {
+      const seen = await measure();
+      return (!size || seen.viewWidth === size.width) && seen;
+    });
+    const within = `in a ${box.viewWidth} x ${box.viewHeight} view the dialog is ${box.width} x ${box.height}`;
+    assert.ok(Math.abs(box.width - Math.min(1080, box.viewWidth - 48)) < 0.5, within);
+    assert.ok(box.height <= Math.min(760, 0.88 * box.viewHeight) + 0.5, within);
+  }
+  await page.client.Emulation.clearDeviceMetricsOverride();
+  await closeDialogs();
 });

@@ -1,8 +1,8 @@
 // The recorder's windows and flows in the running application: the camera dialog, the settings card,
-// the bar's camera and its card's words while a slow camera starts; Record from the home screen becoming a new project; a voiceover from the
-// editor's timeline landing at its playhead; an assistant driving the recorder through the installed
-// tool server; and an exit in the middle of a take waits for the file to be finished. The last test
-// ends the application.
+// the bar's camera and its card's words while a slow camera starts; Record from the home screen
+// becoming a new project; a voiceover from the editor's timeline landing at its playhead; an
+// assistant driving the recorder through the installed tool server; and an exit in the middle of a
+// take waits for the file to be finished. The last test ends the application.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';

@@ -39,8 +39,13 @@ const PLACEMENT = 3;
 /** The expression that is 1 while a beep sounds at time t. */
 const beepsOn = () => RHYTHM.map((at) => `between(mod(t\\,${PERIOD})\\,${at}\\,${at + 0.06})`).join('+');
 const FOOTAGE_SECONDS = 12;
-/** The way from the speakers to the microphone through the sound server's loopback, as measured on it. */
-const LOOPBACK_SEC = 0.016;
+/**
+ * The way from the speakers to the microphone through the sound server's loopback, once it has
+ * settled (a beep played into the speakers, heard through it and straight from the speakers by
+ * two like loopbacks into one recorder, comes 13 ms later at first and 20 ms later from a few
+ * seconds on).
+ */
+const LOOPBACK_SEC = 0.02;
 
 before(async () => {
   desktop = await startDesktop();
@@ -276,16 +281,22 @@ test('a voiceover recorded over the playing timeline lands at the playhead where
   await pressKey(page, 'y', 'KeyY', 89, 2);
   await waitFor('the clip back in the project file', () => JSON.stringify((project().liftedClips ?? []).find((c) => c.id === clip.id)) === JSON.stringify(clip), 15_000);
 
-  // The export plays the take's beeps from the placement on, both sides at the take's level.
+  // The export plays the take's beeps from the placement on, both sides at the take's level. A
+  // beep that was sounding where the clip begins plays its tail at the placement, which says
+  // nothing of where the beeps fall: the beeps read are those that begin past a beep's length, and
+  // each of them, in the export and in the take, has its match in the other.
   const file = await exportFromHome(page, exportsDir, 'Narrated');
   const take = samplesOf(finished.path);
-  const inClip = heard.filter((at) => at >= clip.in && at < clip.out - 0.1);
-  const expected = inClip.map((at) => PLACEMENT + at - clip.in);
+  const pastFirst = (at) => at >= PLACEMENT + 0.1;
+  const placed = heard.map((at) => PLACEMENT + at - clip.in);
+  const expected = heard.filter((at) => at >= clip.in && at < clip.out - 0.1).map((at) => PLACEMENT + at - clip.in);
+  const near = (list, at) => list.some((other) => Math.abs(other - at) < 0.03);
   for (const channel of [0, 1]) {
     const side = samplesOf(file, channel);
     const exported = beepStarts(side);
-    assert.equal(exported.length, expected.length, `side ${channel}: beeps at ${exported}, expected at ${expected}`);
-    exported.forEach((at, i) => assert.ok(Math.abs(at - expected[i]) < 0.03, `side ${channel}: beep ${i} at ${at} s, expected at ${expected[i]} s`));
+    assert.ok(expected.filter(pastFirst).length >= 4, `the take's beeps at ${expected}`);
+    for (const at of expected.filter(pastFirst)) assert.ok(near(exported, at), `side ${channel}: no beep near ${at} s; beeps at ${exported}`);
+    for (const at of exported.filter(pastFirst)) assert.ok(near(placed, at), `side ${channel}: a beep at ${at} s, expected at ${expected}`);
     const [played, recorded] = [peakBetween(side, PLACEMENT, PLACEMENT + runs), peakBetween(take, clip.in, clip.out)];
     assert.ok(Math.abs(20 * Math.log10(played / recorded)) < 1, `side ${channel} peaks at ${played}, the take at ${recorded}`);
   }
@@ -333,7 +344,8 @@ test('a voiceover of the timeline\'s own sound, heard by a microphone beside the
     const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
     const clip = await takeClip('synced', finished.path);
     // Each beep of the take, where the clip plays it, follows the footage's beep it heard by the way
-    // from the speakers through the microphone into the take, and by no more than a frame besides.
+    // from the speakers through the microphone into the take, and by a few milliseconds besides: a
+    // take's sound 21 ms behind its clock (the encoder's delay left in the file) is found.
     const placed = beepStarts(samplesOf(finished.path))
       .filter((at) => at >= clip.in && at < clip.out)
       .map((at) => clip.connectStartSec + at - clip.in);
@@ -341,7 +353,7 @@ test('a voiceover of the timeline\'s own sound, heard by a microphone beside the
     assert.ok(placed.length >= 4, `the take's beeps at ${placed}`);
     const offsets = placed.map((at) => at - played.reduce((near, t) => (Math.abs(t - at) < Math.abs(near - at) ? t : near)));
     for (const [i, offset] of offsets.entries()) {
-      assert.ok(Math.abs(offset - LOOPBACK_SEC) < 1 / 30, `a beep of the take plays at ${placed[i].toFixed(3)} s, ${(offset * 1000).toFixed(0)} ms after the footage's (all: ${offsets.map((o) => o.toFixed(3))})`);
+      assert.ok(Math.abs(offset - LOOPBACK_SEC) < 0.012, `a beep of the take plays at ${placed[i].toFixed(3)} s, ${(offset * 1000).toFixed(0)} ms after the footage's (all: ${offsets.map((o) => o.toFixed(3))})`);
     }
     assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
   } finally {

@@ -8,7 +8,8 @@
 // removes exactly that word's stretch from the storyline, and transcribing it again replaces the
 // words around it at their spoken times and keeps that cut and the cut of a word inside a phrase.
 // A project saved by an older version, transcribed the moment it opens and cut short by the
-// application's sudden end, takes up the parts it had finished after a restart.
+// application's sudden end, takes up the parts it had finished after a restart. A method chosen
+// just before the application ends abruptly is still the chosen one when it starts again.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -414,4 +415,23 @@ test('an older project transcribed the moment it opens and cut short by a sudden
   for (const { heard: word, truth: said } of matched) {
     assert.ok(Math.abs(word.start - said.start) <= 0.15, `"${word.text}" stored at ${word.start.toFixed(2)} s, spoken at ${said.start.toFixed(2)} s`);
   }
+});
+
+test('a method chosen in the settings just before the application ends abruptly is still chosen after a restart', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'settings');
+  await press('the Transcription section', '.lq-settings-sidebar button[data-section="transcription"]');
+  assert.equal(await waitFor('the method list', checkedMethod), 'local');
+  await press('the ElevenLabs row', '.lq-method[data-method="scribe"] input');
+  await waitFor('scribe chosen', async () => (await checkedMethod()) === 'scribe');
+  // Ended at once, as by a crash: well before the page engine writes its storage to disk.
+  process.kill(app.child.pid, 'SIGKILL');
+  await app.exited;
+
+  await launchApp();
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'settings');
+  await press('the Transcription section', '.lq-settings-sidebar button[data-section="transcription"]');
+  assert.equal(await waitFor('the method list', checkedMethod), 'scribe');
+  assert.equal(await page.evaluate(`localStorage.getItem('ve_transcription_provider')`), 'scribe');
 });

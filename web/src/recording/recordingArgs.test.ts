@@ -279,7 +279,10 @@ describe('pieces', () => {
     ]);
     expect(bothMono.streams).toEqual([1]);
 
-    expect(audioRecordingArgs(mixed(), OUT)).toContain('[0:a]pan=stereo|c0=0.5*c0+0.5*c1|c1=0.5*c0+0.5*c1[m];[m][1:a]amix=inputs=2:normalize=0:duration=longest[a]');
+    // A sound-only AAC take leaves out the frames the encoder puts before its sound (see below).
+    expect(audioRecordingArgs(mixed(), OUT)).toContain(
+      '[0:a]atrim=start_sample=1024,asetpts=PTS-STARTPTS,pan=stereo|c0=0.5*c0+0.5*c1|c1=0.5*c0+0.5*c1[m];[1:a]atrim=start_sample=1024,asetpts=PTS-STARTPTS[d];[m][d]amix=inputs=2:normalize=0:duration=longest[a]',
+    );
     expect(cameraRecordingArgs(camera(), mixed(), OUT).join(' ')).toContain('[1:a]pan=stereo');
   });
 

@@ -467,8 +467,11 @@ export interface AudioParts {
   streams: number[];
 }
 
-/** The loopback sound inputs and their graphs, maps, titles and streams; `first` is the first index. */
-export function audioParts(audio: AudioSetup, first: number): AudioParts {
+/**
+ * The loopback sound inputs and their graphs, maps, titles and streams; `first` is the first index.
+ * `skipFrames` leaves out each input's first frames.
+ */
+export function audioParts(audio: AudioSetup, first: number, skipFrames = 0): AudioParts {
   const inputs = audioInputsOf(audio);
   const parts: AudioParts = { inputs: [], graphs: [], maps: [], titles: [], streams: [] };
   // Without the small probe ffmpeg waits for seconds of sound before it opens the next input, and
@@ -477,19 +480,26 @@ export function audioParts(audio: AudioSetup, first: number): AudioParts {
     parts.inputs.push('-thread_queue_size', '4096', '-probesize', '32', '-analyzeduration', '0', '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', input.url);
   }
   const ref = (k: number) => `${k + first}:a`;
+  const skip = skipFrames > 0 ? [`atrim=start_sample=${skipFrames}`, 'asetpts=PTS-STARTPTS'] : [];
+  /** The input's filters, or none when it goes to the output as it comes. */
+  const chainOf = (input: AudioInput, k: number, pan: string) => {
+    const filters = [...skip, ...(input.mono ? [pan] : [])];
+    return filters.length > 0 ? `[${ref(k)}]${filters.join(',')}[${input.label}]` : null;
+  };
   if (inputs.length === 2 && audio.layout === 'mixed') {
     const bothMono = inputs.every((input) => input.mono);
     const pan = bothMono ? MONO_PAN : STEREO_PAN;
-    const chains = inputs.flatMap((input, k) => (input.mono ? [`[${ref(k)}]${pan}[${input.label}]`] : []));
-    const mix = inputs.map((input, k) => (input.mono ? `[${input.label}]` : `[${ref(k)}]`)).join('');
-    parts.graphs.push('-filter_complex', [...chains, `${mix}amix=inputs=2:normalize=0:duration=longest[a]`].join(';'));
+    const chains = inputs.map((input, k) => chainOf(input, k, pan));
+    const mix = inputs.map((input, k) => (chains[k] !== null ? `[${input.label}]` : `[${ref(k)}]`)).join('');
+    parts.graphs.push('-filter_complex', [...chains.filter((chain) => chain !== null), `${mix}amix=inputs=2:normalize=0:duration=longest[a]`].join(';'));
     parts.maps.push('-map', '[a]');
     parts.streams.push(bothMono ? 1 : 2);
     return parts;
   }
   inputs.forEach((input, k) => {
-    if (input.mono) {
-      parts.graphs.push('-filter_complex', `[${ref(k)}]${MONO_PAN}[${input.label}]`);
+    const chain = chainOf(input, k, MONO_PAN);
+    if (chain !== null) {
+      parts.graphs.push('-filter_complex', chain);
       parts.maps.push('-map', `[${input.label}]`);
     } else {
       parts.maps.push('-map', ref(k));
@@ -618,8 +628,20 @@ export function cameraRecordingArgs(
   ];
 }
 
+/**
+ * The frames an AAC encoder puts before the first one it is given. A reader skips them only where
+ * the file says so, which Matroska and fragmented MP4 files do not: a sound-only take's sound
+ * would play that much (21 ms) after its moment on the take's clock, by which a voiceover is
+ * placed. So the take leaves out as many frames of its input, and its MP4 or MOV file no edit list
+ * (an ffmpeg that finishes the file whole would write one that skips them again). The input's
+ * first 1,024 frames are the recorder's silence from before any sound, so nothing heard is lost.
+ * Opus files carry their delay, which readers skip.
+ */
+const AAC_ENCODER_DELAY_FRAMES = 1024;
+
 export function audioRecordingArgs(audio: AudioSetup, outputPath: string, format: RecordingFormat = 'mkv'): string[] {
-  const parts = audioParts(audio, 0);
+  const delay = audio.encoding.codec === 'aac' ? AAC_ENCODER_DELAY_FRAMES : 0;
+  const parts = audioParts(audio, 0, delay);
   if (parts.streams.length === 0) throw new Error('Enable microphone or computer audio to record.');
   checkAudioContainer(format, audio);
   return [
@@ -630,6 +652,7 @@ export function audioRecordingArgs(audio: AudioSetup, outputPath: string, format
     '-vn',
     ...recordingAudioCodecArgs(audio.encoding, parts.streams),
     ...parts.titles,
+    ...(delay > 0 && format !== 'mkv' ? ['-use_editlist', '0'] : []),
     ...recordingContainerArgs(format, 'h264'),
     outputPath,
   ];

@@ -13,6 +13,7 @@ describe('the caption commands an assistant sends', () => {
     [{ command: 'captions', style: { glow: true } }, 'Unknown caption setting glow.'],
     [{ command: 'captions', highlight: 'yellow' }, 'highlight must be a hex color or null.'],
     [{ command: 'captions', imported: { cues: [] } }, 'imported must be parsed SRT, VTT or SBV captions with at least one valid cue.'],
+    [{ command: 'captions', imported: { cues: [{ start: 0, end: 1, text: '<i> </i>' }] } }, 'imported must be parsed SRT, VTT or SBV captions with at least one valid cue.'],
     [{ command: 'subtitles', format: 'ass' }, 'format must be "srt" or "vtt".'],
     [{ command: 'import_subtitles', name: 'a.srt', content: '' }, 'clipId is required from get_timeline: subtitle files are timed to one video and added to it.'],
     [{ command: 'import_subtitles', clipId: 'c1', name: 'a.txt', content: '' }, 'name must end in .srt, .vtt or .sbv.'],
@@ -26,6 +27,18 @@ describe('the caption commands an assistant sends', () => {
     expect(imported.ok && imported.request.args).toEqual({ clipId: 'c1', name: 'talk.srt', cues: [{ start: 1, end: 2.5, text: 'Hello' }] });
     const styled = check({ command: 'captions', enabled: true, preset: 'boxed', style: { color: '#ff0000' }, fontSize: 80 });
     expect(styled.ok && styled.request.args).toEqual({ enabled: true, preset: 'boxed', style: { color: '#ff0000', fontSize: 80 } });
+  });
+
+  it('takes the tags and entities out of the cues an assistant hands in, as a subtitle file has them taken out', () => {
+    const cues = [
+      { start: 1, end: 2, text: '<i>Hello</i> <font color="#ff0000">there</font>' },
+      { start: 2, end: 3, text: '<b></b>' },
+      { start: 3, end: 4, text: 'Salt &amp; pepper<br>again' },
+    ];
+    const checked = check({ command: 'captions', imported: { name: 'talk.srt', cues } });
+    expect(checked.ok && checked.request.args).toEqual({
+      imported: { name: 'talk.srt', cues: [{ start: 1, end: 2, text: 'Hello there' }, { start: 3, end: 4, text: 'Salt & pepper\nagain' }] },
+    });
   });
 
   it("takes the sender fields of the tool server's envelope for no caption setting", () => {

@@ -8,7 +8,7 @@ import { CAPTION_PRESETS, type CaptionSettings, type CaptionStyle } from '../../
 import type { ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { fontEntry } from '../../project/model/fontCatalogue';
-import { readSubtitleFile, type FlatCue } from '../../project/model/subtitles';
+import { cleanCaptionText, readSubtitleFile, type FlatCue } from '../../project/model/subtitles';
 import type { CaptionPatch } from '../workspace/captions/captionsModel';
 import { subtitleFileText } from '../export/subtitleTrack';
 import { hasCaptionSource, subtitleCues, transcriptFileName } from '../workspace/transcriptFiles';
@@ -79,11 +79,18 @@ export function checkCaptions(fields: Record<string, unknown>): Record<string, u
   return checked;
 }
 
-/** Captions an assistant already parsed: a name and cues of start, end and text. */
-function importedCaptions(value: unknown): { name: string; cues: unknown[] } {
+/**
+ * Captions an assistant already parsed: a name and cues of start, end and text. Their text is
+ * cleaned as a subtitle file's is, since an assistant often hands on a file's cues with their tags
+ * and entities, which would otherwise be drawn as text.
+ */
+function importedCaptions(value: unknown): { name: string; cues: FlatCue[] } {
   const sentence = 'imported must be parsed SRT, VTT or SBV captions with at least one valid cue.';
   if (!isRecord(value) || !Array.isArray(value.cues)) return refuse(sentence);
-  const cues = value.cues.filter((cue) => isRecord(cue) && typeof cue.start === 'number' && typeof cue.end === 'number' && cue.end > cue.start && typeof cue.text === 'string' && cue.text.trim() !== '');
+  const cues = value.cues
+    .filter((cue) => isRecord(cue) && typeof cue.start === 'number' && typeof cue.end === 'number' && cue.end > cue.start && typeof cue.text === 'string')
+    .map((cue) => ({ start: cue.start as number, end: cue.end as number, text: cleanCaptionText(cue.text as string) }))
+    .filter((cue) => cue.text !== '');
   if (cues.length === 0) return refuse(sentence);
   return { name: typeof value.name === 'string' && value.name.trim() !== '' ? value.name.trim().slice(0, 255) : 'Imported captions', cues };
 }

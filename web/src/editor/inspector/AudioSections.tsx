@@ -1,7 +1,8 @@
-// The audio tab of a clip: its volume in decibels with the mute switch and a reset of all sound,
-// fades, loudness normalisation, tone, dynamics and stereo handling. Values are read at the playhead
-// through the keyframe clock; sliders preview while dragged and commit once through the workspace,
-// and the preview and the export both play what is stored.
+// The audio tab of a clip: the AI speech enhancer first, then its volume in decibels with the mute
+// switch and a reset of all sound, fades, loudness normalisation, tone, dynamics and stereo
+// handling. Values are read at the playhead through the keyframe clock; sliders preview while
+// dragged and commit once through the workspace, and the preview and the export both play what is
+// stored.
 
 import { ClipCaptionsSection } from './ClipCaptionsSection';
 import { useTranslation } from 'react-i18next';
@@ -49,9 +50,6 @@ export function AudioTab({ ws, clip, source, clock }: AudioTabProps) {
   const setVolume = (volume: number) => ws.commitClipLook(clip.id, { volume }, clock.atLane);
   return (
     <>
-      <VolumeSection ws={ws} clip={clip} clock={clock} onSetVolume={setVolume} />
-      <FadesSection ws={ws} clip={clip} clock={clock} />
-      <NormalizeGroup clip={clip} source={source} isDesktop={ws.isDesktop} onSetVolume={setVolume} />
       <AudioEnhanceSection
         clip={clip}
         source={source}
@@ -59,6 +57,9 @@ export function AudioTab({ ws, clip, source, clock }: AudioTabProps) {
         jobs={ws.enhanceJobs}
         onSetEnhancement={(enhancement) => ws.handleSetClipAudio([clip.id], { enhancement }, clock.atLane)}
       />
+      <VolumeSection ws={ws} clip={clip} clock={clock} onSetVolume={setVolume} />
+      <FadesSection ws={ws} clip={clip} clock={clock} />
+      <NormalizeGroup clip={clip} source={source} isDesktop={ws.isDesktop} onSetVolume={setVolume} />
       <ToneSection {...look} ws={ws} />
       <DynamicsSection {...look} ws={ws} />
       <StereoSection {...look} ws={ws} />

@@ -6,6 +6,12 @@
 import type { RecordingWaveform } from '../recorderCore';
 
 export const LIVE_BUCKETS_PER_SEC = 30;
+/**
+ * The stretch of take time one waveform report covers: the recorder sends the levels of the sound
+ * it took in since its last report, every 33 ms, stamped with the moment it sends them. They are
+ * drawn at that stretch's middle, where the sound is in the file, not a report's length later.
+ */
+const REPORT_SPAN_SEC = 0.033;
 
 export interface LiveWaveform {
   active: boolean;
@@ -57,7 +63,7 @@ export function createLiveWaveformStore(): LiveWaveformStore {
     },
     add(sample) {
       if (!state.active) return;
-      const at = Math.max(0, level(sample.atSec)) - lead;
+      const at = Math.max(0, level(sample.atSec) - REPORT_SPAN_SEC / 2) - lead;
       if (at < 0) return;
       const bucket = Math.floor(at * LIVE_BUCKETS_PER_SEC);
       const peak = Math.max(level(sample.mic), level(sample.desktop));

@@ -165,15 +165,27 @@ describe('the free audio track a take lands on', () => {
 });
 
 describe('the live waveform', () => {
+  // A report is sent 33 ms after the stretch of sound it covers began: the one whose stretch is
+  // centred on take time `t`.
+  const sentAt = (t: number) => t + 0.0165;
+
+  it('draws a report at the middle of the sound it covers', () => {
+    const store = createLiveWaveformStore();
+    store.start(0, false);
+    // Sent at 2.0 s, it covers 1.967 to 2.0 s: bucket 59 (1.967 to 2.0), not 60.
+    store.add({ atSec: 2.0, mic: 0.5, desktop: null, micRms: 0.3, desktopRms: null });
+    expect(store.get().peaks.flatMap((v, i) => (v > 0 ? [i] : []))).toEqual([59]);
+  });
+
   it('fills the buckets before the first report with silence and keeps the loudest value of a bucket', () => {
     const store = createLiveWaveformStore();
     store.start(40, false);
-    store.add({ atSec: 2.0, mic: 0.5, desktop: null, micRms: 0.3, desktopRms: null });
+    store.add({ atSec: sentAt(2.0), mic: 0.5, desktop: null, micRms: 0.3, desktopRms: null });
     let wave = store.get();
     expect(wave.peaks).toHaveLength(61);
     expect(wave.peaks.slice(0, 60).every((v) => v === 0)).toBe(true);
     expect([wave.peaks[60], wave.rms[60], wave.duration, wave.peakMax]).toEqual([0.5, 0.3, 61 / 30, 0.5]);
-    store.add({ atSec: 2.01, mic: 0.2, desktop: 0.7, micRms: 0.1, desktopRms: 0.4 });
+    store.add({ atSec: sentAt(2.01), mic: 0.2, desktop: 0.7, micRms: 0.1, desktopRms: 0.4 });
     store.add({ atSec: -1, mic: 0.1, desktop: null, micRms: null, desktopRms: null });
     wave = store.get();
     expect([wave.peaks[60], wave.rms[60], wave.peaks[0], wave.peakMax, wave.peaks.length]).toEqual([0.7, 0.4, 0.1, 0.7, 61]);
@@ -189,7 +201,7 @@ describe('the live waveform', () => {
     store.subscribe(() => heard.push(store.get().revision));
     store.start(-4, follow);
     expect(store.get().startAtSec).toBe(0);
-    store.add({ atSec: 2.0, mic: 0.5, desktop: null, micRms: 0.3, desktopRms: null });
+    store.add({ atSec: sentAt(2.0), mic: 0.5, desktop: null, micRms: 0.3, desktopRms: null });
     store.end(distance);
     expect([store.get().active, store.get().duration]).toEqual([false, duration]);
     store.clear();
@@ -200,10 +212,10 @@ describe('the live waveform', () => {
   it('leaves out the take before the placement, moving what was drawn when the reading changes', () => {
     const store = createLiveWaveformStore();
     store.start(10, true);
-    // Beeps at 0.1 s and 0.5 s of take time; the timeline stood at the placement 0.1 s into the take.
-    store.add({ atSec: 0.1, mic: 0.9, desktop: null, micRms: 0.5, desktopRms: null });
+    // Beeps at 0.11 s and 0.51 s of take time; the timeline stood at the placement 0.1 s into the take.
+    store.add({ atSec: sentAt(0.11), mic: 0.9, desktop: null, micRms: 0.5, desktopRms: null });
     store.setLead(0.1);
-    store.add({ atSec: 0.5, mic: 0.6, desktop: null, micRms: 0.4, desktopRms: null });
+    store.add({ atSec: sentAt(0.51), mic: 0.6, desktop: null, micRms: 0.4, desktopRms: null });
     const loud = () => store.get().peaks.flatMap((v, i) => (v > 0 ? [i] : []));
     expect([loud(), store.get().duration]).toEqual([[0, 12], 13 / 30]);
     store.setLead(0.2);
@@ -211,7 +223,7 @@ describe('the live waveform', () => {
     store.setLead(0.1);
     expect(loud()).toEqual([12]);
     // Reports from before the placement are no part of the drawing.
-    store.add({ atSec: 0.05, mic: 1, desktop: null, micRms: 1, desktopRms: null });
+    store.add({ atSec: sentAt(0.05), mic: 1, desktop: null, micRms: 1, desktopRms: null });
     expect(loud()).toEqual([12]);
     store.end(undefined);
     store.setLead(0.3);
