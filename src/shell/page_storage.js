@@ -22,12 +22,17 @@ function lqKeepStorage(config) {
   const key = proto.key;
   // The run whose copy this storage holds; the engine's own, never sent to the core.
   const RUN_KEY = '__lq_kept_run';
+  // Service keys an older version left in browser storage: the pages move them to the system's
+  // keyring on first read. The core keeps no copy of a secret, and putting its copy back must not
+  // remove one before it has been moved.
+  const SECRETS = new Set(['ve_api_key', 've_scribe_key', 've_openrouter_key']);
+  const keptByCore = (name) => name !== RUN_KEY && !SECRETS.has(name);
 
   const keys = () => {
     const all = [];
     for (let i = 0; i < storage.length; i += 1) {
       const name = key.call(storage, i);
-      if (name !== null && name !== RUN_KEY) all.push(name);
+      if (name !== null && keptByCore(name)) all.push(name);
     }
     return all;
   };
@@ -57,7 +62,7 @@ function lqKeepStorage(config) {
     ipc.invoke('keep_page_storage', { report: message }).catch((error) => console.warn('[storage] the core could not keep the settings', error));
   };
   const note = (name, value) => {
-    if (name === RUN_KEY) return;
+    if (name !== null && !keptByCore(name)) return;
     if (name === null) {
       whole = true;
     } else {
@@ -76,7 +81,7 @@ function lqKeepStorage(config) {
         for (const name of keys()) if (!Object.prototype.hasOwnProperty.call(kept, name)) removeItem.call(storage, name);
         for (const name of Object.keys(kept)) {
           const value = kept[name];
-          if (typeof value === 'string' && getItem.call(storage, name) !== value) setItem.call(storage, name, value);
+          if (keptByCore(name) && typeof value === 'string' && getItem.call(storage, name) !== value) setItem.call(storage, name, value);
         }
       }
       setItem.call(storage, RUN_KEY, config.run);
