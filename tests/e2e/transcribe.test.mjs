@@ -428,8 +428,8 @@ test('a method chosen in the settings just before the application ends abruptly 
   await waitFor('scribe chosen', async () => (await checkedMethod()) === 'scribe');
   // The core's copy holds the choice at once, and never a secret.
   const copy = () => readFileSync(path.join(desktop.appDataDir, 'page-storage.json'), 'utf8');
-  const kept = (text) => Object.values(JSON.parse(text)).filter((texts) => typeof texts === 'object' && texts !== null);
-  await waitFor('the choice in the core\'s copy', () => kept(copy()).some((texts) => texts.ve_transcription_provider === 'scribe') || undefined);
+  const origins = (text) => Object.values(JSON.parse(text)).filter((texts) => typeof texts === 'object' && texts !== null);
+  await waitFor('the choice in the core\'s copy', () => origins(copy()).some((texts) => texts.ve_transcription_provider === 'scribe') || undefined);
   assert.ok(!copy().includes('ve_scribe_key') && !copy().includes('sk-left-by'), copy());
   // Ended at once, as by a crash: well before the page engine writes its storage to disk.
   process.kill(app.child.pid, 'SIGKILL');
