@@ -182,6 +182,10 @@ PipedStart start_with_pipes(const std::filesystem::path& program,
     posix_spawn_file_actions_adddup2(&actions, err.write.get(), 2);
   else
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // The child gets its three streams and nothing else of this process. Not every descriptor here
+  // is marked close-on-exec (the page engine's sockets among them), and a child holding a socket's
+  // copy keeps its connection open after this process has closed it.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   if (own_group) {

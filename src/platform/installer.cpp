@@ -35,12 +35,17 @@ void run_installer(const std::filesystem::path& folder, const std::string& insta
   std::vector<char*> argv = {path.data(), passive.data()};
   if (restart) argv.push_back(relaunch.data());
   argv.push_back(nullptr);
+  // The installer outlives this process: it gets none of its files or sockets.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  error = ::posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
+  error = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     ::unlink(path.c_str());
     throw std::system_error(error, std::generic_category(), "could not start the installer");

@@ -16,7 +16,7 @@ import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'no
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { makeTestVideo, press as pressIn, pressKey, projectFolders, startDesktop, waitFor, within, writeProjectFile } from './desktop.mjs';
+import { makeTestVideo, press as pressIn, pressKey, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 import { assistantDriver, connectAssistant, launchAssistant, readJson, text, toolJson, writeAssistantProjects } from './assistant_fixtures.mjs';
 import { renderPhrases } from './speech_fixtures.mjs';
 
@@ -29,7 +29,6 @@ const NOTHING_CHANGED =
   'Nothing changed: there is nothing to do there (for example, no clip at that time, a clip already at that position, or nothing left to undo).';
 
 let desktop;
-let app;
 let page;
 let client;
 let bridge;
@@ -40,18 +39,13 @@ let bridgeRequest, cardText, toolsOn;
 before(async () => {
   desktop = await startDesktop();
   mediaFolder = writeAssistantProjects(desktop);
-  ({ app, page, bridge, installed } = await launchAssistant(desktop));
+  ({ page, bridge, installed } = await launchAssistant(desktop));
   client = await connectAssistant(desktop, installed);
   ({ bridgeRequest, cardText, toolsOn } = assistantDriver({ page, bridge, client }));
 });
 
 after(async () => {
   await client?.close().catch(() => undefined);
-  // The application ends before the harness closes its DevTools connection: the speech worker it
-  // started for the transcription holds a copy of that connection's socket, so a close sent while
-  // the worker runs never sees the connection end, and waits out its 30 s time-out.
-  app?.child.kill('SIGTERM');
-  if (app) await within(app.exited, 5_000, () => undefined);
   await desktop?.stop();
 });
 

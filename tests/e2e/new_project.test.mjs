@@ -28,7 +28,6 @@ import {
   startDesktop,
   transcriptWordBox,
   waitFor,
-  within,
 } from './desktop.mjs';
 
 const SENTENCES = [
@@ -133,11 +132,6 @@ before(async () => {
 
 after(async () => {
   await client?.close().catch(() => undefined);
-  // The application ends before the harness closes its DevTools connection: the speech worker it
-  // started for the transcription holds a copy of that connection's socket, so a close sent while
-  // the worker runs never sees the connection end, and waits out its 30 s time-out.
-  app?.child.kill('SIGTERM');
-  if (app) await within(app.exited, 5_000, () => undefined);
   await desktop?.stop();
 });
 

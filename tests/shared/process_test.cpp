@@ -1,6 +1,8 @@
 #include "os/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -35,6 +37,21 @@ TEST(RunProgram, CapturesBothOutputsAndTheExitCode) {
   const ProgramRun ok = run_program("/bin/sh", {"-c", "read line; echo \"[$line]\""}, 30s);
   EXPECT_TRUE(ok.succeeded());
   EXPECT_EQ(ok.out, "[]\n");  // the input is empty
+}
+
+TEST(RunProgram, TheChildHoldsNoneOfThisProcessDescriptors) {
+  // A descriptor held without close-on-exec, as some libraries hold their sockets (dup2 leaves the
+  // flag off the copy).
+  const int original = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(original, 0);
+  const int held = ::dup2(original, 200);
+  ::close(original);
+  ASSERT_EQ(held, 200);
+  const ProgramRun run =
+      run_program("/bin/sh", {"-c", "[ -e /proc/$$/fd/200 ] && echo held || echo closed"}, 30s);
+  ::close(held);
+  EXPECT_TRUE(run.succeeded());
+  EXPECT_EQ(run.out, "closed\n");
 }
 
 TEST(RunProgram, AnOverrunStopsTheWholeGroup) {
