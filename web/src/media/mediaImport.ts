@@ -18,6 +18,7 @@ import { newSourceFromProbe, type ProjectSource } from '../project/model/sources
 import { pathProblem } from '../project/model/values';
 import { isAbortError, type FfmpegRunner } from './ffmpegRunner';
 import { readMediaInfo, type MediaInfoResult } from './probe';
+import { expandStreamSources } from './mediaSources';
 import { checkBrowserFile, domMediaReader, unsafePathFailure, type BrowserMediaReader } from './browserFiles';
 import type { Checked, FailureReason, Translate } from './importChecks';
 import { svgAsPicture, type SvgDrawer } from './svgPicture';
@@ -423,7 +424,8 @@ export class MediaImporter {
 
     if (fresh.length > 0) {
       for (const source of fresh) this.#imported.add(pathIdentity(source.sourcePath));
-      this.#context.addSources(fresh);
+      // A file with several sound streams brings a source for each, so every voice can be placed.
+      this.#context.addSources(expandStreamSources(fresh));
     }
     this.#report(fresh, failures);
     return { fresh, messages, folderDuplicates };

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { LiftedClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
-import { REAL_RUN_LIMIT_MS, runProgram } from '../../testing/programs';
+import { REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
 import { channelPeaks, toneWav } from './__fixtures__/soundLevels';
 import { defaultEncoderOptions } from './storylineGraph';
 import { soundMixCommand } from './soundMix';
@@ -22,6 +22,9 @@ beforeAll(async () => {
   await toneWav(join(dir, 'voice.wav'), [0.25], 4);
   // The voice's enhanced speech: stereo, louder on the left, timed as the voice and silent from 2 s.
   await toneWav(join(dir, 'voice-enhanced.wav'), [0.4, 0.2], 4, 2);
+  // A camera's file with two microphones: the first silent, the voice on the second.
+  await toneWav(join(dir, 'quiet.wav'), [0], 4);
+  await runTool('ffmpeg', ['-v', 'error', '-y', '-i', join(dir, 'quiet.wav'), '-i', join(dir, 'voice.wav'), '-map', '0:a', '-map', '1:a', '-c:a', 'pcm_f32le', join(dir, 'two-mics.mka')]);
 }, REAL_RUN_LIMIT_MS);
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
@@ -39,9 +42,18 @@ const lifted = (at: number, length: number, more: Partial<LiftedClip> = {}): Ren
   timelineOut: at + length,
 });
 
-async function mix(programme: string, sounds: RenderLayer[], name: string): Promise<string> {
+/** The sound source of stream `index` of the two-microphone file, as its import makes one. */
+const micStream = (index: number): ProjectSource => ({
+  id: `cam-audio-${index}`,
+  audioStreamOf: 'cam',
+  sourcePath: join(dir, 'two-mics.mka'),
+  proxyPath: join(dir, 'two-mics.mka'),
+  info: { duration: 4, hasVideo: false, hasAudio: true, audioStreamOnly: true, audioStreamIndex: index, audioSampleRate: 48000, audioChannels: 1 },
+});
+
+async function mix(programme: string, sounds: RenderLayer[], name: string, sources = [voice()]): Promise<string> {
   const outputPath = join(dir, name);
-  const command = soundMixCommand(join(dir, programme), sounds, [voice()], {
+  const command = soundMixCommand(join(dir, programme), sounds, sources, {
     kind: 'audio',
     encoderOptions: { ...defaultEncoderOptions(), audioCodec: 'pcm', container: 'wav' },
     audioFade: 0.015,
@@ -86,5 +98,13 @@ describe('the mixing pass', () => {
       const peaks = await channelPeaks(file, from, to);
       sides.forEach((side, c) => expect(peaks[c], `${from}..${to} s, channel ${c}`).toBeCloseTo(side, 2));
     }
+  }, REAL_RUN_LIMIT_MS);
+
+  it('plays each sound stream of one file from its own stream', async () => {
+    const sounds = [lifted(0.5, 1, { id: 'm0', sourceId: 'cam-audio-0' }), lifted(2, 1, { id: 'm1', sourceId: 'cam-audio-1' })];
+    const file = await mix('main-mono.wav', sounds, 'two-mics.wav', [micStream(0), micStream(1)]);
+    for (const peak of await channelPeaks(file, 2.2, 2.8)) expect(peak).toBeCloseTo(0.25, 2);
+    // The silent microphone's clip, past the programme's sounding first second, stays silent.
+    for (const peak of await channelPeaks(file, 1.1, 1.4)) expect(peak).toBeLessThan(0.01);
   }, REAL_RUN_LIMIT_MS);
 });

@@ -63,15 +63,17 @@ export function soundMixCommand(mainPath: string, sounds: readonly RenderLayer[]
     return gain ? `volume=eval=frame:volume='${gain}'` : '';
   };
   const byId = new Map(sources.map((source) => [source.id, source]));
-  // Clips of one source that play different files are read from each file apart.
+  // Clips of one source that play different files are read from each file apart, and so are the
+  // sound streams of one file: each of a camera's two microphones is read from its own stream.
   const byFile = new Map<string, { file: SoundFile; clips: RenderLayer[] }>();
   for (const sound of sounds) {
     const source = byId.get(sound.clip.sourceId);
     if (!source) throw new Error(soundSourceMissing(sound.clip.sourceId));
     const file = soundFile(sound.clip, source);
-    const read = byFile.get(file.path) ?? { file, clips: [] };
+    const key = `${file.stream}:${file.path}`;
+    const read = byFile.get(key) ?? { file, clips: [] };
     read.clips.push(sound);
-    byFile.set(file.path, read);
+    byFile.set(key, read);
   }
   const inputs: string[] = ['-i', mainPath];
   const chains = [`[0:a]aresample=${MIX_RATE},${LAYOUT_AS_HEARD},${STEREO}${storylineGain ? `,volume=eval=frame:volume='${storylineGain}'` : ''}[mix0]`];
