@@ -16,6 +16,9 @@ export interface AudioExtractOptions {
   fillSpan?: boolean;
 }
 
+/** Spans that start before this (seconds) are cut from the sound decoded from the file's start. */
+const DECODE_FROM_START_BELOW = 1;
+
 export function audioExtractArgs(input: string, output: string, options: AudioExtractOptions): string[] {
   const { span, codec } = options;
   if (span && !(Number.isFinite(span.start) && span.start >= 0 && Number.isFinite(span.end) && span.end > span.start)) {
@@ -24,8 +27,13 @@ export function audioExtractArgs(input: string, output: string, options: AudioEx
   const index = options.streamIndex;
   const stream = index !== undefined && Number.isInteger(index) && index >= 0 ? `0:${index}` : '0:a:0';
   const args = ['-hide_banner', '-y'];
-  if (span) args.push('-ss', span.start.toFixed(6));
+  // A seek on the input to a point in the first tenth of a second of an Opus track in WebM drops
+  // its opening 60 ms (ffmpeg takes it for the codec's pre-roll), so every word of a clip that
+  // starts there would come early; a span that starts that near is decoded from the beginning.
+  const seekInput = span !== undefined && span.start >= DECODE_FROM_START_BELOW;
+  if (seekInput) args.push('-ss', span.start.toFixed(6));
   args.push('-i', input, '-map', stream);
+  if (span && !seekInput && span.start > 0) args.push('-ss', span.start.toFixed(6));
   if (span) args.push('-t', (span.end - span.start).toFixed(6));
   args.push('-vn', '-ac', '1', '-ar', String(options.sampleRate ?? 16000));
   if (span && options.fillSpan) args.push('-af', 'apad');
