@@ -1,6 +1,7 @@
 #include "os/process.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -120,6 +121,10 @@ void become_process_group_leader() {
 void die_with_parent(std::uint32_t parent) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != static_cast<pid_t>(parent)) ::_exit(127);
+}
+
+void close_descriptors_at_exec() {
+  ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
 }
 
 void kill_process_group(std::int64_t leader) {

@@ -32,6 +32,10 @@ void become_process_group_leader();
 // `parent` ends, however it ends, so that a killed application leaves no child running. A parent
 // gone before the call ends the child at once.
 void die_with_parent(std::uint32_t parent);
+// In a child between fork and exec (async-signal-safe): every descriptor above the standard
+// streams closes at the exec, so the program gets none of this process's files and sockets. A
+// kernel without close_range leaves them as they were.
+void close_descriptors_at_exec();
 void kill_process_group(std::int64_t leader);
 
 // Whether the file at `path` may be run by this process.

@@ -54,10 +54,12 @@ ChildProcess::ChildProcess(const ChildSpec& spec, ChildEvents events)
   process_->setStandardInputFile(QProcess::nullDevice());
   // Its own group, so a kill reaches everything the child started, and bound to this process, so
   // it ends with the application even when nothing can stop it (SIGKILL). Async-signal-safe in the
-  // child; the death signal is tied to the thread that starts it, the main thread.
+  // child; the death signal is tied to the thread that starts it, the main thread. It gets none of
+  // this process's descriptors: a copy of a socket would hold its connection open.
   process_->setChildProcessModifier([parent = os::own_process_id()] {
     os::become_process_group_leader();
     os::die_with_parent(parent);
+    os::close_descriptors_at_exec();
   });
 
   QObject::connect(process_.get(), &QProcess::readyReadStandardOutput,

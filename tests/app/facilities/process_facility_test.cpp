@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -188,6 +190,26 @@ TEST(ChildProcess, LinesEndAtEveryKindOfLineEndAndStayText) {
   EXPECT_EQ(err, (std::vector<std::string>{"e1", "e2"}));
   EXPECT_EQ(exit->code, 3);
   EXPECT_FALSE(exit->signal.has_value());
+}
+
+TEST(ChildProcess, TheChildHoldsNoneOfThisProcessDescriptors) {
+  // A descriptor held without close-on-exec, as the page engine holds some of its sockets.
+  const int original = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(original, 0);
+  const int held = ::dup2(original, 200);
+  ::close(original);
+  ASSERT_EQ(held, 200);
+  std::vector<std::string> lines;
+  bool exited = false;
+  ChildEvents events;
+  events.on_stdout = [&](const std::string& line) { lines.push_back(line); };
+  events.on_exit = [&](const ChildExit&) { exited = true; };
+  ChildProcess child(
+      {"/bin/sh", {"-c", "[ -e /proc/$$/fd/200 ] && echo held || echo closed"}, std::nullopt},
+      events);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return exited; }, 10000));
+  ::close(held);
+  EXPECT_EQ(lines, (std::vector<std::string>{"closed"}));
 }
 
 TEST(ChildProcess, AProgramThatCannotStartThrowsASentence) {
