@@ -10,10 +10,14 @@
 // words beside it, and crossing an offer onto another run offers that run. Words copied right after
 // a kept word are pasted whole, with all their text. A word that a correction adds after the last
 // one has time of its own, and Delete cuts it. A drag released past the panel's side, level with a
-// line, ends at that line's last word.
+// line, ends at that line's last word. A word that is cut while its clip still holds its time stays
+// cut, in the file, the panel and the export, when the Split button or a cut of another word splits
+// that clip and the word lands in the later piece; so does a cut kept in a project of an older
+// version, whose first edit splits its clip.
 
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -25,6 +29,7 @@ import {
   press as pressIn,
   pressKey,
   projectFolders,
+  seekTo,
   showTranscriptView,
   sleep,
   startDesktop,
@@ -34,6 +39,7 @@ import {
   waitFor,
   writeProjectFile,
 } from './desktop.mjs';
+import { closeExportDialog, decodedSound, exportFromEditor, toneLevel } from './export_fixtures.mjs';
 import { WORD_AT, WORD_LENGTH, clickAt as clickAtIn, panelState as panelStateOf, storylineLength, writeTalkProject } from './transcript_fixtures.mjs';
 
 /** Two sentences, so that a cut can end the first or take it whole. */
@@ -94,6 +100,7 @@ before(async () => {
       output: {},
     },
   });
+  writeHeldCutProjects(folders);
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
@@ -616,4 +623,163 @@ test('a drag released past the panel, level with a line, ends at that line\'s la
   const removed = before - storylineLength(saved);
   assert.ok(removed > 2 * WORD_LENGTH && removed <= WORD_AT(lineEnd + 1) - (WORD_AT(from - 1) + WORD_LENGTH) + 1e-6, `removed ${removed} s`);
   await undoToWhole(1);
+});
+
+// ---- Cut words that their clip still holds, when that clip is split ----
+
+/** Four words, each a tone of its own from HELD_AT(i) for 0.3 s, so that an export tells which it plays. */
+const HELD_TEXTS = ['one', 'two', 'three', 'four'];
+const HELD_AT = (i) => 0.5 + i;
+const HELD_LENGTH = 0.3;
+const HELD_HZ = [500, 750, 1000, 1250];
+const HELD_SECONDS = 5;
+
+function writeHeldCutProjects({ projectsDir, mediaDir }) {
+  const video = path.join(mediaDir, 'held.mp4');
+  const tones = HELD_HZ.map((hz, i) => `between(t,${HELD_AT(i)},${HELD_AT(i) + HELD_LENGTH})*sin(2*PI*${hz}*t)`).join('+');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc=d=${HELD_SECONDS}:r=25:s=320x180`,
+    '-f', 'lavfi', '-i', `aevalsrc='0.3*(${tones})':s=48000:d=${HELD_SECONDS}`, '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', video,
+  ]);
+  const source = { id: 's1', sourcePath: video, info: { duration: HELD_SECONDS, hasAudio: true, hasVideo: true, frameRate: 25, width: 320, height: 180 } };
+  const whole = { id: 'c1', sourceId: 's1', in: 0, out: HELD_SECONDS, transcript: null, mask: null, trimmedGaps: [] };
+  const words = HELD_TEXTS.map((text, i) => ({ id: `h${i}`, text, sourceId: 's1', sourceStart: HELD_AT(i), sourceEnd: HELD_AT(i) + HELD_LENGTH, originClipId: 'c1' }));
+  // "two" and "four" cut in the file while the clip plays all of it: once by ids naming the clip,
+  // once by the bare ids of words from it.
+  for (const [id, name, cutIds] of [['held-split', 'Held split', ['h1@@c1', 'h3@@c1']], ['held-cut', 'Held cut', ['h1', 'h3']]]) {
+    writeProjectFile(projectsDir, {
+      id, name, updatedAt: 1_700_000_000_100,
+      transcript: { kind: 'video', sources: [source], clips: [whole], projectTranscript: { words }, cutIds, output: {} },
+    });
+  }
+  // An older version: the clip carries its own words and a mask that cuts "three".
+  const ownWords = HELD_TEXTS.map((text, i) => ({ i, text, start: HELD_AT(i), end: HELD_AT(i) + HELD_LENGTH }));
+  writeFileSync(path.join(projectsDir, 'held-old.json'), JSON.stringify({
+    id: 'held-old', name: 'Held old', createdAt: 1_600_000_000_000, updatedAt: 1_600_000_100_000, version: 4,
+    transcript: { sources: [source], clips: [{ ...whole, transcript: { sourceId: 's1', duration: HELD_SECONDS, words: ownWords, segments: [] }, mask: '2,1,1' }], mediaLabel: 'held.mp4', output: {} },
+  }));
+}
+
+const heldProject = (id) => JSON.parse(readFileSync(path.join(projectsDir, `${id}.json`), 'utf8')).transcript;
+
+/**
+ * The cut words of a saved project by text, and the cut ids that name a clip which does not hold
+ * their word while another clip does: such an id cuts nothing, and its word plays.
+ */
+function savedCuts(doc) {
+  const words = doc.projectTranscript.words;
+  const holds = (clip, word) => clip.sourceId === word.sourceId && word.sourceStart >= clip.in && word.sourceStart < clip.out;
+  const stale = [];
+  const texts = new Set();
+  for (const id of doc.cutIds) {
+    const [base, suffix] = id.split('@@');
+    const word = words.find((w) => w.id === base);
+    assert.ok(word, `the cut id ${id} names no word`);
+    texts.add(word.text);
+    const named = suffix ?? word.originClipId ?? /^(.*):\d+$/.exec(base)?.[1];
+    const clip = doc.clips.find((c) => c.id === named);
+    if (!(clip && holds(clip, word)) && doc.clips.some((c) => holds(c, word))) stale.push(id);
+  }
+  return { texts: [...texts].sort(), stale };
+}
+
+/** An export of the open project: its length by ffprobe, and how loud each word's tone is in it. */
+async function heldExport() {
+  const file = await exportFromEditor(page, { timeoutMs: 120_000 });
+  await closeExportDialog(page);
+  const length = Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim());
+  const [sound] = decodedSound(file);
+  const seconds = sound.length / 48000;
+  const tones = {};
+  HELD_HZ.forEach((hz, i) => {
+    let loudest = 0;
+    for (let from = 0; from + 0.1 <= seconds; from += 0.05) loudest = Math.max(loudest, toneLevel(sound, from, from + 0.1, hz));
+    tones[HELD_TEXTS[i]] = loudest;
+  });
+  return { length, tones };
+}
+
+/** The words whose tone the export plays: loud where the clip's sound has it at 0.3. */
+const played = ({ tones }) => HELD_TEXTS.filter((text) => tones[text] > 0.05);
+
+const openHeld = async (name, texts) => {
+  const where = await waitFor('the home screen or the editor', () =>
+    page.evaluate(`document.querySelector('.lq-home-header') ? 'home' : document.querySelector('.lq-editor-grid') ? 'editor' : null`),
+  );
+  if (where === 'editor') await press('Home', '.lq-activity-left .lq-activity-button', 'Home');
+  await press(`the ${name} card`, 'button.lq-project-name', `Open ${name}`);
+  await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
+  await showTranscriptView(page);
+  await waitFor(`the words of ${name}`, async () => (await panelState()).words.map((w) => w.text).join(' ') === texts.join(' '), 30_000);
+};
+
+/** The panel's words with their cut flags, and its removed runs, once they read `words`/`removed`. */
+const panelReads = (words, removed) => {
+  let state;
+  return waitFor(`the panel reading ${JSON.stringify(words)} and removed ${JSON.stringify(removed)}`, async () => {
+    state = await panelState();
+    return JSON.stringify(state.words.map((w) => [w.text, w.cut])) === JSON.stringify(words) && JSON.stringify(state.removed) === JSON.stringify(removed);
+  }, 15_000).catch((error) => assert.fail(`${error.message}; it shows ${JSON.stringify({ words: state?.words, removed: state?.removed })}`));
+};
+
+const cutHeldWord = async (index, text) => {
+  const box = await waitFor(`the word ${text}`, () => wordBox(index));
+  await dragAcross(page, { x: box.left + 1, y: box.y }, { x: box.right - 1, y: box.y }, 6);
+  await waitFor(`"${text}" selected`, async () => JSON.stringify((await panelState()).selected) === JSON.stringify([text]));
+  await key('Delete', 'Delete', 46);
+};
+
+test('the Split button between two words keeps the word the later piece holds cut: in the file, the panel and the export', async () => {
+  await openHeld('Held split', HELD_TEXTS);
+  await panelReads([['one', false], ['two', true], ['three', false], ['four', true]], []);
+  const before = await heldExport();
+  assert.deepEqual(played(before), ['one', 'three'], JSON.stringify(before));
+
+  // In the pause after "three": the later piece, with a new id, holds "four" and no kept word.
+  await seekTo(page, HELD_AT(2) + HELD_LENGTH + 0.3);
+  await press('Split', 'button[aria-label="Split clip at playhead"]');
+  const split = await waitFor('two clips in the project file', () => heldProject('held-split').clips.length === 2 && heldProject('held-split'), 15_000);
+  assert.ok(split.clips[0].out > HELD_AT(2) + HELD_LENGTH && split.clips[0].out < HELD_AT(3), JSON.stringify(split.clips));
+  assert.deepEqual(savedCuts(split), { texts: ['four', 'two'], stale: [] }, JSON.stringify(split.cutIds));
+  await panelReads([['one', false], ['two', true], ['three', false], ['four', true]], []);
+
+  // The later piece plays nothing, so the export ends at the split, within the pause it had after "three".
+  const after = await heldExport();
+  assert.deepEqual(played(after), ['one', 'three'], JSON.stringify(after));
+  assert.ok(after.length <= before.length + 0.04, `the split lengthened the export from ${before.length} s to ${after.length} s`);
+});
+
+test('cutting a word between two that the clip still holds keeps the later one cut: in the file, the panel and the export', async () => {
+  await openHeld('Held cut', HELD_TEXTS);
+  await panelReads([['one', false], ['two', true], ['three', false], ['four', true]], []);
+  const before = await heldExport();
+  assert.deepEqual(played(before), ['one', 'three'], JSON.stringify(before));
+
+  await cutHeldWord(2, 'three');
+  const cut = await waitFor('the cut of "three" in the project file', () => {
+    const doc = heldProject('held-cut');
+    return doc.clips.length === 2 && doc.cutIds.length >= 3 && doc;
+  }, 15_000);
+  assert.deepEqual(savedCuts(cut), { texts: ['four', 'three', 'two'], stale: [] }, JSON.stringify(cut.cutIds));
+  await panelReads([['one', false], ['two', true], ['four', true]], ['three']);
+
+  const after = await heldExport();
+  assert.deepEqual(played(after), ['one'], JSON.stringify(after));
+  assert.ok(after.length <= before.length - HELD_LENGTH + 0.04, `the export went from ${before.length} s to ${after.length} s`);
+});
+
+test('the first edit of a project of an older version keeps the cut its clip\'s own mask made, where that edit splits the clip', async () => {
+  await openHeld('Held old', HELD_TEXTS);
+  await panelReads([['one', false], ['two', false], ['three', true], ['four', false]], []);
+
+  await cutHeldWord(1, 'two');
+  const saved = await waitFor('the cut of "two" in the project file', () => {
+    const doc = heldProject('held-old');
+    return doc.projectTranscript && doc.clips.length === 2 && doc;
+  }, 15_000);
+  assert.deepEqual(savedCuts(saved), { texts: ['three', 'two'], stale: [] }, JSON.stringify(saved.cutIds));
+  await panelReads([['one', false], ['three', true], ['four', false]], ['two']);
+
+  const after = await heldExport();
+  assert.deepEqual(played(after), ['one', 'four'], JSON.stringify(after));
 });

@@ -67,7 +67,8 @@ describe('committing pasted clips to an anchored project', () => {
     const copy = pasted('c2', 's1', 0.8, 1.7, [['one', 1]]);
     const clips = [clip('c1', 0, 1.8), copy, clip('c4', 1.8, 10)];
     const patch = pastedClipsPatch(tip, view, { clips, headGapSec: 0, lifted: [], newIds: ['c2'] });
-    expect(patch.cuts).toEqual(['w1', 'w1@@c4']);
+    // The cut naming c1 follows "two" into c4: c1 no longer holds it.
+    expect(patch.cuts).toEqual(['w1@@c4']);
     expect(patch.transcript!.words).toHaveLength(3);
   });
 

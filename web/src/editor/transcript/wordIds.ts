@@ -125,6 +125,47 @@ export function pruneWordIds(
   return sortReferences(kept);
 }
 
+const EDGE = 1e-6;
+
+/**
+ * The references with each one whose clip an edit split renamed to name the piece that holds its
+ * word now. A piece split off under a new id plays the word as its copy "<word>@@<piece>", which a
+ * reference naming the clip it was split from no longer cuts or trims: the word would play again,
+ * and be listed removed at that clip's end as well. A piece is a new clip of the same source inside
+ * the clip's old source range, other than a freeze frame; the clip must have held the word (its
+ * start in [in, out)) before the edit and no longer hold it.
+ */
+export function followSplitPieces(
+  words: readonly ProjectWord[],
+  ids: readonly string[],
+  before: readonly ProjectClip[],
+  after: readonly ProjectClip[],
+  fold: SourceFolding = noFolding,
+): string[] {
+  const old = new Map(before.map((c) => [c.id, c]));
+  const pieces = after.filter((c) => !old.has(c.id) && c.freezeSec === undefined);
+  if (pieces.length === 0 || ids.length === 0) return [...ids];
+  const now = new Map(after.map((c) => [c.id, c]));
+  const byId = wordsById(words);
+  const holds = (c: ProjectClip | undefined, word: ProjectWord) =>
+    c !== undefined &&
+    c.freezeSec === undefined &&
+    fold(c.sourceId) === fold(word.sourceId) &&
+    word.sourceStart >= c.in &&
+    word.sourceStart < c.out;
+  return ids.map((id) => {
+    const base = referenceBase(id);
+    const word = byId.get(base);
+    const named = word === undefined ? undefined : referenceClip(id, word);
+    const was = named === undefined ? undefined : old.get(named);
+    if (!word || !was || !holds(was, word) || holds(now.get(was.id), word)) return id;
+    const piece = pieces.find(
+      (c) => holds(c, word) && c.in >= was.in - EDGE && c.out <= was.out + EDGE,
+    );
+    return piece === undefined ? id : `${base}${SHARED_MARK}${piece.id}`;
+  });
+}
+
 /**
  * The references with each one that names a clip joined into another renamed to name that clip:
  * the word-id rule drops a reference whose clip is gone, and the word it cut would then be shown

@@ -344,7 +344,8 @@ describe('splitting a clip in the anchored mode', () => {
     const extra = splitCutIds(tip, view, 'c1', newClip)!;
     history = applyClips(history, { clips: split.clips, extra }, rules).history;
     const next = combinedEntry(combinedHistory(history)) as AnchoredEntry;
-    expect(next.cuts).toEqual(['w2', 'w2@@c3']);
+    // The id naming c1 follows the word into c3: c1 no longer holds it.
+    expect(next.cuts).toEqual(['w2@@c3']);
     expect(shown(next.cuts)).toEqual([
       ['w1', true],
       ['w2@@c3', false],

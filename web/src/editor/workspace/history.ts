@@ -27,7 +27,13 @@ import {
 import type { TrackState } from '../../project/model/tracks';
 import { canonicalJson, isFiniteNumber, sameCanonicalJson, sameList } from '../../project/model/values';
 import { buildStoryDocument } from '../clip_ops/wordMasks';
-import { noFolding, pruneWordIds, renameJoinedClips, type SourceFolding } from '../transcript/wordIds';
+import {
+  followSplitPieces,
+  noFolding,
+  pruneWordIds,
+  renameJoinedClips,
+  type SourceFolding,
+} from '../transcript/wordIds';
 
 export type HistoryEntry = LegacyEntry | AnchoredEntry;
 export type AnchoredStack = UndoHistory['anchored'];
@@ -402,7 +408,11 @@ export function applyClips(
   const heard = [...state.clips, ...state.lifted];
   const fold = rules.fold ?? noFolding;
   const joined = edit.extra?.joined ?? new Map<string, string>();
-  const live = (ids: readonly string[]) => renameJoinedClips(words, ids, joined);
+  // References follow a split clip's words into its new pieces before the word-id rule runs, and
+  // those of a clip joined into another to that clip.
+  const before = [...anchoredTip.clips, ...anchoredTip.liftedClips];
+  const live = (ids: readonly string[]) =>
+    renameJoinedClips(words, followSplitPieces(words, ids, before, heard, fold), joined);
   const cuts = pruneWordIds(
     words,
     live(edit.extra?.cuts ?? anchoredTip.cuts),

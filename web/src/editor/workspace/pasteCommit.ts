@@ -13,6 +13,7 @@ import {
   type CoverageRange,
   type ProjectWord,
 } from '../../project/model/transcript';
+import { followSplitPieces } from '../transcript/wordIds';
 import { splitCutIds, type AnchoredPatch, type SplitView } from './history';
 
 /** What a paste leaves: the new arrangement and the pasted clips' ids. */
@@ -95,13 +96,19 @@ export function pastedClipsPatch(
 
   const split = splitOf(tip.clips, paste);
   const carried = split ? splitCutIds(tip, view, split.originalId, split.newClip) : undefined;
+  // The split clip's references follow its words into its right part; the pasted clips are no
+  // pieces of it, whatever stretch of its source they play.
+  const pieces = [...paste.clips.filter((clip) => !pastedIds.has(clip.id)), ...paste.lifted];
+  const follow = (ids: readonly string[]) => [
+    ...new Set(followSplitPieces(words, ids, [...tip.clips, ...tip.liftedClips], pieces)),
+  ];
   // The pasted clips' own leading pause belongs to the project they came from.
   const pastedTrims = converted.trimmedGapIds.filter((id) => id !== LEADING_GAP);
   const coverage = [...(transcript.coverage ?? []), ...(converted.projectTranscript?.coverage ?? [])];
   return {
     ...arrangement,
     transcript: coverage.length > 0 ? { words, coverage } : { words },
-    cuts: [...(carried?.cuts ?? tip.cuts), ...converted.cutIds.map(mapReference)],
-    trims: [...(carried?.trims ?? tip.trims), ...pastedTrims.map(mapReference)],
+    cuts: [...follow(carried?.cuts ?? tip.cuts), ...converted.cutIds.map(mapReference)],
+    trims: [...follow(carried?.trims ?? tip.trims), ...pastedTrims.map(mapReference)],
   };
 }
