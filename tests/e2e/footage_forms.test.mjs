@@ -1,0 +1,348 @@
+// Footage in the forms phones, cameras and recorders write, each taken the whole road in the real
+// application: New project, Add media through the file dialog and the card's "+", Transcribe project
+// with the built-in engine, one word cut by a double click and Delete, and the Export dialog. The
+// same speech (festival's HTS voice, word by word with silences of known length, so every word's
+// true onset is known) is put into each form: 29.97 fps MP4, a browser's WebM (VP9 and Opus, its
+// frames at 24 to 30 a second), a camera's MKV whose voice is on its second sound stream, a phone's
+// upright MOV (stored landscape with a quarter-turn rotation, its sound 44.1 kHz mono) and an M4A
+// with no picture. Each form's words are held against the truth and against the words the engine
+// hears in the plain MP4, each cut against the frame grid, and each export by ffprobe, by its
+// pixels and by pocketsphinx hearing its sound again.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import {
+  answerFileDialog,
+  chooseMenuItem,
+  openMenu,
+  press as pressIn,
+  pressKey,
+  projectFolders,
+  showTranscriptView,
+  startDesktop,
+  transcriptWordBox,
+  waitFor,
+} from './desktop.mjs';
+import { closeExportDialog, exportFromEditor } from './export_fixtures.mjs';
+import { isRed, within } from './preview_fixtures.mjs';
+import { stagePixel } from './pixels.mjs';
+import { pocketsphinxContinuous, readWavSamples, renderPhrases, soundBounds, writeWavSamples } from './speech_fixtures.mjs';
+
+const WORDS = ['my', 'brother', 'plays', 'every', 'night', 'beautiful', 'garden', 'problem', 'today', 'telephone', 'number', 'seven'];
+// Silence before the first word, between each two and after the last.
+const SILENCES = [0.6, 0.3, 0.3, 0.3, 0.3, 1.5, 0.3, 0.3, 0.3, 1.5, 0.3, 0.3, 0.6];
+const CUT_WORD = 'garden';
+// How far the engine's start of a word may lie from its true onset, and how far the middle of a
+// form's word times may lie from the middle of the same words' times in the plain MP4.
+const NEAR_TRUTH = 0.1;
+const SAME_AS_MP4 = 0.025;
+// A clapperboard before the first word: a white picture and a 1 kHz beep, made together.
+const CLAP_AT = 0.2;
+const CLAP_SEC = 0.05;
+
+let desktop;
+let app;
+let page;
+let projectsDir;
+let mediaDir;
+let speech;
+let duration;
+const forms = {};
+// The engine's start of each true word in the plain MP4, minus its true onset in the file: the
+// yardstick for the other forms, so that the engine's own habits cancel out.
+let mp4Offsets;
+
+const press = (what, selector, text) => pressIn(page, what, selector, text);
+const ffmpeg = (...args) => execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', ...args]);
+const probe = (file) =>
+  JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration:stream=codec_type,width,height,duration', '-of', 'json', file], { encoding: 'utf8' }));
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const storylineLength = (doc) => doc.clips.reduce((sum, clip) => sum + (clip.out - clip.in), 0);
+
+before(async () => {
+  desktop = await startDesktop();
+  const folders = projectFolders(desktop);
+  projectsDir = folders.projectsDir;
+  mediaDir = folders.mediaDir;
+  const dir = mediaDir;
+  speech = renderPhrases(WORDS, SILENCES, path.join(dir, 'talk48.wav'), { rate: 48000 });
+  const speech44 = renderPhrases(WORDS, SILENCES, path.join(dir, 'talk44.wav'), { rate: 44100 });
+  duration = speech.duration;
+  const d = String(duration);
+  const picture = (spec) => ['-f', 'lavfi', '-i', `${spec}:d=${d}`];
+  const h264 = ['-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p'];
+  const { samples } = readWavSamples(speech.path);
+  for (let i = Math.round(CLAP_AT * 48000); i < Math.round((CLAP_AT + CLAP_SEC) * 48000); i += 1) samples[i] = Math.round(16000 * Math.sin((2 * Math.PI * 1000 * i) / 48000));
+  const clapped = path.join(dir, 'clapped.wav');
+  writeWavSamples(clapped, samples, 48000);
+  const flash = `drawbox=c=white:t=fill:enable='between(t\\,${CLAP_AT}\\,${CLAP_AT + CLAP_SEC})'`;
+
+  forms.ntsc = path.join(dir, 'ntsc.mp4');
+  ffmpeg(...picture('testsrc2=s=320x180:r=30000/1001'), '-i', clapped, '-vf', flash, ...h264, '-c:a', 'aac', '-t', d, forms.ntsc);
+  // Frames 4 or 5 ticks of 1/120 s apart: 24 to 30 a second, as a browser's recording comes.
+  forms.webm = path.join(dir, 'recording.webm');
+  ffmpeg(...picture('testsrc2=s=320x180:r=120'), '-i', clapped, '-vf', `select='isnan(prev_selected_n)+gte(n-prev_selected_n\\,4+mod(floor(n/9)\\,2))',${flash}`,
+    '-fps_mode', 'vfr', '-c:v', 'libvpx-vp9', '-deadline', 'realtime', '-cpu-used', '8', '-b:v', '300k', '-c:a', 'libopus', '-t', d, forms.webm);
+  // A camera's two microphones: the first was off, the voice is on the second.
+  forms.mkv = path.join(dir, 'camera.mkv');
+  ffmpeg(...picture('testsrc2=s=320x180:r=30'), '-f', 'lavfi', '-i', `anullsrc=r=48000:cl=stereo:d=${d}`, '-i', speech.path,
+    '-map', '0:v', '-map', '1:a', '-map', '2:a', ...h264, '-c:a', 'aac', '-t', d, forms.mkv);
+  // A phone held upright stores its picture landscape, a red corner at the stored top left, and
+  // turns it a quarter for display: upright, the red corner is at the bottom left.
+  const stored = path.join(dir, 'stored.mov');
+  ffmpeg(...picture('color=c=0x404040:s=1920x1080:r=30'), '-i', speech44.path, '-vf', 'drawbox=x=0:y=0:w=480:h=270:color=red:t=fill',
+    ...h264, '-c:a', 'aac', '-ac', '1', '-ar', '44100', '-t', d, stored);
+  forms.phone = path.join(dir, 'phone.mov');
+  ffmpeg('-i', stored, '-c', 'copy', '-metadata:s:v', 'rotate=90', forms.phone);
+  forms.m4a = path.join(dir, 'voice.m4a');
+  ffmpeg('-i', speech44.path, '-c:a', 'aac', '-ar', '44100', forms.m4a);
+
+  app = await desktop.launch();
+  page = await desktop.connect(app.port);
+});
+
+after(async () => {
+  await desktop?.stop();
+});
+
+/**
+ * From the home screen (the open project closed first), New project, `file` added through the file
+ * dialog and its card's "+"; the project's file and a reader of its body.
+ */
+async function newProjectWith(file) {
+  if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
+    await openMenu(page, 'file');
+    await chooseMenuItem(page, 'close-project');
+  }
+  const earlier = new Set(readdirSync(projectsDir));
+  await press('New project', 'button[data-action="new-project"]');
+  await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
+  const name = await waitFor('the new project file', () => readdirSync(projectsDir).find((n) => n.endsWith('.json') && !earlier.has(n)));
+  const read = () => JSON.parse(readFileSync(path.join(projectsDir, name), 'utf8')).transcript;
+  await press('Add media', 'button.lq-media-add', 'Add media');
+  await answerFileDialog(desktop, app, file);
+  await press('the card\'s "+"', '.lq-media-card .lq-media-quick-add');
+  const placed = await waitFor('the clip in the project file', () => {
+    const doc = read();
+    return doc.clips?.length === 1 && doc;
+  }, 15_000);
+  return { read, placed };
+}
+
+/** Transcribe project with the built-in engine (set up from the system's model on the first run); the saved words. */
+async function transcribe(read) {
+  await showTranscriptView(page);
+  await press('Transcribe project', '.transcriptCta button[data-tx-action="start"]', 'Transcribe project');
+  const step = () =>
+    page.evaluate(`(() => {
+      const refusal = document.body.textContent.match(/There is no audible audio to transcribe\\.[^.]*\\./);
+      if (refusal) return { refusal: refusal[0] };
+      if (document.querySelector('.lq-local-setup [data-setup-action="install"]')) return { setup: true };
+      return document.querySelectorAll('.docEditor .docWord').length > 0 ? { words: true } : null;
+    })()`);
+  let outcome = await waitFor('the setup prompt, the words or a refusal', step, 90_000);
+  if (outcome.setup) {
+    await press('Download and transcribe', '.lq-local-setup [data-setup-action="install"]');
+    await waitFor('the setup prompt gone', () => page.evaluate(`document.querySelector('.lq-local-setup') === null`), 60_000);
+    outcome = await waitFor('the words or a refusal', step, 180_000);
+  }
+  assert.equal(outcome.refusal, undefined);
+  return waitFor('the words in the project file', () => {
+    const doc = read();
+    return doc.projectTranscript?.words?.length > 0 && doc;
+  }, 15_000);
+}
+
+/**
+ * How much later than rendered the speech sounds in `file`'s sound stream `stream` as ffmpeg
+ * decodes it whole: a codec's priming that the container does not take away (AAC in Matroska) is
+ * part of the file's truth.
+ */
+function soundShift(file, stream) {
+  const wav = path.join(path.dirname(file), `${path.basename(file)}.decoded.wav`);
+  ffmpeg('-i', file, '-map', `0:a:${stream}`, '-ac', '1', '-ar', '16000', '-c:a', 'pcm_s16le', wav);
+  const { samples, rate } = readWavSamples(wav);
+  // Past the clapperboard's beep, where the first word starts.
+  const from = Math.round((CLAP_AT + 0.2) * rate);
+  return (from + soundBounds(samples.subarray(from), rate).first) / rate - speech.words[0].start;
+}
+
+/**
+ * Where in `file` the clapperboard's white picture and its beep begin: the first mostly white
+ * frame and the first loud sample before the first word.
+ */
+function clap(file) {
+  const report = path.join(mediaDir, 'clap.txt');
+  ffmpeg('-i', file, '-t', '0.7', '-vf', `signalstats,metadata=mode=print:key=lavfi.signalstats.YAVG:file=${report}`, '-f', 'null', '-');
+  // Lines "frame:<n> pts:<pts> pts_time:<t>", each followed by "lavfi.signalstats.YAVG=<luma>".
+  const lines = readFileSync(report, 'utf8').split('\n');
+  const white = lines.findIndex((line, i) => i > 0 && Number(line.split('=')[1]) > 200 && lines[i - 1].includes('pts_time:'));
+  const picture = white > 0 ? Number(lines[white - 1].split('pts_time:')[1]) : Number.NaN;
+  const wav = path.join(mediaDir, 'clap.wav');
+  ffmpeg('-i', file, '-map', '0:a:0', '-t', '0.7', '-ac', '1', '-ar', '48000', '-c:a', 'pcm_s16le', wav);
+  const { samples } = readWavSamples(wav);
+  const loud = samples.findIndex((v) => Math.abs(v) > 8000);
+  return { picture, sound: loud / 48000 };
+}
+
+/** Asserts that the export's clapperboard shows and sounds as far apart as the footage's, within a frame. */
+function assertInStep(source, exported, fps, what) {
+  const [made, out] = [clap(source), clap(exported)];
+  const drift = out.picture - out.sound - (made.picture - made.sound);
+  assert.ok(Math.abs(drift) <= 1 / fps + 0.002, `${what}: the flash comes ${(out.picture - out.sound).toFixed(3)} s after the beep, in the footage ${(made.picture - made.sound).toFixed(3)} s: ${JSON.stringify({ made, out })}`);
+}
+
+/** For each true word the transcript has a word over, the engine's start of it minus the true onset. */
+function offsets(words, shift) {
+  const out = new Map();
+  for (const truth of speech.words) {
+    const [start, end] = [truth.start + shift, truth.end + shift];
+    const word = words.find((w) => w.text.toLowerCase().replace(/[^a-z]/g, '') === truth.text && w.sourceEnd > start && w.sourceStart < end);
+    if (word) out.set(truth.text, word.sourceStart - start);
+  }
+  return out;
+}
+
+/** Asserts the words' times against the truth of `file`'s sound and, given the plain MP4's, against those. */
+function assertWordTimes(words, what, file, stream = 0) {
+  const found = offsets(words, soundShift(file, stream));
+  const shown = JSON.stringify(Object.fromEntries([...found].map(([w, o]) => [w, +o.toFixed(3)])));
+  assert.ok(found.size >= WORDS.length - 3, `${what}: the engine heard ${JSON.stringify(words.map((w) => w.text))}`);
+  assert.ok(Math.abs(median([...found.values()])) <= NEAR_TRUTH, `${what}: the words start off their true onsets by ${shown}`);
+  if (!mp4Offsets) return found;
+  const shifts = [...found].filter(([w]) => mp4Offsets.has(w)).map(([w, o]) => o - mp4Offsets.get(w));
+  assert.ok(Math.abs(median(shifts)) <= SAME_AS_MP4, `${what}: the words lie ${shifts.map((s) => s.toFixed(3)).join(', ')} s from where the same speech in MP4 puts them`);
+  return found;
+}
+
+/** Cuts the transcript's word `text` by a double click on it and Delete; the saved body after the cut. */
+async function cutWord(read, doc, text) {
+  const index = doc.projectTranscript.words.findIndex((w) => w.text.toLowerCase().includes(text));
+  assert.ok(index >= 0, `no "${text}" in ${JSON.stringify(doc.projectTranscript.words.map((w) => w.text))}`);
+  const box = await waitFor(`the word "${text}"`, () => transcriptWordBox(page, index));
+  const at = { x: (box.left + box.right) / 2, y: box.y };
+  const mouse = (type, clickCount) => page.client.Input.dispatchMouseEvent({ type, ...at, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount });
+  await mouse('mouseMoved', 0);
+  for (const clickCount of [1, 2]) {
+    await mouse('mousePressed', clickCount);
+    await mouse('mouseReleased', clickCount);
+  }
+  await waitFor('the word selected', () => page.evaluate(`[...document.querySelectorAll('.docEditor .docSelection .docWord')].map((w) => w.textContent.trim().toLowerCase()).join(' ') === ${JSON.stringify(text)}`));
+  await pressKey(page, 'Delete', 'Delete', 46);
+  return waitFor('the cut in the project file', () => {
+    const next = read();
+    return next.clips.length === 2 && next;
+  }, 15_000);
+}
+
+/** The export's sound heard again: the cut word is gone and its neighbours are still there. */
+function assertHeard(file, what) {
+  const heard = pocketsphinxContinuous(file).map((w) => w.text);
+  assert.ok(!heard.includes(CUT_WORD), `${what} still says "${CUT_WORD}": "${heard.join(' ')}"`);
+  for (const kept of ['beautiful', 'problem', 'telephone']) assert.ok(heard.includes(kept), `${what} does not say "${kept}": "${heard.join(' ')}"`);
+}
+
+/** Exports with the dialog's choices, closes it and checks the file lasts as long as the edit; its probe. */
+async function exportEdit(doc, what) {
+  const file = await exportFromEditor(page);
+  await closeExportDialog(page);
+  const probed = probe(file);
+  const length = storylineLength(doc);
+  for (const stream of probed.streams) {
+    assert.ok(Math.abs(Number(stream.duration) - length) <= 0.05, `${what}: its ${stream.codec_type} lasts ${stream.duration} s, the edit ${length.toFixed(3)} s`);
+  }
+  return { file, probed };
+}
+
+test('29.97 fps MP4: words where they are spoken, the cut on its frames, the export without the word', async () => {
+  const { read } = await newProjectWith(forms.ntsc);
+  const doc = await transcribe(read);
+  mp4Offsets = assertWordTimes(doc.projectTranscript.words, 'the 29.97 fps MP4', forms.ntsc);
+  const cut = await cutWord(read, doc, CUT_WORD);
+  // Both edges of the cut fall on frame boundaries of 30000/1001 frames a second.
+  for (const edge of [cut.clips[0].out, cut.clips[1].in]) {
+    const frames = (edge * 30000) / 1001;
+    assert.ok(Math.abs(frames - Math.round(frames)) < 0.01, `the cut edge ${edge} s lies ${frames.toFixed(3)} frames in`);
+  }
+  const garden = speech.words.find((w) => w.text === CUT_WORD);
+  assert.ok(cut.clips[0].out < garden.start && cut.clips[1].in > garden.end, `the cut ${cut.clips[0].out}–${cut.clips[1].in} leaves part of "${CUT_WORD}" (${garden.start}–${garden.end})`);
+  const { file } = await exportEdit(cut, 'the 29.97 fps export');
+  assertHeard(file, 'the 29.97 fps export');
+  assertInStep(forms.ntsc, file, 30000 / 1001, 'the 29.97 fps export');
+});
+
+test('a WebM recording (VP9, Opus, uneven frames): its words are where the same speech in MP4 has them', async () => {
+  const { read } = await newProjectWith(forms.webm);
+  const doc = await transcribe(read);
+  assertWordTimes(doc.projectTranscript.words, 'the WebM recording', forms.webm);
+  const cut = await cutWord(read, doc, CUT_WORD);
+  const { file } = await exportEdit(cut, 'the WebM export');
+  assertHeard(file, 'the WebM export');
+  assertInStep(forms.webm, file, 24, 'the WebM export');
+});
+
+test('an MKV whose voice is on its second sound stream: that stream is placed, transcribed, cut and heard in the export', async () => {
+  const { read, placed } = await newProjectWith(forms.mkv);
+  // The picture's clip has no sound of its own; each stream plays from a clip of its own under it.
+  assert.equal(placed.clips[0].audioEnabled, false, JSON.stringify(placed.clips));
+  const streamOf = (sourceId) => placed.sources.find((s) => s.id === sourceId)?.info.audioStreamIndex;
+  assert.deepEqual((placed.liftedClips ?? []).map((c) => streamOf(c.sourceId)).sort(), [1, 2], JSON.stringify(placed.liftedClips));
+  const doc = await transcribe(read);
+  const words = doc.projectTranscript.words;
+  assert.deepEqual([...new Set(words.map((w) => streamOf(w.sourceId)))], [2], `the words come from ${JSON.stringify([...new Set(words.map((w) => w.sourceId))])}`);
+  assertWordTimes(words, 'the MKV\'s second stream', forms.mkv, 1);
+  const cut = await cutWord(read, doc, CUT_WORD);
+  // The cut takes the word out of every stream's clip with the picture.
+  const kept = cut.clips.map((c) => [c.in, c.out]);
+  for (const stream of [1, 2]) {
+    const clips = cut.liftedClips.filter((c) => streamOf(c.sourceId) === stream).map((c) => [c.in, c.out]);
+    const same = clips.length === kept.length && clips.every((edges, i) => edges.every((t, e) => Math.abs(t - kept[i][e]) < 1e-6));
+    assert.ok(same, `stream ${stream} plays ${JSON.stringify(clips)} beside the picture's ${JSON.stringify(kept)}`);
+  }
+  const { file } = await exportEdit(cut, 'the MKV export');
+  assertHeard(file, 'the MKV export');
+});
+
+test('a phone\'s upright MOV (44.1 kHz mono): shown and exported upright, its words in time', async () => {
+  const { read, placed } = await newProjectWith(forms.phone);
+  assert.deepEqual([placed.sources[0].info.width, placed.sources[0].info.height], [1080, 1920]);
+  // The upright picture stands in the middle of the landscape canvas: its own bottom left is red,
+  // its top left and bottom right are not.
+  const canvas = placed.output ?? { width: 1920, height: 1080 };
+  const share = (canvas.height * 1080) / 1920 / canvas.width;
+  const x = (f) => 0.5 + (f - 0.5) * share;
+  const corners = async (read) => ({ bottomLeft: await read(x(0.1), 0.9), topLeft: await read(x(0.1), 0.1), bottomRight: await read(x(0.9), 0.9) });
+  const shown = await waitFor('the upright picture in the preview', async () => {
+    const seen = await corners((fx, fy) => stagePixel(page, fx, fy));
+    return isRed(seen.bottomLeft) && seen;
+  }).catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(await corners((fx, fy) => stagePixel(page, fx, fy)))}`);
+  });
+  assert.ok(!isRed(shown.topLeft) && !isRed(shown.bottomRight), JSON.stringify(shown));
+  const doc = await transcribe(read);
+  assertWordTimes(doc.projectTranscript.words, 'the phone\'s 44.1 kHz mono sound', forms.phone);
+  const cut = await cutWord(read, doc, CUT_WORD);
+  const { file, probed } = await exportEdit(cut, 'the phone export');
+  const video = probed.streams.find((s) => s.codec_type === 'video');
+  assert.ok(within(video.width / video.height, 1.76, 1.79), `the export is ${video.width}x${video.height}`);
+  const exported = await corners(async (fx, fy) => {
+    const rgb = execFileSync('ffmpeg', ['-v', 'error', '-ss', '1', '-i', file, '-frames:v', '1', '-vf', `crop=1:1:${Math.floor(fx * video.width)}:${Math.floor(fy * video.height)},format=rgb24`, '-f', 'rawvideo', '-']);
+    return { r: rgb[0], g: rgb[1], b: rgb[2] };
+  });
+  assert.ok(isRed(exported.bottomLeft) && !isRed(exported.topLeft) && !isRed(exported.bottomRight), `the export's picture: ${JSON.stringify(exported)}`);
+  assertHeard(file, 'the phone export');
+});
+
+test('an M4A with no picture: transcribed, cut and exported as sound', async () => {
+  const { read } = await newProjectWith(forms.m4a);
+  const doc = await transcribe(read);
+  assertWordTimes(doc.projectTranscript.words, 'the M4A', forms.m4a);
+  const cut = await cutWord(read, doc, CUT_WORD);
+  const { file, probed } = await exportEdit(cut, 'the M4A export');
+  assert.deepEqual(probed.streams.map((s) => s.codec_type), ['audio']);
+  assertHeard(file, 'the M4A export');
+});
