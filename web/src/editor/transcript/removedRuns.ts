@@ -5,7 +5,13 @@
 import type { ProjectTranscript, ProjectWord } from '../../project/model/transcript';
 import { referenceBase } from '../../project/model/transcript';
 import { countWhile } from '../../project/model/values';
-import { LineageIndex, occurrenceTime, type AudibleOccurrence } from './occurrences';
+import {
+  LineageIndex,
+  occurrenceTime,
+  sameLineage,
+  stretchNeighbours,
+  type AudibleOccurrence,
+} from './occurrences';
 import type { SpeechDocument } from './speechDocument';
 import { generatedOwner, instanceClip, wordsById } from './wordIds';
 
@@ -37,14 +43,60 @@ const BACK_TO_BACK = 1e-4;
 const meet = (previous: AudibleOccurrence, next: AudibleOccurrence) =>
   Math.abs(next.audioStart - occurrenceTime(previous, previous.clip.out)) <= BACK_TO_BACK;
 
+/** The ids of the clips that play their own kept copies of a source stretch's words (`keptCopies`). */
+export type KeptCopies = (owner: AudibleOccurrence, start: number, end: number) => Set<string>;
+
+/**
+ * The clips other than the owner that play a kept word lying in a source stretch of the owner's
+ * source. The same recording put on the timeline again holds its own copies of the words: a stretch
+ * cut from one use of it is neither heard in the other nor brought back by it.
+ */
+export function keptCopies(document: SpeechDocument): KeptCopies {
+  let bySource: Map<string, { start: number; end: number; clip: string }[]> | undefined;
+  const index = () => {
+    const map = new Map<string, { start: number; end: number; clip: string }[]>();
+    document.words.forEach((word, i) => {
+      if (!document.mask[i]) return;
+      const owner = document.owners[i];
+      const list = map.get(owner.sourceId);
+      const placed = { start: word.sourceStart, end: word.sourceEnd, clip: owner.clip.id };
+      if (list) list.push(placed);
+      else map.set(owner.sourceId, [placed]);
+    });
+    for (const list of map.values()) list.sort((a, b) => a.start - b.start);
+    return map;
+  };
+  return (owner, start, end) => {
+    const list = (bySource ??= index()).get(owner.sourceId) ?? [];
+    const clips = new Set<string>();
+    const from = countWhile(list.length, (n) => list[n].start < start - EDGE);
+    for (let k = from; k < list.length && list[k].start <= end + EDGE; k += 1) {
+      if (list[k].end <= end + EDGE && list[k].clip !== owner.clip.id) clips.add(list[k].clip);
+    }
+    return clips;
+  };
+}
+
 /** The timeline second at which a source stretch of the owner's lineage would be heard. */
 function lineageTime(
   lineages: LineageIndex<AudibleOccurrence>,
+  document: SpeechDocument,
+  copies: KeptCopies,
   owner: AudibleOccurrence,
   start: number,
   end: number,
 ): number {
-  const { covering, previous, next } = lineages.neighbours(owner, start, end, meet);
+  let found = lineages.neighbours(owner, start, end, meet);
+  if (found.covering && found.covering !== owner) {
+    const others = copies(owner, start, end);
+    if (others.size > 0) {
+      const lineage = document.occurrences.filter(
+        (o) => sameLineage(o, owner) && !others.has(o.clip.id),
+      );
+      found = stretchNeighbours(lineage, start, end, meet);
+    }
+  }
+  const { covering, previous, next } = found;
   if (covering) return occurrenceTime(covering, start);
   if (previous) return occurrenceTime(previous, previous.clip.out);
   if (next) return next.audioStart;
@@ -100,6 +152,7 @@ export function collectRemovedRuns(
   };
   const entries = new Map<number, Entry[]>();
   let lineages: LineageIndex<AudibleOccurrence> | undefined;
+  const copies = keptCopies(document);
   for (const id of cuts) {
     const word = byId.get(referenceBase(id));
     if (!word) continue;
@@ -112,7 +165,14 @@ export function collectRemovedRuns(
     const time =
       index !== undefined
         ? document.transcript.words[index].start
-        : lineageTime((lineages ??= new LineageIndex(document.occurrences)), owner, word.sourceStart, word.sourceEnd);
+        : lineageTime(
+            (lineages ??= new LineageIndex(document.occurrences)),
+            document,
+            copies,
+            owner,
+            word.sourceStart,
+            word.sourceEnd,
+          );
     const key = index ?? firstStartingAtOrAfter(document, time);
     const list = entries.get(key);
     const entry = { id, word, owner, time, index };

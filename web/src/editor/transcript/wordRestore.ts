@@ -25,6 +25,8 @@ export interface RestoreInput {
   end: number;
   /** The project words that stay cut. */
   stillCut: readonly ProjectWord[];
+  /** Clips that play their own kept copy of the stretch's words: another use of the recording. */
+  otherUses?: ReadonlySet<string>;
   newId?: ClipIdMaker;
 }
 
@@ -143,7 +145,9 @@ export function restoreSourceStretch(input: RestoreInput): RestoreResult {
   };
   const placed = placeTracks(input.clips, input.lifted, input.headGapSec);
   const owner = { clip: input.owner.clip, lifted: input.owner.lifted };
-  const lineage = placed.filter((p) => sameLineage(p, owner));
+  const lineage = placed.filter(
+    (p) => sameLineage(p, owner) && !input.otherUses?.has(p.clip.id),
+  );
   let { start, end } = input;
   const meet = (a: Placed, b: Placed) => Math.abs(b.start - endOf(a)) <= JOIN;
   const { covering, previous, next } = stretchNeighbours(lineage, start, end, meet);

@@ -316,6 +316,19 @@ describe('restoring words in the anchored mode', () => {
     expect(page.history()).toBe(restored);
   });
 
+  it('shows a word cut from one use of a recording in that use and brings it back there, beside another use of it', () => {
+    const page = workspace({ sources, clips: [clip('c1', 0, 10), clip('c9', 0, 10)], projectTranscript: { words } });
+    commitAnchoredMask(page.anchored(), page.maskWith({ b: false }), idle, page.host);
+    expect(page.texts()).toEqual(['a', 'c', 'd', 'a', 'b', 'c', 'd']);
+    // Not before the second use's own "b", which plays that stretch: after "a" of the first.
+    const [[key, run]] = [...page.removed()];
+    expect([key, run.text]).toEqual([1, 'b']);
+    restoreRemovedRun(page.anchored(), page.removed(), key, idle, page.host);
+    expect(page.ranges()).toEqual([['c1', 0, 10], ['c9', 0, 10]]);
+    expect(page.cuts()).toEqual([]);
+    expect(page.texts()).toEqual(['a', 'b', 'c', 'd', 'a', 'b', 'c', 'd']);
+  });
+
   it('keeps a cut word of a piece that a restore joins to the clip before it cut and restorable', () => {
     const page = workspace({
       sources,

@@ -20,7 +20,7 @@ import type { AnchoredPatch, ClipEdit } from './history';
 import type { Translate } from './historySteps';
 import type { EditorUsageEvent } from './usage';
 import type { AudibleOccurrence } from '../transcript/occurrences';
-import type { RemovedWords } from '../transcript/removedRuns';
+import { keptCopies, type RemovedWords } from '../transcript/removedRuns';
 import type { SpeechDocument } from '../transcript/speechDocument';
 import { ownTranscript } from '../../project/model/clipTranscript';
 import { keptRangesOfClip, placeTracks, rippleCutWords, subClip, type CutLayout } from '../transcript/wordCuts';
@@ -183,6 +183,7 @@ function restoreStretches(
     headGap: state.headGapSec,
     joined: new Map(),
   };
+  const copies = keptCopies(state.document);
   for (const stretch of stretches) {
     const restored = restoreSourceStretch({
       clips: tracks.clips,
@@ -193,6 +194,7 @@ function restoreStretches(
       start: stretch.start,
       end: stretch.end,
       stillCut,
+      otherUses: copies(stretch.owner, stretch.start, stretch.end),
     });
     // A clip joined earlier into one that a later stretch joins again lives on in the last.
     const joined = new Map(
