@@ -6,6 +6,9 @@
 // the pointer. A spotlight under the zoom is outlined and dragged by its region where it is lit.
 // Last, the zoom's framing window, moved against the frame's left edge, is resized from the part of
 // its left handle that stands past the frame.
+// The project "Zoomed group" holds a closed group of a green picture on track 1 and a blue title on
+// track 3 with a Zoom In block on track 2 between them: the group is boxed and picked where both are
+// drawn, the picture zoomed, and dragged it moves both as the export then draws them.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -14,6 +17,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { dragAcross, openProjectCard, press, seekTo, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { exportFromEditor } from './export_fixtures.mjs';
 import { readPng } from './pixels.mjs';
 
 let desktop;
@@ -25,6 +29,7 @@ const isGreen = (p) => p.g > 130 && p.r < 90 && p.b < 110;
 // The circle's #0066ff line, against the red and the green (its smoothed rim is left out).
 const isRing = (p) => p.b > 200 && p.r < 90 && p.g > 60 && p.g < 150;
 const isWhite = (p) => Math.min(p.r, p.g, p.b) > 215;
+const isBlue = (p) => p.b > 180 && p.r < 80 && p.g < 80;
 
 before(async () => {
   desktop = await startDesktop();
@@ -60,6 +65,27 @@ before(async () => {
       output: { width: 1280, height: 720 },
     },
   });
+  writeProjectFile(projectsDir, {
+    id: 'zoomed-group',
+    name: 'Zoomed group',
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'green', sourcePath: green, proxyPath: green, info },
+      ],
+      clips: [clip('c1', 'red')],
+      liftedClips: [
+        // 0.15..0.45 across and 0.35..0.65 down before the zoom; 0.08..0.44 and 0.32..0.68 under it.
+        clip('m1', 'green', { connectStartSec: 0, videoTrack: 1, linkGroupId: 'g1', transform: { x: -20, y: 0, scale: 30, rotation: 0 } }),
+        { ...clip('z1', 'effect', { out: 1.581 }), connectStartSec: 0, videoTrack: 2, effect: 'zoomIn' },
+        // Effects and texts stand above the pictures, so the member above the zoom is a title: blue
+        // letters centred at 75 % across and half way down.
+        clip('t1', 'text', { in: 3600, out: 3608, connectStartSec: 0, videoTrack: 3, audioEnabled: false, linkGroupId: 'g1', text: { content: 'Title', color: '#0000ff', fontSize: 120, x: 75, y: 50 } }),
+      ],
+      output: { width: 1280, height: 720 },
+    },
+  });
   const app = await desktop.launch();
   page = await desktop.connect(app.port);
   await openProjectCard(page, 'Zoomed');
@@ -69,7 +95,7 @@ after(async () => {
   await desktop?.stop();
 });
 
-const stored = () => JSON.parse(readFileSync(path.join(projectsDir, 'zoomed.json'), 'utf8')).transcript;
+const stored = (id = 'zoomed') => JSON.parse(readFileSync(path.join(projectsDir, `${id}.json`), 'utf8')).transcript;
 
 /** The preview stage's box in page pixels. */
 const stageBox = () => page.evaluate(`(() => { const r = document.querySelector('.lq-preview-stage').getBoundingClientRect(); return { x: r.left, y: r.top, width: r.width, height: r.height }; })()`);
@@ -254,4 +280,80 @@ test('the zoom\'s framing window moved against the frame\'s left edge resizes fr
   // The left edge pulled a tenth of the frame in, the right one (at 83.3 %) held: a window 73.3 % wide.
   assert.ok(Math.abs(resized.amount - 10000 / (10000 / 120 - 10)) < 1.5, JSON.stringify(resized));
   assert.ok(Math.abs(resized.x + 5000 / resized.amount - 10000 / 120) < 0.5, JSON.stringify(resized));
+});
+
+/** The canvas box in fractions of the stage once it boxes `id`. */
+async function canvasBoxOf(id) {
+  const stage = await stageBox();
+  return waitFor(`the canvas box of ${id}`, () =>
+    page.evaluate(`(() => {
+      const box = document.querySelector('.lq-canvas-box');
+      if (box?.dataset.canvasItem !== ${JSON.stringify(id)}) return null;
+      const r = box.getBoundingClientRect();
+      return { left: (r.left - ${stage.x}) / ${stage.width}, top: (r.top - ${stage.y}) / ${stage.height}, right: (r.right - ${stage.x}) / ${stage.width}, bottom: (r.bottom - ${stage.y}) / ${stage.height} };
+    })()`),
+  );
+}
+
+/** The bounds, in fractions of the frame, of the pixels that `match` in the export's frame at `seconds`. */
+function exportedBounds(file, seconds, match) {
+  const png = readPng(execFileSync('ffmpeg', ['-v', 'error', '-ss', String(seconds), '-i', file, '-frames:v', '1', '-f', 'image2pipe', '-c:v', 'png', '-'], { maxBuffer: 64 << 20 }));
+  let [x0, y0, x1, y1] = [Infinity, Infinity, -Infinity, -Infinity];
+  for (let y = 0; y < png.height; y += 1) {
+    for (let x = 0; x < png.width; x += 1) {
+      if (!match(png.at((x + 0.5) / png.width, (y + 0.5) / png.height))) continue;
+      [x0, y0, x1, y1] = [Math.min(x0, x), Math.min(y0, y), Math.max(x1, x + 1), Math.max(y1, y + 1)];
+    }
+  }
+  return { left: x0 / png.width, top: y0 / png.height, right: x1 / png.width, bottom: y1 / png.height };
+}
+
+/** A group box around the green picture as drawn and the title's letters, which its block holds with a margin. */
+function assertGroupBox(what, box, green, letters) {
+  assertBoxOn(what, { ...box, right: green.right }, green, 0.01);
+  assert.ok(box.right >= letters.right && box.right - letters.right < 0.05, `${what}: at ${fixed(box)}, the title's letters at ${fixed(letters)}`);
+}
+
+test('a closed group with a zoom between its members is boxed and picked where both are drawn, and dragged it moves them as the export draws them', async () => {
+  await page.evaluate('location.reload(), true');
+  await waitFor('the projects again', () => page.evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`));
+  await openProjectCard(page, 'Zoomed group');
+  await seekTo(page, 4);
+  const green = await drawnBounds('the zoomed green member', isGreen);
+  const title = await drawnBounds('the title', isBlue);
+  assertBoxOn('the green member drawn under the zoom', green, { left: 0.08, top: 0.32, right: 0.44, bottom: 0.68 }, 0.01);
+  // Not zoomed: centred where it is placed.
+  for (const [axis, a, b, at] of [['across', 'left', 'right', 0.75], ['down', 'top', 'bottom', 0.5]]) assert.ok(Math.abs((title[a] + title[b]) / 2 - at) < 0.01, `the title's middle ${axis} at ${fixed(title)}`);
+
+  // A press on the green member's left edge, left of where it would stand unzoomed, picks the group,
+  // boxed around both members as they are drawn.
+  await pressStage(green.left + 0.015, 0.5);
+  assertGroupBox('the group', await canvasBoxOf('g1'), green, title);
+
+  // Dragged a twentieth of the stage left by its title: the group's look moves 5 % of the frame, which
+  // the zoom below the title draws 6 % on the picture.
+  const stage = await stageBox();
+  const at = { x: stage.x + stage.width * 0.75, y: stage.y + stage.height * 0.5 };
+  await dragAcross(page, at, { x: at.x - stage.width * 0.05, y: at.y }, 12);
+  const looks = await waitFor('the group look saved', () => {
+    const members = stored('zoomed-group').liftedClips.filter((c) => c.linkGroupId === 'g1');
+    return members.every((c) => c.groupLook?.transform?.x) && members.map((c) => c.groupLook.transform);
+  });
+  for (const look of looks) assert.ok(Math.abs(look.x + 5) < 0.3 && look.y === 0, JSON.stringify(looks));
+  const movedGreen = { ...green, left: green.left - 0.06, right: green.right - 0.06 };
+  const movedTitle = { ...title, left: title.left - 0.05, right: title.right - 0.05 };
+  // Measured with the red clip picked, whose box and handles the zoom puts off the frame.
+  await pressStage(0.97, 0.03);
+  await canvasBoxOf('c1');
+  const shownGreen = await drawnBounds('the moved green member', isGreen);
+  const shownTitle = await drawnBounds('the moved title', isBlue);
+  assertBoxOn('the moved green member', shownGreen, movedGreen, 0.01);
+  assertBoxOn('the moved title', shownTitle, movedTitle, 0.01);
+  await pressStage(shownGreen.left + 0.015, 0.5);
+  assertGroupBox('the moved group', await canvasBoxOf('g1'), shownGreen, shownTitle);
+
+  // The export draws each member where the preview does.
+  const file = await exportFromEditor(page, { label: 'Export MP4', timeoutMs: 120_000 });
+  assertBoxOn('the exported green member', exportedBounds(file, 4, isGreen), movedGreen, 0.01);
+  assertBoxOn('the exported title', exportedBounds(file, 4, isBlue), movedTitle, 0.01);
 });

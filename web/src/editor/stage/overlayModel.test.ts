@@ -338,5 +338,23 @@ describe('items under the frame moves of effects above their track', () => {
     const member = (id: string, track: number, moves: OverlayItem['moves']): CanvasLayer => ({ id, groupId: 'g', track, content: { x: 200, y: 90, width: 240, height: 180 }, own: plain, sourceTime: 0, ...(moves ? { moves } : {}) });
     const [group] = overlayItems(frame, [member('a', 1, [shift, zoom]), member('b', 2, [zoom])], () => plain, null);
     expect(itemBox(frame, group!).x).toBeCloseTo(176, 6);
+    // The shift below b acts on a alone: its right edge 440 px shifted 64 px, then zoomed.
+    expect(itemBox(frame, group!).width).toBeCloseTo(540.8 - 176, 6);
+  });
+
+  it('box and pick a closed group where each member is drawn when a zoom stands between them, and follow a move of the group', () => {
+    const plain = { x: 0, y: 0, scale: 100, rotation: 0 };
+    const member = (id: string, track: number, content: Box, moves?: OverlayItem['moves']): CanvasLayer => ({ id, groupId: 'g', track, content, own: plain, sourceTime: 0, ...(moves ? { moves } : {}) });
+    // Below the zoom 40..200 x 90..270, drawn at -16..176 x 72..288; above it 400..560 x 130..230.
+    const layers = [member('low', 1, { x: 40, y: 90, width: 160, height: 180 }, [zoom]), member('top', 3, { x: 400, y: 130, width: 160, height: 100 })];
+    const [group] = overlayItems(frame, layers, () => plain, null);
+    const box = itemBox(frame, group!);
+    for (const [side, value] of [['x', -16], ['y', 72], ['width', 576], ['height', 216]] as const) expect(box[side]).toBeCloseTo(value, 6);
+    // Drawn zoomed, outside where the lower member stands unzoomed.
+    expect(hitItem(frame, [group!], { x: 0, y: 80 })?.id).toBe('g');
+    // Moved 64 px by its look, the zoom draws the lower member 76.8 px on; the upper one goes 64 px.
+    const moved = itemBox(frame, withPose(frame, group!, { x: 10, y: 0, scale: 100 }));
+    expect(moved.x).toBeCloseTo(60.8, 6);
+    expect(moved.x + moved.width).toBeCloseTo(624, 6);
   });
 });

@@ -139,6 +139,11 @@ export interface OverlayItem {
   outer: LayerTransform | null;
   /** The frame moves of the effects above the item's track, in the order they act; none when nothing moves it. */
   moves?: readonly LayerTransform[];
+  /**
+   * A closed group's members on their own, each under the frame moves that act on it and not on the
+   * group's topmost member, which the group's transform is drawn inside.
+   */
+  members?: readonly OverlayItem[];
   /** The clip's source second at the playhead (pictures). */
   sourceTime: number | null;
   /** A text's pose as stored: its centre in percent of the frame and its font size. */
@@ -206,9 +211,20 @@ function layerItem(layer: CanvasLayer, outer: LayerTransform | null, moves: read
 }
 
 /**
+ * A closed group's box under its transform `own`, in the frame below the moves of its topmost member:
+ * each member drawn under its own matrix, the group's transform and the moves below that member's,
+ * taken back through the group's transform. A member under a zoom that the topmost one is not under
+ * is spanned where the zoom draws it, and moves as the zoom scales the group's move.
+ */
+function groupContent(frame: Frame, members: readonly OverlayItem[], own: LayerTransform): Box {
+  const back = invert(transformMatrix(frame, own));
+  return boundsOf(members.flatMap((m) => itemCorners(frame, { ...m, outer: own }).map((p) => apply(back, p))));
+}
+
+/**
  * The canvas items, bottom to top: the members of a closed group (pictures and texts alike) collapse
- * into one group item where its topmost member stands, spanning each member where its own matrix puts
- * it; the members of the open group stay apart under the group's transform.
+ * into one group item where its topmost member stands, spanning each member where it is drawn; the
+ * members of the open group stay apart under the group's transform.
  */
 export function overlayItems(frame: Frame, layers: readonly CanvasLayer[], groupTransform: (groupId: string) => LayerTransform, openGroupId: string | null): OverlayItem[] {
   const members = new Map<string, CanvasLayer[]>();
@@ -222,9 +238,12 @@ export function overlayItems(frame: Frame, layers: readonly CanvasLayer[], group
     }
     const all = members.get(group)!;
     if (all[all.length - 1] !== layers[index]) return;
-    // The group moves as the frame moves above its topmost member move it, which act on every member.
-    const placed = all.flatMap((m) => itemCorners(frame, layerItem(m, null, undefined)));
-    items.push({ id: group, kind: 'group', content: boundsOf(placed), own: groupTransform(group), outer: null, sourceTime: null, ...(layer.moves?.length ? { moves: layer.moves } : {}) });
+    // The group moves as the frame moves above its topmost member move it, which act on every member;
+    // a lower member is also under the moves between its track and the topmost one's.
+    const shared = layer.moves?.length ?? 0;
+    const apart = all.map((m) => layerItem(m, null, m.moves?.slice(0, (m.moves?.length ?? 0) - shared)));
+    const own = groupTransform(group);
+    items.push({ id: group, kind: 'group', content: groupContent(frame, apart, own), own, outer: null, sourceTime: null, members: apart, ...(shared ? { moves: layer.moves } : {}) });
   });
   return items;
 }
@@ -250,9 +269,12 @@ export const pointInside = (frame: Frame, item: OverlayItem, p: { x: number; y: 
 
 export const poseOf = (item: OverlayItem): Pose => item.text ?? { x: item.own.x, y: item.own.y, scale: item.own.scale };
 
-/** The item under another pose: a text's block follows its centre and grows with its font size. */
+/** The item under another pose: a text's block follows its centre and grows with its font size; a closed group spans its members where the pose draws them. */
 export function withPose(frame: Frame, item: OverlayItem, pose: Pose): OverlayItem {
-  if (!item.text) return { ...item, own: { ...item.own, ...pose } };
+  if (!item.text) {
+    const own = { ...item.own, ...pose };
+    return { ...item, own, ...(item.members ? { content: groupContent(frame, item.members, own) } : {}) };
+  }
   const f = pose.scale / item.text.scale;
   const width = item.content.width * f;
   const height = item.content.height * f;
