@@ -60,6 +60,14 @@ export function sameLineage(
 
 const EDGE = 1e-6;
 
+/**
+ * Whether a clip other than the owner plays part of what the owner plays: the pieces a cut leaves
+ * of one clip never overlap, so such a clip is another use of the recording.
+ */
+export const anotherUse = (piece: { clip: ProjectClip }, owner: { clip: ProjectClip }) =>
+  piece.clip.id !== owner.clip.id &&
+  Math.min(piece.clip.out, owner.clip.out) - Math.max(piece.clip.in, owner.clip.in) > EDGE;
+
 export interface StretchNeighbours<T> {
   /** A piece that still plays the whole stretch. */
   covering?: T;

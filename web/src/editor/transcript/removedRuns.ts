@@ -6,6 +6,7 @@ import type { ProjectTranscript, ProjectWord } from '../../project/model/transcr
 import { referenceBase } from '../../project/model/transcript';
 import { countWhile } from '../../project/model/values';
 import {
+  anotherUse,
   LineageIndex,
   occurrenceTime,
   sameLineage,
@@ -87,14 +88,14 @@ function lineageTime(
   end: number,
 ): number {
   let found = lineages.neighbours(owner, start, end, meet);
-  if (found.covering && found.covering !== owner) {
+  const doubtful = (p: AudibleOccurrence | undefined) =>
+    p !== undefined && p !== owner && (p === found.covering || anotherUse(p, owner));
+  if (doubtful(found.covering) || doubtful(found.previous) || doubtful(found.next)) {
     const others = copies(owner, start, end);
-    if (others.size > 0) {
-      const lineage = document.occurrences.filter(
-        (o) => sameLineage(o, owner) && !others.has(o.clip.id),
-      );
-      found = stretchNeighbours(lineage, start, end, meet);
-    }
+    const lineage = document.occurrences.filter(
+      (o) => sameLineage(o, owner) && !others.has(o.clip.id) && !anotherUse(o, owner),
+    );
+    found = stretchNeighbours(lineage, start, end, meet);
   }
   const { covering, previous, next } = found;
   if (covering) return occurrenceTime(covering, start);

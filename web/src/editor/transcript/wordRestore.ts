@@ -11,7 +11,7 @@ import { canonicalJson } from '../../project/model/values';
 import { isFreezeFrame, playbackRate, timelineDuration } from '../clip_ops/clipFields';
 import { joinFades } from '../clip_ops/fadeFields';
 import type { ClipIdMaker } from '../clip_ops/ids';
-import { sameLineage, stretchNeighbours, type AudibleOccurrence } from './occurrences';
+import { anotherUse, sameLineage, stretchNeighbours, type AudibleOccurrence } from './occurrences';
 import { cutIdMaker, placeTracks, rebuildTracks, subClip, type Placed } from './wordCuts';
 
 export interface RestoreInput {
@@ -146,7 +146,7 @@ export function restoreSourceStretch(input: RestoreInput): RestoreResult {
   const placed = placeTracks(input.clips, input.lifted, input.headGapSec);
   const owner = { clip: input.owner.clip, lifted: input.owner.lifted };
   const lineage = placed.filter(
-    (p) => sameLineage(p, owner) && !input.otherUses?.has(p.clip.id),
+    (p) => sameLineage(p, owner) && !anotherUse(p, owner) && !input.otherUses?.has(p.clip.id),
   );
   let { start, end } = input;
   const meet = (a: Placed, b: Placed) => Math.abs(b.start - endOf(a)) <= JOIN;
@@ -194,7 +194,8 @@ export function restoreSourceStretch(input: RestoreInput): RestoreResult {
   const pairs: Pair[] = [];
   for (const { p } of nearby) {
     if (used.has(p)) continue;
-    const partner = (q: Placed) => q !== p && !used.has(q) && sameLineage(q, p);
+    const partner = (q: Placed) =>
+      q !== p && !used.has(q) && sameLineage(q, p) && !anotherUse(q, p);
     // Only a join at the insertion point is the cut's: a clip pairs across the edge that lies
     // there, never across its far edge, where an earlier cut of other words may have joined it.
     const endNear = Math.abs(endOf(p) - point) <= NEAR_POINT;

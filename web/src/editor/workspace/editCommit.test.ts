@@ -316,17 +316,23 @@ describe('restoring words in the anchored mode', () => {
     expect(page.history()).toBe(restored);
   });
 
-  it('shows a word cut from one use of a recording in that use and brings it back there, beside another use of it', () => {
-    const page = workspace({ sources, clips: [clip('c1', 0, 10), clip('c9', 0, 10)], projectTranscript: { words } });
-    commitAnchoredMask(page.anchored(), page.maskWith({ b: false }), idle, page.host);
-    expect(page.texts()).toEqual(['a', 'c', 'd', 'a', 'b', 'c', 'd']);
-    // Not before the second use's own "b", which plays that stretch: after "a" of the first.
+  // The same recording used again after the clip whose word is cut: whole, it plays the word
+  // itself; in part, it ends nearer the cut word than the piece before it.
+  it.each([
+    ['whole', 10, 'b', ['a', 'c', 'd', 'a', 'b', 'c', 'd'], 1],
+    ['in part', 3.2, 'c', ['a', 'b', 'd', 'a', 'b'], 2],
+  ])('shows a word cut from one use of a recording in that use and brings it back there, beside another use %s', (_, out, cutWord, shown, runKey) => {
+    const page = workspace({ sources, clips: [clip('c1', 0, 10), clip('c9', 0, out)], projectTranscript: { words } });
+    const before = page.ranges();
+    const texts = page.texts();
+    commitAnchoredMask(page.anchored(), page.maskWith({ [cutWord]: false }), idle, page.host);
+    expect(page.texts()).toEqual(shown);
     const [[key, run]] = [...page.removed()];
-    expect([key, run.text]).toEqual([1, 'b']);
+    expect([key, run.text]).toEqual([runKey, cutWord]);
     restoreRemovedRun(page.anchored(), page.removed(), key, idle, page.host);
-    expect(page.ranges()).toEqual([['c1', 0, 10], ['c9', 0, 10]]);
+    expect(page.ranges()).toEqual(before);
     expect(page.cuts()).toEqual([]);
-    expect(page.texts()).toEqual(['a', 'b', 'c', 'd', 'a', 'b', 'c', 'd']);
+    expect(page.texts()).toEqual(texts);
   });
 
   it('keeps a cut word of a piece that a restore joins to the clip before it cut and restorable', () => {
