@@ -27,7 +27,7 @@ import {
   transcriptWordBox,
   waitFor,
 } from './desktop.mjs';
-import { closeExportDialog, exportFromEditor } from './export_fixtures.mjs';
+import { closeExportDialog, exportFromEditor, previewSound } from './export_fixtures.mjs';
 import { isRed, within } from './preview_fixtures.mjs';
 import { stagePixel } from './pixels.mjs';
 import { pocketsphinxContinuous, readWavSamples, renderPhrases, soundBounds, writeWavSamples } from './speech_fixtures.mjs';
@@ -101,6 +101,8 @@ before(async () => {
   forms.m4a = path.join(dir, 'voice.m4a');
   ffmpeg('-i', speech44.path, '-c:a', 'aac', '-ar', '44100', forms.m4a);
 
+  // A sound server, whose output the preview's sound is read from.
+  await desktop.startSound();
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
@@ -305,6 +307,11 @@ test('an MKV whose voice is on its second sound stream: that stream is placed, t
   }
   const { file } = await exportEdit(cut, 'the MKV export');
   assertHeard(file, 'the MKV export');
+  // The preview plays the same edit: the voice of the second stream, without the cut word.
+  const [left] = await previewSound(desktop, page);
+  const played = path.join(mediaDir, 'mkv-preview.wav');
+  writeWavSamples(played, Int16Array.from(left, (v) => Math.round(Math.max(-1, Math.min(1, v)) * 32767)), 48000);
+  assertHeard(played, 'the MKV\'s preview');
 });
 
 test('a phone\'s upright MOV (44.1 kHz mono): shown and exported upright, its words in time', async () => {
