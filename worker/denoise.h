@@ -1,6 +1,6 @@
 // The worker's "denoise" job: cleans raw speech (32-bit float, 48 kHz, mono) with ffmpeg's spectral
-// noise reduction, as its settings file describes it under the noise floor read from the sound, and
-// writes the result in the same form.
+// noise reduction, as its settings file describes it under the noise floor read band by band from
+// the sound's pauses, and writes the result in the same form.
 #pragma once
 
 #include <filesystem>

@@ -1,12 +1,15 @@
 // The worker's "denoise" job, run for real on the shipped settings: the cleaned sound takes the
 // place of a clip's own under its picture, so each sample must come back where it went in; and
-// the hiss under speech's pauses must go while the speech keeps its level.
+// the noise under speech's pauses, hiss or a room's rumble, must go while the speech keeps its
+// level.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <string>
@@ -118,6 +121,122 @@ TEST(DenoiseJob, HissInAPauseGoesAndTheSoundAroundItStays) {
   EXPECT_LT(db(rms(cleaned, pause, pause_end)), db(rms(noisy, pause, pause_end)) - 10);
   EXPECT_NEAR(db(rms(cleaned, 4 * kRate + 4800, 5 * kRate - 4800)),
               db(rms(noisy, 4 * kRate + 4800, 5 * kRate - 4800)), 1);
+}
+
+// A voice-like sound (150 Hz and its harmonics to 3.75 kHz, 20 dB under full scale) in two
+// stretches, 1 to 2 s and 4 to 5 s of 6 s.
+std::vector<float> voiced_bursts() {
+  std::vector<float> voice(kRate * 6, 0.0f);
+  for (std::size_t i = 0; i < voice.size(); ++i) {
+    if (!((i >= kRate && i < 2 * kRate) || (i >= 4 * kRate && i < 5 * kRate))) continue;
+    double sum = 0;
+    for (int k = 1; k <= 25; ++k) sum += std::sin(2 * std::numbers::pi * 150 * k * i / kRate) / k;
+    voice[i] = static_cast<float>(0.1 / 0.9 * sum);
+  }
+  return voice;
+}
+
+std::vector<double> white_noise(std::size_t count) {
+  std::vector<double> noise(count);
+  std::uint32_t seed = 11;
+  for (double& sample : noise) {
+    seed = seed * 1664525u + 1013904223u;
+    sample = static_cast<double>(seed >> 8) / (1u << 24) * 2 - 1;
+  }
+  return noise;
+}
+
+// Pink noise: 3 dB less power for each octave up, as a room's or a fan's noise has it.
+void make_pink(std::vector<double>& noise) {
+  double b0 = 0, b1 = 0, b2 = 0;
+  for (double& sample : noise) {
+    b0 = 0.99765 * b0 + sample * 0.0990460;
+    b1 = 0.96300 * b1 + sample * 0.2965164;
+    b2 = 0.57000 * b2 + sample * 1.0526913;
+    sample = b0 + b1 + b2 + sample * 0.1848;
+  }
+}
+
+// Brown noise: 6 dB less for each octave up, as traffic's rumble through a wall.
+void make_brown(std::vector<double>& noise) {
+  double level = 0;
+  for (double& sample : noise) sample = level = 0.998 * level + 0.05 * sample;
+}
+
+// Nothing above 15 kHz, as footage whose sound was coded for delivery has it: a windowed-sinc
+// low-pass 70 dB down from 16.5 kHz.
+void cut_above_15khz(std::vector<double>& noise) {
+  constexpr int kHalf = 63;
+  std::vector<double> taps(2 * kHalf + 1);
+  for (int n = -kHalf; n <= kHalf; ++n) {
+    const double x = 2 * 15000.0 / kRate * n;
+    const double sinc = n == 0 ? 1 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+    const double phase = std::numbers::pi * (n + kHalf) / kHalf;
+    const double blackman = 0.42 - 0.5 * std::cos(phase) + 0.08 * std::cos(2 * phase);
+    taps[n + kHalf] = 2 * 15000.0 / kRate * sinc * blackman;
+  }
+  const auto in = noise;
+  for (std::size_t i = 0; i < noise.size(); ++i) {
+    double sum = 0;
+    for (int n = -kHalf; n <= kHalf; ++n) {
+      const auto at = static_cast<std::ptrdiff_t>(i) + n;
+      if (at >= 0 && at < static_cast<std::ptrdiff_t>(in.size())) sum += taps[n + kHalf] * in[at];
+    }
+    noise[i] = sum;
+  }
+}
+
+// Noise of `colour`, from 20 Hz up (a microphone hears no lower), at 40 dB under full scale.
+std::vector<float> coloured_noise(
+    std::size_t count, const std::vector<std::function<void(std::vector<double>&)>>& colour) {
+  auto noise = white_noise(count);
+  for (const auto& step : colour) step(noise);
+  const double keep = std::exp(-2 * std::numbers::pi * 20 / kRate);
+  for (int pass = 0; pass < 2; ++pass) {
+    double last_in = 0, last_out = 0;
+    for (double& sample : noise) {
+      last_out = sample - last_in + keep * last_out;
+      last_in = sample;
+      sample = last_out;
+    }
+  }
+  double power = 0;
+  for (const double sample : noise) power += sample * sample;
+  const double gain = 0.01 / std::sqrt(power / static_cast<double>(count));
+  std::vector<float> out(count);
+  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(noise[i] * gain);
+  return out;
+}
+
+// Most of a room's noise lies in the low bands, where speech is loud too: one floor for all
+// frequencies stood under it there and took only a few dB of pink noise away. Each colour comes
+// out more than 10 dB down in the pause, and the voice as loud as it went in.
+TEST(DenoiseJob, ARoomsNoiseInAPauseGoesAndTheVoiceAroundItStays) {
+  using Colour = std::function<void(std::vector<double>&)>;
+  const struct {
+    const char* name;
+    std::vector<Colour> colour;
+  } cases[] = {
+      {"pink", {make_pink}},
+      {"brown", {make_brown}},
+      {"pink, coded footage's (nothing above 15 kHz)", {make_pink, cut_above_15khz}},
+  };
+  const auto voice = voiced_bursts();
+  const auto db = [](double level) { return 20 * std::log10(level); };
+  const std::size_t pause = 5 * kRate / 2;
+  const std::size_t pause_end = 7 * kRate / 2;
+  const std::size_t word = 4 * kRate + 4800;
+  const std::size_t word_end = 5 * kRate - 4800;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lq::test::TempDir folder("lq-denoise-");
+    auto noisy = coloured_noise(voice.size(), c.colour);
+    for (std::size_t i = 0; i < noisy.size(); ++i) noisy[i] += voice[i];
+    const auto cleaned = denoised(folder, noisy);
+    ASSERT_EQ(cleaned.size(), noisy.size());
+    EXPECT_LT(db(rms(cleaned, pause, pause_end)), db(rms(noisy, pause, pause_end)) - 10);
+    EXPECT_NEAR(db(rms(cleaned, word, word_end)), db(rms(voice, word, word_end)), 1);
+  }
 }
 
 }  // namespace
