@@ -111,11 +111,14 @@ after(async () => {
   await desktop?.stop();
 });
 
+/** Places the media card on the timeline by its "+". */
+const plus = () => press('the card\'s "+"', '.lq-media-card .lq-media-quick-add');
+
 /**
  * From the home screen (the open project closed first), New project, `file` added through the file
- * dialog and its card's "+"; the project's file and a reader of its body.
+ * dialog and placed by `place` (the card's "+"); a reader of the project's body, and the body.
  */
-async function newProjectWith(file) {
+async function newProjectWith(file, place = plus) {
   if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
     await openMenu(page, 'file');
     await chooseMenuItem(page, 'close-project');
@@ -127,7 +130,7 @@ async function newProjectWith(file) {
   const read = () => JSON.parse(readFileSync(path.join(projectsDir, name), 'utf8')).transcript;
   await press('Add media', 'button.lq-media-add', 'Add media');
   await answerFileDialog(desktop, app, file);
-  await press('the card\'s "+"', '.lq-media-card .lq-media-quick-add');
+  await place();
   const placed = await waitFor('the clip in the project file', () => {
     const doc = read();
     return doc.clips?.length === 1 && doc;
@@ -312,6 +315,32 @@ test('an MKV whose voice is on its second sound stream: that stream is placed, t
   const played = path.join(mediaDir, 'mkv-preview.wav');
   writeWavSamples(played, Int16Array.from(left, (v) => Math.round(Math.max(-1, Math.min(1, v)) * 32767)), 48000);
   assertHeard(played, 'the MKV\'s preview');
+});
+
+test('an MKV card dragged onto the empty timeline lands with a sound clip for each stream', async () => {
+  const drag = async () => {
+    const at = (selector) =>
+      waitFor(selector, () =>
+        page.evaluate(`(() => {
+          const r = document.querySelector(${JSON.stringify(selector)})?.getBoundingClientRect();
+          return r && r.width > 0 ? { x: r.left + r.width / 2, y: r.top + r.height / 2 } : null;
+        })()`),
+      );
+    const [from, to] = [await at('.lq-media-card .lq-media-thumb, .lq-media-card'), await at('.timeline')];
+    const mouse = (type, { x, y }, buttons) => page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
+    await mouse('mouseMoved', from, 0);
+    await mouse('mousePressed', from, 1);
+    for (let i = 1; i <= 12; i += 1) {
+      await mouse('mouseMoved', { x: from.x + ((to.x - from.x) * i) / 12, y: from.y + ((to.y - from.y) * i) / 12 }, 1);
+      await new Promise((resolve) => setTimeout(resolve, 30));
+    }
+    await waitFor('the timeline taking the drop', () => page.evaluate(`document.querySelector('.timeline').hasAttribute('data-dragover')`));
+    await mouse('mouseReleased', to, 0);
+  };
+  const { placed } = await newProjectWith(forms.mkv, drag);
+  assert.equal(placed.clips[0].audioEnabled, false, JSON.stringify(placed.clips));
+  const streamOf = (sourceId) => placed.sources.find((s) => s.id === sourceId)?.info.audioStreamIndex;
+  assert.deepEqual((placed.liftedClips ?? []).map((c) => streamOf(c.sourceId)).sort(), [1, 2], JSON.stringify(placed.liftedClips));
 });
 
 test('a phone\'s upright MOV (44.1 kHz mono): shown and exported upright, its words in time', async () => {

@@ -9,7 +9,7 @@ import { ffmpegRunner } from '../media/ffmpegRunner';
 import type { Translate } from '../media/importChecks';
 import { MediaImporter, sourcesMediaLabel, type ImportOptions } from '../media/mediaImport';
 import { missingSourceIds, SourceRelinker, turnSourceInfo } from '../media/mediaSources';
-import { splitStreamClips } from '../media/streamClips';
+import { withStreamClips } from '../media/streamClips';
 import { importDroppedPaths, listenWindowFileDrops } from '../media/windowDrops';
 import { usePendingRecordingImport } from '../recording/pendingRecordings';
 import { magneticTimelinePrefs, silencePrefs } from '../prefs/preferences';
@@ -423,15 +423,10 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
         placed = 'edit' in result ? { ...result.edit, newIds: result.newIds } : { clips, newIds: [] };
       }
       if (placed.newIds.length === 0) return placed.newIds;
-      // Every sound stream of a file with several gets a sound clip of its own under the picture; a
-      // file added to the project without a source for each stream keeps playing its first.
-      const split = splitStreamClips(
-        { clips: placed.clips, lifted: placed.lifted ?? liftedClips, headGapSec: placed.headGapSec ?? headGapSec },
-        placed.newIds,
-        sourcesRef.current,
-      );
-      const known = new Set(sourcesRef.current.map((s) => s.id));
-      if (split.newIds.length > 0 && split.state.lifted.every((c) => known.has(c.sourceId))) placed = { ...placed, ...split.state };
+      // Every sound stream of a file with several gets a sound clip of its own under the picture.
+      const state = { clips: placed.clips, lifted: placed.lifted ?? liftedClips, headGapSec: placed.headGapSec ?? headGapSec };
+      const split = withStreamClips(state, placed.newIds, sourcesRef.current);
+      if (split !== state) placed = { ...placed, ...split };
       const { newIds, ...step } = placed;
       applyClips(step);
       const index = step.clips.findIndex((c) => c.id === newIds[0]);

@@ -6,7 +6,7 @@ import type { TrackState } from '../project/model/tracks';
 import { SidecarFfmpegRunner } from './ffmpegRunner';
 import { expandStreamSources } from './mediaSources';
 import { readMediaInfo } from './probe';
-import { splitStreamClips } from './streamClips';
+import { splitStreamClips, withStreamClips } from './streamClips';
 import { installNodeCore, runTool, type NodeCore } from './testing/nodeCore';
 
 let node: NodeCore;
@@ -79,5 +79,13 @@ describe('splitting clips of multi-stream files into sound clips', { timeout: 60
     const { state: after, newIds } = splitStreamClips(state, ['c1'], sources, { detachSingle: true });
     expect(soundOf(after, newIds)).toEqual([{ sourceId: 's3', start: 0, track: 0 }]);
     expect(after.clips.map((c) => c.audioEnabled)).toEqual([false, undefined]);
+  });
+
+  it('splits a placed clip only when the project holds a source for each of its streams', () => {
+    const state: TrackState = { clips: [clip('c1', 's1')], lifted: [], headGapSec: 0 };
+    expect(withStreamClips(state, ['c1'], sources).lifted.map((c) => c.sourceId)).toEqual(['s1-audio-1', 's1-audio-2']);
+    // Without them the clips would name sources the project lacks: the clip plays its first stream.
+    const older = sources.filter((s) => !s.audioStreamOf);
+    expect(withStreamClips(state, ['c1'], older)).toBe(state);
   });
 });

@@ -79,3 +79,14 @@ export function splitStreamClips(
   const normalized = normalizeTracks({ clips, lifted: [...lifted, ...added], headGapSec: state.headGapSec });
   return { state: normalized, newIds: added.map((c) => c.id) };
 }
+
+/**
+ * The track state with the placed clips `placedIds` split by stream (`splitStreamClips`), when the
+ * project holds a source for every stream they need; a file added without them (in a project made
+ * before files were given one per stream) keeps playing its first stream.
+ */
+export function withStreamClips(state: TrackState, placedIds: readonly string[], sources: readonly ProjectSource[]): TrackState {
+  const split = splitStreamClips(state, placedIds, sources);
+  const known = new Set(sources.map((s) => s.id));
+  return split.newIds.length > 0 && split.state.lifted.every((c) => known.has(c.sourceId)) ? split.state : state;
+}

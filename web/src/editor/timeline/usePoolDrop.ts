@@ -12,6 +12,7 @@ import { withGraphicStart } from '../../project/model/graphicsCatalogue';
 import { autoScrollStep, edgeZoneDepth } from '../workspace/gestures';
 import { droppableMedia, dropOnStoryline, dropOnTrack, hasPicture, poolDropScale, type StorylineDrop } from '../clip_ops/poolDrop';
 import { maxPxPerSec } from './scale';
+import { withStreamClips } from '../../media/streamClips';
 import { timelineRanges, type TimelineClipRange } from '../clip_ops/timelineModel';
 import type { DragVisual } from './dragVisuals';
 import { contextOf } from '../workspace/useTimelineCommands';
@@ -102,7 +103,9 @@ export function usePoolDrop(ws: Workspace, geometry: () => PoolDropGeometry, kee
         // Catalogue graphics land sized for the canvas and turned as their panel item is.
         const rotation = held.extra?.elementGraphicRotation;
         const start = <C extends ProjectClip>(list: C[]) => withGraphicStart(list, result.newIds, w.sources, w.output, rotation);
-        landing = { ...result, edit: { ...result.edit, clips: start(result.edit.clips), lifted: start(result.edit.lifted) } };
+        // Each sound stream of a file with several lands as a sound clip of its own under the picture.
+        const edit = withStreamClips(result.edit, result.newIds, w.sources);
+        landing = { ...result, edit: { ...edit, clips: start(edit.clips), lifted: start(edit.lifted) } };
         guides = guidesOf(landing.edit, result.newIds, magnets.map((m) => m.at));
       }
     }
