@@ -8,7 +8,8 @@
 // its left handle that stands past the frame.
 // The project "Zoomed group" holds a closed group of a green picture on track 1 and a blue title on
 // track 3 with a Zoom In block on track 2 between them: the group is boxed and picked where both are
-// drawn, the picture zoomed, and dragged it moves both as the export then draws them.
+// drawn, the picture zoomed; dragged, the member it is gripped by follows the pointer, and the export
+// draws both where the preview does.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -314,7 +315,7 @@ function assertGroupBox(what, box, green, letters) {
   assert.ok(box.right >= letters.right && box.right - letters.right < 0.05, `${what}: at ${fixed(box)}, the title's letters at ${fixed(letters)}`);
 }
 
-test('a closed group with a zoom between its members is boxed and picked where both are drawn, and dragged it moves them as the export draws them', async () => {
+test('a closed group with a zoom between its members is boxed and picked where both are drawn, dragged by either member that member follows the pointer, and the export draws them so', async () => {
   await page.evaluate('location.reload(), true');
   await waitFor('the projects again', () => page.evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`));
   await openProjectCard(page, 'Zoomed group');
@@ -352,8 +353,24 @@ test('a closed group with a zoom between its members is boxed and picked where b
   await pressStage(shownGreen.left + 0.015, 0.5);
   assertGroupBox('the moved group', await canvasBoxOf('g1'), shownGreen, shownTitle);
 
+  // Dragged by the zoomed picture 3 % of the stage right, the picture follows the pointer: the look
+  // moves 2.5 % of the frame, and the title with it.
+  const grip = { x: stage.x + stage.width * (shownGreen.left + shownGreen.right) / 2, y: stage.y + stage.height * 0.5 };
+  await dragAcross(page, grip, { x: grip.x + stage.width * 0.03, y: grip.y }, 12);
+  const regripped = await waitFor('the second move saved', () => {
+    const members = stored('zoomed-group').liftedClips.filter((c) => c.linkGroupId === 'g1');
+    return members.every((c) => c.groupLook?.transform?.x > -4) && members.map((c) => c.groupLook.transform);
+  });
+  for (const look of regripped) assert.ok(Math.abs(look.x + 2.5) < 0.3 && look.y === 0, JSON.stringify(regripped));
+  const lastGreen = { ...movedGreen, left: movedGreen.left + 0.03, right: movedGreen.right + 0.03 };
+  const lastTitle = { ...movedTitle, left: movedTitle.left + 0.025, right: movedTitle.right + 0.025 };
+  await pressStage(0.97, 0.03);
+  await canvasBoxOf('c1');
+  assertBoxOn('the picture dragged by itself', await drawnBounds('the picture dragged by itself', isGreen), lastGreen, 0.01);
+  assertBoxOn('the title dragged along', await drawnBounds('the title dragged along', isBlue), lastTitle, 0.01);
+
   // The export draws each member where the preview does.
   const file = await exportFromEditor(page, { label: 'Export MP4', timeoutMs: 120_000 });
-  assertBoxOn('the exported green member', exportedBounds(file, 4, isGreen), movedGreen, 0.01);
-  assertBoxOn('the exported title', exportedBounds(file, 4, isBlue), movedTitle, 0.01);
+  assertBoxOn('the exported green member', exportedBounds(file, 4, isGreen), lastGreen, 0.01);
+  assertBoxOn('the exported title', exportedBounds(file, 4, isBlue), lastTitle, 0.01);
 });

@@ -297,7 +297,7 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
     const { item } = current;
     const result =
       current.mode === 'move' || !current.handle
-        ? moveItem(frame, item, point.x - current.start.x, point.y - current.start.y, current.others, move.alt || move.ctrl)
+        ? moveItem(frame, item, point.x - current.start.x, point.y - current.start.y, current.others, move.alt || move.ctrl, current.start)
         : scaleItem(frame, item, current.handle, point, move.alt, current.others, move.ctrl);
     setGuides(result.guides);
     setGesture({ ...current, pose: result.pose, moved: true });

@@ -356,5 +356,15 @@ describe('items under the frame moves of effects above their track', () => {
     const moved = itemBox(frame, withPose(frame, group!, { x: 10, y: 0, scale: 100 }));
     expect(moved.x).toBeCloseTo(60.8, 6);
     expect(moved.x + moved.width).toBeCloseTo(624, 6);
+    // A drag follows the pointer on the member it grips: 12 px under the zoom are 10 px of the group's move.
+    expect(moveItem(frame, group!, 12, 0, [], true, { x: 80, y: 180 }).pose.x).toBeCloseTo((10 / 640) * 100, 2);
+    expect(moveItem(frame, group!, 12, 0, [], true, { x: 480, y: 180 }).pose.x).toBeCloseTo((12 / 640) * 100, 2);
+    // Scaled from its top-right corner, the bottom-left one, on the zoomed member, stays.
+    const handle = itemHandles(frame, group!)[1]!;
+    const { pose } = scaleItem(frame, group!, handle, { x: handle.point.x + 60, y: handle.point.y - 30 }, false, [], true);
+    expect(pose.scale).toBeGreaterThan(105);
+    const scaled = itemBox(frame, withPose(frame, group!, pose));
+    expect(scaled.x).toBeCloseTo(-16, 0);
+    expect(scaled.y + scaled.height).toBeCloseTo(288, 0);
   });
 });

@@ -256,14 +256,28 @@ export function hitItem(frame: Frame, items: readonly OverlayItem[], point: { x:
   return null;
 }
 
-/** A pointer delta in the frame taken inside the open group and the frame moves (their linear part only). */
-export function deltaInside(frame: Frame, item: OverlayItem, dx: number, dy: number): { dx: number; dy: number } {
-  const m = invert(outerMatrix(frame, item));
+/**
+ * What takes a point of the frame inside the open group and the frame moves. A closed group is taken
+ * through the moves of its member drawn nearest `near` as well, which carry that member's part of the
+ * group's move, so that the point there goes with a drag.
+ */
+function insideMatrix(frame: Frame, item: OverlayItem, near?: { x: number; y: number }): Matrix {
+  const away = (m: OverlayItem, p: { x: number; y: number }) => {
+    const b = itemBox(frame, { ...m, outer: item.own, moves: [...(m.moves ?? []), ...(item.moves ?? [])] });
+    return Math.hypot(Math.max(b.x - p.x, 0, p.x - b.x - b.width), Math.max(b.y - p.y, 0, p.y - b.y - b.height));
+  };
+  const member = near && item.members?.reduce((best, m) => (away(m, near) < away(best, near) ? m : best));
+  return invert(movesMatrix(frame, [...(item.outer ? [item.outer] : []), ...(member?.moves ?? []), ...(item.moves ?? [])]));
+}
+
+/** A pointer delta in the frame taken inside the open group and the frame moves (their linear part only), as at the point `near`. */
+export function deltaInside(frame: Frame, item: OverlayItem, dx: number, dy: number, near?: { x: number; y: number }): { dx: number; dy: number } {
+  const m = insideMatrix(frame, item, near);
   return { dx: m[0] * dx + m[2] * dy, dy: m[1] * dx + m[3] * dy };
 }
 
 /** A point of the frame taken inside the open group and the frame moves. */
-export const pointInside = (frame: Frame, item: OverlayItem, p: { x: number; y: number }) => apply(invert(outerMatrix(frame, item)), p);
+export const pointInside = (frame: Frame, item: OverlayItem, p: { x: number; y: number }) => apply(insideMatrix(frame, item, p), p);
 
 // ---- gestures --------------------------------------------------------------------------------
 
@@ -393,9 +407,9 @@ function keptGuides(frame: Frame, item: OverlayItem, pose: Pose, guides: Guides)
 
 /**
  * A move drag by (dx, dy) frame pixels of an item standing at its start pose, snapped onto the frame
- * and the other items' boxes unless `free`.
+ * and the other items' boxes unless `free`; what is drawn at `grip`, where the drag began, follows it.
  */
-export function moveItem(frame: Frame, item: OverlayItem, dx: number, dy: number, others: readonly Box[], free: boolean): GestureResult {
+export function moveItem(frame: Frame, item: OverlayItem, dx: number, dy: number, others: readonly Box[], free: boolean, grip?: { x: number; y: number }): GestureResult {
   const start = poseOf(item);
   const guides: Guides = { x: [], y: [] };
   if (!free) {
@@ -408,7 +422,7 @@ export function moveItem(frame: Frame, item: OverlayItem, dx: number, dy: number
     if (sx.guide !== null) guides.x.push(sx.guide);
     if (sy.guide !== null) guides.y.push(sy.guide);
   }
-  const inner = deltaInside(frame, item, dx, dy);
+  const inner = deltaInside(frame, item, dx, dy, grip);
   const pose = limitPose(item.kind, { x: start.x + (inner.dx / frame.width) * 100, y: start.y + (inner.dy / frame.height) * 100, scale: start.scale });
   return { pose, guides: keptGuides(frame, item, pose, guides) };
 }
