@@ -9,7 +9,7 @@
 // The project "Zoomed group" holds a closed group of a green picture on track 1 and a blue title on
 // track 3 with a Zoom In block on track 2 between them: the group is boxed and picked where both are
 // drawn, the picture zoomed; dragged, the member it is gripped by follows the pointer, and the export
-// draws both where the preview does.
+// draws both where the preview does; scaled from a corner, the opposite one stays on the picture.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -18,7 +18,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { dragAcross, openProjectCard, press, seekTo, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
-import { exportFromEditor } from './export_fixtures.mjs';
+import { closeExportDialog, exportFromEditor } from './export_fixtures.mjs';
 import { readPng } from './pixels.mjs';
 
 let desktop;
@@ -315,7 +315,7 @@ function assertGroupBox(what, box, green, letters) {
   assert.ok(box.right >= letters.right && box.right - letters.right < 0.05, `${what}: at ${fixed(box)}, the title's letters at ${fixed(letters)}`);
 }
 
-test('a closed group with a zoom between its members is boxed and picked where both are drawn, dragged by either member that member follows the pointer, and the export draws them so', async () => {
+test('a closed group with a zoom between its members is boxed and picked where both are drawn, dragged by either member that member follows the pointer, the export draws them so, and scaled from a corner the opposite one stays', async () => {
   await page.evaluate('location.reload(), true');
   await waitFor('the projects again', () => page.evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`));
   await openProjectCard(page, 'Zoomed group');
@@ -373,4 +373,18 @@ test('a closed group with a zoom between its members is boxed and picked where b
   const file = await exportFromEditor(page, { label: 'Export MP4', timeoutMs: 120_000 });
   assertBoxOn('the exported green member', exportedBounds(file, 4, isGreen), lastGreen, 0.01);
   assertBoxOn('the exported title', exportedBounds(file, 4, isBlue), lastTitle, 0.01);
+  await closeExportDialog(page);
+
+  // Scaled up from its top-right corner, the group keeps its bottom-left one, which the zoomed
+  // picture makes, in place.
+  await pressStage((lastGreen.left + lastGreen.right) / 2, 0.5);
+  const box = await canvasBoxOf('g1');
+  const corner = { x: stage.x + stage.width * box.right, y: stage.y + stage.height * box.top };
+  await dragAcross(page, corner, { x: corner.x + stage.width * 0.1, y: corner.y - stage.height * 0.1 }, 12);
+  await waitFor('the scaled group saved', () => stored('zoomed-group').liftedClips.every((c) => c.linkGroupId !== 'g1' || c.groupLook?.transform?.scale > 105), 30_000);
+  await pressStage(0.97, 0.03);
+  await canvasBoxOf('c1');
+  const scaled = await drawnBounds('the scaled picture', isGreen);
+  assert.ok(scaled.right - scaled.left > lastGreen.right - lastGreen.left + 0.01, `the picture at ${fixed(scaled)}`);
+  for (const side of ['left', 'bottom']) assert.ok(Math.abs(scaled[side] - lastGreen[side]) < 0.006, `the scaled picture at ${fixed(scaled)}, before at ${fixed(lastGreen)}, the group's look ${JSON.stringify(stored('zoomed-group').liftedClips[0].groupLook)}`);
 });
