@@ -7,7 +7,8 @@
 // upright MOV (stored landscape with a quarter-turn rotation, its sound 44.1 kHz mono) and an M4A
 // with no picture. Each form's words are held against the truth and against the words the engine
 // hears in the plain MP4, each cut against the frame grid, and each export by ffprobe, by its
-// pixels and by pocketsphinx hearing its sound again.
+// pixels, by a clapperboard's flash and beep and by pocketsphinx hearing its sound again; the MKV's
+// preview is heard too, and the MKV is also dragged from its card onto the timeline.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -50,7 +51,6 @@ let page;
 let projectsDir;
 let mediaDir;
 let speech;
-let duration;
 const forms = {};
 // The engine's start of each true word in the plain MP4, minus its true onset in the file: the
 // yardstick for the other forms, so that the engine's own habits cancel out.
@@ -71,8 +71,7 @@ before(async () => {
   const dir = mediaDir;
   speech = renderPhrases(WORDS, SILENCES, path.join(dir, 'talk48.wav'), { rate: 48000 });
   const speech44 = renderPhrases(WORDS, SILENCES, path.join(dir, 'talk44.wav'), { rate: 44100 });
-  duration = speech.duration;
-  const d = String(duration);
+  const d = String(speech.duration);
   const picture = (spec) => ['-f', 'lavfi', '-i', `${spec}:d=${d}`];
   const h264 = ['-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p'];
   const { samples } = readWavSamples(speech.path);
