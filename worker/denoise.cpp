@@ -109,29 +109,29 @@ std::vector<double> power_spectrum(const float* frame) {
   return power;
 }
 
-// The bands' levels as the denoiser can take them: within 24 dB of their mean. Bands without
-// noise (above a source's own top frequency) are lifted first, so that the loudest bands, where
-// the noise is, keep their true floor.
+// The bands' levels as the denoiser can take them: within 24 dB of their mean. Most bands keep
+// their true floor, read about the bands' median: a band far louder than the rest (mains hum in the
+// lowest) is held down, which leaves some of its noise, rather than having every other floor lifted
+// over the speech; a band far quieter (above a coded source's top frequency, where there is
+// nothing to lose) is lifted, rather than having it pull the loud bands' floors under their noise.
 NoiseFloor fit_bands(std::array<double, kBandCentres.size()> band_db) {
-  const double top = *std::max_element(band_db.begin(), band_db.end());
-  const auto mean_from = [&](double lowest) {
+  auto sorted = band_db;
+  std::sort(sorted.begin(), sorted.end());
+  double level = sorted[sorted.size() / 2];
+  // Holding bands in moves the mean a little each time; a few rounds settle it.
+  for (int round = 0; round < 8; ++round) {
     double sum = 0;
-    for (const double db : band_db) sum += std::max(db, lowest);
-    return sum / static_cast<double>(band_db.size());
-  };
-  double lowest = top - 2 * kBandReachDb;
-  if (top - mean_from(lowest) > kBandReachDb) {
-    for (double high = top; high - lowest > 0.01;) {
-      const double middle = (lowest + high) / 2;
-      (top - mean_from(middle) > kBandReachDb ? lowest : high) = middle;
+    for (double& db : band_db) {
+      db = std::clamp(db, level - kBandReachDb, level + kBandReachDb);
+      sum += db;
     }
+    level = sum / static_cast<double>(band_db.size());
   }
   NoiseFloor floor;
-  floor.level = mean_from(lowest);
+  floor.level = level;
   for (std::size_t b = 0; b < band_db.size(); ++b) {
-    const double difference = std::max(band_db[b], lowest) - floor.level;
     floor.bands[b] =
-        static_cast<int>(std::lround(std::clamp(difference, -kBandReachDb, kBandReachDb)));
+        static_cast<int>(std::lround(std::clamp(band_db[b] - level, -kBandReachDb, kBandReachDb)));
   }
   return floor;
 }

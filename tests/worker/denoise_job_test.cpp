@@ -49,7 +49,8 @@ std::size_t first_loud(const std::vector<float>& samples) {
   return i;
 }
 
-double rms(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+template <typename Sample>
+double rms(const std::vector<Sample>& samples, std::size_t from, std::size_t to) {
   double sum = 0;
   for (std::size_t i = from; i < to; ++i) sum += double{samples[i]} * samples[i];
   return std::sqrt(sum / static_cast<double>(to - from));
@@ -123,27 +124,50 @@ TEST(DenoiseJob, HissInAPauseGoesAndTheSoundAroundItStays) {
               db(rms(noisy, 4 * kRate + 4800, 5 * kRate - 4800)), 1);
 }
 
-// A voice-like sound (150 Hz and its harmonics to 3.75 kHz, 20 dB under full scale) in two
-// stretches, 1 to 2 s and 4 to 5 s of 6 s.
-std::vector<float> voiced_bursts() {
-  std::vector<float> voice(kRate * 6, 0.0f);
-  for (std::size_t i = 0; i < voice.size(); ++i) {
-    if (!((i >= kRate && i < 2 * kRate) || (i >= 4 * kRate && i < 5 * kRate))) continue;
-    double sum = 0;
-    for (int k = 1; k <= 25; ++k) sum += std::sin(2 * std::numbers::pi * 150 * k * i / kRate) / k;
-    voice[i] = static_cast<float>(0.1 / 0.9 * sum);
-  }
-  return voice;
-}
-
-std::vector<double> white_noise(std::size_t count) {
+std::vector<double> white_noise(std::size_t count, std::uint32_t seed) {
   std::vector<double> noise(count);
-  std::uint32_t seed = 11;
   for (double& sample : noise) {
     seed = seed * 1664525u + 1013904223u;
     sample = static_cast<double>(seed >> 8) / (1u << 24) * 2 - 1;
   }
   return noise;
+}
+
+// Takes out what lies under `hz`, 6 dB an octave for each pass.
+void high_pass(std::vector<double>& sound, double hz, int passes) {
+  const double keep = std::exp(-2 * std::numbers::pi * hz / kRate);
+  for (int pass = 0; pass < passes; ++pass) {
+    double last_in = 0, last_out = 0;
+    for (double& sample : sound) {
+      last_out = sample - last_in + keep * last_out;
+      last_in = sample;
+      sample = last_out;
+    }
+  }
+}
+
+void scale_to(std::vector<double>& sound, double rms_level) {
+  double power = 0;
+  for (const double sample : sound) power += sample * sample;
+  const double gain = rms_level / std::sqrt(power / static_cast<double>(sound.size()));
+  for (double& sample : sound) sample *= gain;
+}
+
+// A voice-like sound in two stretches, 1 to 2 s and 4 to 5 s of 6 s: 150 Hz and its harmonics to
+// 3.75 kHz, 20 dB under full scale, with the breath of its consonants, a hiss above 3 kHz 34 dB
+// under full scale.
+std::vector<double> voice() {
+  auto breath = white_noise(kRate * 6, 5);
+  high_pass(breath, 3000, 3);
+  scale_to(breath, 0.02);
+  std::vector<double> voice(kRate * 6, 0.0);
+  for (std::size_t i = 0; i < voice.size(); ++i) {
+    if (!((i >= kRate && i < 2 * kRate) || (i >= 4 * kRate && i < 5 * kRate))) continue;
+    double sum = 0;
+    for (int k = 1; k <= 25; ++k) sum += std::sin(2 * std::numbers::pi * 150 * k * i / kRate) / k;
+    voice[i] = 0.1 / 0.9 * sum + breath[i];
+  }
+  return voice;
 }
 
 // Pink noise: 3 dB less power for each octave up, as a room's or a fan's noise has it.
@@ -186,56 +210,59 @@ void cut_above_15khz(std::vector<double>& noise) {
   }
 }
 
-// Noise of `colour`, from 20 Hz up (a microphone hears no lower), at 40 dB under full scale.
-std::vector<float> coloured_noise(
-    std::size_t count, const std::vector<std::function<void(std::vector<double>&)>>& colour) {
-  auto noise = white_noise(count);
-  for (const auto& step : colour) step(noise);
-  const double keep = std::exp(-2 * std::numbers::pi * 20 / kRate);
-  for (int pass = 0; pass < 2; ++pass) {
-    double last_in = 0, last_out = 0;
-    for (double& sample : noise) {
-      last_out = sample - last_in + keep * last_out;
-      last_in = sample;
-      sample = last_out;
-    }
-  }
-  double power = 0;
-  for (const double sample : noise) power += sample * sample;
-  const double gain = 0.01 / std::sqrt(power / static_cast<double>(count));
-  std::vector<float> out(count);
-  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(noise[i] * gain);
-  return out;
+// Mains hum from a ground loop, at 60 Hz, as loud as the room's noise is.
+void add_hum(std::vector<double>& noise) {
+  for (std::size_t i = 0; i < noise.size(); ++i)
+    noise[i] += 0.01 * std::numbers::sqrt2 * std::sin(2 * std::numbers::pi * 60 * i / kRate);
 }
 
 // Most of a room's noise lies in the low bands, where speech is loud too: one floor for all
-// frequencies stood under it there and took only a few dB of pink noise away. Each colour comes
-// out more than 10 dB down in the pause, and the voice as loud as it went in.
+// frequencies stood under it there and took only a few dB of pink noise away. Each noise comes out
+// down by at least its `reduction` in the pause, and the voice as loud as it went in, its breath
+// too: a loud band (the hum's) must not lift the floor of the others over it. Brown noise falls
+// by more than the 48 dB the denoiser's floors can span, so its lowest band keeps some.
 TEST(DenoiseJob, ARoomsNoiseInAPauseGoesAndTheVoiceAroundItStays) {
-  using Colour = std::function<void(std::vector<double>&)>;
+  using Step = std::function<void(std::vector<double>&)>;
   const struct {
     const char* name;
-    std::vector<Colour> colour;
+    std::vector<Step> colour;  // on white noise, before it is brought to 40 dB under full scale
+    std::vector<Step> more;
+    double reduction;
   } cases[] = {
-      {"pink", {make_pink}},
-      {"brown", {make_brown}},
-      {"pink, coded footage's (nothing above 15 kHz)", {make_pink, cut_above_15khz}},
+      {"pink", {make_pink}, {}, 10},
+      {"brown", {make_brown}, {}, 8},
+      {"pink, coded footage's (nothing above 15 kHz)", {make_pink, cut_above_15khz}, {}, 10},
+      {"pink under mains hum", {make_pink}, {add_hum}, 10},
   };
-  const auto voice = voiced_bursts();
+  const auto spoken = voice();
+  const auto breath_of = [](const std::vector<float>& sound) {
+    std::vector<double> breath(sound.begin(), sound.end());
+    high_pass(breath, 3000, 3);
+    return breath;
+  };
   const auto db = [](double level) { return 20 * std::log10(level); };
   const std::size_t pause = 5 * kRate / 2;
   const std::size_t pause_end = 7 * kRate / 2;
   const std::size_t word = 4 * kRate + 4800;
   const std::size_t word_end = 5 * kRate - 4800;
+  const std::vector<float> clean(spoken.begin(), spoken.end());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     lq::test::TempDir folder("lq-denoise-");
-    auto noisy = coloured_noise(voice.size(), c.colour);
-    for (std::size_t i = 0; i < noisy.size(); ++i) noisy[i] += voice[i];
+    auto noise = white_noise(spoken.size(), 11);
+    for (const auto& step : c.colour) step(noise);
+    high_pass(noise, 20, 2);  // a microphone hears nothing lower
+    scale_to(noise, 0.01);
+    for (const auto& step : c.more) step(noise);
+    std::vector<float> noisy(spoken.size());
+    for (std::size_t i = 0; i < noisy.size(); ++i)
+      noisy[i] = static_cast<float>(spoken[i] + noise[i]);
     const auto cleaned = denoised(folder, noisy);
     ASSERT_EQ(cleaned.size(), noisy.size());
-    EXPECT_LT(db(rms(cleaned, pause, pause_end)), db(rms(noisy, pause, pause_end)) - 10);
-    EXPECT_NEAR(db(rms(cleaned, word, word_end)), db(rms(voice, word, word_end)), 1);
+    EXPECT_LT(db(rms(cleaned, pause, pause_end)), db(rms(noisy, pause, pause_end)) - c.reduction);
+    EXPECT_NEAR(db(rms(cleaned, word, word_end)), db(rms(clean, word, word_end)), 1);
+    EXPECT_NEAR(db(rms(breath_of(cleaned), word, word_end)),
+                db(rms(breath_of(clean), word, word_end)), 1.5);
   }
 }
 
