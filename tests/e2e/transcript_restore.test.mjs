@@ -13,7 +13,8 @@
 // line, ends at that line's last word. A word that is cut while its clip still holds its time stays
 // cut, in the file, the panel and the export, when the Split button or a cut of another word splits
 // that clip and the word lands in the later piece; so does a cut kept in a project of an older
-// version, whose first edit splits its clip.
+// version, whose first edit splits its clip. Such a clip duplicated from its menu has its copy of
+// the word cut too.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -40,6 +41,7 @@ import {
   writeProjectFile,
 } from './desktop.mjs';
 import { closeExportDialog, decodedSound, exportFromEditor, toneLevel } from './export_fixtures.mjs';
+import { timelineDriver } from './timeline_fixtures.mjs';
 import { WORD_AT, WORD_LENGTH, clickAt as clickAtIn, panelState as panelStateOf, storylineLength, writeTalkProject } from './transcript_fixtures.mjs';
 
 /** Two sentences, so that a cut can end the first or take it whole. */
@@ -646,7 +648,7 @@ function writeHeldCutProjects({ projectsDir, mediaDir }) {
   const words = HELD_TEXTS.map((text, i) => ({ id: `h${i}`, text, sourceId: 's1', sourceStart: HELD_AT(i), sourceEnd: HELD_AT(i) + HELD_LENGTH, originClipId: 'c1' }));
   // "two" and "four" cut in the file while the clip plays all of it: once by ids naming the clip,
   // once by the bare ids of words from it.
-  for (const [id, name, cutIds] of [['held-split', 'Held split', ['h1@@c1', 'h3@@c1']], ['held-cut', 'Held cut', ['h1', 'h3']]]) {
+  for (const [id, name, cutIds] of [['held-split', 'Held split', ['h1@@c1', 'h3@@c1']], ['held-cut', 'Held cut', ['h1', 'h3']], ['held-dup', 'Held dup', ['h1', 'h3@@c1']]]) {
     writeProjectFile(projectsDir, {
       id, name, updatedAt: 1_700_000_000_100,
       transcript: { kind: 'video', sources: [source], clips: [whole], projectTranscript: { words }, cutIds, output: {} },
@@ -782,4 +784,34 @@ test('the first edit of a project of an older version keeps the cut its clip\'s 
 
   const after = await heldExport();
   assert.deepEqual(played(after), ['one', 'four'], JSON.stringify(after));
+});
+
+test('a clip duplicated from its menu cuts its copies of the words its original still holds cut: in the file, the panel and the export', async () => {
+  await openHeld('Held dup', HELD_TEXTS);
+  const held = [['one', false], ['two', true], ['three', false], ['four', true]];
+  await panelReads(held, []);
+  const before = await heldExport();
+  assert.deepEqual(played(before), ['one', 'three'], JSON.stringify(before));
+
+  const { openMenuOf, choose } = timelineDriver(page);
+  await openMenuOf('c1');
+  await choose('Duplicate clip');
+  const copied = await waitFor('the duplicate in the project file', () => heldProject('held-dup').clips.length === 2 && heldProject('held-dup'), 15_000);
+  // Each clip plays all four words, so each names "two" and "four" among its cuts.
+  const words = copied.projectTranscript.words;
+  const cutIn = (clip) =>
+    copied.cutIds
+      .filter((id) => {
+        const [base, suffix] = id.split('@@');
+        return (suffix ?? words.find((w) => w.id === base)?.originClipId) === clip.id;
+      })
+      .map((id) => words.find((w) => w.id === id.split('@@')[0]).text)
+      .sort();
+  assert.deepEqual(copied.clips.map(cutIn), [['four', 'two'], ['four', 'two']], JSON.stringify({ clips: copied.clips.map((c) => c.id), cutIds: copied.cutIds }));
+  await panelReads([...held, ...held], []);
+
+  // The copy plays what the original plays, and no more.
+  const after = await heldExport();
+  assert.deepEqual(played(after), ['one', 'three'], JSON.stringify(after));
+  assert.ok(Math.abs(after.length - 2 * before.length) <= 0.08, `the export went from ${before.length} s to ${after.length} s`);
 });

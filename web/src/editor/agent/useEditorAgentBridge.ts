@@ -198,7 +198,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       const before = entryNow();
       if (outcome.addedSources && outcome.addedSources.length > 0) now.media.addPastedSources(outcome.addedSources);
       now.edit.showUndoable(noticeText(latest.current.t, outcome.notice));
-      const step = { clips: outcome.edit.clips, headGapSec: outcome.edit.headGapSec, lifted: outcome.edit.lifted };
+      const step = { clips: outcome.edit.clips, headGapSec: outcome.edit.headGapSec, lifted: outcome.edit.lifted, copies: outcome.copies };
       if (pasted) now.transcript.applyPastedClips(step, (outcome.selection ?? []).map((entry) => entry.clipId));
       else now.edit.applyClips(step);
       if (outcome.selection) now.setClipSelection(outcome.selection);

@@ -55,6 +55,8 @@ export type CommandOutcome =
       lookLost?: number;
       /** A moved block met a snap target. */
       snapped?: boolean;
+      /** Duplicated clips: each original's id to its copy's. */
+      copies?: ReadonlyMap<string, string>;
     }
   | { refused: Notice }
   | null;
@@ -895,5 +897,5 @@ export function duplicateClipsOf(ctx: CommandContext, clipId: string | null, lan
   if (pairs.length > 1) notice = { key: 'duplicatedCount', values: { count: pairs.length } };
   else if (storyIds.length === 1) notice = { key: 'duplicatedClip', values: { clip: state.clips.findIndex((c) => c.id === storyIds[0]) + 1 } };
   else notice = { key: 'duplicatedTheClip' };
-  return { edit, notice, selection };
+  return { edit, notice, selection, copies: new Map(pairs) };
 }

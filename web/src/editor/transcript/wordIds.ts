@@ -127,6 +127,14 @@ export function pruneWordIds(
 
 const EDGE = 1e-6;
 
+/** A clip plays the word as its own: the same recorded sound, its start in [in, out), no freeze frame. */
+const holdsWord = (c: ProjectClip | undefined, word: ProjectWord, fold: SourceFolding) =>
+  c !== undefined &&
+  c.freezeSec === undefined &&
+  fold(c.sourceId) === fold(word.sourceId) &&
+  word.sourceStart >= c.in &&
+  word.sourceStart < c.out;
+
 /**
  * The references with each one whose clip an edit split renamed to name the piece that holds its
  * word now. A piece split off under a new id plays the word as its copy "<word>@@<piece>", which a
@@ -147,12 +155,7 @@ export function followSplitPieces(
   if (pieces.length === 0 || ids.length === 0) return [...ids];
   const now = new Map(after.map((c) => [c.id, c]));
   const byId = wordsById(words);
-  const holds = (c: ProjectClip | undefined, word: ProjectWord) =>
-    c !== undefined &&
-    c.freezeSec === undefined &&
-    fold(c.sourceId) === fold(word.sourceId) &&
-    word.sourceStart >= c.in &&
-    word.sourceStart < c.out;
+  const holds = (c: ProjectClip | undefined, word: ProjectWord) => holdsWord(c, word, fold);
   return ids.map((id) => {
     const base = referenceBase(id);
     const word = byId.get(base);
@@ -164,6 +167,41 @@ export function followSplitPieces(
     );
     return piece === undefined ? id : `${base}${SHARED_MARK}${piece.id}`;
   });
+}
+
+/**
+ * The references with those a duplicated clip's words have there given to its copy as well. A copy
+ * has a new id and plays each word as "<word>@@<copy>", which no reference to its original cuts or
+ * trims: without its own it would play the words its original leaves out. A reference passes on
+ * when it names the original (a bare id of a word that no clip owns names every clip playing it)
+ * and both clips hold its word.
+ */
+export function copyReferences(
+  words: readonly ProjectWord[],
+  ids: readonly string[],
+  copies: ReadonlyMap<string, string>,
+  before: readonly ProjectClip[],
+  after: readonly ProjectClip[],
+  fold: SourceFolding = noFolding,
+): string[] {
+  if (copies.size === 0 || ids.length === 0) return [...ids];
+  const old = new Map(before.map((c) => [c.id, c]));
+  const now = new Map(after.map((c) => [c.id, c]));
+  const byId = wordsById(words);
+  const added: string[] = [];
+  for (const id of ids) {
+    const base = referenceBase(id);
+    const word = byId.get(base);
+    if (!word) continue;
+    const named = referenceClip(id, word);
+    for (const [from, to] of copies) {
+      if (named !== undefined && named !== from) continue;
+      if (holdsWord(old.get(from), word, fold) && holdsWord(now.get(to), word, fold)) {
+        added.push(`${base}${SHARED_MARK}${to}`);
+      }
+    }
+  }
+  return [...new Set([...ids, ...added])];
 }
 
 /**

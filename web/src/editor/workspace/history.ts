@@ -28,6 +28,7 @@ import type { TrackState } from '../../project/model/tracks';
 import { canonicalJson, isFiniteNumber, sameCanonicalJson, sameList } from '../../project/model/values';
 import { buildStoryDocument } from '../clip_ops/wordMasks';
 import {
+  copyReferences,
   followSplitPieces,
   noFolding,
   pruneWordIds,
@@ -372,6 +373,8 @@ export interface ClipEdit {
     joined?: ReadonlyMap<string, string>;
   };
   lifted?: LiftedClip[];
+  /** Duplicated clips (each original's id to its copy's): the copies' words are cut and trimmed as the originals' are. */
+  copies?: ReadonlyMap<string, string>;
 }
 
 export interface ClipEditResult {
@@ -408,11 +411,17 @@ export function applyClips(
   const heard = [...state.clips, ...state.lifted];
   const fold = rules.fold ?? noFolding;
   const joined = edit.extra?.joined ?? new Map<string, string>();
+  const copies = edit.copies ?? new Map<string, string>();
   // References follow a split clip's words into its new pieces before the word-id rule runs, and
-  // those of a clip joined into another to that clip.
+  // those of a clip joined into another to that clip; a duplicate's copies of its words are no
+  // pieces, and take the original's references as their own.
   const before = [...anchoredTip.clips, ...anchoredTip.liftedClips];
   const live = (ids: readonly string[]) =>
-    renameJoinedClips(words, followSplitPieces(words, ids, before, heard, fold), joined);
+    renameJoinedClips(
+      words,
+      followSplitPieces(words, copyReferences(words, ids, copies, before, heard, fold), before, heard, fold),
+      joined,
+    );
   const cuts = pruneWordIds(
     words,
     live(edit.extra?.cuts ?? anchoredTip.cuts),

@@ -1,5 +1,6 @@
 // A word that is cut (or whose pause is trimmed) while its clip still holds its time stays so when
 // an edit splits that clip and the word lands in a piece with a new id: on every path that splits.
+// A duplicate of such a clip has its copy of the word cut and trimmed too.
 
 import { describe, expect, it } from 'vitest';
 import type { ProjectClip } from '../../project/model/clips';
@@ -9,6 +10,7 @@ import type { ProjectWord } from '../../project/model/transcript';
 import { normalizeTracks } from '../../project/model/tracks';
 import { clip, lifted } from '../clip_ops/__fixtures__/timelineClips';
 import {
+  duplicateClipsOf,
   freezeFrameAt,
   insertGapAt,
   splitAtPlayhead,
@@ -100,7 +102,7 @@ const context = (tip: AnchoredEntry): CommandContext => ({
 const landed = (history: UndoHistory, outcome: CommandOutcome) => {
   if (outcome === null || 'refused' in outcome) throw new Error(`no edit: ${JSON.stringify(outcome)}`);
   const { clips, headGapSec, lifted: upper } = outcome.edit;
-  return applyClips(history, { clips, headGapSec, lifted: upper }, rules).history;
+  return applyClips(history, { clips, headGapSec, lifted: upper, copies: outcome.copies }, rules).history;
 };
 
 interface SplitPath {
@@ -214,5 +216,110 @@ describe('a cut word its clip still holds, when that clip is split', () => {
       ['d', false, 'r1'],
     ]);
     expect(pasted.cuts).toEqual(['d@@r1']);
+  });
+});
+
+interface DuplicatePath {
+  name: string;
+  /** c1 on an upper track over a storyline clip of another source. */
+  upper?: boolean;
+  /** A second clip u1 of the words on an upper track over c1, with "d" cut and "e" trimmed there too. */
+  second?: boolean;
+  duplicate(ctx: CommandContext): CommandOutcome;
+}
+
+const DUPLICATES: DuplicatePath[] = [
+  { name: 'a storyline clip from its menu', duplicate: (ctx) => duplicateClipsOf(ctx, 'c1') },
+  { name: 'an upper-track clip from its menu', upper: true, duplicate: (ctx) => duplicateClipsOf(ctx, 'c1') },
+  {
+    name: 'a storyline and an upper-track clip selected together',
+    second: true,
+    duplicate: (ctx) => duplicateClipsOf({ ...ctx, selection: [{ clipId: 'c1', lane: null }, { clipId: 'u1', lane: null }] }, null),
+  },
+];
+
+function openedForDuplicate(form: Form, path: DuplicatePath): UndoHistory {
+  const later: ProjectClip[] = form.origin === 'c0' ? [clip('c0', 20, 25)] : [];
+  const storyline = path.upper ? [clip('b0', 0, 12, {}, 's2'), ...later] : [clip('c1', 0, 10), ...later];
+  const upper = path.upper
+    ? [lifted('c1', 0, 10, 1, { sourceId: 's1' })]
+    : path.second
+      ? [lifted('u1', 0, 10, 1, { sourceId: 's1' })]
+      : [];
+  const document = normalizeDocument({
+    sources,
+    clips: storyline,
+    liftedClips: upper,
+    projectTranscript: { words: wordsOf(form) },
+    cutIds: path.second ? [form.cut, `${form.ids[3]}@@u1`] : [form.cut],
+    trimmedGapIds: path.second ? [form.trim, `${form.ids[4]}@@u1`] : [form.trim],
+  });
+  return startHistory(document, rules);
+}
+
+/** Each word the transcript plays, with whether it is kept, by the clip that plays it. */
+const heardByClip = (tip: AnchoredEntry) => {
+  const document = documentOf(tip);
+  const byClip = new Map<string, [string, boolean][]>();
+  document.words.forEach((w, i) => {
+    const id = document.owners[i].clip.id;
+    byClip.set(id, [...(byClip.get(id) ?? []), [w.text, document.mask[i]]]);
+  });
+  return byClip;
+};
+
+describe('a duplicate of a clip that still holds a cut word', () => {
+  for (const path of DUPLICATES) {
+    for (const form of FORMS) {
+      it(`cuts and trims the copy as the original, duplicating ${path.name}, cut by ${form.name}`, () => {
+        const history = openedForDuplicate(form, path);
+        const before = tipOf(history);
+        const originals = path.second ? ['c1', 'u1'] : ['c1'];
+        const outcome = path.duplicate(context(before));
+        const tip = tipOf(landed(history, outcome));
+        const known = new Set([...before.clips, ...before.liftedClips].map((c) => c.id));
+        const copies = [...tip.clips, ...tip.liftedClips].filter((c) => !known.has(c.id)).map((c) => c.id);
+        expect(copies).toHaveLength(originals.length);
+
+        const heard = heardByClip(tip);
+        const played = TEXTS.map((text) => [text, text !== 'd']);
+        for (const id of [...originals, ...copies]) expect([id, heard.get(id)]).toEqual([id, played]);
+        const removed = [...collectRemovedRuns(documentOf(tip), tip.transcript!, tip.cuts).values()];
+        expect(removed.flatMap((run) => run.words.map((w) => w.text))).toEqual([]);
+
+        if (!path.upper) {
+          // The storyline's view: the pause after "e" trimmed in the original and in its copy.
+          const view = buildAnchoredView(tip.clips, tip.transcript!, tip.cuts, tip.trims, tip.headGapSec);
+          const trimmed = view.trimmedAfterWords.map((i) => view.words[i].text);
+          expect(trimmed).toEqual(['e', 'e']);
+        }
+      });
+    }
+  }
+
+  it('keeps the copy cut when the copy is split afterwards, and passes on no cut of a word the copy does not hold', () => {
+    const form = FORMS[0];
+    const history = openedForDuplicate(form, DUPLICATES[0]);
+    const tip = tipOf(history);
+    const duplicated = landed(history, duplicateClipsOf(context(tip), 'c1'));
+    const copied = tipOf(duplicated);
+    const copy = copied.clips.find((c) => c.id !== 'c1')!;
+    // The copy runs from 10 s to 20 s on the timeline; the Split button at 15 s puts "d" in a new piece.
+    const split = tipOf(landed(duplicated, splitAtPlayhead(context(copied), 15)));
+    const heard = heardByClip(split);
+    const piece = [...heard.keys()].find((id) => id !== 'c1' && id !== copy.id)!;
+    expect(heard.get(piece)).toEqual([['d', false], ['e', true]]);
+    expect(heard.get(copy.id)).toEqual([['a', true], ['b', true], ['c', true]]);
+
+    const shortened = startHistory(
+      normalizeDocument({ sources, clips: [clip('c1', 0, 10)], projectTranscript: { words: wordsOf(form) }, cutIds: ['d@@c1'] }),
+      rules,
+    );
+    // A copy of only the start of c1 holds no "d": no reference to it is made.
+    const outcome = duplicateClipsOf(context(tipOf(shortened)), 'c1');
+    if (outcome === null || 'refused' in outcome) throw new Error('no duplicate');
+    const short = outcome.edit.clips.map((c) => (c.id === 'c1' ? c : { ...c, out: 5 }));
+    const result = tipOf(applyClips(shortened, { clips: short, copies: outcome.copies }, rules).history);
+    expect(result.cuts).toEqual(['d@@c1']);
   });
 });

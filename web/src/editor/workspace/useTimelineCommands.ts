@@ -57,7 +57,7 @@ export function useTimelineCommands() {
       }
       if (outcome.addedSources && outcome.addedSources.length > 0) now.addPastedSources(outcome.addedSources);
       now.showUndoable(say(outcome.notice));
-      const edit = { clips: outcome.edit.clips, headGapSec: outcome.edit.headGapSec, lifted: outcome.edit.lifted };
+      const edit = { clips: outcome.edit.clips, headGapSec: outcome.edit.headGapSec, lifted: outcome.edit.lifted, copies: outcome.copies };
       const newIds = (outcome.selection ?? []).map((entry) => entry.clipId);
       if (how === 'paste') now.applyPastedClips(edit, newIds);
       else {
