@@ -138,11 +138,7 @@ async function launchApp() {
   page = await desktop.connect(app.port);
 }
 
-/**
- * Sends the online services' requests to the test's server. The setting lives in browser storage,
- * which the page engine writes to disk only a while later: an application killed soon after may
- * start again without it, so it is set again after such a restart.
- */
+/** Sends the online services' requests to the test's server; the setting lives in browser storage. */
 async function useTestServices() {
   const base = `https://127.0.0.1:${server.port}`;
   await page.evaluate(`(() => {
@@ -273,7 +269,6 @@ test('a long local run cut short by the application ending is taken up after a r
 
   await launchApp();
   await waitFor('the scratch files of the cut-short run cleared', () => scratchFiles().length === 0, 15_000);
-  await useTestServices();
   await openProject('Long talk');
   await press(page, 'Transcribe project', 'button[data-tx-action="start"]', 'Transcribe project');
   const { error } = await settledRun();
