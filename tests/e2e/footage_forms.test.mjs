@@ -8,7 +8,8 @@
 // with no picture. Each form's words are held against the truth and against the words the engine
 // hears in the plain MP4, each cut against the frame grid, and each export by ffprobe, by its
 // pixels, by a clapperboard's flash and beep and by pocketsphinx hearing its sound again; the MKV's
-// preview is heard too, and the MKV is also dragged from its card onto the timeline.
+// preview is heard too, and the MKV is also dragged from its card onto the timeline and placed by
+// an assistant through the tool server.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -28,6 +29,7 @@ import {
   transcriptWordBox,
   waitFor,
 } from './desktop.mjs';
+import { connectAssistant, text as toolText } from './assistant_fixtures.mjs';
 import { closeExportDialog, exportFromEditor, previewSound } from './export_fixtures.mjs';
 import { isRed, within } from './preview_fixtures.mjs';
 import { stagePixel } from './pixels.mjs';
@@ -55,6 +57,7 @@ const forms = {};
 // The engine's start of each true word in the plain MP4, minus its true onset in the file: the
 // yardstick for the other forms, so that the engine's own habits cancel out.
 let mp4Offsets;
+let assistant;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
 const ffmpeg = (...args) => execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', ...args]);
@@ -107,6 +110,7 @@ before(async () => {
 });
 
 after(async () => {
+  await assistant?.close().catch(() => undefined);
   await desktop?.stop();
 });
 
@@ -316,6 +320,13 @@ test('an MKV whose voice is on its second sound stream: that stream is placed, t
   assertHeard(played, 'the MKV\'s preview');
 });
 
+/** Asserts that the placed MKV's picture has no sound of its own and each stream a sound clip. */
+function assertStreamClips(placed) {
+  assert.equal(placed.clips[0].audioEnabled, false, JSON.stringify(placed.clips));
+  const streamOf = (sourceId) => placed.sources.find((s) => s.id === sourceId)?.info.audioStreamIndex;
+  assert.deepEqual((placed.liftedClips ?? []).map((c) => streamOf(c.sourceId)).sort(), [1, 2], JSON.stringify(placed.liftedClips));
+}
+
 test('an MKV card dragged onto the empty timeline lands with a sound clip for each stream', async () => {
   const drag = async () => {
     const at = (selector) =>
@@ -336,10 +347,7 @@ test('an MKV card dragged onto the empty timeline lands with a sound clip for ea
     await waitFor('the timeline taking the drop', () => page.evaluate(`document.querySelector('.timeline').hasAttribute('data-dragover')`));
     await mouse('mouseReleased', to, 0);
   };
-  const { placed } = await newProjectWith(forms.mkv, drag);
-  assert.equal(placed.clips[0].audioEnabled, false, JSON.stringify(placed.clips));
-  const streamOf = (sourceId) => placed.sources.find((s) => s.id === sourceId)?.info.audioStreamIndex;
-  assert.deepEqual((placed.liftedClips ?? []).map((c) => streamOf(c.sourceId)).sort(), [1, 2], JSON.stringify(placed.liftedClips));
+  assertStreamClips((await newProjectWith(forms.mkv, drag)).placed);
 });
 
 test('a phone\'s upright MOV (44.1 kHz mono): shown and exported upright, its words in time', async () => {
@@ -380,4 +388,15 @@ test('an M4A with no picture: transcribed, cut and exported as sound', async () 
   const { file, probed } = await exportEdit(cut, 'the M4A export');
   assert.deepEqual(probed.streams.map((s) => s.codec_type), ['audio']);
   assertHeard(file, 'the M4A export');
+});
+
+test('an MKV put on the timeline by an assistant\'s add_to_timeline lands with a sound clip for each stream', async () => {
+  const earlier = new Set(readdirSync(projectsDir));
+  const byAssistant = async () => {
+    const projectId = path.basename(readdirSync(projectsDir).find((n) => n.endsWith('.json') && !earlier.has(n)), '.json');
+    assistant = await connectAssistant(desktop, path.join(desktop.appDataDir, 'mcp', 'lumenquill-agent'));
+    const answer = await assistant.callTool({ name: 'add_to_timeline', arguments: { projectId, sourceIds: ['s1'] } });
+    assert.notEqual(answer.isError, true, toolText(answer));
+  };
+  assertStreamClips((await newProjectWith(forms.mkv, byAssistant)).placed);
 });

@@ -4,6 +4,7 @@
 
 import type { BridgeReply } from '../../assistant/bridgeLoop';
 import type { ImportOptions } from '../../media/mediaImport';
+import { withStreamClips } from '../../media/streamClips';
 import type { ProjectSource } from '../../project/model/sources';
 import { addMediaClips } from '../clip_ops/media';
 import { droppableMedia } from '../clip_ops/poolDrop';
@@ -79,11 +80,14 @@ export function mediaCommands(host: MediaCommandHost) {
     if (refused) return refused;
     const { busy, edit, sources } = host.inputs();
     if (busy) return { ok: false, message: EDITOR_BUSY };
-    const { clips, liftedClips } = edit.tip;
+    const { clips, liftedClips, headGapSec } = edit.tip;
     const placed = addMediaClips(clips, droppableMedia(ids, sources), atIndex, liftedClips.map((c) => c.id));
     if (placed.newIds.length === 0) return { ok: true, message: NOTHING_CHANGED, data: { changed: false } };
     const before = host.entryNow();
-    edit.applyClips({ clips: placed.clips });
+    // Each sound stream of a file with several plays from a sound clip of its own, as the editor places it.
+    const state = { clips: placed.clips, lifted: liftedClips, headGapSec };
+    const split = withStreamClips(state, placed.newIds, sources);
+    edit.applyClips(split === state ? { clips: placed.clips } : { clips: split.clips, lifted: split.lifted, headGapSec: split.headGapSec });
     const changed = await host.committed(before);
     return { ok: true, message: changed ? 'Added to the timeline.' : NOTHING_CHANGED, data: { changed } };
   };
