@@ -7,7 +7,9 @@
 #include "commands/capture_source_commands.h"
 #include "commands/service_key_commands.h"
 #include "contract/data_folder.h"
+#include "contract/project_id.h"
 #include "fonts/custom_fonts.h"
+#include "os/files.h"
 #include "packages/package_discard.h"
 #include "packages/package_estimate.h"
 #include "packages/package_export.h"
@@ -15,6 +17,7 @@
 #include "packages/package_import.h"
 #include "packages/package_jobs.h"
 #include "platform/app_paths.h"
+#include "platform/atomic_write.h"
 #include "platform/child_priority.h"
 #include "platform/system_facts.h"
 #include "usage_stats/checkpoint.h"
@@ -229,9 +232,62 @@ void register_usage_session_commands(CommandRouter& router, const usage::UsageEn
               }});
 }
 
-// The project list of the projects home: a scan of the projects folder on the blocking pool.
+namespace {
+
+// "<modification time in ms>:<size in bytes>" of a file, as the pages' project store compares
+// them; empty when the file cannot be examined.
+std::string file_revision(const std::filesystem::path& file) {
+  const os::FileFacts facts = os::file_facts(file);
+  if (!facts.ok()) return {};
+  const std::int64_t modified =
+      facts.modified.seconds * 1000 + facts.modified.nanoseconds / 1000000;
+  return std::to_string(modified) + ":" + std::to_string(facts.size);
+}
+
+// Replaces one file of the projects folder whole. A unique temporary name: a save of the page
+// may be writing "<name>.part" piece by piece at the same time.
+void replace_project_file(const std::filesystem::path& file, const std::string& text) {
+  try {
+    write_file_atomically(file, text, TemporaryFile::unique_name);
+  } catch (const AtomicWriteError& error) {
+    throw CommandError{unique_name_error_text(error)};
+  }
+}
+
+// The write of the open project as its page goes away: one call, answered only if the page is
+// still there, so it runs at once on the main thread and always before anything the next
+// document asks. The file as another program left it (its revision is no longer the one the page
+// knew) is not written over.
+Json save_project_on_leave(const Args& args, const std::filesystem::path& projects) {
+  const auto id = args.required<std::string>("id");
+  if (!is_safe_project_id(id)) args.invalid("id", "not a safe project id");
+  const auto text = args.required<std::string>("text");
+  const auto known = args.optional<std::string>("revision");
+  const auto history = args.optional<std::string>("history");
+  const auto file = projects / (id + std::string(kProjectFileSuffix));
+  if (known) {
+    const std::string now = file_revision(file);
+    if (!now.empty() && now != *known) {
+      throw CommandError{"Another program changed this project while it was open."};
+    }
+  }
+  replace_project_file(file, text);
+  // The undo history names the text just written, so it goes after it.
+  if (history) replace_project_file(projects / (id + ".history"), *history);
+  const std::string revision = file_revision(file);
+  return revision.empty() ? Json(nullptr) : Json(revision);
+}
+
+}  // namespace
+
+// The project list of the projects home: a scan of the projects folder on the blocking pool; and
+// the write of the open project as its page leaves.
 void register_project_commands(CommandRouter& router,
                                std::function<std::filesystem::path()> data_dir, MetadataWarn warn) {
+  router.add(
+      {.name = "project_save_on_leave", .arm = Arm::kSync, .body = [data_dir](const Args& args) {
+         return save_project_on_leave(args, folder_or_fail(data_dir) / kProjectsFolder);
+       }});
   router.add({.name = "project_list_metadata",
               .arm = Arm::kAsync,
               .body = [data_dir = std::move(data_dir), warn = std::move(warn)](const Args&) {

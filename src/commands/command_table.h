@@ -31,7 +31,9 @@ void register_usage_session_commands(CommandRouter& router, const usage::UsageEn
 usage::UsageSessionWork usage_session_work(std::function<bool()> stopping);
 
 // "project_list_metadata": the summaries of the projects in "<data_dir()>/projects"; skipped files
-// are reported to `warn`.
+// are reported to `warn`. "project_save_on_leave" {id, text, revision?, history?}: writes the
+// project file and then its undo history whole, at once on the calling thread, unless the file's
+// revision ("<mtime ms>:<size>") is no longer `revision`; answers the new revision.
 void register_project_commands(CommandRouter& router,
                                std::function<std::filesystem::path()> data_dir, MetadataWarn warn);
 

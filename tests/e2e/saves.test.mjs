@@ -28,6 +28,9 @@ let mounted = false;
 const readProject = () => JSON.parse(readFileSync(path.join(projectsDir, 'talk.json'), 'utf8')).transcript;
 // Each cut word's middle is on no clip of the saved storyline; every other word's still is.
 const onStoryline = (doc, i) => doc.clips.some((clip) => clip.in < 0.7 + i && 0.7 + i < clip.out);
+// The words whose middle is on a clip of the saved storyline, in order.
+const keptWords = (doc) =>
+  doc.projectTranscript.words.filter((w) => doc.clips.some((clip) => clip.in < (w.sourceStart + w.sourceEnd) / 2 && (w.sourceStart + w.sourceEnd) / 2 < clip.out)).map((w) => w.text);
 const notices = () => page.evaluate(`[...document.querySelectorAll('.lq-snackbar-message')].map((m) => m.textContent)`);
 const shownWords = () => page.evaluate(`[...document.querySelectorAll('.docEditor .docWord')].map((w) => w.textContent)`);
 
@@ -241,4 +244,48 @@ test('a project that cannot be saved stays open when its editor is left, and ope
   await openMenu(page, 'file');
   await press(page, 'Save in the File menu', '[data-menu-id="file"] [data-item-id="save"]');
   await waitFor('the cut in the file', () => !onStoryline(readProject(), cut), 10_000);
+});
+
+test('a cut made just before the page reloads is in the file, and the project opens again with it', async () => {
+  const open = await page.evaluate(`document.querySelector('.lq-titlebar .lq-project-name-text')?.textContent === 'Studio talk'`);
+  if (!open) await openProjectCard(page, 'Studio talk');
+  await waitFor('the transcript words', async () => (await shownWords()).length > 1, 30_000);
+  // Nothing waits to be written before the cut.
+  await sleep(1_500);
+  const before = await shownWords();
+  assert.deepEqual(keptWords(readProject()), before, 'the file holds the words shown');
+
+  await cutWord(0);
+  await waitFor('the cut shown', async () => (await shownWords()).length === before.length - 1, 5_000, 10);
+  // Well inside the save's wait after an edit.
+  await page.evaluate('location.reload(), true');
+  await waitFor('the page again', () => page.evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`), 30_000);
+  const saved = readProject();
+  assert.deepEqual(keptWords(saved), before.slice(1), `the words left on the saved storyline: ${JSON.stringify(saved.clips)}`);
+
+  await openProjectCard(page, 'Studio talk');
+  await waitFor('the transcript words again', async () => (await shownWords()).length > 0, 30_000);
+  assert.deepEqual(await shownWords(), before.slice(1), 'the reopened transcript lacks the cut word');
+  // Its undo history was written with it: Ctrl+Z brings the word back.
+  await pressKey(page, 'z', 'KeyZ', 90, 2);
+  await waitFor('the word back after Ctrl+Z', async () => (await shownWords()).join(' ') === before.join(' '), 10_000);
+});
+
+test('a cut made just before the page reloads is not written over another program\'s change', async () => {
+  const open = await page.evaluate(`document.querySelector('.lq-titlebar .lq-project-name-text')?.textContent === 'Studio talk'`);
+  if (!open) await openProjectCard(page, 'Studio talk');
+  await waitFor('the transcript words', async () => (await shownWords()).length > 1, 30_000);
+  await sleep(1_500);
+  const file = path.join(projectsDir, 'talk.json');
+  const outside = JSON.parse(readFileSync(file, 'utf8'));
+  outside.transcript.projectTranscript.words.at(-1).text = 'encore';
+  writeFileSync(`${file}.outside`, JSON.stringify(outside));
+  renameSync(`${file}.outside`, file);
+
+  const before = await shownWords();
+  await cutWord(0);
+  await waitFor('the cut shown', async () => (await shownWords()).length === before.length - 1, 5_000, 10);
+  await page.evaluate('location.reload(), true');
+  await waitFor('the page again', () => page.evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`), 30_000);
+  assert.deepEqual(JSON.parse(readFileSync(file, 'utf8')), outside, 'the other program\'s file was written over');
 });

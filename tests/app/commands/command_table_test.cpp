@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "dispatch_test_support.h"
+#include "temp_dir.h"
 
 namespace lq {
 namespace {
@@ -96,6 +101,86 @@ TEST(MacFileAccess, AccessCommandsDoNothingAndPanelsRefuse) {
 TEST(LowerRenderPriority, RefusesAProcessThatIsNotAChild) {
   EXPECT_EQ(answer_of("lower_render_priority", {{"pid", 1}}),
             Answer(std::in_place_index<1>, "process 1 was not started by Lumenquill"));
+}
+
+std::string file_text(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// "<mtime in ms>:<size>" as the system's stat gives them.
+std::string revision_of(const std::filesystem::path& file) {
+  struct stat facts {};
+  if (::stat(file.c_str(), &facts) != 0) return "none";
+  const long long ms =
+      static_cast<long long>(facts.st_mtim.tv_sec) * 1000 + facts.st_mtim.tv_nsec / 1000000;
+  return std::to_string(ms) + ":" + std::to_string(facts.st_size);
+}
+
+class SaveOnLeave : public ::testing::Test {
+ protected:
+  SaveOnLeave() {
+    std::filesystem::create_directories(projects_);
+    register_project_commands(
+        router_, [this] { return dir_.path(); }, [](std::string_view) {});
+  }
+
+  Answer call(Json args) {
+    auto responder = std::make_shared<RecordingResponder>();
+    EXPECT_TRUE(
+        router_.handle_invoke(invocation("project_save_on_leave", std::move(args), responder)));
+    const auto answers = responder->answers();
+    EXPECT_EQ(answers.size(), 1u);
+    return answers.empty() ? Answer(std::in_place_index<1>, "no answer") : answers.front();
+  }
+
+  test::TempDir dir_;
+  std::filesystem::path projects_ = dir_.path() / "projects";
+  CommandRouter router_{std::make_shared<test_support::ThreadRunner>()};
+};
+
+TEST_F(SaveOnLeave, WritesTheProjectThenItsHistoryAndAnswersTheNewRevision) {
+  const auto file = projects_ / "p1.json";
+  { std::ofstream(file) << R"({"id":"p1","old":true})"; }
+  const std::string known = revision_of(file);
+  const Answer answer = call({{"id", "p1"},
+                              {"text", R"({"id":"p1","cut":true})"},
+                              {"revision", known},
+                              {"history", "undo steps"}});
+  EXPECT_EQ(file_text(file), R"({"id":"p1","cut":true})");
+  EXPECT_EQ(file_text(projects_ / "p1.history"), "undo steps");
+  EXPECT_EQ(answer, Answer(std::in_place_index<0>, Json(revision_of(file))));
+  // No temporary file is left beside them.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(projects_), {}), 2);
+
+  // Without a known revision (or for a file not there yet) the text is written as it is.
+  EXPECT_EQ(call({{"id", "p2"}, {"text", "two"}, {"revision", nullptr}}).index(), 0u);
+  EXPECT_EQ(file_text(projects_ / "p2.json"), "two");
+  EXPECT_FALSE(std::filesystem::exists(projects_ / "p2.history"));
+}
+
+TEST_F(SaveOnLeave, RefusesAnotherProgramsChangeAndUnsafeIds) {
+  const auto file = projects_ / "p1.json";
+  { std::ofstream(file) << "theirs, a longer text"; }
+  const Answer changed = call({{"id", "p1"}, {"text", "mine"}, {"revision", "1:4"}});
+  EXPECT_EQ(changed, Answer(std::in_place_index<1>,
+                            "Another program changed this project while it was open."));
+  EXPECT_EQ(file_text(file), "theirs, a longer text");
+
+  for (const std::string id : {"../p1", "a/b", "..", ""}) {
+    EXPECT_EQ(
+        call({{"id", id}, {"text", "x"}}),
+        Answer(std::in_place_index<1>,
+               "invalid args `id` for command `project_save_on_leave`: not a safe project id"))
+        << id;
+  }
+  EXPECT_EQ(
+      call({{"id", "p1"}}),
+      Answer(std::in_place_index<1>, "command project_save_on_leave missing required key text"));
+  EXPECT_EQ(file_text(file), "theirs, a longer text");
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "p1.json"));
 }
 
 }  // namespace

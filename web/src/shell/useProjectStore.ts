@@ -28,8 +28,9 @@ export function projectStore(): ProjectStore {
     // wait on it).
     shared = new ProjectStore(fileBackend, { rememberLast, recordUsage, afterShown });
     void shared.start();
-    // The file store cannot write while the page goes away; it starts the write at least.
-    const leave = () => void shared?.flush().catch(() => undefined);
+    // A page that goes away runs no answer to a request, so a save that waits for one never
+    // finishes: the store sends the open project's last edit in one request at once.
+    const leave = () => shared?.leave();
     window.addEventListener('pagehide', leave);
     window.addEventListener('beforeunload', leave);
   }

@@ -18,6 +18,7 @@ import {
   loadProjectText,
   saveProjectHistory,
   saveProjectJson,
+  saveProjectOnLeave,
 } from './projectFiles';
 import { isPlainObject } from '../model/values';
 
@@ -28,6 +29,12 @@ export interface ProjectBackend {
   load(id: string): Promise<LoadedProject | undefined>;
   revision(id: string): Promise<string | undefined>;
   saveJson(project: ProjectFile, text: string): Promise<void>;
+  /**
+   * Writes the project and then its undo history text in one request sent before it returns, for a
+   * page that is going away; not over a file whose revision is no longer `revision` (unless null).
+   * Resolves with the new revision.
+   */
+  saveOnLeave(project: ProjectFile, text: string, revision: string | null, history?: string): Promise<string | undefined>;
   remove(id: string): Promise<void>;
   loadHistory(id: string): Promise<string | undefined>;
   saveHistory(id: string, text: string): Promise<void>;
@@ -145,6 +152,7 @@ export const fileBackend: ProjectBackend = {
   load: (id) => loadProject(id),
   revision: projectRevision,
   saveJson: saveProjectJson,
+  saveOnLeave: saveProjectOnLeave,
   remove: deleteProject,
   loadHistory: loadProjectHistory,
   saveHistory: saveProjectHistory,

@@ -2,6 +2,7 @@
 // the two side files (undo history and AI history). Every write goes through "<name>.part" and a
 // rename, so the core's list reader and the tool server never see a half-written file.
 
+import { invoke } from '../../core';
 import {
   discardPart,
   errorText,
@@ -32,11 +33,10 @@ async function projectPath(id: string, suffix: string): Promise<string> {
 }
 
 /**
- * Writes a project's text after refusing an unsafe id, an oversize text and unsafe media paths (but
- * for a source path kept as the file held it, see `unwritablePath`); on any refusal or failure the
- * file on disk stays as it was.
+ * Refuses an unsafe id, an oversize text and unsafe media paths (but for a source path kept as the
+ * file held it, see `unwritablePath`).
  */
-export async function saveProjectJson(project: ProjectFile, text: string): Promise<void> {
+function checkProjectSave(project: ProjectFile, text: string): void {
   if (!isSafeProjectId(project.id)) throw new Error(`Invalid project id: ${project.id}`);
   checkSaveSize(text);
   const records = [project.transcript.media, ...project.transcript.sources];
@@ -44,6 +44,14 @@ export async function saveProjectJson(project: ProjectFile, text: string): Promi
     const path = media ? unwritablePath(media) : undefined;
     if (media && path) throw new Error(`Invalid ${path}: ${media[path]}`);
   }
+}
+
+/**
+ * Writes a project's text after the checks of `checkProjectSave`; on any refusal or failure the
+ * file on disk stays as it was.
+ */
+export async function saveProjectJson(project: ProjectFile, text: string): Promise<void> {
+  checkProjectSave(project, text);
   const target = await projectPath(project.id, '.json');
   const part = `${target}.part`;
   const failed = async (step: string, error: unknown) => {
@@ -62,6 +70,28 @@ export async function saveProjectJson(project: ProjectFile, text: string): Promi
   } catch (error) {
     throw await failed('rename', error);
   }
+}
+
+/**
+ * The save of a page that is going away, which gets no answer to wait for: one core call, sent
+ * before this returns, writes the project's text (after the checks of `checkProjectSave`) and then
+ * the undo history given for it. The core does not write over a file whose revision is no longer
+ * `revision` (unless that is null). Resolves with the file's new revision, while the page lasts.
+ */
+export function saveProjectOnLeave(
+  project: ProjectFile,
+  text: string,
+  revision: string | null,
+  history?: string,
+): Promise<string | undefined> {
+  try {
+    checkProjectSave(project, text);
+  } catch (error) {
+    return Promise.reject(error);
+  }
+  return invoke<unknown>('project_save_on_leave', { id: project.id, text, revision, history }).then((now) =>
+    typeof now === 'string' ? now : undefined,
+  );
 }
 
 export async function loadProjectText(id: string): Promise<string | undefined> {

@@ -526,6 +526,73 @@ describe('the save coordinator', () => {
   });
 });
 
+describe('the page going away', () => {
+  /** The core's "project_save_on_leave": the project file, then the history, the new revision back. */
+  function serveLeave() {
+    memory.core.handle('project_save_on_leave', ({ id, text, history }) => {
+      memory.files.set(`${FOLDER}/${String(id)}.json`, text as string);
+      if (typeof history === 'string') memory.files.set(`${FOLDER}/${String(id)}.history`, history);
+      return `1700000000000:${new TextEncoder().encode(text as string).length}`;
+    });
+  }
+
+  it('sends the last edit and its undo history in one request before it returns', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    serveLeave();
+    const store = await startedStore();
+    const { id } = await store.create();
+    store.updateLater(id, () => edited('cut'));
+    const history = historyOf([], ['c1']);
+    store.updateHistory(id, history);
+    store.leave();
+    const [sent] = memory.core.callsTo('project_save_on_leave');
+    expect(readProject(sent.args.text as string).project?.transcript.mediaLabel).toBe('cut');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(stored(id)?.transcript.mediaLabel).toBe('cut');
+    expect(storedHistory(id)).toEqual(history);
+    // pagehide after beforeunload: nothing new to send, and no timer left to write it again.
+    store.leave();
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS * 2);
+    expect(memory.core.callsTo('project_save_on_leave')).toHaveLength(1);
+    expect(projectWrites(id)).toHaveLength(1);
+    // The page stayed: the next edit is saved as usual, its own write not taken for another program's.
+    store.update(id, edited('after'));
+    await store.flush();
+    expect(stored(id)?.transcript.mediaLabel).toBe('after');
+    expect(store.getState()).toMatchObject({ changedOutside: false, saveState: { kind: 'saved' } });
+  });
+
+  it('keeps a save of an older text under way from landing after the one sent as the page went away', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    serveLeave();
+    const store = await startedStore();
+    const { id } = await store.create();
+    const files = memory.core.callsTo('fs:stat').length;
+    let release = () => undefined as void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    // The file's facts as memoryFs gives them, once the test lets the answer go.
+    memory.core.handle('fs:stat', async ({ path }) => {
+      await held;
+      const size = new TextEncoder().encode(memory.files.get(path as string)).length;
+      return { size, mtime: 1_700_000_000_000, atime: 0, birthtime: null, isFile: true, isDirectory: false, isSymlink: false, readonly: false };
+    });
+    store.update(id, edited('first'));
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
+    expect(memory.core.callsTo('fs:stat').length).toBeGreaterThan(files);
+    store.update(id, edited('second'));
+    store.leave();
+    const [sent] = memory.core.callsTo('project_save_on_leave');
+    // The store's own write is changing the file: the revision it knew is no guard.
+    expect(sent.args.revision).toBeNull();
+    release();
+    await store.flush();
+    expect(stored(id)?.transcript.mediaLabel).toBe('second');
+    expect(projectWrites(id)).toHaveLength(1);
+    // The file changed by the request sent is not taken for another program's change.
+    expect(store.getState()).toMatchObject({ changedOutside: false, saveState: { kind: 'saved' } });
+  });
+});
+
 describe('the stored undo history of an opened project', () => {
   const fileText = (label: string) =>
     JSON.stringify({ id: 'k', name: 'Kept', createdAt: T0, updatedAt: T0, version: 5, transcript: { mediaLabel: label, clips: [] } });

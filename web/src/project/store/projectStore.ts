@@ -198,6 +198,12 @@ export class ProjectStore {
   /** The open project's file revision as this store last read or wrote it; null while unknown. */
   private diskRevision: string | null = null;
   private summaries: Promise<void> = Promise.resolve();
+  /** A project write of the save coordinator is under way: the file's revision is changing. */
+  private writing = false;
+  /** Counts the saves sent as the page went away; a write made from an older text then stays unsent. */
+  private leaves = 0;
+  /** A save sent as the page went away is still unanswered. */
+  private leaving = false;
 
   constructor(
     private readonly backend: ProjectBackend,
@@ -777,19 +783,37 @@ export class ProjectStore {
   private async writeProject(project: ProjectFile, text: string): Promise<boolean> {
     this.set({ saveState: { kind: 'saving' } });
     const known = this.diskRevision;
+    const leaves = this.leaves;
     let changedOutside = false;
+    let superseded = false;
     try {
       await this.enqueue(async () => {
-        // The file as another program left it is never overwritten without a word. A file that is
-        // gone holds nobody's change: it is written again.
-        const now = await this.backend.revision(project.id);
-        if (known !== null && now !== undefined && now !== known) {
-          changedOutside = true;
-          throw new Error(CHANGED_OUTSIDE);
+        // The page sent a later text as it went away.
+        const sentLater = () => (superseded = this.leaves !== leaves);
+        if (sentLater()) return;
+        this.writing = true;
+        try {
+          // The file as another program left it is never overwritten without a word. A file that is
+          // gone holds nobody's change: it is written again.
+          const now = await this.backend.revision(project.id);
+          // That text may have changed the revision meanwhile.
+          if (sentLater()) return;
+          if (known !== null && now !== undefined && now !== known) {
+            changedOutside = true;
+            throw new Error(CHANGED_OUTSIDE);
+          }
+          await this.backend.saveJson(project, text);
+          if (this.state.current?.id === project.id) this.diskRevision = (await this.backend.revision(project.id)) ?? null;
+        } finally {
+          this.writing = false;
         }
-        await this.backend.saveJson(project, text);
-        if (this.state.current?.id === project.id) this.diskRevision = (await this.backend.revision(project.id)) ?? null;
       });
+      if (superseded) {
+        if (this.state.current?.id === project.id) {
+          this.set({ saveState: this.unsaved() ? { kind: 'dirty' } : { kind: 'saved', at: this.now() } });
+        }
+        return false;
+      }
     } catch (error) {
       this.lastError = error instanceof Error ? error : new Error(errorText(error));
       if (changedOutside) {
@@ -837,6 +861,51 @@ export class ProjectStore {
     this.settle();
     const current = this.state.current;
     return current !== null && !this.deleted.has(current.id) && serializeProject(current) !== this.savedText();
+  }
+
+  /**
+   * The page is going away and runs no answer that comes later: the open project's unsaved text,
+   * with its undo history, goes to the core in one request sent now. An outside change the user was
+   * told of is not written over.
+   */
+  leave(): void {
+    this.settle(true);
+    this.cancelTimer();
+    const project = this.state.current;
+    if (!project || this.deleted.has(project.id) || this.state.changedOutside) return;
+    const text = serializeProject(project);
+    // A write under way may still put an older text on disk after one sent now.
+    if (text === this.savedText() && !this.writing) return;
+    const fingerprint = documentFingerprint(serializeDocument(project.transcript));
+    // The stored undo history is never written over before it is read.
+    const kept = this.keptHistory?.id === project.id && this.historyFor === null ? this.keptHistory.history : null;
+    const historyText = kept ? encodeHistory(kept, fingerprint) : undefined;
+    // A write of this store's own changes the revision on the way: the one known is no guard then.
+    const revision = this.writing || this.leaving ? null : this.diskRevision;
+    const previous = this.saved;
+    const sent = { text };
+    this.saved = sent;
+    this.leaves += 1;
+    this.leaving = true;
+    void this.backend.saveOnLeave(project, text, revision, historyText).then(
+      (now) => {
+        this.leaving = false;
+        if (this.state.current?.id !== project.id) return;
+        // The page stayed after all: later saves start from what the core wrote.
+        this.diskRevision = now ?? null;
+        this.savedFingerprint = fingerprint;
+        this.recent.delete(project.id);
+        this.replaceEntry(project);
+        if (kept && historyText !== undefined) this.writtenHistory = { history: kept, fingerprint, text: historyText };
+        if (this.state.current === project) this.set({ saveState: { kind: 'saved', at: this.now() } });
+      },
+      (error: unknown) => {
+        this.leaving = false;
+        console.warn('[projects] the project was not saved as the page went away', error);
+        if (this.saved === sent) this.saved = previous;
+        if (this.state.current === project) this.scheduleSave();
+      },
+    );
   }
 
   /** Writes every pending edit; throws the last save error when the open project is still unsaved. */
