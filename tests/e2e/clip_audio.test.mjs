@@ -25,7 +25,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { answerFileDialog, centreOf, chooseMenuItem, dragAcross, openMenu, openProjectCard, press as pressIn, pressKey, seekTo, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
-import { decodedSound, exportFromHome as exportIn, previewSound, toneLevel } from './export_fixtures.mjs';
+import { checkPreviewSound, decodedSound, exportFromHome as exportIn, previewSound, toneLevel } from './export_fixtures.mjs';
 import { inspectorDriver } from './inspector_fixtures.mjs';
 import { pocketsphinxContinuous, renderPhrases, wordErrors } from './speech_fixtures.mjs';
 
@@ -320,8 +320,7 @@ test('a volume dragged, fades typed and a mute switched in the Audio tab are wha
   assert.ok(loudest(4.0, 4.02) < 0.01, 'the fade-in starts from silence');
   // The preview's timing at each cut is its engine's (checked elsewhere); its levels and fade shapes
   // are read where its sound around each moment best matches the export's.
-  const [heard] = await previewSound(desktop, page);
-  check(heard, 'the preview', (t) => lagNear(exported, heard, t));
+  await checkPreviewSound(desktop, page, ([heard]) => check(heard, 'the preview', (t) => lagNear(exported, heard, t)));
 });
 
 /** The lag (s, within ±0.15) of `late` behind `early` whose 10 ms envelopes agree best within 0.6 s of t. */

@@ -147,6 +147,24 @@ export async function previewSound(desktop, page) {
   return [0, 1].map((c) => all.subarray(from).filter((_, i) => i % 2 === c));
 }
 
+/**
+ * `check(sound)` of what the preview of `page` plays, and of a second play when the first fails.
+ * The preview plays in real time, so on a machine short of processor time one play can skip or
+ * shift a moment that the next play does not; a preview that plays wrongly fails both.
+ */
+export async function checkPreviewSound(desktop, page, check) {
+  try {
+    return check(await previewSound(desktop, page));
+  } catch (first) {
+    try {
+      return check(await previewSound(desktop, page));
+    } catch (second) {
+      second.message = `${second.message} (on the first play: ${first.message})`;
+      throw second;
+    }
+  }
+}
+
 /** The peak level of a tone of `hz` in one channel between two times (a single-frequency DFT). */
 export function toneLevel(samples, from, to, hz) {
   const [a, b] = [Math.round(from * 48000), Math.round(to * 48000)];

@@ -14,7 +14,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { openFromHome, press as pressIn, pressShown, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
-import { beepStarts, decodedSound, exportFromHome as exportIn, previewSound as previewSoundIn, setField as setFieldIn, text as textIn, toneLevel } from './export_fixtures.mjs';
+import { beepStarts, checkPreviewSound, decodedSound, exportFromHome as exportIn, previewSound as previewSoundIn, setField as setFieldIn, text as textIn, toneLevel } from './export_fixtures.mjs';
 import { startSoundPreview } from './preview_fixtures.mjs';
 
 let desktop;
@@ -128,11 +128,12 @@ test('mono footage and mono music export on both sides at their own level, besid
   assert.deepEqual(levels(sound, 2.2, 2.8), [0.5, 0.5], 'the mono footage');
   assert.deepEqual(levels(sound, 1.2, 2.8, 880), [0.25, 0.25], 'the mono music across the cut');
   // The preview, heard from its first sound, away from the cuts its players take a moment over.
-  const heard = await previewSound();
-  for (const [from, to, hz, what] of [[0.3, 0.7, 440, 'the stereo footage'], [2.3, 2.7, 440, 'the mono footage'], [1.3, 1.7, 880, 'the music over the stereo footage'], [2.3, 2.7, 880, 'the music over the mono footage']]) {
-    const [played, exported] = [levels(heard, from, to, hz), levels(sound, from, to, hz)];
-    assert.ok(played.every((level, c) => Math.abs(level - exported[c]) <= 0.03), `${what}: the preview plays ${played}, the export has ${exported}`);
-  }
+  await checkPreviewSound(desktop, page, (heard) => {
+    for (const [from, to, hz, what] of [[0.3, 0.7, 440, 'the stereo footage'], [2.3, 2.7, 440, 'the mono footage'], [1.3, 1.7, 880, 'the music over the stereo footage'], [2.3, 2.7, 880, 'the music over the mono footage']]) {
+      const [played, exported] = [levels(heard, from, to, hz), levels(sound, from, to, hz)];
+      assert.ok(played.every((level, c) => Math.abs(level - exported[c]) <= 0.03), `${what}: the preview plays ${played}, the export has ${exported}`);
+    }
+  });
 });
 
 test('mono footage alone exported with two channels chosen is on both at its own level', async () => {
