@@ -418,12 +418,14 @@ test('empty space and an empty row are closed by their buttons, each undone by C
   await waitFor('the upper clip back on video track 2', async () => (await shape()) === 'c1@0 c2@0 u1@2');
   await waitFor('the track back in the project file', async () => saved().liftedClips[0].videoTrack === 2);
 
-  // Cut words that still play are marked on the storyline card, as one run from the first to the last.
+  // Cut words that still play are marked on the storyline card, as one run over what is skipped:
+  // from the first one's start to the next kept word's lead-in (0.1 s before it, at 1.3 s), on the
+  // footage's 25 fps frames.
   await openProject('Cut words talk');
   const cuts = () => page.evaluate(`[...document.querySelectorAll('${cardSelector('c1')} .timelineCut')].map((m) => m.title)`);
   await waitFor('the clip and the text', async () => (await shape()) === 'c1@0 t1@1', 30_000);
   await waitFor('the cut mark on the clip', async () => (await cuts()).length > 0, 30_000);
-  assert.deepEqual(await cuts(), ['0.60–1.30s cut']);
+  assert.deepEqual(await cuts(), ['0.60–1.28s cut']);
   // The text's entrance and its mirrored exit are strips named by their animations.
   const strips = () => page.evaluate(`[...document.querySelectorAll('${cardSelector('t1')} .timelineTransitionBlock[data-strip]')].map((b) => b.dataset.edge + ' ' + b.title)`);
   assert.deepEqual(await strips(), [
