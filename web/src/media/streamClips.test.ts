@@ -88,4 +88,14 @@ describe('splitting clips of multi-stream files into sound clips', { timeout: 60
     const older = sources.filter((s) => !s.audioStreamOf);
     expect(withStreamClips(state, ['c1'], older)).toBe(state);
   });
+
+  it('splits a placed clip beside a text and an effect on the upper tracks, which name no source', () => {
+    const above: LiftedClip[] = [
+      { ...clip('t1', 'text'), connectStartSec: 0, videoTrack: 1 },
+      { ...clip('z1', 'effect'), connectStartSec: 0, videoTrack: 2 },
+    ];
+    const state: TrackState = { clips: [clip('c1', 's1')], lifted: above, headGapSec: 0 };
+    const split = withStreamClips(state, ['c1'], sources);
+    expect(split.lifted.map((c) => c.sourceId).sort()).toEqual(['effect', 's1-audio-1', 's1-audio-2', 'text']);
+  });
 });

@@ -88,5 +88,8 @@ export function splitStreamClips(
 export function withStreamClips(state: TrackState, placedIds: readonly string[], sources: readonly ProjectSource[]): TrackState {
   const split = splitStreamClips(state, placedIds, sources);
   const known = new Set(sources.map((s) => s.id));
-  return split.newIds.length > 0 && split.state.lifted.every((c) => known.has(c.sourceId)) ? split.state : state;
+  // Only the new sound clips are looked at: texts and effects on the upper tracks name no source.
+  const added = new Set(split.newIds);
+  const named = split.state.lifted.filter((c) => added.has(c.id)).every((c) => known.has(c.sourceId));
+  return split.newIds.length > 0 && named ? split.state : state;
 }
