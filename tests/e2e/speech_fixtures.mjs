@@ -12,7 +12,7 @@
 //   node speech_fixtures.mjs continuous <file.wav>
 
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -402,4 +402,17 @@ if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.ar
     process.stderr.write('usage: speech_fixtures.mjs render <target.wav> <spec json> | continuous <file.wav>\n');
     process.exit(2);
   }
+}
+
+/**
+ * The parts of transcription runs the application of `desktop` has saved to take up again after a
+ * crash (files named by the run and the part), each with its modification time.
+ */
+export function savedTranscriptionParts(desktop) {
+  const folder = path.join(desktop.appDataDir, 'transcription-recovery');
+  return new Map(
+    (existsSync(folder) ? readdirSync(folder) : [])
+      .filter((name) => /^[0-9a-f]{64}\.[0-9a-f]{64}\.json$/.test(name))
+      .map((name) => [name, statSync(path.join(folder, name)).mtimeMs]),
+  );
 }

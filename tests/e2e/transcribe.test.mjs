@@ -13,7 +13,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -35,7 +35,7 @@ import {
   waitFor,
   writeProjectFile,
 } from './desktop.mjs';
-import { alignWords, renderPhrases } from './speech_fixtures.mjs';
+import { alignWords, renderPhrases, savedTranscriptionParts } from './speech_fixtures.mjs';
 
 // The clip's phrases and the silences before, between and after them. The edit leaves out the
 // fifth phrase, so the kept sound joins two stretches of the source; it is long enough for two
@@ -74,14 +74,7 @@ let older;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
 const readProject = (id = 'talk') => JSON.parse(readFileSync(path.join(projectsDir, `${id}.json`), 'utf8')).transcript;
-const recoveryDir = () => path.join(desktop.appDataDir, 'transcription-recovery');
-/** The chunk files saved in the recovery folder, with their modification times. */
-const savedChunks = () =>
-  new Map(
-    (existsSync(recoveryDir()) ? readdirSync(recoveryDir()) : [])
-      .filter((name) => /^[0-9a-f]{64}\.[0-9a-f]{64}\.json$/.test(name))
-      .map((name) => [name, statSync(path.join(recoveryDir(), name)).mtimeMs]),
-  );
+const savedChunks = () => savedTranscriptionParts(desktop);
 /** The run prefixes of the chunk files saved in the recovery folder. */
 const savedRuns = () => new Set([...savedChunks().keys()].map((name) => name.split('.')[0]));
 const storylineLength = (doc) => doc.clips.reduce((sum, clip) => sum + (clip.out - clip.in), 0);

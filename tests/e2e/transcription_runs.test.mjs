@@ -36,7 +36,7 @@ import {
   waitFor,
   writeProjectFile,
 } from './desktop.mjs';
-import { alignWords, renderPhrases } from './speech_fixtures.mjs';
+import { alignWords, renderPhrases, savedTranscriptionParts } from './speech_fixtures.mjs';
 
 const SENTENCES = [
   'please open the project',
@@ -66,14 +66,7 @@ let several;
 let again;
 
 const readProject = (id) => JSON.parse(readFileSync(path.join(projectsDir, `${id}.json`), 'utf8')).transcript;
-const recoveryDir = () => path.join(desktop.appDataDir, 'transcription-recovery');
-/** The saved chunk files of the recovery folder with their modification times. */
-const savedChunks = () =>
-  new Map(
-    (existsSync(recoveryDir()) ? readdirSync(recoveryDir()) : [])
-      .filter((name) => /^[0-9a-f]{64}\.[0-9a-f]{64}\.json$/.test(name))
-      .map((name) => [name, statSync(path.join(recoveryDir(), name)).mtimeMs]),
-  );
+const savedChunks = () => savedTranscriptionParts(desktop);
 /** The transcription scratch files in the application's work folder. */
 const scratchFiles = () => {
   const work = path.join(desktop.cacheHome, APP_ID, 'work');
