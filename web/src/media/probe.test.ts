@@ -57,6 +57,13 @@ beforeAll(async () => {
     '-metadata', 'com.apple.quicktime.creationdate=2024-03-01T23:30:00-02:00', '-movflags', 'use_metadata_tags',
     '-c:v', 'libx264', '-shortest', clip('phone.mov'),
   );
+  // Of a 120 fps picture, frames 3 and 5 ticks apart in turn (60 of them, the last at 235/120 s),
+  // as a browser's recorder writes them: the container reports 120 a second.
+  const uneven = ['-f', 'lavfi', '-i', 'testsrc=s=64x48:r=120:d=2', '-vf', "select='eq(mod(n\\,8)\\,0)+eq(mod(n\\,8)\\,3)'", '-fps_mode', 'vfr'];
+  await ffmpeg(...uneven, '-c:v', 'libvpx-vp9', '-deadline', 'realtime', '-cpu-used', '8', clip('uneven.webm'));
+  await ffmpeg(...uneven, '-c:v', 'libx264', '-preset', 'ultrafast', clip('uneven.mkv'));
+  await ffmpeg(...uneven, '-c:v', 'libx264', '-preset', 'ultrafast', clip('uneven.mp4'));
+  await ffmpeg('-f', 'lavfi', '-i', 'testsrc=s=64x48:r=30000/1001:d=1', '-c:v', 'libvpx-vp9', '-deadline', 'realtime', '-cpu-used', '8', clip('ntsc.webm'));
   await ffmpeg('-f', 'lavfi', '-i', 'color=red:s=40x30', '-frames:v', '1', clip('IMG_20230102_101112.png'));
   await ffmpeg('-f', 'lavfi', '-i', 'color=blue:s=40x30', '-frames:v', '1', clip('cover.png'));
   await ffmpeg('-f', 'lavfi', '-i', 'sine=d=0.3', '-i', clip('cover.png'), '-map', '0', '-map', '1', '-c:a', 'libmp3lame', '-c:v', 'png', '-disposition:v', 'attached_pic', clip('tagged.mp3'));
@@ -132,6 +139,23 @@ describe('readMediaInfo over generated files', { timeout: 60_000 }, () => {
     expect(error.name).toBe('ImportError');
     expect(error.stage).toBe('probe');
     expect(error.message).toMatch(/^Could not read broken\. ffprobe exited with code 1\./);
+  });
+
+  it.each([
+    // The frames' own mean rate, not the 120 the container reports.
+    ['uneven.webm', (59 * 120) / 235],
+    ['uneven.mkv', (59 * 120) / 235],
+    // A steady rate is kept exactly as reported, in Matroska as elsewhere.
+    ['ntsc.webm', 30000 / 1001],
+  ])('%s is read at %d frames a second', async (name, rate) => {
+    const { info } = await readMediaInfo(runner, clip(name));
+    expect(Math.abs(info.frameRate! - rate)).toBeLessThan(name === 'ntsc.webm' ? 1e-9 : 0.1);
+  });
+
+  it('keeps the rate an MP4 reports', async () => {
+    const reported = JSON.parse(await runner.probe(probeArgs(clip('uneven.mp4')))) as { streams: { avg_frame_rate: string }[] };
+    const [n, d] = reported.streams[0]!.avg_frame_rate.split('/').map(Number) as [number, number];
+    expect((await readMediaInfo(runner, clip('uneven.mp4'))).info.frameRate).toBe(n / d);
   });
 
   it('measures the keyframe spacing of a real file', async () => {

@@ -404,6 +404,10 @@ export async function readMediaInfo(
     throw new ImportError(`Could not read ${name}. ${(error as Error)?.message ?? String(error)}`, 'probe', { cause: error });
   }
   const capture = captureKeyOf(probeText, path);
+  if (info.hasVideo && RATE_FROM_PACKETS.test(formatName(probeText))) {
+    const frameRate = await packetFrameRate(runner, path, info, options.signal);
+    if (frameRate !== undefined) info.frameRate = frameRate;
+  }
   if (isPicturePath(path) && info.hasVideo && !info.hasAudio) {
     info.isImage = true;
     info.duration = STILL_DURATION;
@@ -415,22 +419,66 @@ export async function readMediaInfo(
   return result;
 }
 
+// ---- frame rate of uneven frames ------------------------------------------------------------
+
+// Matroska and WebM store no frame rate: ffprobe reports the stream's default frame length, which
+// a recorder whose frames come unevenly writes as its finest step (120 a second for frames 4 or 5
+// ticks of 1/120 s apart), far above the rate the frames really come at.
+const RATE_FROM_PACKETS = /(?:^|,)(?:matroska|webm)(?:,|$)/;
+const RATE_SAMPLE_PACKETS = 1000;
+/** How far the frames' own rate may lie from the reported one before it is not believed. */
+const RATE_TOLERANCE = 0.05;
+
+function formatName(probeText: string): string {
+  try {
+    const report: unknown = JSON.parse(probeText);
+    return isObject(report) && isObject(report.format) ? (text(report.format.format_name) ?? '') : '';
+  } catch {
+    return '';
+  }
+}
+
+/** Frames a second over the first packets of the video stream, when it differs from the reported rate. */
+async function packetFrameRate(runner: FfmpegRunner, path: string, info: SourceInfo, signal?: AbortSignal) {
+  let measured: number | null;
+  try {
+    const packets = await runner.probe(keyframeProbeArgs(path, info.videoStreamIndex, RATE_SAMPLE_PACKETS), signal);
+    const spacing = averageSpacing(packetTimes(packets, false));
+    measured = spacing === null ? null : 1 / spacing;
+  } catch (error) {
+    if (isAbortError(error)) throw error;
+    console.warn('[probe] could not read the packet times; keeping the reported frame rate', error);
+    return info.frameRate;
+  }
+  const reported = info.frameRate;
+  if (measured === null || (reported !== undefined && Math.abs(measured - reported) <= reported * RATE_TOLERANCE)) return reported;
+  return measured;
+}
+
 // ---- keyframes, colour tags, tone mapping ---------------------------------------------------
 
-/** The mean spacing in seconds of the keyframes in a keyframe probe's lines; null when unknown. */
-export function averageKeyframeInterval(probeText: string): number | null {
+/** The times of a packet probe's lines ("time,flags"), sorted; only keyframes' when `keyOnly`. */
+function packetTimes(probeText: string, keyOnly: boolean): number[] {
   const times: number[] = [];
   for (const line of probeText.split('\n')) {
     if (line.trim() === '') continue;
     const comma = line.lastIndexOf(',');
-    if (comma < 0 || !line.slice(comma + 1).includes('K')) continue;
+    if (comma < 0 || (keyOnly && !line.slice(comma + 1).includes('K'))) continue;
     const time = Number.parseFloat(line.slice(0, comma));
     if (Number.isFinite(time)) times.push(time);
   }
+  return times.sort((a, b) => a - b);
+}
+
+function averageSpacing(times: readonly number[]): number | null {
   if (times.length < 2) return null;
-  times.sort((a, b) => a - b);
   const spacing = (times[times.length - 1]! - times[0]!) / (times.length - 1);
   return spacing > 0 ? spacing : null;
+}
+
+/** The mean spacing in seconds of the keyframes in a keyframe probe's lines; null when unknown. */
+export function averageKeyframeInterval(probeText: string): number | null {
+  return averageSpacing(packetTimes(probeText, true));
 }
 
 export interface ColourTags {
