@@ -12,7 +12,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { openFromHome, waitFor, writeProjectFile } from './desktop.mjs';
-import { decodedSound, exportFromHome, previewSound, toneLevel } from './export_fixtures.mjs';
+import { checkPreviewSound, decodedSound, exportFromHome, toneLevel } from './export_fixtures.mjs';
 import { startSoundPreview } from './preview_fixtures.mjs';
 
 let desktop;
@@ -103,8 +103,7 @@ for (const name of ['Cut id', 'Own mask']) {
     // word's lead-in at 3.3 s: the stretch the preview and the export skip.
     assert.deepEqual(shown, { seek: CLIPS, timeline: CLIPS, marks: ['2.80–3.30s cut'] });
 
-    const played = await previewSound(desktop, page);
-    assertHeard(played[0], 'the preview');
+    await checkPreviewSound(desktop, page, ([left]) => assertHeard(left, 'the preview'));
 
     const file = await exportFromHome(page, exportsDir, name);
     const [picture, sound] = ['v:0', 'a:0'].map((stream) =>
