@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
-import { expandStreamSources } from '../../media/mediaSources';
 import { completedScreenCameraPairs, placeScreenCameraPair } from './screenCameraTakes';
 
 const source = (id: string, sourcePath: string, width: number, height: number, duration = 10): ProjectSource => ({
@@ -47,34 +46,13 @@ describe('a screen-and-camera take imported as it was recorded', () => {
   it('appends the screen take and lays the camera take over it on video track 1 at the same start', async () => {
     const [pair] = await completedScreenCameraPairs([screen, camera], [], reader({ '/takes/Take 1 Camera.layout.json': record }));
     const earlier: ProjectClip = { id: 'c1', sourceId: 's0', in: 0, out: 4, transcript: null, mask: null, trimmedGaps: [] };
-    const edit = placeScreenCameraPair({ clips: [earlier], liftedClips: [], headGapSec: 1 }, pair!, { width: 1920, height: 1080 }, [screen, camera]);
+    const edit = placeScreenCameraPair({ clips: [earlier], liftedClips: [], headGapSec: 1 }, pair!, { width: 1920, height: 1080 });
     expect(edit?.clips.map((c) => [c.sourceId, c.in, c.out])).toEqual([['s0', 0, 4], ['s1', 0, 10]]);
     expect(edit?.lifted).toHaveLength(1);
     const [lifted] = edit!.lifted!;
     expect(lifted).toMatchObject({ sourceId: 's2', in: 0, out: 9.5, connectStartSec: 5, videoTrack: 1, transform: { x: 37.5, y: 37.5, scale: 33.333, rotation: 0 } });
     expect(new Set([...edit!.clips.map((c) => c.id), lifted!.id]).size).toBe(3);
     // A camera take whose picture size is unknown is not placed.
-    expect(placeScreenCameraPair({ clips: [], liftedClips: [], headGapSec: 0 }, { ...pair!, camera: { ...camera, info: { duration: 9.5, hasVideo: true } } }, { width: 1920, height: 1080 }, [screen, camera])).toBeNull();
-  });
-
-  it('gives a screen take with the microphone and the computer sound apart a sound clip for each', async () => {
-    const streams = [{ index: 1 }, { index: 2 }];
-    const twoStreams: ProjectSource = { ...screen, info: { ...screen.info, audioStreams: streams } };
-    const [pair] = await completedScreenCameraPairs([twoStreams, camera], [], reader({ '/takes/Take 1 Camera.layout.json': record }));
-    const sources = expandStreamSources([twoStreams, camera]);
-    const edit = placeScreenCameraPair({ clips: [], liftedClips: [], headGapSec: 0 }, pair!, { width: 1920, height: 1080 }, sources)!;
-    // The picture keeps no sound of its own; each stream plays once, over the whole take.
-    expect(edit.clips).toMatchObject([{ sourceId: 's1', audioEnabled: false, linked: false }]);
-    const sound = edit.lifted!.filter((c) => c.videoEnabled === false);
-    expect(sound.map((c) => [c.sourceId, c.in, c.out, c.connectStartSec, c.audioEnabled])).toEqual([
-      ['s1-audio-1', 0, 10, 0, true],
-      ['s1-audio-2', 0, 10, 0, true],
-    ]);
-    expect(new Set(sound.map((c) => c.audioTrack)).size).toBe(2);
-    expect(edit.lifted!.find((c) => c.sourceId === 's2')).toMatchObject({ videoTrack: 1, connectStartSec: 0 });
-    // A project that holds no source per stream keeps the take playing its first stream.
-    const plain = placeScreenCameraPair({ clips: [], liftedClips: [], headGapSec: 0 }, pair!, { width: 1920, height: 1080 }, [twoStreams, camera])!;
-    expect(plain.clips[0]!.audioEnabled).not.toBe(false);
-    expect(plain.lifted!.map((c) => c.sourceId)).toEqual(['s2']);
+    expect(placeScreenCameraPair({ clips: [], liftedClips: [], headGapSec: 0 }, { ...pair!, camera: { ...camera, info: { duration: 9.5, hasVideo: true } } }, { width: 1920, height: 1080 })).toBeNull();
   });
 });

@@ -2,14 +2,12 @@
 // "<name><ext>" and its camera recording "<name> Camera<ext>" are both in the project and the camera
 // layout record beside them is one the editor accepts, the screen recording is appended to the
 // storyline and the camera recording goes on video track 1 at the same start, placed over the spot
-// where the camera card sat on the screen; a screen recording with the microphone and the computer's
-// sound as separate streams gets a sound clip for each under it. A record that is missing or refused
-// leaves both files in the media only.
+// where the camera card sat on the screen. A record that is missing or refused leaves both files in
+// the media only.
 
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { storylineStarts } from '../../project/model/tracks';
-import { withStreamClips } from '../../media/streamClips';
 import { cameraLayoutPath, cameraPlacement, readCameraLayout, screenFileOfCamera, type CameraLayoutRecord, type PictureSize } from '../../recording/cameraLayout';
 import { addMediaClip } from '../clip_ops/media';
 import { idMakerFor } from '../clip_ops/ids';
@@ -47,15 +45,11 @@ export async function completedScreenCameraPairs(
   return pairs;
 }
 
-/**
- * The edit that places one pair, or null when a picture size or a duration is unknown. `sources` are
- * the project's with those just added, per-stream sources included.
- */
+/** The edit that places one pair, or null when a picture size or a duration is unknown. */
 export function placeScreenCameraPair(
   tip: { clips: readonly ProjectClip[]; liftedClips: readonly LiftedClip[]; headGapSec: number },
   pair: ScreenCameraPair,
   canvas: PictureSize,
-  sources: readonly ProjectSource[],
 ): ClipEdit | null {
   const transform = cameraPlacement(pair.layout, canvas, pictureOf(pair.screen), pictureOf(pair.camera));
   const duration = pair.camera.info.duration;
@@ -84,6 +78,5 @@ export function placeScreenCameraPair(
     videoTrack: 1,
     transform,
   };
-  const state = { clips: placed.clips, headGapSec: tip.headGapSec, lifted: [...tip.liftedClips, camera] };
-  return withStreamClips(state, [placed.newId], sources);
+  return { clips: placed.clips, headGapSec: tip.headGapSec, lifted: [...tip.liftedClips, camera] };
 }

@@ -7,7 +7,6 @@ import { useCallback, useEffect, useRef, type MutableRefObject } from 'react';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import type { ImportOptions } from '../../media/mediaImport';
-import { expandStreamSources } from '../../media/mediaSources';
 import { listenRecorder } from '../../recording/recorderCore';
 import {
   clearVoiceoverPath,
@@ -296,12 +295,8 @@ export function useVoiceoverTarget(inputs: VoiceoverTargetInputs): (paths: reado
         }
         placeWaiting();
         const now = live.current;
-        // The import gave each file with several sound streams a source per stream, which the page's
-        // list may not hold yet.
-        const known = new Set(now.sources.map((s) => s.id));
-        const sources = [...now.sources, ...expandStreamSources(added).filter((s) => !known.has(s.id))];
         for (const pair of await completedScreenCameraPairs(added, now.sources, readTextFile)) {
-          const edit = placeScreenCameraPair(now.tip.current, pair, now.canvas(), sources);
+          const edit = placeScreenCameraPair(now.tip.current, pair, now.canvas());
           if (edit) now.applyClips(edit);
         }
       } finally {
