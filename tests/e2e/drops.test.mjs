@@ -2,7 +2,8 @@
 // drag source of the tests' own onto the real application. The shell hands the drag to the page as
 // window drop events, and the page imports the dropped file and folder into the open project
 // through the media import, with the real ffprobe. While the drag rests over the window, its overlay
-// says what a drop adds.
+// says what a drop adds. A camera file with two sound streams dropped so keeps its voice, on the
+// second stream, wherever it is then placed: inserted at the playhead, or copied and pasted.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -10,7 +11,9 @@ import { mkdirSync, openSync, readdirSync, readFileSync, writeFileSync } from 'n
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { sleep, startDesktop, waitFor } from './desktop.mjs';
+import { centreOf, press, sleep, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
+import { closeExportDialog, exportFromEditor } from './export_fixtures.mjs';
+import { pocketsphinxContinuous, renderPhrases } from './speech_fixtures.mjs';
 
 const DRAG_EVENTS = ['window://drag-enter', 'window://drag-over', 'window://drag-leave', 'window://drag-drop'];
 
@@ -46,7 +49,7 @@ async function startDragSource(paths) {
     const ids = desktop.windows('lq-drag-source');
     return ids.length > 0 ? ids : undefined;
   });
-  return { id, lines };
+  return { id, lines, process: source };
 }
 
 /**
@@ -175,3 +178,57 @@ test('files dragged over the window and taken back are a leave, and nothing is i
   await sleep(1000);
   assert.equal(readProject(projectFile).transcript.sources.length, 2);
 });
+
+/** A right-click on the first uncovered point of `selector`, and its menu's item `label` chosen. */
+async function chooseFromMenu(selector, label) {
+  const at = await uncoveredPoint(page, selector);
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, ...at, button: 'right', buttons: type === 'mousePressed' ? 2 : 0, clickCount: 1 });
+  }
+  await press(page, label, '[role="menu"] [role="menuitem"]', label);
+}
+
+test('a camera file with its voice on the second sound stream, dropped, inserted at the playhead and pasted, is heard twice in the export', async () => {
+  const words = ['my', 'brother', 'plays', 'every', 'night', 'beautiful', 'garden', 'problem', 'today', 'telephone', 'number', 'seven'];
+  const speech = renderPhrases(words, [0.6, ...words.slice(1).map(() => 0.3), 0.6], path.join(media, 'talk48.wav'), { rate: 48000 });
+  const camera = path.join(media, 'camera.mkv');
+  const d = String(speech.duration);
+  // Stream 1 is silent; the voice is on stream 2 only.
+  execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', `testsrc2=s=320x180:r=30:d=${d}`, '-f', 'lavfi', '-i', `anullsrc=r=48000:cl=stereo:d=${d}`,
+    '-i', speech.path, '-map', '0:v', '-map', '1:a', '-map', '2:a', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-t', d, camera]);
+  source.process.kill();
+  source = await startDragSource([camera]);
+  execFileSync('xdotool', ['windowmove', '--sync', source.id, '0', '0'], { env: desktop.env });
+  await dragPointer([SOURCE_POINT, target]);
+  const read = () => readProject(projectFile).transcript;
+  const imported = await waitFor('the camera file and a source per stream in the project', () => {
+    const { sources } = read();
+    const parent = sources.find((s) => s.sourcePath === camera && !s.audioStreamOf);
+    return parent && sources.filter((s) => s.audioStreamOf === parent.id).length === 2 ? { parent, sources } : undefined;
+  }, 30_000);
+  const streamOf = (id) => imported.sources.find((s) => s.id === id)?.info.audioStreamIndex;
+  const card = `.lq-media-card[data-pool-id="${imported.parent.id}"]`;
+  await waitFor('the camera card', () => centreOf(page, card));
+
+  await chooseFromMenu(card, 'Insert at playhead');
+  const inserted = await waitFor('the camera clip in the project file', () => (read().clips?.length === 1 ? read() : undefined), 15_000);
+  // The picture has no sound of its own; each stream plays from a sound clip under it.
+  assert.equal(inserted.clips[0].audioEnabled, false, JSON.stringify(inserted.clips));
+  assert.deepEqual(inserted.liftedClips.map((c) => streamOf(c.sourceId)).sort(), [1, 2], JSON.stringify(inserted.liftedClips));
+
+  await chooseFromMenu('.timelineClipCard[data-lane="video"][data-clip-id]', 'Copy');
+  await chooseFromMenu('.timelineClipCard[data-lane="video"][data-clip-id]', 'Paste at playhead');
+  const pasted = await waitFor('the pasted clip in the project file', () => (read().clips?.length === 2 ? read() : undefined), 15_000);
+  const length = speech.duration;
+  const starts = pasted.liftedClips.filter((c) => streamOf(c.sourceId) === 2).map((c) => c.connectStartSec).sort((a, b) => a - b);
+  assert.equal(starts.length, 2, JSON.stringify(pasted.liftedClips));
+  assert.ok(Math.abs(starts[0]) < 0.01 && Math.abs(starts[1] - length) < 0.05, `the voice's clips start at ${starts.join(', ')} s`);
+
+  const file = await exportFromEditor(page);
+  await closeExportDialog(page);
+  const heard = pocketsphinxContinuous(file).map((w) => w.text);
+  for (const word of ['beautiful', 'problem', 'telephone']) {
+    assert.equal(heard.filter((w) => w === word).length, 2, `"${word}" in the export, which says "${heard.join(' ')}"`);
+  }
+});
+
