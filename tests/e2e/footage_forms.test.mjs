@@ -3,9 +3,9 @@
 // with the built-in engine, one word cut by a double click and Delete, and the Export dialog. The
 // same speech (festival's HTS voice, word by word with silences of known length, so every word's
 // true onset is known) is put into each form: 29.97 fps MP4, a browser's WebM (VP9 and Opus, its
-// frames at 24 to 30 a second), a camera's MKV whose voice is on its second sound stream, a phone's
-// upright MOV (stored landscape with a quarter-turn rotation, its sound 44.1 kHz mono) and an M4A
-// with no picture. Each form's words are held against the truth and against the words the engine
+// frames at 24 to 30 a second) and a screen recorder's (at 30 a second on average), a camera's MKV
+// whose voice is on its second sound stream, a phone's upright MOV (stored landscape with a
+// quarter-turn rotation, its sound 44.1 kHz mono) and an M4A with no picture. Each form's words are held against the truth and against the words the engine
 // hears in the plain MP4, each cut against the frame grid, and each export by ffprobe, by its
 // pixels, by a clapperboard's flash and beep and by pocketsphinx hearing its sound again; the MKV's
 // preview is heard too, and the MKV is also dragged from its card onto the timeline and placed by
@@ -62,7 +62,7 @@ let assistant;
 const press = (what, selector, text) => pressIn(page, what, selector, text);
 const ffmpeg = (...args) => execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', ...args]);
 const probe = (file) =>
-  JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration:stream=codec_type,width,height,duration', '-of', 'json', file], { encoding: 'utf8' }));
+  JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration:stream=codec_type,width,height,duration,avg_frame_rate', '-of', 'json', file], { encoding: 'utf8' }));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const storylineLength = (doc) => doc.clips.reduce((sum, clip) => sum + (clip.out - clip.in), 0);
 
@@ -89,6 +89,10 @@ before(async () => {
   forms.webm = path.join(dir, 'recording.webm');
   ffmpeg(...picture('testsrc2=s=320x180:r=120'), '-i', clapped, '-vf', `select='isnan(prev_selected_n)+gte(n-prev_selected_n\\,4+mod(floor(n/9)\\,2))',${flash}`,
     '-fps_mode', 'vfr', '-c:v', 'libvpx-vp9', '-deadline', 'realtime', '-cpu-used', '8', '-b:v', '300k', '-c:a', 'libopus', '-t', d, forms.webm);
+  // A screen recorder's frames, 3 and 5 ticks of 1/120 s apart in turn: 30 a second on average.
+  forms.webm30 = path.join(dir, 'screen.webm');
+  ffmpeg(...picture('testsrc2=s=320x180:r=120'), '-i', clapped, '-vf', `select='eq(mod(n\\,8)\\,0)+eq(mod(n\\,8)\\,3)',${flash}`,
+    '-fps_mode', 'vfr', '-c:v', 'libvpx-vp9', '-deadline', 'realtime', '-cpu-used', '8', '-b:v', '300k', '-c:a', 'libopus', '-t', d, forms.webm30);
   // A camera's two microphones: the first was off, the voice is on the second.
   forms.mkv = path.join(dir, 'camera.mkv');
   ffmpeg(...picture('testsrc2=s=320x180:r=30'), '-f', 'lavfi', '-i', `anullsrc=r=48000:cl=stereo:d=${d}`, '-i', speech.path,
@@ -254,14 +258,19 @@ function assertHeard(file, what) {
   for (const kept of ['beautiful', 'problem', 'telephone']) assert.ok(heard.includes(kept), `${what} does not say "${kept}": "${heard.join(' ')}"`);
 }
 
-/** Exports with the dialog's choices, closes it and checks the file lasts as long as the edit; its probe. */
+/**
+ * Exports with the dialog's choices, closes it and checks the file lasts as long as the edit (its
+ * picture to within a frame of the export's rate, being whole frames); its probe.
+ */
 async function exportEdit(doc, what) {
   const file = await exportFromEditor(page);
   await closeExportDialog(page);
   const probed = probe(file);
   const length = storylineLength(doc);
   for (const stream of probed.streams) {
-    assert.ok(Math.abs(Number(stream.duration) - length) <= 0.05, `${what}: its ${stream.codec_type} lasts ${stream.duration} s, the edit ${length.toFixed(3)} s`);
+    const [n, d] = stream.codec_type === 'video' ? stream.avg_frame_rate.split('/').map(Number) : [1, 0];
+    const near = Math.max(0.05, 0.02 + d / n);
+    assert.ok(Math.abs(Number(stream.duration) - length) <= near, `${what}: its ${stream.codec_type} lasts ${stream.duration} s, the edit ${length.toFixed(3)} s`);
   }
   return { file, probed };
 }
@@ -291,6 +300,18 @@ test('a WebM recording (VP9, Opus, uneven frames): its words are where the same 
   const { file } = await exportEdit(cut, 'the WebM export');
   assertHeard(file, 'the WebM export');
   assertInStep(forms.webm, file, 24, 'the WebM export');
+});
+
+test('a WebM screen recording at 30 frames a second on average: read and exported at 30, sound and picture in step', async () => {
+  const { placed } = await newProjectWith(forms.webm30);
+  const times = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'packet=pts_time', '-of', 'csv=p=0', forms.webm30], { encoding: 'utf8' })
+    .split('\n').filter((line) => line.trim() !== '').map(Number).sort((a, b) => a - b);
+  const truth = (times.length - 1) / (times.at(-1) - times[0]);
+  const { frameRate } = placed.sources.find((s) => s.id === placed.clips[0].sourceId).info;
+  assert.ok(Math.abs(frameRate - truth) <= 1, `the recording is read at ${frameRate} frames a second; its frames come at ${truth.toFixed(2)}`);
+  const { file, probed } = await exportEdit(placed, 'the screen recording\'s export');
+  assert.equal(probed.streams.find((s) => s.codec_type === 'video').avg_frame_rate, '30/1', 'the export\'s frame rate');
+  assertInStep(forms.webm30, file, 30, 'the screen recording\'s export');
 });
 
 test('an MKV whose voice is on its second sound stream: that stream is placed, transcribed, cut and heard in the export', async () => {
