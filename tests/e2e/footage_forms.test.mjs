@@ -309,6 +309,7 @@ test('a WebM screen recording at 30 frames a second on average: read and exporte
   const truth = (times.length - 1) / (times.at(-1) - times[0]);
   const { frameRate } = placed.sources.find((s) => s.id === placed.clips[0].sourceId).info;
   assert.ok(Math.abs(frameRate - truth) <= 1, `the recording is read at ${frameRate} frames a second; its frames come at ${truth.toFixed(2)}`);
+  await waitFor('the canvas button at 30 fps', () => page.evaluate(`document.querySelector('button.lq-canvas-button')?.textContent.endsWith(' · 30fps')`));
   const { file, probed } = await exportEdit(placed, 'the screen recording\'s export');
   assert.equal(probed.streams.find((s) => s.codec_type === 'video').avg_frame_rate, '30/1', 'the export\'s frame rate');
   assertInStep(forms.webm30, file, 30, 'the screen recording\'s export');
