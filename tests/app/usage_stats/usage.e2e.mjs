@@ -100,7 +100,9 @@ test('a session is begun, checkpointed into uploads and retried; the device fact
       const checkpoint = await invoke('usage_stats_checkpoint', { snapshot, finished: true });
       assert.deepEqual(checkpoint, { ok: true, value: null });
       const outbox = JSON.parse(readFileSync(appFile('usage-outbox.json'), 'utf8'));
-      assert.equal(outbox.sessions[0].ended, true);
+      // The page begins a session of its own once usage stats are on; this one is found by its id.
+      const session = outbox.sessions.find((s) => s.id === snapshot.id);
+      assert.equal(session?.ended, true, JSON.stringify(outbox.sessions));
       assert.equal(outbox.pending.length, 1);
       const body = outbox.pending[0].payload;
       assert.deepEqual(body.events, [{ count: 2, detail: null, item: null, name: 'export_done', value: null }]);
