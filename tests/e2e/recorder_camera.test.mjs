@@ -13,7 +13,7 @@ import { readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, dragAcross, openMenu, press, pressShown, startDesktop, waitFor } from './desktop.mjs';
+import { chooseMenuItem, dragAcross, openMenu, press, pressShown, sleep, startDesktop, waitFor } from './desktop.mjs';
 import { colourNear, launchRecorder, patchColours, recorderDriver, sineLevelDb } from './recording_fixtures.mjs';
 
 let desktop;
@@ -114,7 +114,15 @@ test('Screen and camera from the home screen: one screen video with the micropho
     frame?.scrollIntoView({ block: 'center' });
     return frame && handle ? { frame: at(frame), handle: at(handle) } : undefined;
   })()`);
-  const { frame, handle } = await waitFor('the rectangle framing editor', rects, 20_000);
+  // Read once it has stood still for a moment: on two loaded cores a drag made where it was first
+  // read left the framing as it was.
+  const still = async () => {
+    const first = await rects();
+    await sleep(150);
+    const second = await rects();
+    return first && JSON.stringify(first) === JSON.stringify(second) ? second : undefined;
+  };
+  const { frame, handle } = await waitFor('the rectangle framing editor standing still', still, 20_000);
   // Pressed at its middle, on the frame's edge: the pill is whole there, not cut by the frame.
   const from = { x: handle.x + handle.width / 2, y: handle.y + handle.height / 2 };
   await dragAcross(card, from, { x: frame.x + frame.width / 2, y: from.y }, 12);
