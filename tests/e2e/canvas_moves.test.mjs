@@ -45,48 +45,38 @@ before(async () => {
   const green = make('0x20b048', path.join(mediaDir, 'green.mp4'));
   const info = { duration: 8, hasAudio: false, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264' };
   const clip = (id, sourceId, extra = {}) => ({ id, sourceId, in: 0, out: 8, transcript: null, mask: null, trimmedGaps: [], ...extra });
-  writeProjectFile(projectsDir, {
-    id: 'zoomed',
-    name: 'Zoomed',
-    transcript: {
-      kind: 'video',
-      sources: [
-        { id: 'red', sourcePath: red, proxyPath: red, info },
-        { id: 'green', sourcePath: green, proxyPath: green, info },
-      ],
-      clips: [clip('c1', 'red')],
-      liftedClips: [
-        // Left of the middle at 30 %: 0.15..0.45 across and 0.35..0.65 down before the zoom.
-        clip('v1', 'green', { connectStartSec: 0, videoTrack: 1, transform: { x: -20, y: 0, scale: 30, rotation: 0 } }),
-        // In its automatic length (120 %: 1.581 s); its last framing holds after it.
-        { ...clip('z1', 'effect', { out: 1.581 }), connectStartSec: 0, videoTrack: 6, effect: 'zoomIn' },
-        // From 5 s, all dark but a square 0.6..0.8 across and 0.4..0.6 down before the zoom.
-        { ...clip('s1', 'effect', { out: 3 }), connectStartSec: 5, videoTrack: 5, effect: 'spotlight', spotlight: { strength: 100, shape: 'rect', x: 70, y: 50, w: 20, h: 20, feather: 0, rounding: 0 } },
-      ],
-      output: { width: 1280, height: 720 },
-    },
-  });
-  writeProjectFile(projectsDir, {
-    id: 'zoomed-group',
-    name: 'Zoomed group',
-    transcript: {
-      kind: 'video',
-      sources: [
-        { id: 'red', sourcePath: red, proxyPath: red, info },
-        { id: 'green', sourcePath: green, proxyPath: green, info },
-      ],
-      clips: [clip('c1', 'red')],
-      liftedClips: [
-        // 0.15..0.45 across and 0.35..0.65 down before the zoom; 0.08..0.44 and 0.32..0.68 under it.
-        clip('m1', 'green', { connectStartSec: 0, videoTrack: 1, linkGroupId: 'g1', transform: { x: -20, y: 0, scale: 30, rotation: 0 } }),
-        { ...clip('z1', 'effect', { out: 1.581 }), connectStartSec: 0, videoTrack: 2, effect: 'zoomIn' },
-        // Effects and texts stand above the pictures, so the member above the zoom is a title: blue
-        // letters centred at 75 % across and half way down.
-        clip('t1', 'text', { in: 3600, out: 3608, connectStartSec: 0, videoTrack: 3, audioEnabled: false, linkGroupId: 'g1', text: { content: 'Title', color: '#0000ff', fontSize: 120, x: 75, y: 50 } }),
-      ],
-      output: { width: 1280, height: 720 },
-    },
-  });
+  // A red storyline clip under `liftedClips`, on a 1280 x 720 canvas.
+  const project = (id, name, liftedClips) =>
+    writeProjectFile(projectsDir, {
+      id,
+      name,
+      transcript: {
+        kind: 'video',
+        sources: [
+          { id: 'red', sourcePath: red, proxyPath: red, info },
+          { id: 'green', sourcePath: green, proxyPath: green, info },
+        ],
+        clips: [clip('c1', 'red')],
+        liftedClips,
+        output: { width: 1280, height: 720 },
+      },
+    });
+  project('zoomed', 'Zoomed', [
+    // Left of the middle at 30 %: 0.15..0.45 across and 0.35..0.65 down before the zoom.
+    clip('v1', 'green', { connectStartSec: 0, videoTrack: 1, transform: { x: -20, y: 0, scale: 30, rotation: 0 } }),
+    // In its automatic length (120 %: 1.581 s); its last framing holds after it.
+    { ...clip('z1', 'effect', { out: 1.581 }), connectStartSec: 0, videoTrack: 6, effect: 'zoomIn' },
+    // From 5 s, all dark but a square 0.6..0.8 across and 0.4..0.6 down before the zoom.
+    { ...clip('s1', 'effect', { out: 3 }), connectStartSec: 5, videoTrack: 5, effect: 'spotlight', spotlight: { strength: 100, shape: 'rect', x: 70, y: 50, w: 20, h: 20, feather: 0, rounding: 0 } },
+  ]);
+  project('zoomed-group', 'Zoomed group', [
+    // 0.15..0.45 across and 0.35..0.65 down before the zoom; 0.08..0.44 and 0.32..0.68 under it.
+    clip('m1', 'green', { connectStartSec: 0, videoTrack: 1, linkGroupId: 'g1', transform: { x: -20, y: 0, scale: 30, rotation: 0 } }),
+    { ...clip('z1', 'effect', { out: 1.581 }), connectStartSec: 0, videoTrack: 2, effect: 'zoomIn' },
+    // Effects and texts stand above the pictures, so the member above the zoom is a title: blue
+    // letters centred at 75 % across and half way down.
+    clip('t1', 'text', { in: 3600, out: 3608, connectStartSec: 0, videoTrack: 3, audioEnabled: false, linkGroupId: 'g1', text: { content: 'Title', color: '#0000ff', fontSize: 120, x: 75, y: 50 } }),
+  ]);
   const app = await desktop.launch();
   page = await desktop.connect(app.port);
   await openProjectCard(page, 'Zoomed');
