@@ -8,8 +8,8 @@
 // quarter-turn rotation, its sound 44.1 kHz mono) and an M4A with no picture. Each form's words are held against the truth and against the words the engine
 // hears in the plain MP4, each cut against the frame grid, and each export by ffprobe, by its
 // pixels, by a clapperboard's flash and beep and by pocketsphinx hearing its sound again; the MKV's
-// preview is heard too, and the MKV is also dragged from its card onto the timeline and placed by
-// an assistant through the tool server.
+// preview is heard too, and the MKV is also dragged from its card onto the timeline, placed by an
+// assistant through the tool server, and duplicated from its clip's menu, the copy heard in the export.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -33,6 +33,7 @@ import { connectAssistant, text as toolText } from './assistant_fixtures.mjs';
 import { closeExportDialog, exportFromEditor, previewSound } from './export_fixtures.mjs';
 import { isRed, within } from './preview_fixtures.mjs';
 import { stagePixel } from './pixels.mjs';
+import { timelineDriver } from './timeline_fixtures.mjs';
 import { pocketsphinxContinuous, readWavSamples, renderPhrases, soundBounds, writeWavSamples } from './speech_fixtures.mjs';
 
 const WORDS = ['my', 'brother', 'plays', 'every', 'night', 'beautiful', 'garden', 'problem', 'today', 'telephone', 'number', 'seven'];
@@ -370,6 +371,36 @@ test('an MKV card dragged onto the empty timeline lands with a sound clip for ea
     await mouse('mouseReleased', to, 0);
   };
   assertStreamClips((await newProjectWith(forms.mkv, drag)).placed);
+});
+
+test('an MKV\'s picture duplicated from its menu: the copy plays each stream under it and says the words in the export', async () => {
+  const { read, placed } = await newProjectWith(forms.mkv);
+  assertStreamClips(placed);
+  const timeline = timelineDriver(page);
+  await timeline.openMenuOf(placed.clips[0].id);
+  await timeline.choose('Duplicate clip');
+  const doubled = await waitFor('the duplicate in the project file', () => {
+    const doc = read();
+    return doc.clips.length === 2 && doc;
+  }, 15_000);
+  const length = placed.clips[0].out - placed.clips[0].in;
+  const streamOf = (sourceId) => doubled.sources.find((s) => s.id === sourceId)?.info.audioStreamIndex;
+  for (const stream of [1, 2]) {
+    const starts = doubled.liftedClips.filter((c) => streamOf(c.sourceId) === stream).map((c) => c.connectStartSec ?? 0).sort((a, b) => a - b);
+    assert.ok(starts.length === 2 && Math.abs(starts[0]) < 1e-6 && Math.abs(starts[1] - length) < 1e-6, `stream ${stream} plays from ${JSON.stringify(starts)}, the copy from ${length}`);
+  }
+  const { file } = await exportEdit(doubled, 'the duplicated MKV export');
+  // The copy's half of the export: the voice starts where it does in the file, and every word is heard.
+  const copyHalf = path.join(mediaDir, 'duplicate-half.wav');
+  ffmpeg('-ss', String(length), '-i', file, '-map', '0:a:0', '-ac', '1', '-ar', '16000', '-c:a', 'pcm_s16le', copyHalf);
+  const { samples, rate } = readWavSamples(copyHalf);
+  const bounds = soundBounds(samples, rate);
+  assert.ok(bounds, 'the copy\'s half of the export is silent');
+  const onset = bounds.first / rate;
+  const truth = speech.words[0].start + soundShift(forms.mkv, 1);
+  assert.ok(Math.abs(onset - truth) <= 0.1, `the copy's voice starts ${onset.toFixed(3)} s into it, in the file ${truth.toFixed(3)} s`);
+  const heard = pocketsphinxContinuous(copyHalf).map((w) => w.text);
+  for (const word of ['beautiful', 'garden', 'problem', 'telephone']) assert.ok(heard.includes(word), `the copy does not say "${word}": "${heard.join(' ')}"`);
 });
 
 test('a phone\'s upright MOV (44.1 kHz mono): shown and exported upright, its words in time', async () => {

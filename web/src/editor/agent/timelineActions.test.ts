@@ -57,6 +57,19 @@ describe('timeline actions of an assistant', () => {
     expect(run(edit)).toMatchObject({ storyline });
   });
 
+  it('duplicates the picture of a file with two sound streams with the stream clips under it', () => {
+    const cam = [
+      { id: 'cam', sourcePath: '/f/cam.mkv', proxyPath: '/f/cam.mkv', info: { duration: 10, hasVideo: true } },
+      ...[1, 2].map((n) => ({ id: `cam-audio-${n}`, audioStreamOf: 'cam', sourcePath: '/f/cam.mkv', proxyPath: '/f/cam.mkv', info: { duration: 10, audioStreamOnly: true, audioStreamIndex: n } })),
+    ] as ProjectSource[];
+    const voice = (id: string, n: number): LiftedClip => ({ ...clip(id, 0, 2), sourceId: `cam-audio-${n}`, linked: false, videoEnabled: false, connectStartSec: 0, videoTrack: 1, audioTrack: 0 });
+    const picture = { ...clip('c1', 0, 2), sourceId: 'cam', linked: false, audioEnabled: false };
+    const state = { clips: [picture], lifted: [voice('m1', 1), voice('m2', 2)], headGapSec: 0 };
+    const outcome = timelineOutcome({ action: 'duplicate', clipIds: ['c1'] }, { state, magnet: false, selection: [] }, cam);
+    if (!outcome || !('edit' in outcome)) throw new Error('nothing duplicated');
+    expect(outcome.edit.lifted.map((c) => `${c.sourceId} ${liftedStart(c)}`).sort()).toEqual(['cam-audio-1 0', 'cam-audio-1 2', 'cam-audio-2 0', 'cam-audio-2 2']);
+  });
+
   it('moves a clip of a video track along its track, and a storyline clip to a time', () => {
     expect(run({ action: 'move_to_time', clipId: 't1', at: 4.25 })).toMatchObject({ lifted: ['t1 4.25'] });
     expect(run({ action: 'move_to_time', clipId: 'c1', at: 7 })).toMatchObject({ storyline: ['c2 1.5+2', 'c3 3.5+1', 'c1 7+2'] });

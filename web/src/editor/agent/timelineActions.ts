@@ -16,7 +16,7 @@ import { addEffectOutcome, setEffectOutcome } from './effectEdits';
 import { framingOutcome, freezeOutcome, lookOutcome, lookRefusal, resetLookOutcome, speedOutcome } from './lookEdits';
 import { pictureTransitionEdit } from './pictureTransition';
 import { settingsOutcome } from './settingsEdits';
-import { closeAllGaps, closeGap, deleteSelection, detachAudio, duplicateClipsOf, insertGapAt, resizeGap, restoreLane, rippleTrimAtPlayhead, splitAtPlayhead, groupIsBlock, toggleClipGroup, trimEdge, type CommandContext, type CommandOutcome } from '../clip_ops/timelineCommands';
+import { closeAllGaps, closeGap, deleteSelection, detachAudio, duplicateClipsOf, filesOf, insertGapAt, resizeGap, restoreLane, rippleTrimAtPlayhead, splitAtPlayhead, groupIsBlock, toggleClipGroup, trimEdge, type CommandContext, type CommandOutcome } from '../clip_ops/timelineCommands';
 import { dropLiftedClip, liftClip, moveClipToIndex, moveClipToTime, moveLiftedClip, moveClipAudio } from '../clip_ops/timelineMoves';
 import { inCardSources, type Lane } from '../clip_ops/timelineModel';
 import { LOOK_SETTINGS, type KeyframeAsk } from './editorRequestCheck';
@@ -171,7 +171,7 @@ export function timelineOutcome(edit: TimelineEdit, ctx: CommandContext, sources
     case 'trim':
       return rippleTrimAtPlayhead(ctx, edit.at as number, edit.side === 'before' ? 'left' : 'right', pieceOf, frameRateOf).outcome;
     case 'duplicate':
-      return duplicateClipsOf({ ...ctx, selection: (edit.clipIds as string[]).map((clipId) => ({ clipId, lane: null })) }, null);
+      return duplicateClipsOf({ ...ctx, fileOf: filesOf(sources), selection: (edit.clipIds as string[]).map((clipId) => ({ clipId, lane: null })) }, null);
     case 'move':
       return moveClipToIndex(ctx, edit.clipId as string, edit.toIndex as number);
     case 'trim_edge':

@@ -10,6 +10,7 @@ import {
   liftedOverSpans,
   liftedStart,
   MISSING_CLIPS,
+  newClipIds,
   normalizeTracks,
   reanchorLifted,
   removedStorylineSpans,
@@ -71,6 +72,8 @@ export interface CommandContext {
   aspect?: number;
   /** Sources with sound and no picture: the sound of their linked clips may leave the storyline's row. */
   soundOnly?: ReadonlySet<string>;
+  /** The file a source plays from: a sound stream's source answers its file's id. */
+  fileOf?: (sourceId: string) => string;
   /**
    * The words a clip plays, in source seconds and in order, where they live in the project-wide
    * transcript rather than on the clip (a split moves out of them into a word gap).
@@ -866,9 +869,43 @@ export function closeAllGaps(ctx: CommandContext): CommandOutcome {
   return { edit, notice, selection: [] };
 }
 
+/** The file each source plays from, for `CommandContext.fileOf`. */
+export function filesOf(sources: readonly ProjectSource[]): (sourceId: string) => string {
+  const parents = new Map(sources.flatMap((s) => (s.audioStreamOf ? [[s.id, s.audioStreamOf] as const] : [])));
+  return (sourceId) => parents.get(sourceId) ?? sourceId;
+}
+
+/**
+ * The sound clips that play under the chosen clips what they do not play themselves: lifted
+ * sound-only clips of the same file (the other streams of a camera's microphones, or a picture's
+ * own sound moved to a clip of its own) that start over a chosen clip and are not chosen; each
+ * with the clip it plays under.
+ */
+function soundsUnder(state: TrackState, ids: readonly string[], fileOf: (sourceId: string) => string): Map<string, string> {
+  const chosen = new Set(ids);
+  const starts = storylineStarts(state.clips, state.headGapSec);
+  const placed = [...state.clips.map((c, i) => [c, starts[i]!] as const), ...state.lifted.map((c) => [c, liftedStart(c)] as const)];
+  const owners = placed.filter(([c]) => chosen.has(c.id));
+  const sounds = new Map<string, string>();
+  for (const sound of state.lifted) {
+    if (chosen.has(sound.id) || sound.videoEnabled !== false || sound.audioEnabled === false) continue;
+    const at = liftedStart(sound);
+    const owner = owners.find(
+      ([c, start]) =>
+        (c.audioEnabled === false || c.sourceId !== sound.sourceId) &&
+        fileOf(c.sourceId) === fileOf(sound.sourceId) &&
+        at >= start - 1e-9 &&
+        at < start + timelineDuration(c) - 1e-9,
+    );
+    if (owner) sounds.set(sound.id, owner[0].id);
+  }
+  return sounds;
+}
+
 /**
  * Duplicates the clicked clip (null: the selection): storyline clips right after themselves, lifted
- * clips after the span of the copied ones; the copies become the selection.
+ * clips after the span of the copied ones; the copies become the selection. The sound clips playing
+ * under a copied clip (`soundsUnder`) are copied with it, so the copy sounds as its original does.
  */
 export function duplicateClipsOf(ctx: CommandContext, clipId: string | null, lane: Lane = 'video'): CommandOutcome {
   const { state } = ctx;
@@ -879,15 +916,34 @@ export function duplicateClipsOf(ctx: CommandContext, clipId: string | null, lan
   const storyIds = ids.filter((id) => state.clips.some((c) => c.id === id));
   const liftedIds = ids.filter((id) => state.lifted.some((c) => c.id === id));
   if (ids.length === 0) return null;
+  const sounds = soundsUnder(state, ids, ctx.fileOf ?? ((id) => id));
   const copied = duplicateClips(state.clips, storyIds, state.lifted.map((c) => c.id));
   let edit = withStoryline(state, copied.clips, state.headGapSec);
   const pairs = storyIds.map((id, i) => [id, copied.newIds[i]!] as const);
+  const soundPairs: (readonly [string, string])[] = [];
+  // A storyline clip's copy follows it at once, so the sounds under it follow by its length.
+  const storySounds = [...sounds].filter(([, owner]) => storyIds.includes(owner));
+  if (storySounds.length > 0) {
+    const fresh = newClipIds([...edit.clips, ...edit.lifted].map((c) => c.id), storySounds.length);
+    const copies = storySounds.map(([id, owner], i) => {
+      const sound = edit.lifted.find((c) => c.id === id)!;
+      const copy: LiftedClip = { ...sound, id: fresh[i]!, connectStartSec: liftedStart(sound) + timelineDuration(state.clips.find((c) => c.id === owner)!) };
+      delete copy.transition;
+      return copy;
+    });
+    soundPairs.push(...storySounds.map(([id], i) => [id, fresh[i]!] as const));
+    edit = { ...edit, lifted: [...edit.lifted, ...copies] };
+  }
+  const liftedSounds = [...sounds].filter(([, owner]) => liftedIds.includes(owner)).map(([id]) => id);
   if (liftedIds.length > 0) {
     const before = new Set(edit.lifted.map((c) => c.id));
-    const lifted = duplicateLiftedClips(edit, liftedIds);
+    const copiedIds = new Set([...liftedIds, ...liftedSounds]);
+    const lifted = duplicateLiftedClips(edit, [...copiedIds]);
     if ('refused' in lifted) return { refused: { reason: lifted.refused } };
+    // The copies come in the order of their originals on the tracks.
+    const originals = edit.lifted.filter((c) => copiedIds.has(c.id));
     const fresh = lifted.state.lifted.filter((c) => !before.has(c.id));
-    pairs.push(...liftedIds.map((id, i) => [id, fresh[i]!.id] as const));
+    originals.forEach((c, i) => (liftedIds.includes(c.id) ? pairs : soundPairs).push([c.id, fresh[i]!.id]));
     edit = lifted.state;
   }
   if (pairs.length === 0) return { refused: { reason: MISSING_CLIPS } };
@@ -897,5 +953,5 @@ export function duplicateClipsOf(ctx: CommandContext, clipId: string | null, lan
   if (pairs.length > 1) notice = { key: 'duplicatedCount', values: { count: pairs.length } };
   else if (storyIds.length === 1) notice = { key: 'duplicatedClip', values: { clip: state.clips.findIndex((c) => c.id === storyIds[0]) + 1 } };
   else notice = { key: 'duplicatedTheClip' };
-  return { edit, notice, selection, copies: new Map(pairs) };
+  return { edit, notice, selection, copies: new Map([...pairs, ...soundPairs]) };
 }

@@ -17,7 +17,7 @@ import { timelineClipboard } from './clipboard';
 import { linkGroupOf } from '../clip_ops/detachedAudio';
 import { requestInspectorSection } from './inspectorReveal';
 import { clipboardRecord } from '../clip_ops/timelineClipboard';
-import { closeAllGaps, closeEmptySpaceAt, closeGap, copyClips, cutClips, deleteEmptyTrack, deleteSelection, detachAudio, duplicateClipsOf, freezeFrameAt, insertGapAt, menuEntries, pasteClips, resizeGap, restoreLane, rippleTrimAtPlayhead, splitAtPlayhead, spokenWordsOf, toggleClipGroup, trimEdge, type CommandContext, type ClipboardTake, type CommandOutcome, type Notice } from '../clip_ops/timelineCommands';
+import { closeAllGaps, closeEmptySpaceAt, closeGap, copyClips, cutClips, deleteEmptyTrack, deleteSelection, detachAudio, duplicateClipsOf, filesOf, freezeFrameAt, insertGapAt, menuEntries, pasteClips, resizeGap, restoreLane, rippleTrimAtPlayhead, splitAtPlayhead, spokenWordsOf, toggleClipGroup, trimEdge, type CommandContext, type ClipboardTake, type CommandOutcome, type Notice } from '../clip_ops/timelineCommands';
 import { dropLiftedClip, liftClip, moveClipAudio, moveClipToTime, moveLiftedClip, moveSelectionBy, moveSelectionSlot, moveVideoSelectionToTrack, nudgeSelection } from '../clip_ops/timelineMoves';
 import { frameAspect } from '../clip_ops/groups';
 
@@ -30,6 +30,7 @@ export const contextOf = (ws: Workspace): CommandContext => ({
   openGroupId: ws.openGroupId,
   aspect: frameAspect(ws.output),
   soundOnly: soundOnlySources(ws.sources),
+  fileOf: filesOf(ws.sources),
   ...(ws.speechDocument ? { spokenWords: spokenWordsOf(ws.speechDocument.words, ws.speechDocument.owners) } : {}),
 });
 
