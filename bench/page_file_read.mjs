@@ -2,7 +2,9 @@
 // whole files (the file URL with XMLHttpRequest as an array buffer, through the engine's file
 // loader); printed beside a plain read of the same file by this process, and, for contrast, beside
 // the file URL fetched as a blob, the read at the local-file address (the shell's scheme handler,
-// the way the pages read before) and the bridge's base64 read.
+// the way the pages read before) and the bridge's base64 read. A last row is no read at all: the
+// page only makes a buffer the file's size and touches each of its memory pages, which every way of
+// reading the file into a page pays for its result (the engine's process faults the memory in).
 // With LQ_BARE_SCHEME_READ (bench/bare_scheme_read.cpp) it also prints the same reads by a bare
 // page, each way the engine can read local bytes: the engine's own cost, below any handler of ours.
 // Usage: node bench/page_file_read.mjs [megabytes, default 64] [rounds, default 5]
@@ -33,7 +35,10 @@ try {
       let bytes;
       const ipc = window.__LQ_IPC__;
       const fileUrl = ipc.fileReadBase + path.split('/').map(encodeURIComponent).join('/');
-      if (${JSON.stringify(how)} === 'file-url-blob') {
+      if (${JSON.stringify(how)} === 'allocate') {
+        bytes = new Uint8Array(${megabytes << 20});
+        for (let at = 0; at < bytes.length; at += 4096) bytes[at] = 1;
+      } else if (${JSON.stringify(how)} === 'file-url-blob') {
         bytes = new Uint8Array(await (await (await fetch(fileUrl)).blob()).arrayBuffer());
       } else if (${JSON.stringify(how)} !== 'bridge') {
         const url = ${JSON.stringify(how)} === 'file-url' ? fileUrl : ipc.localFileBase + encodeURIComponent(path);
@@ -61,6 +66,7 @@ try {
     fileUrl: () => pageRead('file-url'),
     fileUrlBlob: () => pageRead('file-url-blob'),
     localFile: () => pageRead('local-file'),
+    allocate: () => pageRead('allocate'),
     plain: () => {
       const started = performance.now();
       if (readFileSync(file).length !== megabytes << 20) throw new Error('short plain read');
@@ -83,6 +89,7 @@ try {
   row('page read (file URL, fetched as a blob)', times.fileUrlBlob);
   row('page read (local-file address)', times.localFile);
   row('page read (bridge, base64)', bridge);
+  row('page making its result alone (no read)', times.allocate);
   const bare = process.env.LQ_BARE_SCHEME_READ;
   if (bare) {
     // On the same display, after the application's rounds, with the file as warm as for them.
