@@ -8,7 +8,8 @@
 // beside the speakers hears it, lands where that sound plays on the timeline. With the timeline's
 // sound off for a take, the timeline plays silent during it and is heard again after it. A take
 // whose bar the window manager closes is kept and placed, and the timeline stops with it. A take
-// that ends while another project is open stays off both timelines.
+// that ends while another project is open stays off both timelines. A take of the microphone and
+// the computer's sound on separate tracks lands as a clip for each, and the export plays both.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -79,6 +80,16 @@ before(async () => {
       kind: 'video',
       sources: [{ id: 'beeping', sourcePath: beeping, proxyPath: beeping, info: { duration: FOOTAGE_SECONDS, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac', audioChannels: 2, audioSampleRate: 48000 } }],
       clips: [{ id: 'c1', sourceId: 'beeping', in: 0, out: FOOTAGE_SECONDS, transcript: null, mask: null, trimmedGaps: [] }],
+      output: { width: 320, height: 180, fps: 30, quality: 'small' },
+    },
+  });
+  writeProjectFile(projectsDir, {
+    id: 'tracks',
+    name: 'Two tracks',
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 'quiet', sourcePath: footage, proxyPath: footage, info: { duration: FOOTAGE_SECONDS, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac', audioChannels: 2, audioSampleRate: 48000 } }],
+      clips: [{ id: 'c1', sourceId: 'quiet', in: 0, out: FOOTAGE_SECONDS, transcript: null, mask: null, trimmedGaps: [] }],
       output: { width: 320, height: 180, fps: 30, quality: 'small' },
     },
   });
@@ -165,10 +176,10 @@ const drawnLoudMiddles = () =>
     return middles;
   })()`);
 
-/** A file's first sound stream decoded as one channel at 48 kHz, or channel `channel` of it. */
-function samplesOf(file, channel) {
+/** A file's sound stream `stream` (the first unless told) decoded as one channel at 48 kHz, or channel `channel` of it. */
+function samplesOf(file, channel, stream = 0) {
   const pick = channel === undefined ? ['-ac', '1'] : ['-af', `pan=mono|c0=c${channel}`];
-  const bytes = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:a:0', ...pick, '-ar', '48000', '-f', 'f32le', '-c:a', 'pcm_f32le', '-'], { maxBuffer: 1 << 28 });
+  const bytes = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', `0:a:${stream}`, ...pick, '-ar', '48000', '-f', 'f32le', '-c:a', 'pcm_f32le', '-'], { maxBuffer: 1 << 28 });
   return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
 }
 
@@ -186,6 +197,18 @@ const wholeBeeps = (samples, starts) =>
 
 /** The loudest sample between two times. */
 const peakBetween = (samples, from, to) => samples.subarray(Math.round(from * 48000), Math.round(to * 48000)).reduce((peak, v) => Math.max(peak, Math.abs(v)), 0);
+
+/** The amplitude of a 440 Hz tone in `samples` between two times. */
+function toneLevel(samples, from, to) {
+  const [first, last] = [Math.round(from * 48000), Math.round(to * 48000)];
+  let [re, im] = [0, 0];
+  for (let i = first; i < last; i++) {
+    const phase = (2 * Math.PI * 440 * i) / 48000;
+    re += samples[i] * Math.cos(phase);
+    im -= samples[i] * Math.sin(phase);
+  }
+  return (2 * Math.hypot(re, im)) / (last - first);
+}
 
 /** Opens the recorder bar from the timeline's record-audio button, ready to record sound. */
 async function openVoiceoverBar() {
@@ -437,4 +460,57 @@ test('a take recorded over one project that ends while another is open is kept i
   assert.equal(timelines(), before);
   assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
   await setRecorderPrefs({ audioPlayTimeline: true });
+});
+
+test('a take of the microphone and the computer\'s sound on separate tracks lands as a clip for each track, and the export plays both', async () => {
+  // The computer plays a quiet tone, under the beeps' detection level, while the beeps go into the microphone.
+  const TONE = 0.05;
+  await setRecorderPrefs({ audioSource: 'both', layout: 'separate', audioPlayTimeline: false });
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await openProjectCard(page, 'Two tracks');
+  assert.equal(await seekTo(page, PLACEMENT), PLACEMENT);
+  const bar = await openVoiceoverBar();
+  const finishedBefore = (await events('recording-finished')).length;
+  const tone = desktop.playTone('desk', TONE, 30);
+  try {
+    await recordBeeps(bar, 4, () => press(bar, 'Stop', '[data-action="stop"]'));
+  } finally {
+    tone.kill();
+  }
+  const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
+  assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
+  // The take: the microphone's beeps on its first track, the computer's tone on its second.
+  const [mic, computer] = [0, 1].map((stream) => samplesOf(finished.path, undefined, stream));
+  const length = computer.length / 48000;
+  assert.ok(beepStarts(mic).length >= 4, `the microphone's track has beeps at ${beepStarts(mic)}`);
+  const recorded = toneLevel(computer, 0.5, length - 0.5);
+  assert.ok(recorded > TONE / 2, `the computer's track holds the tone at ${recorded}`);
+
+  // One clip for each track, both at the placement, over the same stretch of the take.
+  const doc = await waitFor('a clip for each track of the take in the project file', () => {
+    const now = projectFile('tracks');
+    const ids = new Set(now.sources.filter((s) => s.sourcePath === finished.path).map((s) => s.id));
+    const clips = (now.liftedClips ?? []).filter((c) => ids.has(c.sourceId));
+    return clips.length >= 2 && { now, clips };
+  }, 30_000).catch(async (error) => {
+    const now = projectFile('tracks');
+    throw new Error(`${error.message}: sources ${JSON.stringify(now.sources.map((s) => [s.id, s.info.audioStreamIndex]))}, clips ${JSON.stringify(now.liftedClips)}`);
+  });
+  const streamOf = (clip) => doc.now.sources.find((s) => s.id === clip.sourceId)?.info.audioStreamIndex ?? 0;
+  assert.deepEqual(doc.clips.map(streamOf).sort(), [0, 1], JSON.stringify(doc.clips));
+  for (const clip of doc.clips) {
+    assert.ok(Math.abs(clip.connectStartSec - PLACEMENT) < 0.05 && clip.in === doc.clips[0].in && clip.out === doc.clips[0].out, JSON.stringify(doc.clips));
+  }
+
+  // The export plays the beeps and the tone from the placement on, the tone at the take's level.
+  const [clip] = doc.clips;
+  const file = await exportFromHome(page, exportsDir, 'Two tracks');
+  const exported = samplesOf(file);
+  const end = PLACEMENT + clip.out - clip.in;
+  const played = beepStarts(exported).filter((at) => at >= PLACEMENT && at < end);
+  assert.ok(played.length >= 4, `the export's beeps at ${beepStarts(exported)}`);
+  const level = toneLevel(exported, PLACEMENT + 0.5, end - 0.5);
+  assert.ok(Math.abs(20 * Math.log10(level / recorded)) < 1, `the export plays the computer's tone at ${level}, the take at ${recorded}`);
+  assert.ok(toneLevel(exported, 0.5, PLACEMENT - 0.5) < recorded / 10, 'the tone plays before the placement');
 });

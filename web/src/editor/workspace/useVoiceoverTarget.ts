@@ -18,7 +18,7 @@ import {
   type AudioRecordingTarget,
 } from '../../recording/voiceover/audioRecordingTarget';
 import { liveWaveform, liveWaveformShown } from '../../recording/voiceover/liveWaveform';
-import { previewLane, voiceoverClips, type FinishedTake } from '../../recording/voiceover/voiceoverPlacement';
+import { previewLane, voiceoverClips, withVoiceoverClips, type FinishedTake } from '../../recording/voiceover/voiceoverPlacement';
 import { probeAudioDuration, voiceoverFileName, mimeExtension } from '../../recording/browser/browserAudio';
 import type { ClipEdit } from './history';
 import type { ClipLaneRef } from '../clip_ops/timelineModel';
@@ -76,8 +76,9 @@ function placeTakes(inputs: VoiceoverTargetInputs, takes: readonly FinishedTake[
   const first = made.clips[0];
   if (!first) return null;
   const lane = previewLane({ clips, lifted: liftedClips, headGapSec }, first.connectStartSec ?? 0, first.out - first.in);
-  inputs.applyClips({ clips, lifted: [...liftedClips, ...made.clips] });
-  inputs.setClipSelection(made.clips.map((clip) => ({ clipId: clip.id, lane: 'audio' as const })));
+  const placed = withVoiceoverClips({ clips, lifted: liftedClips, headGapSec }, made.clips, inputs.sources);
+  inputs.applyClips({ clips: placed.state.clips, lifted: placed.state.lifted });
+  inputs.setClipSelection(placed.ids.map((clipId) => ({ clipId, lane: 'audio' as const })));
   return lane;
 }
 

@@ -21,7 +21,9 @@ import {
 import { createLiveWaveformStore } from './liveWaveform';
 import { EDITOR_DID_NOT_RESPOND, listenAudioTakeCommands, sendAudioTakeCommand, TAKE_REPLY_TIMEOUT_MS } from './takeChannel';
 import { endTakeOnFinish, handleAudioTakeCommand, NO_TIMELINE_FOR_PLAYBACK } from './takeHost';
-import { previewLane, voiceoverClips } from './voiceoverPlacement';
+import { previewLane, voiceoverClips, withVoiceoverClips } from './voiceoverPlacement';
+import type { ProjectSource } from '../../project/model/sources';
+import { expandStreamSources } from '../../media/mediaSources';
 
 describe('the registry of voiceover files', () => {
   afterEach(() => {
@@ -144,6 +146,23 @@ describe('the free audio track a take lands on', () => {
     expect(made.clips.map((c) => [c.id, c.out, c.connectStartSec])).toEqual([['c3', 12.5, 10], ['c4', 3, 30]]);
     const placed = normalizeTracks({ clips: story, lifted: [existing, ...made.clips], headGapSec: 0 });
     expect(placed.lifted.map((c) => [c.id, c.audioTrack, c.connectStartSec])).toEqual([['c2', 0, 8], ['c3', 1, 10], ['c4', 0, 30]]);
+  });
+
+  it('gives a take of the microphone and the computer\'s sound on separate tracks a clip for each track', () => {
+    const take = (id: string, streams: number): ProjectSource => ({
+      id, sourcePath: `/takes/${id}.m4a`, proxyPath: `/takes/${id}.m4a`,
+      info: { duration: 8, hasVideo: false, hasAudio: true, audioStreamIndex: 0, audioStreams: Array.from({ length: streams }, (_, index) => ({ index })) },
+    } as ProjectSource);
+    const sources = expandStreamSources([take('s5', 2), take('s6', 1)]);
+    const made = voiceoverClips([{ sourceId: 's5', duration: 8, placement: 10, stop: 14, lead: 0.1 }, { sourceId: 's6', duration: 8, placement: 30 }], ['c1']);
+    const placed = withVoiceoverClips({ clips: story, lifted: [], headGapSec: 0 }, made.clips, sources);
+    expect(placed.ids).toEqual(['c2', 'c3', 'c4']);
+    // The take's first track plays from its source, the second from that stream's source, both over the same stretch.
+    expect(placed.state.lifted.map((c) => [c.id, c.sourceId, c.in, c.out, c.connectStartSec, c.audioTrack])).toEqual([
+      ['c2', 's5', 0.1, 4.1, 10, 0],
+      ['c3', 's6', 0, 8, 30, 0],
+      ['c4', 's5-audio-1', 0.1, 4.1, 10, 1],
+    ]);
   });
 
   it('starts a take recorded ahead of the timeline that far into its file, keeping its placement and its stop', () => {

@@ -1,8 +1,11 @@
 // Where a voiceover lands: the free audio track the timeline would give a take at its placement,
-// and the clips of finished takes, each cut to where playback stopped when the timeline played.
+// and the clips of finished takes, each cut to where playback stopped when the timeline played, with
+// a clip for every track of a take that keeps the microphone and the computer's sound apart.
 
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
-import { normalizeTracks, soundTrackOf } from '../../project/model/tracks';
+import type { ProjectSource } from '../../project/model/sources';
+import { normalizeTracks, soundTrackOf, type TrackState } from '../../project/model/tracks';
+import { withStreamClips } from '../../media/streamClips';
 import { clampVoiceoverDuration, makeVoiceoverClip } from './audioRecordingTarget';
 
 export const LIVE_PREVIEW_ID = 'live-recording-preview';
@@ -55,4 +58,16 @@ export function voiceoverClips(takes: readonly FinishedTake[], takenIds: Iterabl
     }
   }
   return { clips, reasons };
+}
+
+/**
+ * The timeline with the takes' clips added. A take recorded with the microphone and the computer's
+ * sound on separate tracks gets a clip for each further track beside its own, as any file with
+ * several sound streams does when placed; `ids` are the new clips, the takes' own first.
+ */
+export function withVoiceoverClips(state: TimelineClips, clips: readonly LiftedClip[], sources: readonly ProjectSource[]): { state: TrackState; ids: string[] } {
+  const placed: TrackState = { clips: [...state.clips], lifted: [...state.lifted, ...clips], headGapSec: state.headGapSec };
+  const split = withStreamClips(placed, clips.map((c) => c.id), sources);
+  const before = new Set(placed.lifted.map((c) => c.id));
+  return { state: split, ids: [...clips.map((c) => c.id), ...split.lifted.filter((c) => !before.has(c.id)).map((c) => c.id)] };
 }
