@@ -3,15 +3,17 @@
 // and are burnt into the export at its words; an MKV's own subtitle track chosen in the inspector
 // takes the place of its transcript captions in the export. Last, the captions read back from every
 // frame of an export at 24 fps show on exactly the frames inside their cues, starting and ending
-// between frames and on them, with the highlight moving on at its word.
+// between frames and on them, with the highlight moving on at its word. A subtitle file another
+// program wrote, chosen for a clip in its Captions section, shows as plain text at its own times on
+// the preview, in the SRT and WebVTT files saved from the transcript and burnt into the export.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, openMenu, openProjectCard, press as pressIn, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { answerFileDialog, chooseMenuItem, openMenu, openProjectCard, press as pressIn, projectFolders, seekTo, showTranscriptView, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 import { closeExportDialog, exportFromEditor, exportFromHome as exportIn, makeDarkClip, writeProject } from './export_fixtures.mjs';
 
 let desktop;
@@ -43,6 +45,10 @@ before(async () => {
   ]);
   writeProject(projectsDir, 'subbed', 'Subbed', subbed, { width: 640, height: 360, fps: 30, quality: 'small' });
   writeCaptionFramesProject(projectsDir, mediaDir);
+  const brought = { path: path.join(mediaDir, 'brought.mp4'), seconds: 6 };
+  makeDarkClip(brought.path);
+  writeProject(projectsDir, 'brought', 'Brought', brought, { width: 640, height: 360, fps: 30, quality: 'small' });
+  writeFileSync(path.join(mediaDir, 'other program.srt'), BROUGHT_SRT);
   app = await desktop.launch();
   page = await desktop.connect(app.port);
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
@@ -211,4 +217,68 @@ test('burnt-in captions show on every frame inside their cues and on none outsid
   // the first frame at or after it is frame 152 (6.333 s).
   const sides = frames.slice(144, 174).map(({ yellowX }, k) => `${144 + k}:${yellowX === null ? 'none' : yellowX < 320 ? 'left' : 'right'}`);
   assert.deepEqual(sides, Array.from({ length: 30 }, (_, k) => `${144 + k}:${144 + k < 152 ? 'left' : 'right'}`));
+});
+
+// A file as other programs write them: a UTF-8 mark, CRLF line ends, cues out of order and one
+// unnumbered, tags and entities, a cue of only markup (2.5 to 3.5 s), two cues that overlap and the
+// last running on past the footage's 6 s.
+const BROUGHT_SRT = [
+  '\ufeff3', '00:00:04,000 --> 00:00:05,500', '<font color="#ffff00">LAST</font> &amp; ONE', '',
+  '1', '00:00:00,500 --> 00:00:02,000', '<i>FIRST</i>&nbsp;LINE&nbsp;', '',
+  '00:00:02,500 --> 00:00:03,500', '<b></b>', '',
+  '2', '00:00:05,000 --> 00:00:09,000', 'PAST END', '',
+].join('\r\n');
+
+test('a subtitle file another program wrote, chosen for a clip, shows plain at its own times on the preview, in the saved SRT and VTT and in the export', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await openProjectCard(page, 'Brought');
+  await openCaptionsView();
+  await press('the file in the captions panel', '.captionsPanel__file');
+  await press('Subtitles', '[data-clip-captions-choice] button', 'Subtitles');
+  await press('Import subtitle file', '[data-clip-captions-import]');
+  await answerFileDialog(desktop, app, path.join(projectFolders(desktop).mediaDir, 'other program.srt'));
+  // The overlap becomes three stretches; the file keeps its cues in its own time.
+  const projectFile = path.join(projectFolders(desktop).projectsDir, 'brought.json');
+  const captions = await waitFor('the file saved as the clip\'s captions', () => JSON.parse(readFileSync(projectFile, 'utf8')).transcript.captions?.videos?.talk && JSON.parse(readFileSync(projectFile, 'utf8')).transcript.captions);
+  assert.equal(captions.enabled, true);
+  assert.deepEqual(captions.videos.talk, {
+    kind: 'file',
+    name: 'other program.srt',
+    cues: [
+      { start: 0.5, end: 2, text: 'FIRST LINE' },
+      { start: 4, end: 5, text: 'LAST & ONE' },
+      { start: 5, end: 5.5, text: 'LAST & ONE\nPAST END' },
+      { start: 5.5, end: 9, text: 'PAST END' },
+    ],
+  });
+  const shownAt = async (at) => {
+    await seekTo(page, at, 0.03);
+    return page.evaluate(`[...document.querySelectorAll('.lq-preview-stage .videoCaptionText')].map((t) => t.textContent.trim()).join('|')`);
+  };
+  await waitFor('the first cue on the preview', async () => (await shownAt(1)) === 'FIRST LINE');
+  await waitFor('no caption on the preview at the cue of only markup', async () => (await shownAt(3)) === '');
+
+  // The subtitle files saved from the transcript hold the cues cut where the footage ends.
+  const exportsOf = (name) => path.join(exportsDir, name);
+  const saved = {};
+  await showTranscriptView(page);
+  for (const [format, label] of [['srt', 'Subtitles (.srt)'], ['vtt', 'Subtitles (.vtt)']]) {
+    await press('the transcript options', '.transcriptToolbar button', 'Transcript options');
+    await press('Export transcript', '.transcriptMenu [role="menuitem"]', 'Export transcript ▸');
+    await press(label, '.transcriptMenu--submenu [role="menuitem"]', label);
+    await answerFileDialog(desktop, app, exportsOf(`brought.${format}`));
+    saved[format] = await waitFor(`the saved ${format}`, () => existsSync(exportsOf(`brought.${format}`)) && readFileSync(exportsOf(`brought.${format}`), 'utf8'), 20_000);
+  }
+  const blocks = [['00:00:00', '500', '00:00:02', '000', 'FIRST LINE'], ['00:00:04', '000', '00:00:05', '000', 'LAST & ONE'], ['00:00:05', '000', '00:00:05', '500', 'LAST & ONE\nPAST END'], ['00:00:05', '500', '00:00:06', '000', 'PAST END']];
+  assert.equal(saved.srt, blocks.map(([s, sm, e, em, text], n) => `${n + 1}\n${s},${sm} --> ${e},${em}\n${text}\n`).join('\n'));
+  assert.equal(saved.vtt, `WEBVTT\n\n${blocks.map(([s, sm, e, em, text]) => `${s}.${sm} --> ${e}.${em}\n${text.replace('&', '&amp;')}\n`).join('\n')}`);
+
+  // Burnt in: the line shows inside its cues, on the last one up to the footage's end, and not in the markup's.
+  const file = await exportFromEditor(page, { label: 'Export MP4', timeoutMs: 120_000 });
+  for (const [at, shows] of [[1, true], [3, false], [4.5, true], [5.8, true]]) {
+    const band = captionPixels(file, at, 270, 340);
+    assert.equal(band.white > 40 && band.box > 400, shows, `${shows ? 'a' : 'no'} caption at ${at} s: ${JSON.stringify(band)}`);
+  }
+  await closeExportDialog(page);
 });

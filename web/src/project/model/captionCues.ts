@@ -5,7 +5,7 @@
 
 import type { CaptionBreak, CaptionSettings, CaptionStyle } from './captionSettings';
 import type { FlatCue } from './subtitles';
-import { flattenCues } from './subtitles';
+import { cleanCaptionText, flattenCues } from './subtitles';
 import type { TimelineSegment } from './timeline';
 import { buildSegments, isSentenceEnd } from './transcript';
 import { withFields } from './values';
@@ -351,9 +351,14 @@ export function layOutImportedCues(
   cues: readonly FlatCue[],
   options: CueLayoutOptions = DEFAULT_CUE_LAYOUT,
 ): CaptionCue[] {
-  return cues.map((cue) => {
-    const rows = cue.text.split('\n').map((row) => row.split(/\s+/).filter(Boolean));
+  return cues.flatMap((cue) => {
+    // Cues stored by earlier versions may still hold their file's tags and entities: they are
+    // drawn and written without them, and the stored record is left as it is.
+    const rows = cleanCaptionText(cue.text)
+      .split('\n')
+      .map((row) => row.split(/\s+/).filter(Boolean));
     const words = rows.flat().map((text) => ({ text, start: cue.start, end: cue.end }));
+    if (words.length === 0) return [];
     const plain = words.map((w) => w.text).join(' ');
     let lineBreaks: number[] = [];
     if (rows.length === 2 && rows[0].length > 0 && rows[1].length > 0)
@@ -376,7 +381,7 @@ export function layOutImportedCues(
       .join('');
     const laid: CaptionCue = { start: cue.start, end: cue.end, text, words, wordTiming: false };
     if (lineBreaks.length > 0) laid.lineBreaks = lineBreaks;
-    return laid;
+    return [laid];
   });
 }
 

@@ -200,4 +200,18 @@ describe('cue layout', () => {
     expect(long.text).toBe('a rather long single line\nof imported caption text');
     expect(long.words.every((w) => w.start === 1 && w.end === 2)).toBe(true);
   });
+
+  it('draws and writes cues stored with their markup as plain text, leaving the stored cues as they are', () => {
+    const stored = [
+      { start: 0, end: 1, text: '<i>old</i> &amp;&nbsp;<font color="red">marked</font>\r\nrow' },
+      { start: 1, end: 2, text: '<b></b>&nbsp;' },
+      { start: 2, end: 3, text: 'plain' },
+    ];
+    const before = structuredClone(stored);
+    expect(layOutImportedCues(stored).map((c) => [c.start, c.text, c.words.length])).toEqual([
+      [0, 'old & marked\nrow', 4],
+      [2, 'plain', 1],
+    ]);
+    expect(stored).toEqual(before);
+  });
 });

@@ -99,11 +99,51 @@ describe('subtitle files', () => {
     });
   });
 
-  it('cleans tags, overrides and entities', () => {
-    expect(cleanCaptionText('Hello&amp;<b>world</b>')).toBe('Hello&world');
-    expect(
-      cleanCaptionText('<font color="red">a</font>{\\an8}  b\t c<br/>&nbsp;&quot;d&apos;&#65;'),
-    ).toBe('a b c\n\u00a0"d\'A');
+  it.each([
+    ['Hello&amp;<b>world</b>', 'Hello&world'],
+    ['<font color="red">a</font>{\\an8}  b\t c<br/>&quot;d&apos;&#65;', 'a b c\n"d\'A'],
+    // Hard spaces read as spaces: they neither pad a line nor make a cue of their own.
+    ['<i>FIRST</i>&nbsp;LINE&nbsp;', 'FIRST LINE'],
+    ['&nbsp;', ''],
+    ['a &nbsp; b', 'a b'],
+    // Line ends of files written on other systems, as they reach the cleaner in stored cues.
+    ['one\r\ntwo\rthree\r\n', 'one\ntwo\nthree'],
+    ['<I>loud</I> <FONT COLOR=red>red</FONT>', 'loud red'],
+  ])('cleans %j', (text, clean) => {
+    expect(cleanCaptionText(text)).toBe(clean);
+  });
+
+  // Files as other programs write them, each read as the cues a viewer sees.
+  it.each([
+    [
+      'a UTF-8 mark, CRLF line ends and cues out of order, some unnumbered',
+      '\ufeff2\r\n00:00:03,000 --> 00:00:04,000\r\nBye\r\n\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\nthere\r\n',
+      'a.srt',
+      [
+        { start: 1, end: 2, text: 'Hello\nthere' },
+        { start: 3, end: 4, text: 'Bye' },
+      ],
+    ],
+    [
+      'cues of only markup or hard spaces between cues of text',
+      '1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:02,000 --> 00:00:03,000\n<i></i>\n\n3\n00:00:03,000 --> 00:00:04,000\n&nbsp;\n\n4\n00:00:05,000 --> 00:00:06,000\nB',
+      'a.srt',
+      [
+        { start: 1, end: 2, text: 'A' },
+        { start: 5, end: 6, text: 'B' },
+      ],
+    ],
+    [
+      'WebVTT headers, STYLE, NOTE and REGION blocks, cue ids, settings, voices and classes',
+      '\ufeffWEBVTT\r\nKind: captions\r\nLanguage: en\r\n\r\nSTYLE\r\n::cue { color: red }\r\n\r\nNOTE 00:00.500 --> 00:09.000 not a cue\r\n\r\nREGION\r\nid:r width:40%\r\n\r\nintro\r\n00:01.000 --> 00:02.000 align:start position:10% line:0 region:r\r\n<v Roger>Hi</v> <c.yellow>there</c>&nbsp;\r\n\r\n00:00:03.000 --> 00:00:04.000\r\n<00:00:03.500>Bye &lt;3\r\n',
+      'a.vtt',
+      [
+        { start: 1, end: 2, text: 'Hi there' },
+        { start: 3, end: 4, text: 'Bye <3' },
+      ],
+    ],
+  ])('reads %s', (_, text, name, cues) => {
+    expect(readSubtitleFile(text, name)).toEqual({ name, cues });
   });
 
   it('refuses overlaps with too much text', () => {

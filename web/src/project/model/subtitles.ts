@@ -71,7 +71,8 @@ const ENTITIES: Record<string, string> = {
   amp: '&',
   lt: '<',
   gt: '>',
-  nbsp: '\u00a0',
+  // A hard space marks an empty cue or pads a line in files made for players; here it is a space.
+  nbsp: ' ',
   quot: '"',
   apos: "'",
   lrm: '\u200e',
@@ -102,6 +103,7 @@ const INLINE_TIMESTAMP = /<(?:\d{1,2}:)?\d{2}:\d{2}\.\d{3}>/g;
 /** Caption text without markup: tags and overrides removed, entities decoded, lines tidied. */
 export function cleanCaptionText(text: string): string {
   const plain = text
+    .replace(/\r\n?/g, '\n')
     .replace(/<br\s*\/?>/gi, '\n')
     .replace(STRIPPED_TAGS, '')
     .replace(INLINE_TIMESTAMP, '')
