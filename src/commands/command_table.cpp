@@ -19,6 +19,7 @@
 #include "platform/app_paths.h"
 #include "platform/atomic_write.h"
 #include "platform/child_priority.h"
+#include "platform/path_error.h"
 #include "platform/system_facts.h"
 #include "usage_stats/checkpoint.h"
 #include "usage_stats/delivery/delivery.h"
@@ -278,15 +279,38 @@ Json save_project_on_leave(const Args& args, const std::filesystem::path& projec
   return revision.empty() ? Json(nullptr) : Json(revision);
 }
 
+// The last step of a page's save of a project file or a side file: "<name>.part", written
+// whole through the file system, renamed over "<name>". It runs on the main thread, as the write on
+// leave does, so the two land in the order the page asked for them: a rename on the blocking pool
+// could wait there behind slow work and put an older text over the one written as the page left.
+Json commit_project_part(const Args& args, const std::filesystem::path& projects) {
+  const auto id = args.required<std::string>("id");
+  if (!is_safe_project_id(id)) args.invalid("id", "not a safe project id");
+  const auto suffix = args.required<std::string>("suffix");
+  if (suffix != kProjectFileSuffix && suffix != ".history" && suffix != ".ai-history") {
+    args.invalid("suffix", "not a file of a project");
+  }
+  const auto target = projects / (id + suffix);
+  const auto part = projects / (id + suffix + ".part");
+  if (const int error = os::rename_file(part, target)) {
+    throw CommandError{path_error_text("rename to " + target.string(), part.string(), error)};
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // The project list of the projects home: a scan of the projects folder on the blocking pool; and
-// the write of the open project as its page leaves.
+// the writes of the open project's page that must land in the order it sent them.
 void register_project_commands(CommandRouter& router,
                                std::function<std::filesystem::path()> data_dir, MetadataWarn warn) {
   router.add(
       {.name = "project_save_on_leave", .arm = Arm::kSync, .body = [data_dir](const Args& args) {
          return save_project_on_leave(args, folder_or_fail(data_dir) / kProjectsFolder);
+       }});
+  router.add(
+      {.name = "project_commit_part", .arm = Arm::kSync, .body = [data_dir](const Args& args) {
+         return commit_project_part(args, folder_or_fail(data_dir) / kProjectsFolder);
        }});
   router.add({.name = "project_list_metadata",
               .arm = Arm::kAsync,

@@ -34,6 +34,9 @@ usage::UsageSessionWork usage_session_work(std::function<bool()> stopping);
 // are reported to `warn`. "project_save_on_leave" {id, text, revision?, history?}: writes the
 // project file and then its undo history whole, at once on the calling thread, unless the file's
 // revision ("<mtime ms>:<size>") is no longer `revision`; answers the new revision.
+// "project_commit_part" {id, suffix (".json", ".history" or ".ai-history")}: renames
+// "<id><suffix>.part" over
+// "<id><suffix>" at once on the calling thread, so it lands in order with a write on leave.
 void register_project_commands(CommandRouter& router,
                                std::function<std::filesystem::path()> data_dir, MetadataWarn warn);
 

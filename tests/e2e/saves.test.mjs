@@ -5,11 +5,13 @@
 // open project's file, the next cut is held and the user is asked, and Reload shows the other
 // program's version; one that cannot be read is not reloaded, and the user's version stays open.
 // Last, a project closed from the File menu opens again with every edit made since it was opened,
-// and so does one left while it cannot be saved, which stays open.
+// and so does one left while it cannot be saved, which stays open. A cut made just before the page
+// reloads is in the file, is not written over another program's change, and is kept when the save
+// of the cut before it is still being put in place behind the core's slow work as the page goes.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import { execFile, execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -23,9 +25,12 @@ let desktop;
 let app;
 let page;
 let projectsDir;
+let mediaDir;
+// The body of the suite's project: ten words on one clip of the footage.
+let talk;
 let mounted = false;
 
-const readProject = () => JSON.parse(readFileSync(path.join(projectsDir, 'talk.json'), 'utf8')).transcript;
+const readProject = (id = 'talk') => JSON.parse(readFileSync(path.join(projectsDir, `${id}.json`), 'utf8')).transcript;
 // Each cut word's middle is on no clip of the saved storyline; every other word's still is.
 const onStoryline = (doc, i) => doc.clips.some((clip) => clip.in < 0.7 + i && 0.7 + i < clip.out);
 // The words whose middle is on a clip of the saved storyline, in order.
@@ -56,27 +61,25 @@ before(async () => {
   desktop = await startDesktop();
   const folders = projectFolders(desktop);
   projectsDir = folders.projectsDir;
+  mediaDir = folders.mediaDir;
   try {
     execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=4m', 'tmpfs', projectsDir], { stdio: 'ignore' });
     mounted = true;
   } catch {
     // Only where a small file system can be mounted (as root in the test sandbox).
   }
-  const videoPath = path.join(folders.mediaDir, 'talk.mp4');
+  const videoPath = path.join(mediaDir, 'talk.mp4');
   makeTestVideo(videoPath, SECONDS);
   const words = TEXTS.map((text, i) => ({ id: `w${i}`, text, sourceId: 's1', sourceStart: 0.5 + i, sourceEnd: 0.9 + i, originClipId: 'c1' }));
-  writeProjectFile(projectsDir, {
-    id: 'talk',
-    name: 'Studio talk',
-    transcript: {
-      kind: 'video',
-      sources: [{ id: 's1', sourcePath: videoPath, info: { duration: SECONDS, hasAudio: true, hasVideo: true, frameRate: 25, width: 320, height: 180 } }],
-      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: SECONDS, transcript: null, mask: null, trimmedGaps: [] }],
-      projectTranscript: { words },
-      cutIds: [],
-      output: {},
-    },
-  });
+  talk = {
+    kind: 'video',
+    sources: [{ id: 's1', sourcePath: videoPath, info: { duration: SECONDS, hasAudio: true, hasVideo: true, frameRate: 25, width: 320, height: 180 } }],
+    clips: [{ id: 'c1', sourceId: 's1', in: 0, out: SECONDS, transcript: null, mask: null, trimmedGaps: [] }],
+    projectTranscript: { words },
+    cutIds: [],
+    output: {},
+  };
+  writeProjectFile(projectsDir, { id: 'talk', name: 'Studio talk', transcript: talk });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
@@ -288,4 +291,61 @@ test('a cut made just before the page reloads is not written over another progra
   await page.evaluate('location.reload(), true');
   await waitFor('the page again', () => page.evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`), 30_000);
   assert.deepEqual(JSON.parse(readFileSync(file, 'utf8')), outside, 'the other program\'s file was written over');
+});
+
+test('a cut made while the save of an earlier cut is being put in place, just before the page reloads, is in the file', async () => {
+  // A project of its own, with every word: the cases before cut some of the first one's.
+  writeProjectFile(projectsDir, { id: 'retake', name: 'Studio retake', transcript: talk });
+  await page.evaluate('location.reload(), true');
+  await waitFor('the page again', () => page.evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`), 30_000);
+  await openProjectCard(page, 'Studio retake');
+  await waitFor('the transcript words', async () => (await shownWords()).length === TEXTS.length, 30_000);
+  await sleep(1_500);
+  const before = await shownWords();
+  // Reads of pipes nobody writes to yet hold every thread of the core's pool for slow work.
+  const pipes = Array.from({ length: 48 }, (_, i) => path.join(mediaDir, `busy-${i}.fifo`));
+  for (const pipe of pipes) execFileSync('mkfifo', [pipe]);
+  // The autosave's last step, the rename of its part file over the project file, is held in the
+  // page until the second cut is made.
+  await page.evaluate(`(() => {
+    const transport = qt.webChannelTransport;
+    const send = transport.send;
+    transport.send = function (message) {
+      if (!window.__heldRename && message.includes('project_commit_part') && message.includes('.json') && message.includes('retake')) {
+        window.__heldRename = () => send.call(transport, message);
+        return;
+      }
+      send.call(transport, message);
+    };
+    return true;
+  })()`);
+
+  await cutWord(0);
+  await waitFor('the first cut shown', async () => (await shownWords()).length === before.length - 1, 5_000, 10);
+  await waitFor('the autosave at its rename', () => page.evaluate('typeof window.__heldRename === "function"'), 5_000, 10);
+  await cutWord(0);
+  await waitFor('the second cut shown', async () => (await shownWords()).length === before.length - 2, 5_000, 10);
+  await page.evaluate(`(() => {
+    for (const path of ${JSON.stringify(pipes)}) window.__LQ_IPC__.invoke('fs:read_text_file', { path }).catch(() => undefined);
+    window.__heldRename();
+    location.reload();
+    return true;
+  })()`);
+  // The next page is there, so the page that went has made its last request: the pool's slow work
+  // ends, and what was queued behind it runs.
+  await waitFor('the page again', () => page.evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`), 30_000);
+  await new Promise((resolve, reject) => {
+    execFile('sh', ['-c', 'for pipe in "$@"; do : > "$pipe"; done', 'sh', ...pipes], { timeout: 30_000 }, (error) => (error ? reject(error) : resolve()));
+  });
+  for (const pipe of pipes) rmSync(pipe);
+  await sleep(500);
+  const saved = readProject('retake');
+  assert.deepEqual(keptWords(saved), before.slice(2), `the words left on the saved storyline: ${JSON.stringify(saved.clips)}`);
+  assert.deepEqual(readdirSync(projectsDir).filter((name) => name.startsWith('retake.')).sort(), ['retake.history', 'retake.json']);
+
+  await openProjectCard(page, 'Studio retake');
+  await waitFor('the transcript words again', async () => (await shownWords()).length > 0, 30_000);
+  assert.deepEqual(await shownWords(), before.slice(2), 'the reopened transcript has both cuts');
+  await pressKey(page, 'z', 'KeyZ', 90, 2);
+  await waitFor('the second cut word back after Ctrl+Z', async () => (await shownWords()).join(' ') === before.slice(1).join(' '), 10_000);
 });

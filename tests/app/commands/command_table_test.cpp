@@ -127,10 +127,9 @@ class SaveOnLeave : public ::testing::Test {
         router_, [this] { return dir_.path(); }, [](std::string_view) {});
   }
 
-  Answer call(Json args) {
+  Answer call(Json args, const std::string& command = "project_save_on_leave") {
     auto responder = std::make_shared<RecordingResponder>();
-    EXPECT_TRUE(
-        router_.handle_invoke(invocation("project_save_on_leave", std::move(args), responder)));
+    EXPECT_TRUE(router_.handle_invoke(invocation(command, std::move(args), responder)));
     const auto answers = responder->answers();
     EXPECT_EQ(answers.size(), 1u);
     return answers.empty() ? Answer(std::in_place_index<1>, "no answer") : answers.front();
@@ -181,6 +180,47 @@ TEST_F(SaveOnLeave, RefusesAnotherProgramsChangeAndUnsafeIds) {
       Answer(std::in_place_index<1>, "command project_save_on_leave missing required key text"));
   EXPECT_EQ(file_text(file), "theirs, a longer text");
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "p1.json"));
+}
+
+// The last step of a page's save: its part file renamed over the project's file, on the calling
+// thread, so that it is done before a write on leave sent after it.
+TEST_F(SaveOnLeave, CommitsAPartFileOverTheProjectsFileAtOnce) {
+  const auto commit = [this](Json args) { return call(std::move(args), "project_commit_part"); };
+  for (const std::string suffix : {".json", ".history", ".ai-history"}) {
+    { std::ofstream(projects_ / ("p1" + suffix)) << "old"; }
+    { std::ofstream(projects_ / ("p1" + suffix + ".part")) << "new" + suffix; }
+    EXPECT_EQ(commit({{"id", "p1"}, {"suffix", suffix}}), Answer(std::in_place_index<0>, nullptr));
+    EXPECT_EQ(file_text(projects_ / ("p1" + suffix)), "new" + suffix);
+    EXPECT_FALSE(std::filesystem::exists(projects_ / ("p1" + suffix + ".part")));
+  }
+  // A write on leave then lands over it, in that order.
+  { std::ofstream(projects_ / "p1.json.part") << "autosave"; }
+  EXPECT_EQ(commit({{"id", "p1"}, {"suffix", ".json"}}).index(), 0u);
+  EXPECT_EQ(call({{"id", "p1"}, {"text", "left"}}).index(), 0u);
+  EXPECT_EQ(file_text(projects_ / "p1.json"), "left");
+
+  const auto missing = projects_ / "p2.json.part";
+  EXPECT_EQ(commit({{"id", "p2"}, {"suffix", ".json"}}),
+            Answer(std::in_place_index<1>,
+                   "failed to rename to " + (projects_ / "p2.json").string() + " at path: " +
+                       missing.string() + " with error: No such file or directory (os error 2)"));
+  struct Refused {
+    Json args;
+    std::string error;
+  };
+  const Refused refused[] = {
+      {{{"id", "../p1"}, {"suffix", ".json"}},
+       "invalid args `id` for command `project_commit_part`: not a safe project id"},
+      {{{"id", "p1"}, {"suffix", ".json.part"}},
+       "invalid args `suffix` for command `project_commit_part`: not a file of a project"},
+      {{{"id", "p1"}, {"suffix", "/../../x"}},
+       "invalid args `suffix` for command `project_commit_part`: not a file of a project"},
+      {{{"id", "p1"}}, "command project_commit_part missing required key suffix"},
+  };
+  for (const auto& [args, error] : refused) {
+    EXPECT_EQ(commit(args), Answer(std::in_place_index<1>, error)) << args.dump();
+  }
+  EXPECT_EQ(file_text(projects_ / "p1.json"), "left");
 }
 
 }  // namespace

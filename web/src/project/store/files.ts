@@ -241,15 +241,16 @@ const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve,
  * Renames `from` over `to`. A failure because another program briefly holds the file is tried again
  * 25 ms later, up to 3 more times; any other failure, and the last one, is thrown.
  */
-export async function renameWithRetry(
-  from: string,
-  to: string,
-  signal?: AbortSignal,
-): Promise<void> {
+export function renameWithRetry(from: string, to: string, signal?: AbortSignal): Promise<void> {
+  return retryWhileLocked(() => fs.rename(from, to), signal);
+}
+
+/** Runs a rename as `renameWithRetry` does, tried again while another program holds the file. */
+export async function retryWhileLocked(rename: () => Promise<unknown>, signal?: AbortSignal): Promise<void> {
   for (let attempt = 0; ; attempt += 1) {
     if (signal?.aborted) throw cancelled();
     try {
-      await fs.rename(from, to);
+      await rename();
       return;
     } catch (error) {
       if (attempt >= RENAME_RETRIES || !LOCKED.test(errorText(error))) throw error;

@@ -161,6 +161,30 @@ describe('saving a project file', () => {
     expect(memory.files.get(`${FOLDER}/p1.json`)).toBe('old');
   });
 
+  // A rename of the page's own could land after a write sent later as the page goes away.
+  it('has the core rename the part file of the project and of each side file, again while another program holds it', async () => {
+    const memory = fresh();
+    memory.folders.add(FOLDER);
+    let refusals = 2;
+    memory.lockRename(`${FOLDER}/p1.json`, 'The process cannot access the file because it is being used by another process. (os error 32)', () => refusals-- > 0);
+    await saveProjectJson(project(), 'new');
+    await saveProjectHistory('p1', 'H');
+    await saveProjectAiHistory('p1', 'A');
+    expect(memory.core.callsTo('project_commit_part').map((c) => c.args)).toEqual([
+      { id: 'p1', suffix: '.json' },
+      { id: 'p1', suffix: '.json' },
+      { id: 'p1', suffix: '.json' },
+      { id: 'p1', suffix: '.history' },
+      { id: 'p1', suffix: '.ai-history' },
+    ]);
+    expect(memory.core.callsTo('fs:rename')).toEqual([]);
+    expect([...memory.files].sort()).toEqual([
+      [`${FOLDER}/p1.ai-history`, 'A'],
+      [`${FOLDER}/p1.history`, 'H'],
+      [`${FOLDER}/p1.json`, 'new'],
+    ]);
+  });
+
   // The core reads each piece's text as UTF-8: half a surrogate pair would not survive.
   const LONE_HALF = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
 

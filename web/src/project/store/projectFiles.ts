@@ -1,6 +1,8 @@
 // The files of one project in the projects folder: writing the project file with its checks, and
 // the two side files (undo history and AI history). Every write goes through "<name>.part" and a
-// rename, so the core's list reader and the tool server never see a half-written file.
+// rename, so the core's list reader and the tool server never see a half-written file. The core
+// makes that rename itself ("project_commit_part"), in order with the write a page sends as it goes
+// away, so a save still under way then never puts its older text over that one.
 
 import { invoke } from '../../core';
 import {
@@ -10,9 +12,8 @@ import {
   projectsFolder,
   readText,
   removeFile,
-  renameWithRetry,
+  retryWhileLocked,
   writePart,
-  writeViaPart,
 } from './files';
 import { checkSaveSize, type ProjectFile } from '../model/projectFile';
 import { unwritablePath } from '../model/sources';
@@ -31,6 +32,10 @@ export function isSafeProjectId(id: unknown): id is string {
 async function projectPath(id: string, suffix: string): Promise<string> {
   return `${await projectsFolder()}/${id}${suffix}`;
 }
+
+/** Renames the written "<id><suffix>.part" over "<id><suffix>". */
+const commitPart = (id: string, suffix: string) =>
+  retryWhileLocked(() => invoke('project_commit_part', { id, suffix }));
 
 /**
  * Refuses an unsafe id, an oversize text and unsafe media paths (but for a source path kept as the
@@ -52,8 +57,7 @@ function checkProjectSave(project: ProjectFile, text: string): void {
  */
 export async function saveProjectJson(project: ProjectFile, text: string): Promise<void> {
   checkProjectSave(project, text);
-  const target = await projectPath(project.id, '.json');
-  const part = `${target}.part`;
+  const part = await projectPath(project.id, '.json.part');
   const failed = async (step: string, error: unknown) => {
     await discardPart(part);
     return new Error(
@@ -66,7 +70,7 @@ export async function saveProjectJson(project: ProjectFile, text: string): Promi
     throw await failed('write', error);
   }
   try {
-    await renameWithRetry(part, target);
+    await commitPart(project.id, '.json');
   } catch (error) {
     throw await failed('rename', error);
   }
@@ -111,7 +115,14 @@ async function loadSide(id: string, suffix: string): Promise<string | undefined>
 
 async function saveSide(id: string, suffix: string, text: string): Promise<void> {
   if (!isSafeProjectId(id)) throw new Error(`Invalid project id: ${id}`);
-  await writeViaPart(await projectPath(id, suffix), text);
+  const part = await projectPath(id, `${suffix}.part`);
+  try {
+    await writePart(part, text);
+    await commitPart(id, suffix);
+  } catch (error) {
+    await discardPart(part);
+    throw error;
+  }
 }
 
 async function copySide(fromId: string, toId: string, suffix: string): Promise<void> {

@@ -26,6 +26,15 @@ export function installMemoryFs(appData = '/data/app'): MemoryFs {
   const times = new Map<string, { mtime: number; birthtime: number | null }>();
   const renameLocks = new Map<string, { sentence: string; until: () => boolean }>();
   const writeFailures = new Map<string, string>();
+  const rename = (from: string, to: string) => {
+    const lock = renameLocks.get(to);
+    if (lock && lock.until()) throw lock.sentence;
+    const text = files.get(from);
+    if (text === undefined) throw notFound(from);
+    files.delete(from);
+    files.set(to, text);
+    return null;
+  };
   const core = installFakeCore()
     .handle('path:resolve_directory', ({ directory, path }) => {
       const base = directory === 'AppData' ? appData : `/home/user/${String(directory)}`;
@@ -78,14 +87,11 @@ export function installMemoryFs(appData = '/data/app'): MemoryFs {
       files.set(path as string, data as string);
       return null;
     })
-    .handle('fs:rename', ({ oldPath, newPath }) => {
-      const lock = renameLocks.get(newPath as string);
-      if (lock && lock.until()) throw lock.sentence;
-      const text = files.get(oldPath as string);
-      if (text === undefined) throw notFound(oldPath as string);
-      files.delete(oldPath as string);
-      files.set(newPath as string, text);
-      return null;
+    .handle('fs:rename', ({ oldPath, newPath }) => rename(oldPath as string, newPath as string))
+    // The core's own rename of a project's part file, in the projects folder.
+    .handle('project_commit_part', ({ id, suffix }) => {
+      const target = `${appData}/projects/${String(id)}${String(suffix)}`;
+      return rename(`${target}.part`, target);
     })
     .handle('fs:remove', ({ path }) => {
       if (!files.delete(path as string)) throw notFound(path as string);
