@@ -373,6 +373,15 @@ test('an MKV card dragged onto the empty timeline lands with a sound clip for ea
   assertStreamClips((await newProjectWith(forms.mkv, drag)).placed);
 });
 
+/** Asserts that each stream of the duplicated MKV plays from a clip under its picture and under the copy, `length` later. */
+function assertStreamsUnderCopy(doc, length) {
+  const streamOf = (sourceId) => doc.sources.find((s) => s.id === sourceId)?.info.audioStreamIndex;
+  for (const stream of [1, 2]) {
+    const starts = doc.liftedClips.filter((c) => streamOf(c.sourceId) === stream).map((c) => c.connectStartSec ?? 0).sort((a, b) => a - b);
+    assert.ok(starts.length === 2 && Math.abs(starts[0]) < 1e-6 && Math.abs(starts[1] - length) < 1e-6, `stream ${stream} plays from ${JSON.stringify(starts)}, the copy from ${length}`);
+  }
+}
+
 test('an MKV\'s picture duplicated from its menu: the copy plays each stream under it and says the words in the export', async () => {
   const { read, placed } = await newProjectWith(forms.mkv);
   assertStreamClips(placed);
@@ -384,11 +393,7 @@ test('an MKV\'s picture duplicated from its menu: the copy plays each stream und
     return doc.clips.length === 2 && doc;
   }, 15_000);
   const length = placed.clips[0].out - placed.clips[0].in;
-  const streamOf = (sourceId) => doubled.sources.find((s) => s.id === sourceId)?.info.audioStreamIndex;
-  for (const stream of [1, 2]) {
-    const starts = doubled.liftedClips.filter((c) => streamOf(c.sourceId) === stream).map((c) => c.connectStartSec ?? 0).sort((a, b) => a - b);
-    assert.ok(starts.length === 2 && Math.abs(starts[0]) < 1e-6 && Math.abs(starts[1] - length) < 1e-6, `stream ${stream} plays from ${JSON.stringify(starts)}, the copy from ${length}`);
-  }
+  assertStreamsUnderCopy(doubled, length);
   const { file } = await exportEdit(doubled, 'the duplicated MKV export');
   // The copy's half of the export: the voice starts where it does in the file, and every word is heard.
   const copyHalf = path.join(mediaDir, 'duplicate-half.wav');
@@ -443,13 +448,22 @@ test('an M4A with no picture: transcribed, cut and exported as sound', async () 
   assertHeard(file, 'the M4A export');
 });
 
-test('an MKV put on the timeline by an assistant\'s add_to_timeline lands with a sound clip for each stream', async () => {
+test('an MKV put on the timeline by an assistant\'s add_to_timeline lands with a sound clip for each stream, and its duplicate_clips copies them with the picture', async () => {
   const earlier = new Set(readdirSync(projectsDir));
+  let projectId;
   const byAssistant = async () => {
-    const projectId = path.basename(readdirSync(projectsDir).find((n) => n.endsWith('.json') && !earlier.has(n)), '.json');
+    projectId = path.basename(readdirSync(projectsDir).find((n) => n.endsWith('.json') && !earlier.has(n)), '.json');
     assistant = await connectAssistant(desktop, path.join(desktop.appDataDir, 'mcp', 'lumenquill-agent'));
     const answer = await assistant.callTool({ name: 'add_to_timeline', arguments: { projectId, sourceIds: ['s1'] } });
     assert.notEqual(answer.isError, true, toolText(answer));
   };
-  assertStreamClips((await newProjectWith(forms.mkv, byAssistant)).placed);
+  const { read, placed } = await newProjectWith(forms.mkv, byAssistant);
+  assertStreamClips(placed);
+  const answer = await assistant.callTool({ name: 'duplicate_clips', arguments: { projectId, clipIds: [placed.clips[0].id] } });
+  assert.notEqual(answer.isError, true, toolText(answer));
+  const doubled = await waitFor('the duplicate in the project file', () => {
+    const doc = read();
+    return doc.clips.length === 2 && doc;
+  }, 15_000);
+  assertStreamsUnderCopy(doubled, placed.clips[0].out - placed.clips[0].in);
 });

@@ -297,6 +297,27 @@ describe('a duplicate of a clip that still holds a cut word', () => {
     }
   }
 
+  it('cuts and trims the voice copied under a duplicated picture as the voice under the original', () => {
+    const [form] = FORMS;
+    // The picture plays s2's file with its sound off; s1 stands for that file's second sound stream.
+    const document = normalizeDocument({
+      sources,
+      clips: [clip('p1', 0, 10, { linked: false, audioEnabled: false }, 's2')],
+      liftedClips: [lifted('c1', 0, 10, 1, { sourceId: 's1', linked: false, videoEnabled: false })],
+      projectTranscript: { words: wordsOf(form!) },
+      cutIds: [form!.cut],
+      trimmedGapIds: [form!.trim],
+    });
+    const history = startHistory(document, rules);
+    const outcome = duplicateClipsOf({ ...context(tipOf(history)), fileOf: (id) => (id === 's1' ? 's2' : id) }, 'p1');
+    const tip = tipOf(landed(history, outcome));
+    const copy = tip.liftedClips.find((c) => c.sourceId === 's1' && c.id !== 'c1');
+    const heard = heardByClip(tip);
+    const played = TEXTS.map((text) => [text, text !== 'd']);
+    expect([heard.get('c1'), heard.get(copy?.id ?? '')]).toEqual([played, played]);
+    expect(tip.trims).toContain(`e@@${copy?.id}`);
+  });
+
   it('keeps the copy cut when the copy is split afterwards, and passes on no cut of a word the copy does not hold', () => {
     const form = FORMS[0];
     const history = openedForDuplicate(form, DUPLICATES[0]);
