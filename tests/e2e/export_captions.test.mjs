@@ -48,7 +48,7 @@ before(async () => {
   const brought = { path: path.join(mediaDir, 'brought.mp4'), seconds: 6 };
   makeDarkClip(brought.path);
   writeProject(projectsDir, 'brought', 'Brought', brought, { width: 640, height: 360, fps: 30, quality: 'small' });
-  writeFileSync(path.join(mediaDir, 'other program.srt'), BROUGHT_SRT);
+  writeFileSync(path.join(mediaDir, 'other program.srt'), Buffer.from(BROUGHT_SRT.replace('\u201c', '\x93').replace('\u201d', '\x94'), 'latin1'));
   app = await desktop.launch();
   page = await desktop.connect(app.port);
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
@@ -219,15 +219,16 @@ test('burnt-in captions show on every frame inside their cues and on none outsid
   assert.deepEqual(sides, Array.from({ length: 30 }, (_, k) => `${144 + k}:${144 + k < 152 ? 'left' : 'right'}`));
 });
 
-// A file as other programs write them: a UTF-8 mark, CRLF line ends, cues out of order and one
-// unnumbered, tags and entities, a cue of only markup (2.5 to 3.5 s), two cues that overlap and the
-// last running on past the footage's 6 s.
+// A file as other programs write them: in the Windows Western code page, with CRLF line ends, cues
+// out of order and one unnumbered, tags and entities, a cue of only markup (2.5 to 3.5 s), two cues
+// that overlap and the last running on past the footage's 6 s.
 const BROUGHT_SRT = [
-  '\ufeff3', '00:00:04,000 --> 00:00:05,500', '<font color="#ffff00">LAST</font> &amp; ONE', '',
-  '1', '00:00:00,500 --> 00:00:02,000', '<i>FIRST</i>&nbsp;LINE&nbsp;', '',
+  '3', '00:00:04,000 --> 00:00:05,500', '<font color="#ffff00">LAST</font> &amp; ONE', '',
+  '1', '00:00:00,500 --> 00:00:02,000', '<i>CAF\u00c9</i>&nbsp;\u201cLINE\u201d&nbsp;', '',
   '00:00:02,500 --> 00:00:03,500', '<b></b>', '',
   '2', '00:00:05,000 --> 00:00:09,000', 'PAST END', '',
 ].join('\r\n');
+const FIRST = 'CAF\u00c9 \u201cLINE\u201d';
 
 test('a subtitle file another program wrote, chosen for a clip, shows plain at its own times on the preview, in the saved SRT and VTT and in the export', async () => {
   await openMenu(page, 'file');
@@ -246,7 +247,7 @@ test('a subtitle file another program wrote, chosen for a clip, shows plain at i
     kind: 'file',
     name: 'other program.srt',
     cues: [
-      { start: 0.5, end: 2, text: 'FIRST LINE' },
+      { start: 0.5, end: 2, text: FIRST },
       { start: 4, end: 5, text: 'LAST & ONE' },
       { start: 5, end: 5.5, text: 'LAST & ONE\nPAST END' },
       { start: 5.5, end: 9, text: 'PAST END' },
@@ -256,7 +257,7 @@ test('a subtitle file another program wrote, chosen for a clip, shows plain at i
     await seekTo(page, at, 0.03);
     return page.evaluate(`[...document.querySelectorAll('.lq-preview-stage .videoCaptionText')].map((t) => t.textContent.trim()).join('|')`);
   };
-  await waitFor('the first cue on the preview', async () => (await shownAt(1)) === 'FIRST LINE');
+  await waitFor('the first cue on the preview', async () => (await shownAt(1)) === FIRST);
   await waitFor('no caption on the preview at the cue of only markup', async () => (await shownAt(3)) === '');
 
   // The subtitle files saved from the transcript hold the cues cut where the footage ends.
@@ -270,7 +271,7 @@ test('a subtitle file another program wrote, chosen for a clip, shows plain at i
     await answerFileDialog(desktop, app, exportsOf(`brought.${format}`));
     saved[format] = await waitFor(`the saved ${format}`, () => existsSync(exportsOf(`brought.${format}`)) && readFileSync(exportsOf(`brought.${format}`), 'utf8'), 20_000);
   }
-  const blocks = [['00:00:00', '500', '00:00:02', '000', 'FIRST LINE'], ['00:00:04', '000', '00:00:05', '000', 'LAST & ONE'], ['00:00:05', '000', '00:00:05', '500', 'LAST & ONE\nPAST END'], ['00:00:05', '500', '00:00:06', '000', 'PAST END']];
+  const blocks = [['00:00:00', '500', '00:00:02', '000', FIRST], ['00:00:04', '000', '00:00:05', '000', 'LAST & ONE'], ['00:00:05', '000', '00:00:05', '500', 'LAST & ONE\nPAST END'], ['00:00:05', '500', '00:00:06', '000', 'PAST END']];
   assert.equal(saved.srt, blocks.map(([s, sm, e, em, text], n) => `${n + 1}\n${s},${sm} --> ${e},${em}\n${text}\n`).join('\n'));
   assert.equal(saved.vtt, `WEBVTT\n\n${blocks.map(([s, sm, e, em, text]) => `${s}.${sm} --> ${e}.${em}\n${text.replace('&', '&amp;')}\n`).join('\n')}`);
 

@@ -7,6 +7,7 @@ import { lastComponent } from '../../project/model/paths';
 import { ffmpegRunner } from '../../media/ffmpegRunner';
 import { subtitleCodecKind } from '../../media/subtitleStreams';
 import type { ProjectClip } from '../../project/model/clips';
+import { decodeSubtitleBytes } from '../../project/model/subtitles';
 import type { SubtitleStreamInfo } from '../../project/model/sourceInfo';
 import { InspectorSection } from '../kit/fields/InspectorSection';
 import type { Workspace } from '../workspace/useWorkspace';
@@ -95,7 +96,8 @@ export function ClipCaptionsSection({ ws, clip }: { ws: Workspace; clip: Project
   const browserFile = (file: File) =>
     run(async () => {
       // The size is refused before the text is read.
-      const loaded = fileEntry(file.size > SUBTITLE_FILE_MAX_BYTES ? '' : await file.text(), file.name, file.size);
+      const text = file.size > SUBTITLE_FILE_MAX_BYTES ? '' : decodeSubtitleBytes(new Uint8Array(await file.arrayBuffer()));
+      const loaded = fileEntry(text, file.name, file.size);
       ws.handleChangeCaptions(entriesPatch(ws.captions, { [source.id]: loaded }));
     });
 

@@ -8,6 +8,7 @@ import {
   FILE_TOO_LARGE,
   TOO_MUCH_OVERLAP,
   cleanCaptionText,
+  decodeSubtitleBytes,
   flattenCues,
   readAssTrack,
   readSubtitleFile,
@@ -144,6 +145,23 @@ describe('subtitle files', () => {
     ],
   ])('reads %s', (_, text, name, cues) => {
     expect(readSubtitleFile(text, name)).toEqual({ name, cues });
+  });
+
+  // Text of "1\n<times>\nCafé “quoted”" in the encodings files come in.
+  const CUE = '1\r\n00:00:01,000 --> 00:00:02,000\r\nCaf\u00e9 \u201cquoted\u201d\r\n';
+  const utf16le = [0xff, 0xfe, ...Buffer.from(CUE, 'utf16le')];
+  const swapped = (bytes: number[]) => bytes.map((_, i) => bytes[i ^ 1]);
+  it.each([
+    ['UTF-8', [...Buffer.from(CUE, 'utf8')]],
+    ['UTF-8 with its byte-order mark', [0xef, 0xbb, 0xbf, ...Buffer.from(CUE, 'utf8')]],
+    ['UTF-16 LE with its byte-order mark', utf16le],
+    ['UTF-16 BE with its byte-order mark', swapped(utf16le)],
+    ['the Windows Western code page', [...Buffer.from(CUE.replace('\u201c', '\x93').replace('\u201d', '\x94'), 'latin1')]],
+  ])('reads a file written in %s', (_, bytes) => {
+    expect(readSubtitleFile(decodeSubtitleBytes(new Uint8Array(bytes)), 'a.srt')).toEqual({
+      name: 'a.srt',
+      cues: [{ start: 1, end: 2, text: 'Caf\u00e9 \u201cquoted\u201d' }],
+    });
   });
 
   it('refuses overlaps with too much text', () => {

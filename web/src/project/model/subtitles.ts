@@ -199,6 +199,33 @@ export function parseSubtitleText(text: string, format: TextFormat, name: string
   return finish(name, kept, FILE_NO_CAPTIONS);
 }
 
+const STRICT_UTF8 = new TextDecoder('utf-8', { fatal: true });
+// The Windows Western code page's letters and signs at 0x80 to 0x9f (five codes are unused and
+// kept); every other byte is the Latin-1 character of its value.
+const WESTERN_80_9F = '\u20ac\x81\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\x8d\u017d\x8f\x90\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\x9d\u017e\u0178';
+
+function westernText(bytes: Uint8Array): string {
+  let text = '';
+  for (const byte of bytes)
+    text += byte >= 0x80 && byte < 0xa0 ? WESTERN_80_9F[byte - 0x80] : String.fromCharCode(byte);
+  return text;
+}
+
+/**
+ * The text of a subtitle file's bytes. Other programs write UTF-8, UTF-16 with a byte-order mark, or
+ * the Windows Western code page; bytes that are not UTF-8 are read in that code page, so that its
+ * accented letters and curly quotes are not drawn as replacement characters.
+ */
+export function decodeSubtitleBytes(bytes: Uint8Array): string {
+  if (bytes[0] === 0xff && bytes[1] === 0xfe) return new TextDecoder('utf-16le').decode(bytes);
+  if (bytes[0] === 0xfe && bytes[1] === 0xff) return new TextDecoder('utf-16be').decode(bytes);
+  try {
+    return STRICT_UTF8.decode(bytes);
+  } catch {
+    return westernText(bytes);
+  }
+}
+
 /** The last path component of a file name, at most 255 characters. */
 const baseName = (name: string) => (name.split(/[\\/]/).pop() ?? '').slice(0, 255);
 

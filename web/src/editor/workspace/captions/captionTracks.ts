@@ -3,7 +3,7 @@
 // picks for it.
 
 import { open as openDialog } from '../../../core/dialog';
-import { readTextFile, stat } from '../../../core/fs';
+import { readFile, stat } from '../../../core/fs';
 import type { FfmpegRunner } from '../../../media/ffmpegRunner';
 import { parseProbe, probeArgs } from '../../../media/probe';
 import { extractSubtitleStream, readExtractedSubtitles } from '../../../media/subtitleStreams';
@@ -11,7 +11,7 @@ import type { CaptionSettings, SourceCaptions } from '../../../project/model/cap
 import type { SubtitleStreamInfo } from '../../../project/model/sourceInfo';
 import type { ProjectSource } from '../../../project/model/sources';
 import { lastComponent } from '../../../project/model/paths';
-import { readSubtitleFile } from '../../../project/model/subtitles';
+import { decodeSubtitleBytes, readSubtitleFile } from '../../../project/model/subtitles';
 import { subtitleFileRefusal, withVideoEntries, type CaptionPatch } from './captionsModel';
 
 export const EMPTY_TRACK = 'This subtitle track has no captions.';
@@ -71,7 +71,7 @@ export async function chooseSubtitleFile(filterName: string): Promise<{ name: st
   const { size } = await stat(path);
   const refusal = subtitleFileRefusal(size);
   if (refusal) throw new Error(refusal);
-  return { name: path, text: await readTextFile(path), bytes: size };
+  return { name: path, text: decodeSubtitleBytes(await readFile(path)), bytes: size };
 }
 
 /** The change that gives files their captions and shows them. */
