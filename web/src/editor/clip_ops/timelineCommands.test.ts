@@ -780,6 +780,16 @@ describe('duplicateClipsOf', () => {
   });
 });
 
+describe('duplicateClipsOf with lifted clips selected out of their order', () => {
+  it('pairs each original with its own copy', () => {
+    const state = { clips: storyline('c1'), lifted: [upperClip('u1', undefined, 0), { ...upperClip('u2', undefined, 0), sourceId: 's2', videoTrack: 2 }], headGapSec: 0 };
+    const outcome = duplicateClipsOf({ state, magnet: false, selection: whole('u2', 'u1') }, null);
+    if (!outcome || !('edit' in outcome)) throw new Error('nothing duplicated');
+    const sourceOf = (id: string) => outcome.edit.lifted.find((c) => c.id === id)?.sourceId;
+    expect([...outcome.copies!].map(([from, to]) => [from, sourceOf(from), sourceOf(to)])).toEqual([['u1', 's1', 's1'], ['u2', 's2', 's2']]);
+  });
+});
+
 describe('duplicateClipsOf with the sound clips of a file with several streams', () => {
   // A camera file "cam" whose two microphones play from clips of their own under its picture.
   const files = filesOf([
