@@ -1,0 +1,73 @@
+// Duplicates that bring what plays with the chosen clips, and copies paired with their originals.
+
+import { describe, expect, it } from 'vitest';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import type { ProjectSource } from '../../project/model/sources';
+import { storylineStarts, type TrackState } from '../../project/model/tracks';
+import { duplicateClipsOf, filesOf, type CommandContext } from './timelineCommands';
+import type { ClipLaneRef } from './timelineModel';
+
+/** A two-second clip of "s1". */
+const twoSeconds = (id: string): ProjectClip => ({ id, sourceId: 's1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [] });
+const upperClip = (id: string, start: number): LiftedClip => ({ ...twoSeconds(id), connectStartSec: start, videoTrack: 1 });
+const whole = (...ids: string[]): ClipLaneRef[] => ids.map((clipId) => ({ clipId, lane: null }));
+const layout = (state: TrackState) => {
+  const starts = storylineStarts(state.clips, state.headGapSec);
+  return state.clips.map((c, i) => `${c.id}@${+starts[i]!.toFixed(3)}`).join(' ');
+};
+
+describe('duplicateClipsOf with lifted clips selected out of their order', () => {
+  it('pairs each original with its own copy', () => {
+    const state = { clips: [twoSeconds('c1')], lifted: [upperClip('u1', 0), { ...upperClip('u2', 0), sourceId: 's2', videoTrack: 2 }], headGapSec: 0 };
+    const outcome = duplicateClipsOf({ state, magnet: false, selection: whole('u2', 'u1') }, null);
+    if (!outcome || !('edit' in outcome)) throw new Error('nothing duplicated');
+    const sourceOf = (id: string) => outcome.edit.lifted.find((c) => c.id === id)?.sourceId;
+    expect([...outcome.copies!].map(([from, to]) => [from, sourceOf(from), sourceOf(to)])).toEqual([['u1', 's1', 's1'], ['u2', 's2', 's2']]);
+  });
+});
+
+describe('duplicateClipsOf with the sound clips of a file with several streams', () => {
+  // A camera file "cam" whose two microphones play from clips of their own under its picture.
+  const files = filesOf([
+    { id: 'cam', sourcePath: '/m/cam.mkv', proxyPath: '/m/cam.mkv', info: { duration: 9 } },
+    { id: 'cam-audio-1', audioStreamOf: 'cam', sourcePath: '/m/cam.mkv', proxyPath: '/m/cam.mkv', info: { duration: 9, audioStreamOnly: true } },
+    { id: 'cam-audio-2', audioStreamOf: 'cam', sourcePath: '/m/cam.mkv', proxyPath: '/m/cam.mkv', info: { duration: 9, audioStreamOnly: true } },
+  ] as ProjectSource[]);
+  const sound = (id: string, sourceId: string, start: number, extra: object = {}): LiftedClip => ({
+    ...twoSeconds(id), sourceId, linked: false, videoEnabled: false, connectStartSec: start, videoTrack: 1, audioTrack: 0, ...extra,
+  });
+  const picture = (id: string, extra: object = {}): ProjectClip => ({ ...twoSeconds(id), sourceId: 'cam', linked: false, audioEnabled: false, ...extra });
+  const cameraAt = (start: number) => [sound('m1', 'cam-audio-1', start), sound('m2', 'cam-audio-2', start)];
+  const run = (clips: ProjectClip[], lifted: LiftedClip[], clipId: string, fileOf: CommandContext['fileOf'] = files) => {
+    const lane = lifted.some((c) => c.id === clipId && c.videoEnabled === false) ? 'audio' : 'video';
+    const outcome = duplicateClipsOf({ state: { clips, lifted, headGapSec: 0 }, magnet: false, selection: [], fileOf }, clipId, lane);
+    if (!outcome || !('edit' in outcome)) throw new Error('nothing duplicated');
+    const placed = outcome.edit.lifted.map((c) => `${c.id}:${c.sourceId}@${c.connectStartSec}`).sort().join(' ');
+    return { outcome, story: layout(outcome.edit), placed };
+  };
+
+  it.each([
+    ['a storyline picture: its streams follow its copy', [twoSeconds('c0'), picture('c1')], cameraAt(2), 'c1', 'c0@0 c1@2 c2@4',
+      'c3:cam-audio-1@4 c4:cam-audio-2@4 m1:cam-audio-1@2 m2:cam-audio-2@2', [['c1', 'c2'], ['m1', 'c3'], ['m2', 'c4']]],
+    ['a lifted picture: its streams come after its span with it', [twoSeconds('c0')], [{ ...picture('p1'), connectStartSec: 1, videoTrack: 1 } as LiftedClip, ...cameraAt(1)], 'p1', 'c0@0',
+      'c1:cam@3 c2:cam-audio-1@3 c3:cam-audio-2@3 m1:cam-audio-1@1 m2:cam-audio-2@1 p1:cam@1', [['p1', 'c1'], ['m1', 'c2'], ['m2', 'c3']]],
+    ['a sound-only clip of the first stream: the second stream follows it', [twoSeconds('c1')], [sound('m1', 'cam', 0, { audioStreamIndex: 1 }), sound('m2', 'cam-audio-2', 0)], 'm1', 'c1@0',
+      'c2:cam@2 c3:cam-audio-2@2 m1:cam@0 m2:cam-audio-2@0', [['m1', 'c2'], ['m2', 'c3']]],
+  ])('%s', (_, clips, lifted, clipId, story, placed, copies) => {
+    const result = run(clips, lifted, clipId);
+    expect(result.story).toBe(story);
+    expect(result.placed).toBe(placed);
+    // The sound copies take their originals' cuts; the notice and the selection name the chosen clip alone.
+    expect([...result.outcome.copies!]).toEqual(copies);
+    expect(result.outcome.selection?.map((e) => e.clipId)).toEqual([copies[0]![1]]);
+  });
+
+  it('leaves alone the sound of another file, a sound after the clip, and the same stream a picture plays itself', () => {
+    const others = [sound('o1', 'other', 2), sound('late', 'cam-audio-1', 4), sound('own', 'cam', 2)];
+    expect(run([twoSeconds('c0'), picture('c1', { audioEnabled: true })], others, 'c1').placed).toBe(
+      'late:cam-audio-1@4 o1:other@2 own:cam@2',
+    );
+    // Without knowing which sources are streams of one file, only the clip itself is copied.
+    expect(run([twoSeconds('c0'), picture('c1')], cameraAt(2), 'c1', (id) => id).placed).toBe('m1:cam-audio-1@2 m2:cam-audio-2@2');
+  });
+});
