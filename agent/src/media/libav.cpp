@@ -722,6 +722,9 @@ class Run {
 
   // A frame into the filters as ffmpeg hands it on, and what comes out to the output.
   Result<bool> push(AVFrame* frame) {
+    // ffmpeg gives decoded frames the container's pixel shape where it names one (WebM's display
+    // size), and the encoder writes it into each picture.
+    if (stream_->sample_aspect_ratio.num) frame->sample_aspect_ratio = stream_->sample_aspect_ratio;
     if (frame->pts != AV_NOPTS_VALUE) {
       last_pts_us_ = av_rescale_q(frame->pts, stream_->time_base, AV_TIME_BASE_Q);
     }

@@ -56,13 +56,21 @@ Result<std::vector<std::string>> encode_frames(const FrameInput& input, const Fr
 Result<std::vector<double>> keyframe_packet_times(const std::string& path, std::uint64_t stream,
                                                   std::chrono::seconds limit);
 
+// The times in seconds of the stream's first `packets` packets as ffprobe lists them
+// ("-select_streams <stream> -show_entries packet=pts_time -read_intervals %+#<packets>": six
+// decimals), in file order; packets without a time are left out. A read past `limit` fails with
+// the runner's sentence for ffprobe.
+Result<std::vector<double>> packet_times(const std::string& path, std::uint64_t stream,
+                                         std::uint64_t packets, std::chrono::seconds limit);
+
 // What "ffprobe -v error -print_format json -show_format -show_streams" reports of a file, read
 // in this process: the libraries open it as the program does, so the numbers are the program's,
 // written as its JSON writer writes them (times with six decimals, rates as "num/den", sizes and
 // sample rates as text), limited to the members that MediaInfo is condensed from: of "format" its
-// duration, size and tags; of each stream its index, type, codec name, disposition, tags, frame
-// rates, duration, the display matrix's rotation, and picture size, aspect ratio and colours or
-// sample rate and channels. A failure reads as the program's would (its last error lines, then
+// format name, duration, size and tags; of each stream its index, type, codec name, disposition,
+// tags, frame rates, duration, the display matrix's rotation, and picture size, aspect ratio and
+// colours or sample rate and channels. A failure reads as the program's would (its last error
+// lines, then
 // "<input>: <reason>"), and a read past `limit` fails with the runner's sentence for ffprobe.
 Result<Json> probe_report(const std::string& path, std::chrono::seconds limit);
 

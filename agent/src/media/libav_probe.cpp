@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "media/libav.h"
 #include "media/libav_common.h"
@@ -16,8 +17,13 @@ extern "C" {
 
 namespace lq::agent::libav {
 
-Result<std::vector<double>> keyframe_packet_times(const std::string& path, std::uint64_t stream,
-                                                  std::chrono::seconds limit) {
+namespace {
+
+// The stream's packet times as ffprobe lists them ("packet=pts_time": six decimals), in file
+// order: of its keyframes only when `keyframes_only`, and of its first `most` packets.
+Result<std::vector<double>> stream_packet_times(const std::string& path, std::uint64_t stream,
+                                                bool keyframes_only, std::uint64_t most,
+                                                std::chrono::seconds limit) {
   const std::string url = ffmpeg_file_input(path);
   auto opened = open_input(path, url);
   if (!opened) return Failure{opened.error()};
@@ -29,21 +35,35 @@ Result<std::vector<double>> keyframe_packet_times(const std::string& path, std::
   std::vector<double> times;
   PacketPtr packet = new_packet();
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
+  for (std::uint64_t read_packets = 0; read_packets < most;) {
     if (std::chrono::steady_clock::now() > deadline) return Failure{overran("ffprobe", limit)};
     const int read = av_read_frame(format.get(), packet.get());
     if (read == AVERROR_EOF) break;
     if (read < 0) return Failure{url + ": " + error_string(read)};
-    if (packet->stream_index == static_cast<int>(stream) && (packet->flags & AV_PKT_FLAG_KEY) &&
-        packet->pts != AV_NOPTS_VALUE) {
-      char text[64];
-      std::snprintf(text, sizeof text, "%f", static_cast<double>(packet->pts) * av_q2d(tb));
-      const double value = std::strtod(text, nullptr);
-      if (std::isfinite(value)) times.push_back(value);
+    if (packet->stream_index == static_cast<int>(stream)) {
+      ++read_packets;
+      if ((!keyframes_only || (packet->flags & AV_PKT_FLAG_KEY)) && packet->pts != AV_NOPTS_VALUE) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", static_cast<double>(packet->pts) * av_q2d(tb));
+        const double value = std::strtod(text, nullptr);
+        if (std::isfinite(value)) times.push_back(value);
+      }
     }
     av_packet_unref(packet.get());
   }
   return times;
+}
+
+}  // namespace
+
+Result<std::vector<double>> keyframe_packet_times(const std::string& path, std::uint64_t stream,
+                                                  std::chrono::seconds limit) {
+  return stream_packet_times(path, stream, true, std::numeric_limits<std::uint64_t>::max(), limit);
+}
+
+Result<std::vector<double>> packet_times(const std::string& path, std::uint64_t stream,
+                                         std::uint64_t packets, std::chrono::seconds limit) {
+  return stream_packet_times(path, stream, false, packets, limit);
 }
 
 namespace {
@@ -132,6 +152,7 @@ Json stream_report(AVFormatContext* format, AVStream* stream) {
 
 Json format_report(AVFormatContext* format) {
   Json out = Json::object();
+  if (format->iformat && format->iformat->name) out["format_name"] = format->iformat->name;
   if (format->duration != AV_NOPTS_VALUE) {
     out["duration"] = seconds_text(format->duration, AV_TIME_BASE_Q);
   }

@@ -618,6 +618,42 @@ Result<ProbeResult> media_info_from_report(const Json& report) {
   return ProbeResult{std::move(info), embedded_capture_key(report)};
 }
 
+namespace {
+
+// Matroska and WebM store no frame rate: the probe reports the stream's default frame length,
+// which a recorder whose frames come unevenly writes as its finest step (120 a second for frames
+// 4 or 5 ticks of 1/120 s apart), far above the rate the frames really come at.
+constexpr std::uint64_t kRateSamplePackets = 1000;
+// How far the frames' own rate may lie from the reported one before it is not believed.
+constexpr double kRateTolerance = 0.05;
+
+bool rate_from_packets(const Json& report) {
+  const auto name = text_member(json_member(report, "format"), "format_name");
+  if (!name) return false;
+  // The demuxer's names, as "matroska,webm".
+  const std::string names = "," + *name + ",";
+  return names.find(",matroska,") != std::string::npos || names.find(",webm,") != std::string::npos;
+}
+
+// Takes the mean rate of the first packets of the video stream when it differs from the reported
+// one; a file whose packets cannot be read keeps the reported rate.
+void take_packet_frame_rate(const std::string& path, Json& info) {
+  const Json& index = json_member(info, "videoStreamIndex");
+  if (!is_unsigned_integer(index)) return;
+  auto times =
+      libav::packet_times(path, index.get<std::uint64_t>(), kRateSamplePackets, kDefaultRunLimit);
+  if (!times || times.value().size() < 2) return;
+  std::vector<double> sorted = std::move(times).value();
+  std::sort(sorted.begin(), sorted.end());
+  const double spacing = (sorted.back() - sorted.front()) / static_cast<double>(sorted.size() - 1);
+  if (!(spacing > 0)) return;
+  const double measured = 1 / spacing;
+  const double reported = info["frameRate"].get<double>();
+  if (std::abs(measured - reported) > reported * kRateTolerance) info["frameRate"] = measured;
+}
+
+}  // namespace
+
 Result<ProbeResult> probe_media(const std::string& path) {
   if (!is_valid_utf8(path)) return Failure{"Media path is not Unicode"};
   ++probe_runs;
@@ -626,6 +662,7 @@ Result<ProbeResult> probe_media(const std::string& path) {
   auto result = media_info_from_report(report.value());
   if (!result) return result;
   ProbeResult probe = std::move(result).value();
+  if (rate_from_packets(report.value())) take_packet_frame_rate(path, probe.info);
   const os::FileFacts facts = os::file_facts(path);
   if (facts.ok() && facts.modified.seconds >= 0) {
     const std::int64_t ms = facts.modified.seconds * 1000 + facts.modified.nanoseconds / 1000000;

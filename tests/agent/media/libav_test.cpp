@@ -136,6 +136,12 @@ class InProcessFrames : public ::testing::Test {
         {"odd.mkv",
          "-f lavfi -i testsrc2=size=333x187:rate=24:duration=3 -c:v libx264 -preset veryfast "
          "-g 24 -pix_fmt yuv444p"},
+        // A screen recording's frames, 3 and 5 ticks of 1/120 s apart in turn, in WebM: the file
+        // names only its finest step as the rate.
+        {"screen.webm",
+         "-f lavfi -i testsrc2=size=320x180:rate=120:duration=3 -vf "
+         "\"select='eq(mod(n\\,8)\\,0)+eq(mod(n\\,8)\\,3)'\" -fps_mode vfr -c:v libvpx-vp9 "
+         "-deadline realtime -cpu-used 8 -g 30"},
     };
   }
 
@@ -186,6 +192,8 @@ TEST_F(InProcessFrames, ExactStripsAreTheProgramsPictures) {
       {"talk.mp4", 0.5, 8, 0.5, kBox, 1, 1},
       {"odd.mkv", 0, 24, 1.0, kBox, 1, 1},
       {"odd.mkv", 1.2, 5, 1.0 / 3, "hflip,vflip," + kBox, 2, 1},
+      {"screen.webm", 0.4, 8, 0.25, kBox, 1, 1},
+      {"screen.webm", 0, 12, 0.2, kBox, 3, 1},
   };
   for (std::size_t k = 0; k < cases.size(); ++k) {
     const Case& c = cases[k];
@@ -390,6 +398,33 @@ TEST_F(InProcessFrames, KeyframeTimesAreFfprobesList) {
   }
 }
 
+TEST_F(InProcessFrames, FirstPacketTimesAreFfprobesList) {
+  for (const Clip& clip : clips()) {
+    const auto stream = agent::probe_video_stream_index(path(clip.name));
+    ASSERT_TRUE(stream) << stream.error();
+    // Fewer packets than the clip holds, and more.
+    for (const std::uint64_t packets : {std::uint64_t{7}, std::uint64_t{100000}}) {
+      const auto listed = agent::sidecar_tool(
+          "ffprobe", {"-v", "error", "-select_streams", std::to_string(stream.value().index),
+                      "-show_entries", "packet=pts_time", "-of", "csv=p=0", "-read_intervals",
+                      "%+#" + std::to_string(packets), agent::ffmpeg_file_input(path(clip.name))});
+      ASSERT_TRUE(listed) << listed.error();
+      std::vector<double> expected;
+      std::istringstream lines(listed.value());
+      for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line != "N/A") expected.push_back(std::stod(line));
+      }
+      const auto read = lq::agent::libav::packet_times(path(clip.name), stream.value().index,
+                                                       packets, std::chrono::seconds(90));
+      ASSERT_TRUE(read) << read.error();
+      EXPECT_EQ(read.value(), expected) << clip.name << ", " << packets << " packets";
+      if (packets == 7) {
+        EXPECT_EQ(expected.size(), 7u) << clip.name << " holds more packets";
+      }
+    }
+  }
+}
+
 TEST_F(InProcessFrames, FailuresReadAsTheProgramsDo) {
   const fs::path text = work_.path() / "notes.mp4";
   std::ofstream(text) << "not a video";
@@ -436,9 +471,9 @@ agent::Json probe_members(const agent::Json& report) {
     if (!rotations.empty()) kept["side_data_list"] = rotations;
     streams.push_back(std::move(kept));
   }
-  return {
-      {"format", pick(report.value("format", agent::Json::object()), {"duration", "size", "tags"})},
-      {"streams", streams}};
+  return {{"format", pick(report.value("format", agent::Json::object()),
+                          {"format_name", "duration", "size", "tags"})},
+          {"streams", streams}};
 }
 
 // Every fact the footage tools take from a probe, read in this process, against what the ffprobe

@@ -1,5 +1,6 @@
 // The media layer of the footage tools: capture order keys, the probe's condensing of ffprobe
-// reports and of real clips made by ffmpeg, its per-file cache, and the bounded program runner.
+// reports and of real clips made by ffmpeg, the frame rates the tool server reads from footage in
+// the forms recorders write, its per-file cache, and the bounded program runner.
 #include "media/media.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "media/frames.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
+#include "tools/project_creation/creation_fixtures.h"
 
 namespace lq::test {
 namespace {
@@ -253,6 +255,103 @@ TEST_F(RealClips, StoredPathsReachFfmpegOnlyAsLocalFiles) {
   const std::string concat = "concat:" + clip.string() + "|" + clip.string();
   EXPECT_FALSE(agent::probe_media(concat)) << "a protocol name must not open the clip";
   EXPECT_TRUE(agent::ffmpeg_file_input("http://x/y").starts_with("file:/"));
+}
+
+// The frame rate the real tool server reads from footage in the forms phones, cameras and
+// browsers write, made by ffmpeg with frames at times known by construction: a 29.97 fps MP4,
+// steady Matroska, and WebM and Matroska recordings whose frames come unevenly, whose files name
+// only their finest time step (120 a second) as the rate.
+// Frames picked from a 120 a second source: ticks of 1/120 s apart in turn.
+std::string uneven_frames(const std::string& picks, int frames) {
+  return "-f lavfi -i testsrc2=size=320x180:rate=120:duration=4 -vf \"select='" + picks +
+         "'\" -fps_mode vfr -frames:v " + std::to_string(frames);
+}
+
+struct Form {
+  std::string file;
+  std::string make;
+  double frame_rate;  // the frames' own rate, by construction
+  double duration;
+};
+
+const std::vector<Form>& forms() {
+  static const std::vector<Form> all{
+      {"ntsc.mp4",
+       "-f lavfi -i testsrc2=size=320x180:rate=30000/1001:duration=3 -c:v libx264 -preset "
+       "ultrafast -pix_fmt yuv420p",
+       30000.0 / 1001, 3.003},
+      {"steady.mkv",
+       "-f lavfi -i testsrc2=size=320x180:rate=25:duration=3 -c:v libx264 -preset ultrafast "
+       "-pix_fmt yuv420p",
+       25, 3.0},
+      // A screen recorder's: 3 and 5 ticks apart, 30 a second over the 90 steps of 91 frames.
+      {"screen.webm",
+       uneven_frames("eq(mod(n\\,8)\\,0)+eq(mod(n\\,8)\\,3)", 91) +
+           " -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 300k",
+       30, 3.033},
+      // A camera's: 4 and 5 ticks apart (26.67 a second over 60 steps), with B-frames, so its
+      // packets come out of time order.
+      {"camera.mkv",
+       uneven_frames("eq(mod(n\\,9)\\,0)+eq(mod(n\\,9)\\,4)", 61) +
+           " -c:v libx264 -preset veryfast -bf 2 -pix_fmt yuv420p",
+       120.0 / 4.5, 2.292},
+  };
+  return all;
+}
+
+class FootageForms : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    clips_ = new TempDir("lq-forms-");
+    for (const Form& form : forms()) make_clip(clips_->path() / form.file, form.make);
+  }
+  static void TearDownTestSuite() {
+    delete clips_;
+    clips_ = nullptr;
+  }
+
+  // A folder of its own holding copies of the forms named.
+  fs::path folder_of(const std::vector<std::string>& files) {
+    const fs::path folder = footage_.path() / "Forms";
+    fs::create_directories(folder);
+    for (const std::string& file : files) fs::copy_file(clips_->path() / file, folder / file);
+    return folder;
+  }
+
+  static TempDir* clips_;
+  TempDir footage_{"lq-forms-folder-"};
+  TempDir data_;
+  FootageAgent agent_{LQ_AGENT_BINARY, data_.path()};
+};
+
+TempDir* FootageForms::clips_ = nullptr;
+
+TEST_F(FootageForms, EachFormReadsAtTheRateItsFramesComeAt) {
+  std::vector<std::string> files;
+  for (const Form& form : forms()) files.push_back(form.file);
+  const Json scanned =
+      creation::tool_reply(agent_, "scan_folder", {{"folder", folder_of(files).string()}});
+  ASSERT_EQ(scanned["sources"].size(), forms().size()) << scanned.dump();
+  for (const Json& source : scanned["sources"]) {
+    const std::string file = fs::path(source["sourcePath"].get<std::string>()).filename().string();
+    for (const Form& form : forms()) {
+      if (form.file != file) continue;
+      const Json& info = source["info"];
+      EXPECT_NEAR(info["frameRate"].get<double>(), form.frame_rate, form.frame_rate * 1e-3) << file;
+      EXPECT_NEAR(info["duration"].get<double>(), form.duration, 0.05) << file;
+    }
+  }
+}
+
+TEST_F(FootageForms, AProjectMadeFromAnUnevenRecordingIsMadeAtItsFramesRate) {
+  const fs::path folder = folder_of({"screen.webm"});
+  creation::prepare_folder(folder, {{"screen.webm", "landscape", 0, 3.0}});
+  const Json imported = creation::tool_reply(agent_, "import_folder",
+                                             {{"edgeTrimSec", 0}, {"folder", folder.string()}});
+  const Json body = creation::read_json_file(
+      creation::project_file(data_.path(), imported["projectId"]))["transcript"];
+  EXPECT_NEAR(body["output"]["fps"].get<double>(), 30, 0.03) << body["output"].dump();
+  EXPECT_NEAR(body["sources"][0]["info"]["frameRate"].get<double>(), 30, 0.03);
 }
 
 class Runner : public ::testing::Test {
