@@ -12,6 +12,7 @@
 
 #include "shell/bridge.h"
 #include "shell/logging.h"
+#include "shell/page_storage.h"
 #include "shell/webview_permissions.h"
 
 namespace lq::shell {
@@ -70,6 +71,7 @@ AppWindow::AppWindow(const WindowSpec& spec, QWebEngineProfile& profile,
   bootstrap.setRunsOnSubFrames(false);
   bootstrap.setSourceCode(bootstrap_script(label_, local_file_base));
   page->scripts().insert(bootstrap);
+  add_page_storage_script(profile, *page);
   page->setWebChannel(channel_, QWebEngineScript::MainWorld);
   attach_webview_permissions(*page, spec.url);
   // An element the page shows full screen (the preview) fills the screen, not only the view.

@@ -3,11 +3,14 @@
 // what was changed just before an abrupt end.
 #include "shell/page_storage.h"
 
+#include <QFile>
 #include <QUuid>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <memory>
+#include <utility>
 
 #include "commands/command_dispatch.h"
 #include "settings/kv_store.h"
@@ -43,7 +46,59 @@ Json kept_copy(KvStores& stores) {
   }
 }
 
+// The run's configs, held by the profile: the engine shares one storage between the pages of an
+// origin, and a second page that put the copy back too could undo what the first changed meanwhile.
+class PageStorageKeeper final : public QObject {
+ public:
+  PageStorageKeeper(QWebEngineProfile& profile, Json kept)
+      : QObject(&profile), run(std::move(kept)) {}
+
+  PageStorageRun run;
+};
+
+QWebEngineScript keeper_script(const Json& config) {
+  QWebEngineScript script;
+  script.setName(QStringLiteral("lq-page-storage"));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  script.setSourceCode(page_storage_script(config));
+  return script;
+}
+
 }  // namespace
+
+const std::vector<std::string>& unkept_storage_keys() {
+  static const std::vector<std::string> keys = [] {
+    QFile file(QStringLiteral(":/lq/service_key_storage.json"));
+    // The list is part of the build; a copy that might hold a secret is never kept without it.
+    if (!file.open(QIODevice::ReadOnly)) qFatal("missing the built-in list of service keys");
+    std::vector<std::string> names;
+    for (const auto& name : Json::parse(file.readAll().toStdString())) {
+      names.push_back(name.get<std::string>());
+    }
+    return names;
+  }();
+  return keys;
+}
+
+PageStorageRun::PageStorageRun(Json kept)
+    : run_(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()),
+      kept_(std::move(kept)) {}
+
+Json PageStorageRun::first_document_config() {
+  Json given = config();
+  if (!handed_) {
+    given["restores"] = true;
+    given["kept"] = std::exchange(kept_, nullptr);
+  }
+  handed_ = true;
+  return given;
+}
+
+Json PageStorageRun::config() const {
+  return {{"run", run_}, {"unkept", unkept_storage_keys()}, {"restores", false}};
+}
 
 void keep_page_storage(KvStores& stores, const Json& report) {
   if (!report.is_object()) throw CommandError{"keep_page_storage needs a report"};
@@ -76,20 +131,33 @@ void keep_page_storage(KvStores& stores, const Json& report) {
 void install_page_storage(QWebEngineProfile& profile, CommandRouter& router,
                           const std::filesystem::path& data_dir) {
   auto stores = std::make_shared<KvStores>(data_dir, [](const StoreChange&) {});
-  const Json config = {{"run", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
-                       {"kept", kept_copy(*stores)}};
+  new PageStorageKeeper(profile, kept_copy(*stores));
   router.add(
       {.name = "keep_page_storage", .arm = Arm::kSync, .body = [stores](const Args& args) -> Json {
          keep_page_storage(*stores, args.required<Json>("report"));
          return nullptr;
        }});
-  QWebEngineScript keeper;
-  keeper.setName(QStringLiteral("lq-page-storage"));
-  keeper.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  keeper.setWorldId(QWebEngineScript::MainWorld);
-  keeper.setRunsOnSubFrames(false);
-  keeper.setSourceCode(page_storage_script(config));
-  profile.scripts()->insert(keeper);
+}
+
+void add_page_storage_script(QWebEngineProfile& profile, QWebEnginePage& page) {
+  PageStorageKeeper* keeper = nullptr;
+  for (QObject* child : profile.children()) {
+    if (auto* found = dynamic_cast<PageStorageKeeper*>(child)) keeper = found;
+  }
+  if (keeper == nullptr) return;
+  const Json config = keeper->run.first_document_config();
+  page.scripts().insert(keeper_script(config));
+  if (!config["restores"].get<bool>()) return;
+  // The documents after its first (a reload, a renderer that ended) find the copy put back.
+  QObject::connect(
+      &page, &QWebEnginePage::loadFinished, keeper,
+      [keeper, page = &page] {
+        for (const auto& script : page->scripts().find(QStringLiteral("lq-page-storage"))) {
+          page->scripts().remove(script);
+        }
+        page->scripts().insert(keeper_script(keeper->run.config()));
+      },
+      Qt::SingleShotConnection);
 }
 
 }  // namespace lq::shell

@@ -1,9 +1,11 @@
 // Keeps a copy of the page's browser storage with the core. The engine writes browser storage to
 // disk only seconds after a change, so an application that ends abruptly (a crash, a kill, the
 // power) loses the settings changed just before; the core writes its copy at once. The first page
-// of each run of the application puts the core's copy back when the engine's differs, and then
-// hands the core the whole storage, so that both start the run alike. The shell wraps this file in
-// one function scope and calls lqKeepStorage with the copy the core held when it started.
+// of each run of the application (config.restores, decided by the core as it makes the pages) puts
+// the core's copy back when the engine's differs, once, and then hands the core the whole storage,
+// so that both start the run alike; the other pages only report their changes. The shell wraps
+// this file in one function scope and calls lqKeepStorage with its config: the run, the keys never
+// kept (config.unkept) and, for the first page, the copy the core held when it started.
 function lqKeepStorage(config) {
   'use strict';
   let storage;
@@ -25,7 +27,7 @@ function lqKeepStorage(config) {
   // Service keys an older version left in browser storage: the pages move them to the system's
   // keyring on first read. The core keeps no copy of a secret, and putting its copy back must not
   // remove one before it has been moved.
-  const SECRETS = new Set(['ve_api_key', 've_scribe_key', 've_openrouter_key']);
+  const SECRETS = new Set(config.unkept);
   const keptByCore = (name) => name !== RUN_KEY && !SECRETS.has(name);
 
   const keys = () => {
@@ -75,7 +77,7 @@ function lqKeepStorage(config) {
   };
 
   const kept = config.kept && typeof config.kept[origin] === 'object' ? config.kept[origin] : null;
-  if (getItem.call(storage, RUN_KEY) !== config.run) {
+  if (config.restores && getItem.call(storage, RUN_KEY) !== config.run) {
     try {
       if (kept) {
         for (const name of keys()) if (!Object.prototype.hasOwnProperty.call(kept, name)) removeItem.call(storage, name);

@@ -2,13 +2,15 @@
 // default background. The page recolours the window with its theme once its scripts run, so the
 // core's own colour is read from a start whose page runs no script: nothing but the core colours the
 // window then. How the windows compose their pages on a display without a graphics card is a
-// start-up choice too.
+// start-up choice too. Last, a setting the core kept through an abrupt end is put back once in the
+// next run: a later page of that run does not put it back over a choice made since.
 
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startDesktop, waitFor } from './desktop.mjs';
+import { chooseMenuItem, openMenu, press, startDesktop, waitFor } from './desktop.mjs';
 
 const DEFAULT_BACKGROUND = '#0f1115';
 
@@ -134,3 +136,51 @@ async function showsFrames(app, software) {
   if (software) assert.ok(spent <= 2, `the software OpenGL took ${spent} ticks for the page's frames`);
   else assert.ok(spent > 10, `the software OpenGL took only ${spent} ticks: the frames did not pass through it`);
 }
+
+/** Opens the transcription settings from the File menu; the method checked there, once shown. */
+async function transcriptionSettings(page) {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'settings');
+  await press(page, 'the Transcription section', '.lq-settings-sidebar button[data-section="transcription"]');
+  return waitFor('the method list', () => page.evaluate(`document.querySelector('input[name="lq-transcription-method"]:checked')?.value ?? null`));
+}
+
+async function chooseMethod(page, method) {
+  await press(page, `the ${method} row`, `.lq-method[data-method="${method}"] input`);
+  await waitFor(`${method} chosen`, () => page.evaluate(`document.querySelector('input[name="lq-transcription-method"]:checked')?.value === ${JSON.stringify(method)}`));
+}
+
+/** The transcription method in the core's copy of the page's storage, as on disk. */
+function keptMethod() {
+  try {
+    return JSON.parse(readFileSync(path.join(desktop.appDataDir, 'page-storage.json'), 'utf8'))['lumenquill://app']?.ve_transcription_provider;
+  } catch {
+    return undefined;
+  }
+}
+
+test('a method kept through an abrupt end is put back once: a later page of the next run leaves the one chosen since', async () => {
+  let app = await desktop.launch();
+  let page = await desktop.connect(app.port);
+  assert.equal(await transcriptionSettings(page), 'local');
+  await chooseMethod(page, 'scribe');
+  await waitFor('scribe kept by the core', () => keptMethod() === 'scribe', 5_000);
+  // Ended at once, as by a crash: well before the page engine writes its storage to disk.
+  process.kill(app.child.pid, 'SIGKILL');
+  await app.exited;
+
+  app = await desktop.launch();
+  page = await desktop.connect(app.port);
+  assert.equal(await transcriptionSettings(page), 'scribe');
+  await chooseMethod(page, 'local');
+  await waitFor('local kept by the core', () => keptMethod() === 'local', 5_000);
+  // A page that starts while the first one puts the copy back finds the storage without the mark the
+  // first leaves of its run; taking the mark away gives the next page the same view.
+  await page.evaluate(`localStorage.removeItem('__lq_kept_run'), true`);
+  await page.evaluate('location.reload(), true');
+  await waitFor('the page again', () => page.evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`), 30_000);
+  assert.equal(await transcriptionSettings(page), 'local');
+  assert.equal(await page.evaluate(`localStorage.getItem('ve_transcription_provider')`), 'local');
+  assert.equal(keptMethod(), 'local');
+  await end(app);
+});

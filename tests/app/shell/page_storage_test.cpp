@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "commands/command_dispatch.h"
@@ -79,6 +80,29 @@ TEST_F(PageStorageTest, AReportItCannotTakeIsRefusedAndChangesNothing) {
     EXPECT_THROW(report(value), CommandError) << value.dump();
   }
   EXPECT_EQ(on_disk(), Json({{"lumenquill://app", {{"ve_language", "de"}}}}));
+}
+
+// Pages made together at start share one browser storage: only the first document of the run's
+// first page is handed the copy, and the keys the pages move to the keyring are never kept.
+TEST(PageStorageRunTest, OnlyTheRunsFirstDocumentIsHandedTheCopyToPutBack) {
+  const Json kept = {{"lumenquill://app", {{"ve_transcription_provider", "scribe"}}}};
+  PageStorageRun run(kept);
+  const Json first = run.first_document_config();
+  const auto names = [](const Json& list) { return list.get<std::set<std::string>>(); };
+  const std::set<std::string> unkept = {"ve_api_key", "ve_scribe_key", "ve_openrouter_key"};
+  EXPECT_EQ(first["restores"], true);
+  EXPECT_EQ(first["kept"], kept);
+  EXPECT_EQ(names(first["unkept"]), unkept);
+  for (const Json& later : {run.first_document_config(), run.config()}) {
+    EXPECT_EQ(later["restores"], false) << later.dump();
+    EXPECT_FALSE(later.contains("kept")) << later.dump();
+    EXPECT_EQ(later["run"], first["run"]);
+    EXPECT_EQ(names(later["unkept"]), unkept);
+  }
+  // A copy that could not be read is handed over as none, so the engine's storage stays.
+  PageStorageRun damaged(nullptr);
+  EXPECT_TRUE(damaged.first_document_config()["kept"].is_null());
+  EXPECT_NE(damaged.config()["run"], first["run"]);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Every browser-storage key of the pages, spelled once. All but the usage-statistics keys begin with
 // "ve_". `RESET_KEYS` lists the keys the settings reset removes, in table order.
 
+// The service keys an older version left in browser storage, which the pages move to the system's
+// keyring on first read. The core reads the same file: its copy of the storage never holds them.
+import SERVICE_KEYS from './serviceKeyStorage.json';
+
 export const STORAGE_KEYS = {
   // application shell
   appearance: 've_appearance',
@@ -44,9 +48,7 @@ export const STORAGE_KEYS = {
   // local speech engine and transcription
   transcriptionProvider: 've_transcription_provider',
   localModel: 've_local_model',
-  geminiKey: 've_api_key',
-  scribeKey: 've_scribe_key',
-  openRouterKey: 've_openrouter_key',
+  ...SERVICE_KEYS,
   transcriptionServices: 've_transcription_services',
   // recording pipeline and recorder windows
   recorderPrefs: 've_recorder_prefs',
