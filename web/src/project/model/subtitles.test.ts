@@ -143,6 +143,25 @@ describe('subtitle files', () => {
         { start: 3, end: 4, text: 'Bye <3' },
       ],
     ],
+    [
+      'cues without the blank line between them, numbered and not',
+      '1\n00:00:01,000 --> 00:00:02,000\nHello\n2\n00:00:03,000 --> 00:00:04,000\nBye\n00:00:05,000 --> 00:00:06,000\n3 left',
+      'a.srt',
+      [
+        { start: 1, end: 2, text: 'Hello' },
+        { start: 3, end: 4, text: 'Bye' },
+        { start: 5, end: 6, text: '3 left' },
+      ],
+    ],
+    [
+      'WebVTT cues without the blank line between them, beside a note that quotes a timing',
+      'WEBVTT\n\nNOTE 00:01.000 --> 00:02.000\nand 00:03.000 --> 00:04.000\n\n00:05.000 --> 00:06.000\nOne\n00:07.000 --> 00:08.000\nTwo',
+      'a.vtt',
+      [
+        { start: 5, end: 6, text: 'One' },
+        { start: 7, end: 8, text: 'Two' },
+      ],
+    ],
   ])('reads %s', (_, text, name, cues) => {
     expect(readSubtitleFile(text, name)).toEqual({ name, cues });
   });

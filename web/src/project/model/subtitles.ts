@@ -152,6 +152,32 @@ function finish(name: string, cues: FlatCue[], noneMessage: string): SubtitleRea
   return 'error' in flat ? flat : { name, cues: flat.cues };
 }
 
+const VTT_NOTE_BLOCK = /^(?:NOTE|STYLE|REGION)(?:\s|$)/;
+
+/**
+ * A block as the cues it holds: a file that leaves out the blank line between cues has a further
+ * timing line (with its cue number above it) inside a cue, which starts the next cue rather than
+ * being shown as caption text.
+ */
+function blockCues(block: string, format: TextFormat): string[][] {
+  const lines = block.split('\n');
+  if (format === 'vtt' && VTT_NOTE_BLOCK.test(lines[0].trim())) return [lines];
+  const cues: string[][] = [];
+  let from = 0;
+  let timed = false;
+  lines.forEach((line, i) => {
+    if (!timingOf(line, format)) return;
+    if (timed) {
+      const cut = i - 1 > from && /^\d+$/.test(lines[i - 1].trim()) ? i - 1 : i;
+      cues.push(lines.slice(from, cut));
+      from = cut;
+    }
+    timed = true;
+  });
+  cues.push(lines.slice(from));
+  return cues;
+}
+
 /** The cues of SRT, VTT or SBV text. */
 export function parseSubtitleText(text: string, format: TextFormat, name: string): SubtitleReading {
   const normalised = text
@@ -167,10 +193,9 @@ export function parseSubtitleText(text: string, format: TextFormat, name: string
   const cues: FlatCue[] = [];
   const texts: string[][] = [];
   let count = 0;
-  for (const block of blocks) {
-    const lines = block.split('\n');
+  for (const lines of blocks.flatMap((block) => blockCues(block, format))) {
     const first = lines[0].trim();
-    if (format === 'vtt' && /^(?:NOTE|STYLE|REGION)(?:\s|$)/.test(first)) continue;
+    if (format === 'vtt' && VTT_NOTE_BLOCK.test(first)) continue;
     let timingIndex = timingOf(lines[0], format) ? 0 : -1;
     if (timingIndex < 0 && lines.length > 1 && timingOf(lines[1], format)) timingIndex = 1;
     if (timingIndex < 0) {
