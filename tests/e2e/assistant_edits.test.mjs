@@ -8,7 +8,8 @@
 // removed from a transcribed project leave every word of it whole; a clip that carries words of its
 // own, transcribed again and then copied on the timeline, pastes the words its stretch has now. A gap
 // asked for where nothing follows changes nothing, and a word too short to take out of the video is
-// refused before any cut is made.
+// refused before any cut is made. Each edit, and a cut the user made before it, is on disk by the
+// time its answer comes: the application killed at once loses none of it.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -16,8 +17,8 @@ import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'no
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { makeTestVideo, press as pressIn, pressKey, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
-import { assistantDriver, connectAssistant, launchAssistant, readJson, text, toolJson, writeAssistantProjects } from './assistant_fixtures.mjs';
+import { makeTestVideo, openProjectCard, press as pressIn, pressKey, projectFolders, showTranscriptView, startDesktop, transcriptWordBox, waitFor, writeProjectFile } from './desktop.mjs';
+import { assistantDriver, connectAssistant, launchAssistant, readJson, TALK, text, toolJson, writeAssistantProjects } from './assistant_fixtures.mjs';
 import { renderPhrases } from './speech_fixtures.mjs';
 
 const STALE_REVISION =
@@ -33,13 +34,14 @@ let page;
 let client;
 let bridge;
 let installed;
+let app;
 let mediaFolder;
 let bridgeRequest, cardText, toolsOn;
 
 before(async () => {
   desktop = await startDesktop();
   mediaFolder = writeAssistantProjects(desktop);
-  ({ page, bridge, installed } = await launchAssistant(desktop));
+  ({ app, page, bridge, installed } = await launchAssistant(desktop));
   client = await connectAssistant(desktop, installed);
   ({ bridgeRequest, cardText, toolsOn } = assistantDriver({ page, bridge, client }));
 });
@@ -644,4 +646,57 @@ test('cut_words refuses up front a word too short to take out of the video, and 
   assert.ok(clips.some(([from, to]) => from <= 1 && 1.9 <= to), JSON.stringify(clips));
   assert.ok(clips.every(([from, to]) => to < 2.5 + 1 / 25 || from >= 2.9), JSON.stringify(clips));
   assert.deepEqual(readJson(path.join(desktop.appDataDir, 'projects', 'short.ai-history')).changes.map((c) => c.label), ['Cut words']);
+});
+
+/** The transcript's words as the editor of `on` shows them, cut ones left out. */
+const shownWords = (on) => on.evaluate(`[...document.querySelectorAll('.docEditor .docWord')].map((w) => w.textContent.trim())`);
+
+test("each edit is on disk when the assistant is told it is done, the user's cut made before it too: the window killed at once loses none", async () => {
+  const projectFile = path.join(desktop.appDataDir, 'projects', 'talk.json');
+  const saved = () => readJson(projectFile).transcript;
+  const { call, done } = toolsOn('talk');
+  assert.equal((await done('open_project')).editorReady, true);
+  await waitFor('the assistant to stop working', async () => (await cardText()) === null, 40_000);
+
+  // The user cuts "first" in the transcript: a double click on it and Delete.
+  await showTranscriptView(page);
+  const box = await waitFor('the word "first"', () => transcriptWordBox(page, TALK.indexOf('first')));
+  const at = { x: (box.left + box.right) / 2, y: box.y };
+  const mouse = (type, clickCount) => page.client.Input.dispatchMouseEvent({ type, ...at, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount });
+  await mouse('mouseMoved', 0);
+  for (const clickCount of [1, 2]) {
+    await mouse('mousePressed', clickCount);
+    await mouse('mouseReleased', clickCount);
+  }
+  await waitFor('the word selected', async () => JSON.stringify(await page.evaluate(`[...document.querySelectorAll('.docEditor .docSelection .docWord')].map((w) => w.textContent.trim())`)) === '["first"]');
+  await pressKey(page, 'Delete', 'Delete', 46);
+  await waitFor('the word gone from the transcript', async () => !(await shownWords(page)).includes('first'));
+
+  // Each answer is read against the file at once, with no wait for a later save.
+  const read = await call('get_transcript');
+  const [marker, , line] = read.content[1].text.split('\n');
+  assert.equal(line, '2| This is um um the take.');
+  const cutBase = (ids) => ids.map((id) => id.split('@@')[0]).sort();
+  const edits = [
+    ['cut_words', { marks: `${marker}\n2| This is [[um um]] the take.`, apply: true }, (doc) => assert.deepEqual(cutBase(doc.cutIds), ['w4', 'w5', 'w7'])],
+    ['set_captions', { enabled: true }, (doc) => assert.equal(doc.captions?.enabled, true)],
+    ['split_at', { at: 1 }, (doc) => assert.deepEqual(doc.clips.slice(0, 2).map((c) => [c.in, c.out]), [[0, 1], [1, doc.clips[1].out]])],
+  ];
+  for (const [name, args, check] of edits) {
+    await done(name, args);
+    check(saved());
+  }
+  // The application is killed the moment the last answer came.
+  process.kill(app.child.pid, 'SIGKILL');
+  await app.exited;
+
+  ({ app, page } = await launchAssistant(desktop));
+  await openProjectCard(page, 'Talk');
+  await showTranscriptView(page);
+  const kept = TALK.filter((word, i) => ![4, 5, 7].includes(i));
+  await waitFor('the transcript as it was left', async () => JSON.stringify(await shownWords(page)) === JSON.stringify(kept), 30_000);
+  await waitFor('the application to answer the tool server', async () => (await call('get_timeline')).isError !== true, 60_000, 250);
+  const reopened = await done('get_timeline');
+  assert.deepEqual(reopened.clips.slice(0, 2).map((c) => [c.start, c.end]), [[0, 1], [1, reopened.clips[1].end]]);
+  assert.equal(reopened.captions?.enabled, true, JSON.stringify(reopened.captions));
 });

@@ -16,6 +16,7 @@ import { AiHistoryLog, changedClipIds } from '../../project/store/aiHistoryLog';
 import { shareAiHistory } from '../workspace/aiChanges';
 import { addRecentAiEdit, setRecentAiEditsReveal } from '../../assistant/recentAiEdits';
 import { recordUsage } from '../../shell/usage';
+import { projectStore } from '../../shell/useProjectStore';
 import { AgentActivity } from '../../ui/agentActivity';
 import { AGENT_EXPORT_BUSY, agentCancelExport, agentExportStatus, startAgentExport } from '../export/agentExport';
 import { agentEncoderChoice, agentExportOutput, agentExportSummary, type AgentExportAsk } from '../export/agentExportSettings';
@@ -566,6 +567,11 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           const app = activeAgentClientName();
           history.record({ label, at: Date.now(), clipIds, ...(app ? { app: app.slice(0, 80) } : {}) });
           addRecentAiEdit(label, clipIds);
+          // The assistant takes the reply for a saved edit: the window may be closed or crash right
+          // after it, and the tool server reads the project file itself (a visual plan's base). The
+          // page hands its document to the store in an effect after the commit, so that goes first.
+          await sleep(COMMIT_POLL_MS);
+          await projectStore().flush();
         }
         return reply.ok && carriesRevision(request) ? { ...reply, revision: revision() } : reply;
       } finally {
