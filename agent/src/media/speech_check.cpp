@@ -1,5 +1,6 @@
 #include "media/speech_check.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,8 +13,10 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/helpers.h"
+#include "media/libav.h"
 #include "media/media.h"
 #include "media/speech.h"
 #include "media/transcripts.h"
@@ -58,6 +61,33 @@ struct DecodeOutcome {
   double duration_sec = 0;
 };
 
+// The sound streams of a file. A camera can record each microphone as a stream of its own, with
+// the voice on any of them.
+std::size_t sound_stream_count(const std::string& path, double seconds) {
+  const auto report = libav::probe_report(path, run_limit_for(seconds));
+  if (!report) return 1;
+  const Json& streams = json_member(report.value(), "streams");
+  if (!streams.is_array()) return 1;
+  return static_cast<std::size_t>(std::count_if(streams.begin(), streams.end(), [](const Json& s) {
+    return json_member(s, "codec_type") == "audio";
+  }));
+}
+
+// What ffmpeg is to hear: the one sound stream, or all of them mixed as they are (so a voice on
+// one stream beside a microphone left off keeps its level).
+std::vector<std::string> heard_sound(std::size_t streams) {
+  if (streams < 2) return {"-map", "0:a:0"};
+  std::string graph;
+  std::string inputs;
+  for (std::size_t i = 0; i < streams; ++i) {
+    const std::string label = "[a" + std::to_string(i) + "]";
+    graph += "[0:a:" + std::to_string(i) + "]aformat=channel_layouts=mono" + label + ";";
+    inputs += label;
+  }
+  graph += inputs + "amix=inputs=" + std::to_string(streams) + ":normalize=0[heard]";
+  return {"-filter_complex", graph, "-map", "[heard]"};
+}
+
 DecodeOutcome decode_sound(const fs::path& folder, const fs::path& scratch,
                            const FolderVideoFile& file, std::size_t position) {
   const auto path = media_path_string(folder / file.name);
@@ -69,12 +99,13 @@ DecodeOutcome decode_sound(const fs::path& folder, const fs::path& scratch,
   const double seconds = duration.is_number() ? duration.get<double>() : 0;
   if (json_member(info, "hasAudio") != true) return {DecodeOutcome::Kind::no_sound, {}, seconds};
   const fs::path output = scratch / (std::to_string(position) + ".f32");
-  const auto run =
-      sidecar_tool("ffmpeg",
-                   {"-hide_banner", "-loglevel", "error", "-nostdin", "-i",
-                    ffmpeg_file_input(path.value()), "-map", "0:a:0", "-vn", "-sn", "-dn", "-ac",
-                    "1", "-ar", "16000", "-f", "f32le", "-y", output.string()},
-                   run_limit_for(seconds));
+  std::vector<std::string> args{"-hide_banner", "-loglevel", "error",
+                                "-nostdin",     "-i",        ffmpeg_file_input(path.value())};
+  const std::vector<std::string> heard = heard_sound(sound_stream_count(path.value(), seconds));
+  args.insert(args.end(), heard.begin(), heard.end());
+  args.insert(args.end(), {"-vn", "-sn", "-dn", "-ac", "1", "-ar", "16000", "-f", "f32le", "-y",
+                           output.string()});
+  const auto run = sidecar_tool("ffmpeg", args, run_limit_for(seconds));
   if (!run) return {DecodeOutcome::Kind::failed, run.error()};
   return {DecodeOutcome::Kind::decoded, {}, seconds};
 }

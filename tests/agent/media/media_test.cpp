@@ -20,6 +20,7 @@
 #include "footage_fixtures.h"
 #include "media/frames.h"
 #include "scoped_env.h"
+#include "speech_check_table.h"
 #include "temp_dir.h"
 #include "tools/project_creation/creation_fixtures.h"
 
@@ -352,6 +353,54 @@ TEST_F(FootageForms, AProjectMadeFromAnUnevenRecordingIsMadeAtItsFramesRate) {
       creation::project_file(data_.path(), imported["projectId"]))["transcript"];
   EXPECT_NEAR(body["output"]["fps"].get<double>(), 30, 0.03) << body["output"].dump();
   EXPECT_NEAR(body["sources"][0]["info"]["frameRate"].get<double>(), 30, 0.03);
+}
+
+// A camera records each microphone as a sound stream of its own, and the voice may be on any of
+// them: the folder scan of a tool server installed beside the speech worker hears it on either.
+TEST_F(FootageForms, ACamerasVoiceIsHeardOnWhicheverSoundStreamItIsOn) {
+  const fs::path sounds = footage_.path() / "sounds";
+  fs::create_directories(sounds);
+  write_text(sounds / "said.txt",
+             "We drove up to the lake on the second morning, and I want to tell you what happened "
+             "when the weather turned.");
+  run_shell("text2wave -eval '(voice_cmu_us_slt_arctic_hts)' -o '" +
+            (sounds / "voice.wav").string() + "' '" + (sounds / "said.txt").string() + "'");
+  run_shell("sox -n -r 48000 -c 2 -b 16 '" + (sounds / "off.wav").string() + "' trim 0 8");
+  run_shell("sox -n -r 48000 -c 1 -b 16 '" + (sounds / "hum.wav").string() +
+            "' synth 8 sine 220 gain -n -6");
+  struct Camera {
+    std::string file;
+    std::string first;
+    std::string second;
+    std::string label;
+  };
+  const std::vector<Camera> cameras{{"voice-second.mkv", "off", "voice", "talking"},
+                                    {"voice-first.mkv", "voice", "off", "talking"},
+                                    {"hum-second.mkv", "off", "hum", "none"}};
+  const fs::path folder = folder_of({});
+  for (const Camera& camera : cameras) {
+    make_clip(folder / camera.file,
+              "-f lavfi -i testsrc=size=64x36:rate=5:duration=8 -i '" +
+                  (sounds / (camera.first + ".wav")).string() + "' -i '" +
+                  (sounds / (camera.second + ".wav")).string() +
+                  "' -map 0:v -map 1:a -map 2:a -c:v libx264 -preset ultrafast -pix_fmt yuv420p "
+                  "-c:a aac -t 8");
+  }
+  TempDir program{"lq-forms-program-"};
+  fs::copy_file(LQ_AGENT_BINARY, program.path() / "lumenquill_agent");
+  write_text(
+      program.path() / "install.json",
+      Json{{"sidecarDir", fs::path(LQ_SPEECH_WORKER_DIR).parent_path().parent_path().string()}}
+          .dump());
+  FootageAgent installed{program.path() / "lumenquill_agent", data_.path()};
+  const Json scanned =
+      creation::tool_reply(installed, "scan_folder", {{"folder", folder.string()}});
+  ASSERT_FALSE(scanned.contains("speechCheckError")) << scanned.dump();
+  for (const Camera& camera : cameras) {
+    const Json& heard = scanned["speech"]["clips"][camera.label];
+    EXPECT_NE(std::find(heard.begin(), heard.end(), camera.file), heard.end())
+        << camera.file << " is not " << camera.label << ": " << scanned["speech"].dump();
+  }
 }
 
 class Runner : public ::testing::Test {
