@@ -183,8 +183,24 @@ describe('subtitle files', () => {
     });
   });
 
+  it('shows a text active twice in a stretch once', () => {
+    const cues = [
+      { start: 0, end: 3, text: 'Hello' },
+      { start: 0, end: 3, text: 'Hello' },
+      { start: 2, end: 5, text: 'Hello' },
+      { start: 4, end: 6, text: 'Bye' },
+    ];
+    expect(flattenCues(cues)).toEqual({
+      cues: [
+        { start: 0, end: 4, text: 'Hello' },
+        { start: 4, end: 5, text: 'Hello\nBye' },
+        { start: 5, end: 6, text: 'Bye' },
+      ],
+    });
+  });
+
   it('refuses overlaps with too much text', () => {
-    const many = Array.from({ length: 3 }, () => ({ start: 0, end: 1, text: 'x'.repeat(4000) }));
+    const many = ['x', 'y', 'z'].map((c) => ({ start: 0, end: 1, text: c.repeat(4000) }));
     expect(flattenCues(many)).toEqual({ error: TOO_MUCH_OVERLAP });
   });
 });

@@ -32,7 +32,7 @@ const invalidTimes = (n: number, what: 'file' | 'track') =>
 
 // ---- flattening -----------------------------------------------------------------------------
 
-/** Overlapping cues as consecutive stretches, each showing the texts of its active cues in order. */
+/** Overlapping cues as consecutive stretches, each showing the distinct texts of its active cues in order. */
 export function flattenCues(cues: readonly FlatCue[]): { cues: FlatCue[] } | { error: string } {
   const events: { time: number; end: boolean; index: number }[] = [];
   cues.forEach((cue, index) => {
@@ -48,10 +48,9 @@ export function flattenCues(cues: readonly FlatCue[]): { cues: FlatCue[] } | { e
     else active.add(event.index);
     const next = events[i + 1];
     if (!next || next.time <= event.time || active.size === 0) continue;
-    const text = [...active]
-      .sort((a, b) => a - b)
-      .map((k) => cues[k].text)
-      .join('\n');
+    // A text active twice (a cue a file repeats, or one stretch that two clips play at once) shows
+    // once.
+    const text = [...new Set([...active].sort((a, b) => a - b).map((k) => cues[k].text))].join('\n');
     if (text.length > MAX_CUE_TEXT) return { error: TOO_MUCH_OVERLAP };
     const last = out[out.length - 1];
     if (last && last.end === event.time && last.text === text) {
