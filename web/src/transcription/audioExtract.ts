@@ -36,7 +36,13 @@ export function audioExtractArgs(input: string, output: string, options: AudioEx
   if (span && !seekInput && span.start > 0) args.push('-ss', span.start.toFixed(6));
   if (span) args.push('-t', (span.end - span.start).toFixed(6));
   args.push('-vn', '-ac', '1', '-ar', String(options.sampleRate ?? 16000));
-  if (span && options.fillSpan) args.push('-af', 'apad');
+  // The sound is laid on the file's own timeline: a track that starts after the picture (a camera's
+  // late sound, footage cut from a stream) or that skips gets silence there, so that its words keep
+  // the times at which they are heard with the picture, and not the times counted from its first
+  // sample.
+  const filters = ['aresample=async=1:first_pts=0'];
+  if (span && options.fillSpan) filters.push('apad');
+  args.push('-af', filters.join(','));
   if (codec === 'wav') args.push('-c:a', 'pcm_s16le');
   else if (codec === 'flac') args.push('-c:a', 'flac', '-sample_fmt', 's16');
   else args.push('-c:a', 'libopus', '-b:a', options.bitrate ?? '24k');
