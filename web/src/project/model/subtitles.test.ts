@@ -183,6 +183,20 @@ describe('subtitle files', () => {
     });
   });
 
+  it('reads each line of a file pieced together from UTF-8 and the Western code page in its own', () => {
+    const bytes = [
+      ...Buffer.from('1\n00:00:01,000 --> 00:00:02,000\nCaf\u00e9\n\n2\n00:00:03,000 --> 00:00:04,000\n', 'utf8'),
+      ...Buffer.from('cr\u00e8me\n', 'latin1'),
+    ];
+    expect(readSubtitleFile(decodeSubtitleBytes(new Uint8Array(bytes)), 'a.srt')).toEqual({
+      name: 'a.srt',
+      cues: [
+        { start: 1, end: 2, text: 'Caf\u00e9' },
+        { start: 3, end: 4, text: 'cr\u00e8me' },
+      ],
+    });
+  });
+
   it('shows a text active twice in a stretch once', () => {
     const cues = [
       { start: 0, end: 3, text: 'Hello' },

@@ -235,19 +235,31 @@ function westernText(bytes: Uint8Array): string {
   return text;
 }
 
-/**
- * The text of a subtitle file's bytes. Other programs write UTF-8, UTF-16 with a byte-order mark, or
- * the Windows Western code page; bytes that are not UTF-8 are read in that code page, so that its
- * accented letters and curly quotes are not drawn as replacement characters.
- */
-export function decodeSubtitleBytes(bytes: Uint8Array): string {
-  if (bytes[0] === 0xff && bytes[1] === 0xfe) return new TextDecoder('utf-16le').decode(bytes);
-  if (bytes[0] === 0xfe && bytes[1] === 0xff) return new TextDecoder('utf-16be').decode(bytes);
+function lineText(bytes: Uint8Array): string {
   try {
     return STRICT_UTF8.decode(bytes);
   } catch {
     return westernText(bytes);
   }
+}
+
+/**
+ * The text of a subtitle file's bytes. Other programs write UTF-8, UTF-16 with a byte-order mark, or
+ * the Windows Western code page; a line that is not UTF-8 is read in that code page, so that its
+ * accented letters and curly quotes are not drawn as replacement characters, while the UTF-8 lines
+ * of a file pieced together from both stay as they are.
+ */
+export function decodeSubtitleBytes(bytes: Uint8Array): string {
+  if (bytes[0] === 0xff && bytes[1] === 0xfe) return new TextDecoder('utf-16le').decode(bytes);
+  if (bytes[0] === 0xfe && bytes[1] === 0xff) return new TextDecoder('utf-16be').decode(bytes);
+  const lines: string[] = [];
+  let from = 0;
+  for (let i = 0; i <= bytes.length; i += 1) {
+    if (i < bytes.length && bytes[i] !== 0x0a) continue;
+    lines.push(lineText(bytes.subarray(from, i)));
+    from = i + 1;
+  }
+  return lines.join('\n');
 }
 
 /** The last path component of a file name, at most 255 characters. */
