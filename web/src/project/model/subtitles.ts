@@ -32,7 +32,7 @@ const invalidTimes = (n: number, what: 'file' | 'track') =>
 
 // ---- flattening -----------------------------------------------------------------------------
 
-/** Overlapping cues as consecutive stretches, each showing the distinct texts of its active cues in order. */
+/** Overlapping cues as consecutive stretches, each showing its active cues' distinct texts in order. */
 export function flattenCues(cues: readonly FlatCue[]): { cues: FlatCue[] } | { error: string } {
   const events: { time: number; end: boolean; index: number }[] = [];
   cues.forEach((cue, index) => {
@@ -50,7 +50,8 @@ export function flattenCues(cues: readonly FlatCue[]): { cues: FlatCue[] } | { e
     if (!next || next.time <= event.time || active.size === 0) continue;
     // A text active twice (a cue a file repeats, or one stretch that two clips play at once) shows
     // once.
-    const text = [...new Set([...active].sort((a, b) => a - b).map((k) => cues[k].text))].join('\n');
+    const texts = [...active].sort((a, b) => a - b).map((k) => cues[k].text);
+    const text = [...new Set(texts)].join('\n');
     if (text.length > MAX_CUE_TEXT) return { error: TOO_MUCH_OVERLAP };
     const last = out[out.length - 1];
     if (last && last.end === event.time && last.text === text) {
