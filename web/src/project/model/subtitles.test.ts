@@ -154,6 +154,24 @@ describe('subtitle files', () => {
       ],
     ],
     [
+      'cue text that only looks like a timing line',
+      '1\n00:00:01,000 --> 00:00:02,000\nA --> B\n2,500\n\n2\n00:00:03,000 --> 00:00:04,000\nC',
+      'a.srt',
+      [
+        { start: 1, end: 2, text: 'A --> B\n2,500' },
+        { start: 3, end: 4, text: 'C' },
+      ],
+    ],
+    [
+      'SBV cue text that only looks like a timing line',
+      '0:00:01.000,0:00:02.000\nThey paid\n2,500\n\n0:00:03.000,0:00:04.000\nC',
+      'a.sbv',
+      [
+        { start: 1, end: 2, text: 'They paid\n2,500' },
+        { start: 3, end: 4, text: 'C' },
+      ],
+    ],
+    [
       'WebVTT cues without the blank line between them, beside a note that quotes a timing',
       'WEBVTT\n\nNOTE 00:01.000 --> 00:02.000\nand 00:03.000 --> 00:04.000\n\n00:05.000 --> 00:06.000\nOne\n00:07.000 --> 00:08.000\nTwo',
       'a.vtt',

@@ -166,7 +166,9 @@ function blockCues(block: string, format: TextFormat): string[][] {
   let from = 0;
   let timed = false;
   lines.forEach((line, i) => {
-    if (!timingOf(line, format)) return;
+    // Only a line of two valid times: text such as "A --> B" or "2,500" stays text.
+    const timing = timingOf(line, format);
+    if (!timing || timing.some((time) => parseClockTime(time) === undefined)) return;
     if (timed) {
       const cut = i - 1 > from && /^\d+$/.test(lines[i - 1].trim()) ? i - 1 : i;
       cues.push(lines.slice(from, cut));
