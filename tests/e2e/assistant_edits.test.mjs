@@ -8,8 +8,10 @@
 // removed from a transcribed project leave every word of it whole; a clip that carries words of its
 // own, transcribed again and then copied on the timeline, pastes the words its stretch has now. A gap
 // asked for where nothing follows changes nothing, and a word too short to take out of the video is
-// refused before any cut is made. Each edit, and a cut the user made before it, is on disk by the
-// time its answer comes: the application killed at once loses none of it.
+// refused before any cut is made. In a spoken project the user cuts a word by keys and the
+// assistant another: Ctrl+Z takes back the assistant's step first, then the user's, Ctrl+Shift+Z
+// brings both back, and the export heard again says neither. Each edit, and a cut the user made
+// before it, is on disk by the time its answer comes: the application killed at once loses none.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -19,7 +21,7 @@ import { after, before, test } from 'node:test';
 
 import { makeTestVideo, openProjectCard, press as pressIn, pressKey, projectFolders, showTranscriptView, startDesktop, transcriptWordBox, waitFor, writeProjectFile } from './desktop.mjs';
 import { assistantDriver, connectAssistant, launchAssistant, readJson, TALK, text, toolJson, writeAssistantProjects } from './assistant_fixtures.mjs';
-import { renderPhrases } from './speech_fixtures.mjs';
+import { pocketsphinxContinuous, renderPhrases, sentenceFootage, wordErrors } from './speech_fixtures.mjs';
 
 const STALE_REVISION =
   'The project changed in Lumenquill since you last read it (the user edited it, or a transcription finished), so ' +
@@ -651,16 +653,9 @@ test('cut_words refuses up front a word too short to take out of the video, and 
 /** The transcript's words as the editor of `on` shows them, cut ones left out. */
 const shownWords = (on) => on.evaluate(`[...document.querySelectorAll('.docEditor .docWord')].map((w) => w.textContent.trim())`);
 
-test("each edit is on disk when the assistant is told it is done, the user's cut made before it too: the window killed at once loses none", async () => {
-  const projectFile = path.join(desktop.appDataDir, 'projects', 'talk.json');
-  const saved = () => readJson(projectFile).transcript;
-  const { call, done } = toolsOn('talk');
-  assert.equal((await done('open_project')).editorReady, true);
-  await waitFor('the assistant to stop working', async () => (await cardText()) === null, 40_000);
-
-  // The user cuts "first" in the transcript: a double click on it and Delete.
-  await showTranscriptView(page);
-  const box = await waitFor('the word "first"', () => transcriptWordBox(page, TALK.indexOf('first')));
+/** The user cuts the transcript's shown word `index`, which reads `word`: a double click on it and Delete. */
+async function userCuts(index, word) {
+  const box = await waitFor(`the word "${word}"`, () => transcriptWordBox(page, index));
   const at = { x: (box.left + box.right) / 2, y: box.y };
   const mouse = (type, clickCount) => page.client.Input.dispatchMouseEvent({ type, ...at, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount });
   await mouse('mouseMoved', 0);
@@ -668,9 +663,74 @@ test("each edit is on disk when the assistant is told it is done, the user's cut
     await mouse('mousePressed', clickCount);
     await mouse('mouseReleased', clickCount);
   }
-  await waitFor('the word selected', async () => JSON.stringify(await page.evaluate(`[...document.querySelectorAll('.docEditor .docSelection .docWord')].map((w) => w.textContent.trim())`)) === '["first"]');
+  const selected = `[...document.querySelectorAll('.docEditor .docSelection .docWord')].map((w) => w.textContent.trim())`;
+  await waitFor(`"${word}" selected`, async () => JSON.stringify(await page.evaluate(selected)) === JSON.stringify([word]));
   await pressKey(page, 'Delete', 'Delete', 46);
-  await waitFor('the word gone from the transcript', async () => !(await shownWords(page)).includes('first'));
+  await waitFor(`"${word}" gone from the transcript`, async () => !(await shownWords(page)).includes(word));
+}
+
+test("the user's cut and the assistant's in one spoken project: Ctrl+Z takes back the assistant's first, then the user's, Ctrl+Shift+Z brings both back, and the export says neither word", async () => {
+  const folder = path.join(mediaFolder, 'said');
+  mkdirSync(folder, { recursive: true });
+  const SAID = [['please', 'open', 'the', 'project'], ['save', 'a', 'copy', 'now']];
+  const { speech, video, duration, heard } = sentenceFootage(folder, SAID, { lead: 0.5, inside: 0.35, between: [0.8], near: 0.3 }, 25);
+  const projectFile = writeSpokenProject('said', video, duration, speech.words.map((w) => [w.text, w.start, w.end]));
+  const CUT = ['please', 'now'];
+  const { call, done } = toolsOn('said');
+  assert.equal((await done('open_project')).editorReady, true);
+  await waitFor('the assistant to stop working', async () => (await cardText()) === null, 40_000);
+  await showTranscriptView(page);
+  await userCuts(0, 'please');
+
+  const read = await call('get_transcript');
+  const [marker, line] = read.content[1].text.split('\n');
+  assert.equal(line, '1| open the project save a copy now');
+  await done('cut_words', { marks: `${marker}\n1| open the project save a copy [[now]]`, apply: true });
+  const cutWords = () => readJson(projectFile).transcript.cutIds.map((id) => speech.words[Number(id.split('@@')[0].split(':')[1])].text).sort();
+  assert.deepEqual(cutWords(), ['now', 'please']);
+
+  await waitFor('the assistant to stop working', async () => (await cardText()) === null, 40_000);
+  const notices = () => page.evaluate(`[...document.querySelectorAll('.lq-snackbars > *')].map((n) => n.innerText.replace(/\\s+/g, ' ').trim())`);
+  // Each key press and the words cut after it; the notice the assistant's step leaves when undone.
+  const steps = [
+    ['Ctrl+Z', 2, ['please'], 'Undid an AI step: Cut words.'],
+    ['Ctrl+Z', 2, [], null],
+    ['Ctrl+Shift+Z', 10, ['please'], null],
+    ['Ctrl+Shift+Z', 10, ['now', 'please'], null],
+  ];
+  for (const [keys, modifiers, cut, notice] of steps) {
+    await pressKey(page, 'z', 'KeyZ', 90, modifiers);
+    await waitFor(`${keys} saved, cutting ${JSON.stringify(cut)}`, () => JSON.stringify(cutWords()) === JSON.stringify(cut), 15_000);
+    if (notice) await waitFor(`the notice "${notice}"`, async () => (await notices()).some((n) => n.startsWith(notice)));
+  }
+
+  // The edit plays every word but the two cut ones, whole, as they were spoken.
+  const timeline = await done('get_timeline');
+  const plays = (w) => timeline.clips.some((c) => c.sourceIn <= w.start && w.end <= c.sourceOut);
+  for (const w of speech.words) assert.equal(plays(w), !CUT.includes(w.text), `${w.text} ${w.start}–${w.end} in ${JSON.stringify(timeline.clips.map((c) => [c.sourceIn, c.sourceOut]))}`);
+  const started = await done('export_video', { settings: { folder, fileName: 'said-export.mp4' } });
+  let status = await done('export_status', { waitSec: 30 });
+  for (let i = 0; status.status === 'rendering' && i < 10; i += 1) status = await done('export_status', { waitSec: 30 });
+  assert.equal(status.status, 'done', JSON.stringify(status));
+  assert.equal(status.outputPath, started.outputPath);
+  const probed = Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', status.outputPath], { encoding: 'utf8' }));
+  assert.ok(Math.abs(probed - timeline.durationSec) <= 2 / 25, `the export lasts ${probed} s, the edit ${timeline.durationSec} s`);
+  const again = pocketsphinxContinuous(status.outputPath).map((w) => w.text);
+  assert.deepEqual(again.filter((w) => CUT.includes(w)), [], `the export says "${again.join(' ')}"`);
+  const kept = heard.filter((w) => !CUT.includes(w.text)).map((w) => w.text);
+  assert.equal(wordErrors(kept, again).hits, kept.length, `the export says "${again.join(' ')}" for "${kept.join(' ')}"`);
+});
+
+test("each edit is on disk when the assistant is told it is done, the user's cut made before it too: the window killed at once loses none", async () => {
+  const projectFile = path.join(desktop.appDataDir, 'projects', 'talk.json');
+  const saved = () => readJson(projectFile).transcript;
+  const { call, done } = toolsOn('talk');
+  assert.equal((await done('open_project')).editorReady, true);
+  await waitFor('the assistant to stop working', async () => (await cardText()) === null, 40_000);
+
+  // The user cuts "first" in the transcript.
+  await showTranscriptView(page);
+  await userCuts(TALK.indexOf('first'), 'first');
 
   // Each answer is read against the file at once, with no wait for a later save.
   const read = await call('get_transcript');
