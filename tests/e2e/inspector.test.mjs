@@ -27,7 +27,11 @@ import { after, before, test } from 'node:test';
 
 import { chooseMenuItem, dragAcross, openMenu, openProjectCard, press, pressKey, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 import { readPng } from './pixels.mjs';
-import { card, figure, inspectorDriver, isBlack, isBlue, isGrey, isRed, isSkin, launchInspector, modelDigest, near, startModelServer, writeInspectorProjects } from './inspector_fixtures.mjs';
+import { card, figureOf, inspectorDriver, isBlack, isBlue, isGrey, isRed, isSkin, launchInspector, modelDigest, near, startModelServer, writeInspectorProjects } from './inspector_fixtures.mjs';
+
+// The figure clip in three frames: each frame is a run of the background-removal model, and three
+// still show its matte following the figure as it moves.
+const figure = figureOf(3);
 
 let desktop;
 let page;
@@ -73,7 +77,7 @@ function writeLevelsProject() {
 
 before(async () => {
   desktop = await startDesktop();
-  projectsDir = writeInspectorProjects(desktop);
+  projectsDir = writeInspectorProjects(desktop, { shape: figure });
   writeLevelsProject();
   server = await startModelServer(desktop);
   ({ page } = await launchInspector(desktop, server));
@@ -490,7 +494,7 @@ test('AI Background Removal cuts the moving figure out of its test-pattern backd
   const [end, playhead] = await page.evaluate(`(() => { const seek = document.querySelector('.lq-transport-seek'); return [Number(seek.max), Number(seek.value)]; })()`);
   const at = Math.round((end - 0.6) * 10) / 10;
   const frame = Math.floor((at - (end - 1)) * figure.frames + 1e-6);
-  const points = { inside: [(100 + 15 * frame) / figure.width, 90 / figure.height], outside: [0.9, 0.15] };
+  const points = { inside: [figure.centre(frame) / figure.width, 90 / figure.height], outside: [0.9, 0.15] };
   await seek(at);
   const figureColour = { r: 220, g: 170, b: 140 };
   // The stage is black until the preview has loaded the cut-out: its figure is waited for, then

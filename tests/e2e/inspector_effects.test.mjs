@@ -30,7 +30,11 @@ import { after, before, test } from 'node:test';
 
 import { appPath, chooseMenuItem, dragAcross, openMenu, openProjectCard, press, pressKey, seekTo as seekPlayhead, serverRequests, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 import { readPng } from './pixels.mjs';
-import { card, cutoutFixture, cutoutSquare, figure, greenField, inspectorDriver, isBlack, isRed, launchInspector, near, startModelServer, writeInspectorProjects } from './inspector_fixtures.mjs';
+import { card, cutoutFixture, cutoutSquare, figureOf, greenField, inspectorDriver, isBlack, isRed, launchInspector, near, startModelServer, writeInspectorProjects } from './inspector_fixtures.mjs';
+
+// The figure clip in three frames: each frame is a run of the background-removal model, and three
+// still show its matte following the figure as it moves.
+const figure = figureOf(3);
 
 let desktop;
 let app;
@@ -41,7 +45,7 @@ let clickOn, clickCard, stagePixel, inspector, stored, typeInto, undo, pressShow
 
 before(async () => {
   desktop = await startDesktop();
-  projectsDir = writeInspectorProjects(desktop);
+  projectsDir = writeInspectorProjects(desktop, { shape: figure });
   server = await startModelServer(desktop);
   ({ app, page } = await launchInspector(desktop, server));
   ({ clickOn, clickCard, stagePixel, inspector, stored, typeInto, undo, pressShown, clipById, cutoutClip, settledStagePixel, heldStagePixel, seek, playheadNear, storylineStart, cardWidth } = inspectorDriver(() => page, projectsDir));
@@ -844,7 +848,7 @@ test('two clips whose background removal is started while the model downloads wa
   mkdirSync(path.join(server.serverDir, 'www', path.dirname(address)), { recursive: true });
   symlinkSync(real, path.join(server.serverDir, 'www', address));
   writeFileSync(path.join(server.serverDir, 'routes.json'), JSON.stringify({ [address]: [{ file: address.slice(1), delayMs: 4000 }] }));
-  const figureInfo = { duration: 1, hasAudio: false, hasVideo: true, width: figure.width, height: figure.height, frameRate: 6, videoCodec: 'h264' };
+  const figureInfo = { duration: 1, hasAudio: false, hasVideo: true, width: figure.width, height: figure.height, frameRate: figure.frames, videoCodec: 'h264' };
   const figurePath = path.join(desktop.root, 'footage', 'figure.mp4');
   const clip = (id) => ({ id, sourceId: 'fig', in: 0, out: 1, transcript: null, mask: null, trimmedGaps: [] });
   writeProjectFile(projectsDir, { id: 'figures', name: 'Two figures', transcript: { kind: 'video', sources: [{ id: 'fig', sourcePath: figurePath, proxyPath: figurePath, info: figureInfo }], clips: [clip('f1'), clip('f2')], output: { width: figure.width, height: figure.height } } });

@@ -13,14 +13,23 @@ import { readPng, stagePixel as stagePixelOf } from './pixels.mjs';
 // The background-removal model the application downloads from the suite's own HTTPS server.
 export const model = Buffer.from(Array.from({ length: 300_000 }, (_, i) => (i * 13) % 251));
 export const modelDigest = createHash('sha256').update(model).digest('hex');
-// The figure clip: an ellipse whose centre moves 15 pixels a frame, 6 frames over the test pattern.
-export const figure = {
-  width: 320,
-  height: 180,
-  frames: 6,
-  expression: 'lte(pow((X-(100+15*N))/45,2)+pow((Y-90)/70,2),1)',
-  inside: (n, x, y) => ((x - (100 + 15 * n)) / 45) ** 2 + ((y - 90) / 70) ** 2 <= 1,
-};
+/**
+ * The figure clip of one second in `frames` frames: an ellipse over the test pattern whose centre
+ * moves 90 pixels over the second. Each frame costs the background removal a model run.
+ */
+export function figureOf(frames) {
+  const step = 90 / frames;
+  const centre = (n) => 100 + step * n;
+  return {
+    width: 320,
+    height: 180,
+    frames,
+    centre,
+    expression: `lte(pow((X-(100+${step}*N))/45,2)+pow((Y-90)/70,2),1)`,
+    inside: (n, x, y) => ((x - centre(n)) / 45) ** 2 + ((y - 90) / 70) ** 2 <= 1,
+  };
+}
+export const figure = figureOf(6);
 
 // The green field with its orange box (320 x 180), and the square the cut-out on the track above keeps.
 export const greenField = { field: '20b048', shape: 'e07020', box: { x: 100, y: 40, w: 120, h: 100 } };
@@ -37,8 +46,11 @@ export const isSkin = (p) => p.r > p.b + 25 && p.r > 60;
 export const isGrey = (p) => p.r > 30 && Math.abs(p.r - p.g) < 20 && Math.abs(p.r - p.b) < 20;
 export const near = (a, b, within) => ['r', 'g', 'b'].every((k) => Math.abs(a[k] - b[k]) <= within);
 
-/** Writes the clips and the projects "Inspect" and "Cutout" into the data folder of `desktop`; answers its projects folder. */
-export function writeInspectorProjects(desktop) {
+/**
+ * Writes the clips and the projects "Inspect" and "Cutout" into the data folder of `desktop`, the
+ * figure clip as `shape` (one of figureOf's); answers its projects folder.
+ */
+export function writeInspectorProjects(desktop, { shape = figure } = {}) {
   const projectsDir = path.join(desktop.appDataDir, 'projects');
   const mediaDir = path.join(desktop.root, 'footage');
   for (const dir of [projectsDir, mediaDir]) mkdirSync(dir, { recursive: true });
@@ -55,8 +67,8 @@ export function writeInspectorProjects(desktop) {
   ]);
   // An ellipse moving over ffmpeg's test pattern, for the background removal's matte.
   execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc2=size=${figure.width}x${figure.height}:rate=6:duration=1`,
-    '-vf', `format=rgb24,geq=r='if(${figure.expression},220,r(X,Y))':g='if(${figure.expression},170,g(X,Y))':b='if(${figure.expression},140,b(X,Y))'`,
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc2=size=${shape.width}x${shape.height}:rate=${shape.frames}:duration=1`,
+    '-vf', `format=rgb24,geq=r='if(${shape.expression},220,r(X,Y))':g='if(${shape.expression},170,g(X,Y))':b='if(${shape.expression},140,b(X,Y))'`,
     '-c:v', 'libx264', '-pix_fmt', 'yuv444p', '-crf', '10', path.join(mediaDir, 'figure.mp4'),
   ]);
   // A flat green field with an orange box of known place, for the green screen drawn by hand; and a
@@ -70,7 +82,7 @@ export function writeInspectorProjects(desktop) {
     '-vf', `geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='if(between(X,${cutoutSquare.x0},${cutoutSquare.x1 - 1})*between(Y,${cutoutSquare.y0},${cutoutSquare.y1 - 1}),255,0)'`,
     '-c:v', 'libvpx-vp9', '-pix_fmt', 'yuva420p', '-b:v', '0', '-crf', '20', '-deadline', 'realtime', cutoutFixture(mediaDir),
   ]);
-  const figureInfo = { duration: 1, hasAudio: false, hasVideo: true, width: figure.width, height: figure.height, frameRate: 6, videoCodec: 'h264' };
+  const figureInfo = { duration: 1, hasAudio: false, hasVideo: true, width: shape.width, height: shape.height, frameRate: shape.frames, videoCodec: 'h264' };
   const blueInfo = { duration: 2, hasAudio: false, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264' };
   const info = { duration: 4, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac' };
   const clip = (id, extra = {}) => ({ id, sourceId: 'red', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], ...extra });
