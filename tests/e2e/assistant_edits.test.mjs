@@ -10,8 +10,9 @@
 // asked for where nothing follows changes nothing, and a word too short to take out of the video is
 // refused before any cut is made. In a spoken project the user cuts a word by keys and the
 // assistant another: Ctrl+Z takes back the assistant's step first, then the user's, Ctrl+Shift+Z
-// brings both back, and the export heard again says neither. Each edit, and a cut the user made
-// before it, is on disk by the time its answer comes: the application killed at once loses none.
+// brings both back, and the export heard again says neither. Each edit, a file added to the media
+// pool and a cut the user made before them are on disk by the time the answer comes: the
+// application killed at once loses none.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -724,6 +725,8 @@ test("the user's cut and the assistant's in one spoken project: Ctrl+Z takes bac
 test("each edit is on disk when the assistant is told it is done, the user's cut made before it too: the window killed at once loses none", async () => {
   const projectFile = path.join(desktop.appDataDir, 'projects', 'talk.json');
   const saved = () => readJson(projectFile).transcript;
+  const more = path.join(mediaFolder, 'more.mp4');
+  makeTestVideo(more, 1);
   const { call, done } = toolsOn('talk');
   assert.equal((await done('open_project')).editorReady, true);
   await waitFor('the assistant to stop working', async () => (await cardText()) === null, 40_000);
@@ -741,6 +744,8 @@ test("each edit is on disk when the assistant is told it is done, the user's cut
     ['cut_words', { marks: `${marker}\n2| This is [[um um]] the take.`, apply: true }, (doc) => assert.deepEqual(cutBase(doc.cutIds), ['w4', 'w5', 'w7'])],
     ['set_captions', { enabled: true }, (doc) => assert.equal(doc.captions?.enabled, true)],
     ['split_at', { at: 1 }, (doc) => assert.deepEqual(doc.clips.slice(0, 2).map((c) => [c.in, c.out]), [[0, 1], [1, doc.clips[1].out]])],
+    // The media pool is no step of the undo history, and saved all the same.
+    ['add_media', { paths: [more] }, (doc) => assert.deepEqual(doc.sources.map((m) => m.sourcePath), [path.join(mediaFolder, 'talk.mp4'), more])],
   ];
   for (const [name, args, check] of edits) {
     await done(name, args);
@@ -759,4 +764,5 @@ test("each edit is on disk when the assistant is told it is done, the user's cut
   const reopened = await done('get_timeline');
   assert.deepEqual(reopened.clips.slice(0, 2).map((c) => [c.start, c.end]), [[0, 1], [1, reopened.clips[1].end]]);
   assert.equal(reopened.captions?.enabled, true, JSON.stringify(reopened.captions));
+  assert.deepEqual((await done('get_media')).media.map((m) => m.file), ['talk.mp4', 'more.mp4']);
 });

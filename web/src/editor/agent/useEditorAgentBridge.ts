@@ -556,10 +556,12 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       try {
         await cursor.begin(request, edit.tip);
         const before = entryNow();
+        const documentBefore = latest.current.inputs.document;
         const clipsBefore = [...edit.tip.clips, ...edit.tip.liftedClips];
         recordUsage('agent_request', { item: request.command });
         const reply = await run(request);
-        if (reply.ok && entryNow() !== before) {
+        const moved = entryNow() !== before;
+        if (reply.ok && moved) {
           const { tip } = latest.current.inputs.edit;
           const after = [...tip.clips, ...tip.liftedClips];
           const present = new Set(after.map((c) => c.id));
@@ -567,9 +569,12 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           const app = activeAgentClientName();
           history.record({ label, at: Date.now(), clipIds, ...(app ? { app: app.slice(0, 80) } : {}) });
           addRecentAiEdit(label, clipIds);
-          // The assistant takes the reply for a saved edit: the window may be closed or crash right
-          // after it, and the tool server reads the project file itself (a visual plan's base). The
-          // page hands its document to the store in an effect after the commit, so that goes first.
+        }
+        // The assistant takes the reply for a saved change, also of what is no undo step (the media
+        // pool): the window may be closed or crash right after it, and the tool server reads the
+        // project file itself (a visual plan's base). The page hands its document to the store in
+        // an effect after the commit, so that goes first.
+        if (reply.ok && !carriesRevision(request) && (moved || latest.current.inputs.document !== documentBefore)) {
           await sleep(COMMIT_POLL_MS);
           await projectStore().flush();
         }
