@@ -2,8 +2,9 @@
 // festival speech at 44.1 kHz, with pauses from a fifth of a second to eight seconds and a long
 // stretch of talk without a pause where the parts have to be cut inside the speech, and footage at
 // 48 kHz whose sound starts a second and a half after its picture. Every word the engine hears is
-// stored at the time it was spoken, to the take's last minute; words cut late in the take are gone
-// from the export and their neighbours are heard in it.
+// stored at the time it was spoken, to the take's last minute, also when the run was cancelled and
+// started again and when its worker ended part way (the parts that finished are reused, not heard
+// again); words cut late in the take are gone from the export and their neighbours are heard in it.
 //
 // The speech is rendered once and played over and over (copied sample for sample), so its onsets
 // are known by construction in every copy while the footage is made in seconds.
@@ -101,6 +102,7 @@ before(async () => {
   late = { file: media('late.mp4'), words: copiedWords(1, LATE_SOUND) };
   app = await desktop.launch();
   page = await desktop.connect(app.port);
+  assert.deepEqual(await invokeIn(page, 'install_local_engine'), { ok: true, value: null });
 });
 
 after(async () => {
@@ -111,7 +113,6 @@ test('a quarter of an hour at 44.1 kHz, cancelled, started again and its worker 
   assert.ok(take.duration > 14 * 60, `${take.duration} s`);
   const { projectFile } = await newProjectWithMedia({ desktop, app, page }, projectsDir, take.file);
   takeProject = projectFile;
-  assert.deepEqual(await invokeIn(page, 'install_local_engine'), { ok: true, value: null });
   await showTranscriptView(page);
   const started = Date.now();
 
@@ -233,7 +234,7 @@ test('a sentence cut by keys in the last minutes of the take is gone from the ex
 });
 
 test('footage at 48 kHz whose sound starts after its picture has its words where they are heard in it', async () => {
-  await press(page, 'Home', '.lq-activity-left .lq-activity-button', 'Home');
+  if (await page.evaluate(`document.querySelector('.lq-editor-grid') !== null`)) await press(page, 'Home', '.lq-activity-left .lq-activity-button', 'Home');
   const before = new Set(readdirSync(projectsDir));
   await press(page, 'New project', 'button[data-action="new-project"]');
   await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
