@@ -45,7 +45,9 @@ let clickOn, clickCard, stagePixel, inspector, stored, typeInto, undo, pressShow
 
 before(async () => {
   desktop = await startDesktop();
-  projectsDir = writeInspectorProjects(desktop, { shape: figure });
+  // Exported at 640 x 360: the checks read the export at fractions of its frame, and the export's
+  // filters cost a quarter of what they cost at 1280 x 720.
+  projectsDir = writeInspectorProjects(desktop, { shape: figure, output: { width: 640, height: 360 } });
   server = await startModelServer(desktop);
   ({ app, page } = await launchInspector(desktop, server));
   ({ clickOn, clickCard, stagePixel, inspector, stored, typeInto, undo, pressShown, clipById, cutoutClip, settledStagePixel, heldStagePixel, seek, playheadNear, storylineStart, cardWidth } = inspectorDriver(() => page, projectsDir));

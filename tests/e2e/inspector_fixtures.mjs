@@ -48,9 +48,10 @@ export const near = (a, b, within) => ['r', 'g', 'b'].every((k) => Math.abs(a[k]
 
 /**
  * Writes the clips and the projects "Inspect" and "Cutout" into the data folder of `desktop`, the
- * figure clip as `shape` (one of figureOf's); answers its projects folder.
+ * figure clip as `shape` (one of figureOf's) and both projects' output of `output`'s size; answers
+ * its projects folder.
  */
-export function writeInspectorProjects(desktop, { shape = figure } = {}) {
+export function writeInspectorProjects(desktop, { shape = figure, output = { width: 1280, height: 720 } } = {}) {
   const projectsDir = path.join(desktop.appDataDir, 'projects');
   const mediaDir = path.join(desktop.root, 'footage');
   for (const dir of [projectsDir, mediaDir]) mkdirSync(dir, { recursive: true });
@@ -99,7 +100,7 @@ export function writeInspectorProjects(desktop, { shape = figure } = {}) {
       clips: [clip('c1'), clip('c2', { in: 2, out: 4 }), clip('c3', { sourceId: 'blue' }), clip('c4', { in: 0, out: 1, linkGroupId: 'g1' }), clip('c5', { in: 1, out: 2, linkGroupId: 'g1' }), clip('c6', { sourceId: 'fig', out: 1 })],
       // A Zoom In block over the second clip, in its automatic length (120 %: 1.581 s).
       liftedClips: [{ id: 'z1', sourceId: 'effect', in: 0, out: 1.581, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 2.2, videoTrack: 1, effect: 'zoomIn' }],
-      output: { width: 1280, height: 720 },
+      output,
     },
   });
   // A project of its own for the green clip keyed by hand and a cut-out on the track above a red
@@ -116,7 +117,7 @@ export function writeInspectorProjects(desktop, { shape = figure } = {}) {
       ],
       clips: [clip('r1', { out: 3 }), clip('g1', { sourceId: 'green' })],
       liftedClips: [{ id: 'k1', sourceId: 'blue', in: 0, out: 1, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 1, videoTrack: 1, backgroundRemoval: { version: 1, path: cutoutFixture(mediaDir), width: 320, height: 180 } }],
-      output: { width: 1280, height: 720 },
+      output,
     },
   });
   return projectsDir;
