@@ -3,7 +3,9 @@
 // in the transcript, and the export it starts is shorter by their time and is that project's alone;
 // it reads and splits the captions, picks where each file's captions come from and reads the export
 // as it would start; it finds the footage's silence, normalizes the clip and removes the silence; it
-// runs the speech enhancement and background removal, following, cancelling and bypassing them.
+// runs the speech enhancement and background removal, following, cancelling and bypassing them. A
+// camera whose voice is on its second sound stream is transcribed from that stream, and the project
+// the tool server makes of it speaks in its export.
 // Last, a quit while a background removal runs ends its worker at once, and a copy of the
 // application shipped with a broken tool server reports it in its self-check.
 
@@ -15,6 +17,7 @@ import { after, before, test } from 'node:test';
 
 import { appPath, invokeIn, makeTestVideo, startDesktop, waitFor } from './desktop.mjs';
 import { assistantDriver, connectAssistant, launchAssistant, readJson, TALK, TALK_AT, TALK_WORD, text, toolJson, writeAssistantProjects } from './assistant_fixtures.mjs';
+import { pocketsphinxContinuous, renderPhrases, scriptWords } from './speech_fixtures.mjs';
 
 let desktop;
 let app;
@@ -475,8 +478,83 @@ test("the assistant runs the editor's own speech enhancement and background remo
   assert.equal(await refusal('cancel_background_removal', { clipId: 'c1' }), 'No background-removal job is running for this clip.');
 });
 
+// Festival's voice word by word with silences of known length, so that every word's onset is known.
+const CAMERA_WORDS = ['my', 'brother', 'plays', 'every', 'night', 'beautiful', 'garden', 'telephone'];
+const CAMERA_SILENCES = [0.6, 0.4, 0.4, 0.4, 1.5, 0.4, 0.4, 0.4, 0.6];
+
+/** The true words that `heard` ({text, start}) holds within `near` seconds of their onsets. */
+const heardWhereSpoken = (truth, heard, near) =>
+  truth.filter((word) => heard.some((h) => scriptWords(h.text).includes(word.text) && Math.abs(h.start - word.start) < near));
+
+test('a camera whose voice is on its second sound stream: transcribe_footage hears its words where spoken, and the project import_folder makes of it speaks', async () => {
+  const call = async (name, args) => {
+    const answer = await client.callTool({ name, arguments: args }, undefined, { timeout: 180_000 });
+    assert.notEqual(answer.isError, true, `${name}: ${text(answer)}`);
+    return toolJson(answer);
+  };
+  const folder = path.join(desktop.root, 'camera footage');
+  mkdirSync(folder);
+  const speech = renderPhrases(CAMERA_WORDS, CAMERA_SILENCES, path.join(desktop.root, 'camera voice.wav'), { rate: 48000 });
+  const camera = path.join(folder, 'camera.mkv');
+  const d = String(speech.duration);
+  // The camera's first microphone was off.
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc2=s=320x180:r=30:d=${d}`, '-f', 'lavfi', '-i', `anullsrc=r=48000:cl=stereo:d=${d}`,
+    '-i', speech.path, '-map', '0:v', '-map', '1:a', '-map', '2:a', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-t', d, camera]);
+  const engine = await invokeIn(page, 'install_local_engine');
+  assert.equal(engine.ok, true, engine.error);
+
+  await call('scan_folder', { folder });
+  await call('record_brief', { folder, contentType: 'talking', note: 'A camera with two microphones' });
+  await call('transcribe_footage', { folder });
+  const status = await waitFor('the footage transcription', async () => {
+    const now = await call('transcription_status', { folder, waitSec: 20 });
+    return now.status !== 'running' && now;
+  }, 240_000, 0);
+  assert.equal(status.status, 'done', JSON.stringify(status));
+  const words = readJson(path.join(folder, '.lumenquill', 'transcripts.json')).files['camera.mkv'].words;
+  const found = heardWhereSpoken(speech.words, words, 0.2);
+  assert.ok(found.length >= CAMERA_WORDS.length / 2, `heard where spoken: ${found.map((w) => w.text)} of ${JSON.stringify(words)}`);
+
+  // The project made of the folder plays the picture and each stream from a clip of its own, as
+  // the application places such a file, and its export says the words where they were spoken.
+  const sheet = await client.callTool({ name: 'orientation_sheet', arguments: { folder } });
+  assert.notEqual(sheet.isError, true, text(sheet));
+  await call('record_orientation', { folder, checks: [{ file: 'camera.mkv', turn: 0, evidence: 'the test card reads level, its text upright' }] });
+  const imported = await call('import_folder', { folder, name: 'Camera' });
+  const saved = () => readJson(path.join(desktop.appDataDir, 'projects', `${imported.projectId}.json`)).transcript;
+  const doc = await waitFor('the sound streams in the saved project', () => {
+    const now = saved();
+    return (now.liftedClips ?? []).length === 2 && now;
+  }, 30_000);
+  const streamOf = (id) => doc.sources.find((s) => s.id === id)?.info.audioStreamIndex;
+  assert.deepEqual(doc.liftedClips.map((c) => streamOf(c.sourceId)).sort(), [1, 2], JSON.stringify(doc.sources));
+  assert.deepEqual(doc.clips.map((c) => c.audioEnabled), [false]);
+  assert.deepEqual(doc.liftedClips.map((c) => [c.in, c.out]), [[doc.clips[0].in, doc.clips[0].out], [doc.clips[0].in, doc.clips[0].out]]);
+  const tools = toolsOn(imported.projectId);
+  // The words heard are the project's, beside the picture that now plays no sound of its own.
+  const transcript = await tools.call('get_transcript');
+  const lines = transcript.content.map((c) => c.text)[1].split('\n').slice(1).map((line) => line.replace(/^\d+\| /, '')).join(' ');
+  assert.deepEqual(scriptWords(lines), words.flatMap((w) => scriptWords(w.text)), lines);
+  await tools.done('export_video', { settings: { folder: desktop.root, fileName: 'camera export' } });
+  await waitFor('the export to finish', async () => {
+    const now = await tools.done('export_status', { waitSec: 20 });
+    assert.notEqual(now.status, 'failed', JSON.stringify(now));
+    return now.status === 'done';
+  }, 240_000, 0);
+  const sound = path.join(desktop.root, 'camera export.wav');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-i', path.join(desktop.root, 'camera export.mp4'), '-map', '0:a:0', '-ac', '1', '-ar', '16000', sound]);
+  // The edit plays the file from its first clip's start on (the import trims the edges).
+  const from = doc.clips[0].in;
+  const recognised = pocketsphinxContinuous(sound);
+  const again = heardWhereSpoken(speech.words.map((w) => ({ ...w, start: w.start - from })), recognised, 0.1).map((w) => w.text);
+  for (const word of ['beautiful', 'garden', 'telephone']) assert.ok(again.includes(word), `the export does not say "${word}" ${from} s earlier than in the file: ${JSON.stringify(recognised)}`);
+});
+
 test('a quit while a background removal runs ends its worker at once; a copy shipped with a broken tool server reports it in its self-check', async () => {
-  const { done } = toolsOn('quiet');
+  const { call, done } = toolsOn('quiet');
+  const opened = await call('open_project');
+  assert.notEqual(opened.isError, true, text(opened));
+  await done('get_timeline');
   await done('start_background_removal', { clipId: 'c1' });
   const worker = await waitFor('the removal\'s worker', async () => {
     const status = await done('background_removal_status', { clipId: 'c1' });

@@ -1,14 +1,17 @@
 // The one footage transcription the application runs for the tool server (transcribe_files): the
-// probed files become sources with one clip each over their whole length, the project
-// transcription pipeline hears them with the method the user chose, and the words and the
-// stretches heard go back per file, in source time. The command answers at once; the run is
-// followed with files_transcription_status.
+// probed files become sources with one clip each over their whole length (a file with several
+// sound streams, one per stream), the project transcription pipeline hears them with the method
+// the user chose, and the words and the stretches heard go back per file, in source time. The
+// command answers at once; the run is followed with files_transcription_status.
 
 import { i18n } from '../i18n/localization';
-import { ffmpegRunner } from '../media/ffmpegRunner';
+import { ffmpegRunner, isAbortError, type FfmpegRunner } from '../media/ffmpegRunner';
+import { expandStreamSources } from '../media/mediaSources';
+import { parseProbe, probeArgs } from '../media/probe';
 import { mergeCoverage, type ProjectWord } from '../project/model/transcript';
 import type { ProjectClip } from '../project/model/clips';
 import type { ProjectSource } from '../project/model/sources';
+import type { SourceInfo } from '../project/model/sourceInfo';
 import type { SnackbarApi } from '../ui/snackbar';
 import { getLocalEngineStatus } from '../transcription/localTranscription';
 import { methodEntry, readTranscriptionProvider, type ProviderId } from '../transcription/methods';
@@ -57,8 +60,21 @@ const text = (key: string, values?: Record<string, unknown>) => i18n.t(`app:agen
 
 export const filesTranscriptionStatus = (): FilesTranscriptionRun => run;
 
-/** Per file in input order: its words by source start and the merged stretches heard. */
-function filesOf(files: readonly ProbedFile[], words: readonly ProjectWord[], covered: readonly { sourceId: string; sourceStart: number; sourceEnd: number }[]): FileWords[] {
+/** The file id ("f<n>") a run source belongs to: its own, or its parent's for a sound stream. */
+const fileIdOf = (source: ProjectSource) => source.audioStreamOf ?? source.id;
+
+/**
+ * Per file in input order: its words by source start and the merged stretches heard. The words of
+ * a file's several sound streams are taken together; a word another stream already gave at the
+ * same time (two microphones hearing one voice) is given once.
+ */
+export function filesOf(
+  files: readonly ProbedFile[],
+  sources: readonly ProjectSource[],
+  words: readonly ProjectWord[],
+  covered: readonly { sourceId: string; sourceStart: number; sourceEnd: number }[],
+): FileWords[] {
+  const owner = new Map(sources.map((s) => [s.id, fileIdOf(s)]));
   const listed: FileWords[] = [];
   files.forEach((file, index) => {
     const id = `f${index + 1}`;
@@ -66,14 +82,60 @@ function filesOf(files: readonly ProbedFile[], words: readonly ProjectWord[], co
       listed.push({ file: file.file, sizeBytes: file.sizeBytes, words: [], coverage: [], noAudio: true });
       return;
     }
-    const own = words
-      .filter((w) => w.sourceId === id)
-      .sort((a, b) => a.sourceStart - b.sourceStart)
-      .map((w) => ({ text: w.text, start: seconds(w.sourceStart), end: seconds(w.sourceEnd), ...(w.speaker ? { speaker: w.speaker } : {}) }));
-    const coverage = mergeCoverage(covered.filter((c) => c.sourceId === id)).map((c): [number, number] => [seconds(c.sourceStart), seconds(c.sourceEnd)]);
+    const kept: ProjectWord[] = [];
+    for (const word of words.filter((w) => owner.get(w.sourceId) === id).sort((a, b) => a.sourceStart - b.sourceStart)) {
+      const heard = kept.some(
+        (k) => k.sourceId !== word.sourceId && k.text.toLowerCase() === word.text.toLowerCase() && k.sourceStart < word.sourceEnd && word.sourceStart < k.sourceEnd,
+      );
+      if (!heard) kept.push(word);
+    }
+    const own = kept.map((w) => ({ text: w.text, start: seconds(w.sourceStart), end: seconds(w.sourceEnd), ...(w.speaker ? { speaker: w.speaker } : {}) }));
+    const ranges = covered.filter((c) => owner.get(c.sourceId) === id).map((c) => ({ ...c, sourceId: id }));
+    const coverage = mergeCoverage(ranges).map((c): [number, number] => [seconds(c.sourceStart), seconds(c.sourceEnd)]);
     if (own.length > 0 || coverage.length > 0) listed.push({ file: file.file, sizeBytes: file.sizeBytes, words: own, coverage });
   });
   return listed;
+}
+
+/**
+ * The run's sources and clips: every file with sound over its whole length, heard from the stream
+ * its probe (`probed`, by file; undefined when unread) names, or from each of its sound streams
+ * when it has several. A file whose probe could not be read is heard from its first stream.
+ */
+export function runSourcesOf(files: readonly ProbedFile[], probed: readonly (SourceInfo | undefined)[]): { sources: ProjectSource[]; clips: ProjectClip[] } {
+  const sources: ProjectSource[] = [];
+  const clips: ProjectClip[] = [];
+  files.forEach((file, index) => {
+    if (!file.hasAudio || file.durationSec <= 0) return;
+    const facts = probed[index];
+    const info: SourceInfo = facts?.hasAudio ? { ...facts, duration: file.durationSec } : { duration: file.durationSec, hasVideo: true, hasAudio: true };
+    const own: ProjectSource = { id: `f${index + 1}`, sourcePath: file.path, proxyPath: file.path, info };
+    const streams = expandStreamSources([own]).slice(1);
+    sources.push(own, ...streams);
+    for (const source of streams.length > 0 ? streams : [own]) {
+      clips.push({ id: source.id, sourceId: source.id, in: 0, out: file.durationSec, transcript: null, mask: null, trimmedGaps: [] });
+    }
+  });
+  return { sources, clips };
+}
+
+/** Each file's facts as the run hears it: its sound streams, or undefined where it cannot be read. */
+async function probeFiles(runner: FfmpegRunner, files: readonly ProbedFile[], signal: AbortSignal): Promise<(SourceInfo | undefined)[]> {
+  const probed: (SourceInfo | undefined)[] = [];
+  for (const file of files) {
+    if (!file.hasAudio || file.durationSec <= 0) {
+      probed.push(undefined);
+      continue;
+    }
+    try {
+      probed.push(parseProbe(await runner.probe(probeArgs(file.path), signal)));
+    } catch (error) {
+      if (isAbortError(error)) throw error;
+      console.warn('[footage] could not read the sound streams of', file.path, error);
+      probed.push(undefined);
+    }
+  }
+  return probed;
 }
 
 async function refusal(method: ProviderId): Promise<string | null> {
@@ -90,16 +152,9 @@ export async function startFilesTranscription(runId: string, files: readonly Pro
   const label = methodEntry(method).label;
   const started = `Transcription started with ${label}.`;
 
-  const sources: ProjectSource[] = [];
-  const clips: ProjectClip[] = [];
-  files.forEach((file, index) => {
-    if (!file.hasAudio || file.durationSec <= 0) return;
-    const id = `f${index + 1}`;
-    sources.push({ id, sourcePath: file.path, proxyPath: file.path, info: { duration: file.durationSec, hasVideo: true, hasAudio: true } });
-    clips.push({ id, sourceId: id, in: 0, out: file.durationSec, transcript: null, mask: null, trimmedGaps: [] });
-  });
-  if (clips.length === 0) {
-    run = { runId, status: 'done', fraction: 1, detail: 'Transcription complete', transcriptionDetail: { code: 'complete' }, files: filesOf(files, [], []) };
+  const heardFiles = files.filter((file) => file.hasAudio && file.durationSec > 0).length;
+  if (heardFiles === 0) {
+    run = { runId, status: 'done', fraction: 1, detail: 'Transcription complete', transcriptionDetail: { code: 'complete' }, files: filesOf(files, [], [], []) };
     return { ok: true, message: started, data: { runId } };
   }
 
@@ -121,11 +176,12 @@ export async function startFilesTranscription(runId: string, files: readonly Pro
   // Every report replaces the run record, so the run is known by its id and its abort signal: a
   // newer start aborts this one and gives the record another id.
   const current = () => run.runId === runId && !signal.aborted;
-  notices.show(text('footageTranscribing', { count: clips.length, provider: label }), { tone: 'info' });
+  notices.show(text('footageTranscribing', { count: heardFiles, provider: label }), { tone: 'info' });
   const state = pipeline.newRunState();
   const heard = (ranges?: readonly TimeRange[]) => transcribedWindows(state.built?.segments ?? [], ranges);
   void (async () => {
     const ffmpeg = await ffmpegRunner();
+    const { sources, clips } = runSourcesOf(files, await probeFiles(ffmpeg, files, signal));
     await runner.runProjectTranscription(
       {
         provider: method,
@@ -138,11 +194,11 @@ export async function startFilesTranscription(runId: string, files: readonly Pro
         onDone: (words) => {
           const total = state.built?.totalDuration ?? 0;
           const covered = state.emptyParts.length > 0 ? heard(complementRanges(state.emptyParts, total)) : heard();
-          run = { ...run, status: 'done', fraction: 1, files: filesOf(files, words, covered) };
-          notices.show(text('footageTranscribed', { count: clips.length }), { tone: 'success' });
+          run = { ...run, status: 'done', fraction: 1, files: filesOf(files, sources, words, covered) };
+          notices.show(text('footageTranscribed', { count: heardFiles }), { tone: 'success' });
         },
         onPartial: (words, covered) => {
-          run = { ...run, status: 'failed', files: filesOf(files, words, heard(covered)) };
+          run = { ...run, status: 'failed', files: filesOf(files, sources, words, heard(covered)) };
         },
       },
       signal,

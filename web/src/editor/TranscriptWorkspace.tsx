@@ -8,7 +8,7 @@ import { isDesktop as hasDesktopBridge } from '../core';
 import { ffmpegRunner } from '../media/ffmpegRunner';
 import type { Translate } from '../media/importChecks';
 import { MediaImporter, sourcesMediaLabel, type ImportOptions } from '../media/mediaImport';
-import { missingSourceIds, SourceRelinker, turnSourceInfo } from '../media/mediaSources';
+import { missingSourceIds, SourceRelinker, turnSourceInfo, unlistedStreams } from '../media/mediaSources';
 import { withStreamClips } from '../media/streamClips';
 import { importDroppedPaths, listenWindowFileDrops } from '../media/windowDrops';
 import { usePendingRecordingImport } from '../recording/pendingRecordings';
@@ -338,11 +338,30 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     playhead,
     t: translateRef,
     replace: (fresh) => {
-      if (fresh.length > 0) setReplaced((map) => new Map([...map, ...fresh.map((s) => [s.id, s] as const)]));
+      if (fresh.length === 0) return;
+      setReplaced((map) => new Map([...map, ...fresh.map((s) => [s.id, s] as const)]));
+      const streams = unlistedStreams(opened.sources, fresh, sourcesRef.current);
+      if (streams.parents.length === 0) return;
+      setExtraSources((list) => withNewSources(list, streams.companions));
+      setStreamParents((ids) => [...ids, ...streams.parents]);
     },
     showError: setError,
     snackbar,
   });
+
+  // A file whose sound streams the project's writer did not list gets its clips split by stream
+  // once its streams are known and the history is there to take the step, as when it is placed.
+  const [streamParents, setStreamParents] = useState<readonly string[]>(NO_IDS);
+  useEffect(() => {
+    if (!historyReady || streamParents.length === 0) return;
+    const parents = new Set(streamParents);
+    setStreamParents(NO_IDS);
+    const { clips, liftedClips, headGapSec } = tipRef.current;
+    const chosen = [...clips, ...liftedClips].filter((c) => parents.has(c.sourceId)).map((c) => c.id);
+    const state = { clips, lifted: liftedClips, headGapSec };
+    const split = withStreamClips(state, chosen, sourcesRef.current);
+    if (split !== state) applyClips(split);
+  }, [historyReady, streamParents, applyClips]);
 
   const importMediaPaths = useCallback(
     async (paths: readonly string[], options?: ImportOptions & { quiet?: boolean }) => {

@@ -18,6 +18,7 @@ import {
   RELINK_REFUSALS,
   SourceRelinker,
   turnSourceInfo,
+  unlistedStreams,
   verificationMessage,
   verifySavedSources,
 } from './mediaSources';
@@ -249,6 +250,31 @@ describe('saved sources', { timeout: 60_000 }, () => {
     expect(expandStreamSources(expanded)).toHaveLength(3);
     expect(needsPlayableCopy(expanded[1]!)).toBe(true);
     expect(needsPlayableCopy(parent)).toBe(false);
+  });
+
+  it("completes the streams of a file another program saved with one, and leaves saved streams as they are", async () => {
+    const path = clip('two-tracks.mov');
+    const read = await sourceOf('s1', path);
+    // As the tool server writes a camera file: the picture and one sound stream, no stream list.
+    const written: ProjectSource = { id: 's1', sourcePath: path, proxyPath: path, info: { duration: read.info.duration, hasVideo: true, hasAudio: true, videoStreamIndex: 0, audioStreamIndex: 1 } };
+    const { sources: fresh } = await verifySavedSources(runner, [written], new Set());
+    const completed = unlistedStreams([written], fresh, fresh);
+    expect(completed.parents).toEqual(['s1']);
+    expect(completed.companions.map((s) => [s.id, s.audioStreamOf, s.info.audioStreamIndex, s.info.sourceVersion])).toEqual([
+      ['s1-audio-1', 's1', 1, fresh[0]!.info.sourceVersion],
+      ['s1-audio-2', 's1', 2, fresh[0]!.info.sourceVersion],
+    ]);
+    const none = { parents: [], companions: [] };
+    const cases: [string, ProjectSource[], ProjectSource[]][] = [
+      ['its streams were saved (the application wrote it)', [read], fresh],
+      ['its companions are there already', [written], [...fresh, ...completed.companions]],
+      ['it is not among the sources read again', [{ ...written, id: 's9' }], fresh],
+    ];
+    for (const [, saved, current] of cases) expect(unlistedStreams(saved, fresh, current)).toEqual(none);
+    const single = await sourceOf('s2', clip('original.mp4'));
+    const unlisted = { ...single.info };
+    delete unlisted.audioStreams;
+    expect(unlistedStreams([{ ...single, info: unlisted }], [single], [single])).toEqual(none);
   });
 
   it('names the playable copy by identity and accepts only that name as a saved copy', () => {

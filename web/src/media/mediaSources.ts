@@ -108,6 +108,33 @@ export function expandStreamSources(sources: readonly ProjectSource[]): ProjectS
   return out;
 }
 
+/**
+ * The companions that sources saved without their list of sound streams lack once their files were
+ * read again (`fresh`), and the ids of those sources: a project another program wrote names one
+ * stream of each file, and a file with several would play only that one. A source whose streams
+ * were saved keeps playing as it was saved, and one that has companions in `current` gets no more.
+ */
+export function unlistedStreams(
+  saved: readonly ProjectSource[],
+  fresh: readonly ProjectSource[],
+  current: readonly ProjectSource[],
+): { parents: string[]; companions: ProjectSource[] } {
+  const before = new Map(saved.map((s) => [s.id, s]));
+  const parents = fresh.filter((source) => {
+    const was = before.get(source.id);
+    return (
+      was !== undefined &&
+      was.audioStreamOf === undefined &&
+      was.info.hasAudio &&
+      !was.info.audioStreamOnly &&
+      was.info.audioStreams === undefined &&
+      !current.some((s) => s.audioStreamOf === source.id)
+    );
+  });
+  const companions = expandStreamSources(parents).filter((s) => s.audioStreamOf !== undefined);
+  return { parents: [...new Set(companions.map((s) => s.audioStreamOf!))], companions };
+}
+
 // ---- playable copies ------------------------------------------------------------------------
 
 const AUDIO_ONLY_EXTENSIONS = new Set('mp3 m4a aac flac ogg oga opus wav wma aif aiff aifc caf wv amr ac3 eac3 dts mp2 mka'.split(' '));
