@@ -77,7 +77,9 @@ function writeLevelsProject() {
 
 before(async () => {
   desktop = await startDesktop();
-  projectsDir = writeInspectorProjects(desktop, { shape: figure });
+  // Exported at 640 x 360: the checks read the export at fractions of its frame, and the export's
+  // filters cost a quarter of what they cost at 1280 x 720.
+  projectsDir = writeInspectorProjects(desktop, { shape: figure, output: { width: 640, height: 360 } });
   writeLevelsProject();
   server = await startModelServer(desktop);
   ({ page } = await launchInspector(desktop, server));
