@@ -486,7 +486,7 @@ const CAMERA_SILENCES = [0.6, 0.4, 0.4, 0.4, 1.5, 0.4, 0.4, 0.4, 0.6];
 const heardWhereSpoken = (truth, heard, near) =>
   truth.filter((word) => heard.some((h) => scriptWords(h.text).includes(word.text) && Math.abs(h.start - word.start) < near));
 
-test('a camera whose voice is on its second sound stream: transcribe_footage hears its words where spoken, and the project import_folder makes of it speaks', async () => {
+test('a camera whose voice is on its second sound stream: transcribe_footage hears its words where spoken, and the project import_folder makes of it speaks them, a cut word gone from every stream', async () => {
   const call = async (name, args) => {
     const answer = await client.callTool({ name, arguments: args }, undefined, { timeout: 180_000 });
     assert.notEqual(answer.isError, true, `${name}: ${text(answer)}`);
@@ -532,9 +532,21 @@ test('a camera whose voice is on its second sound stream: transcribe_footage hea
   assert.deepEqual(doc.liftedClips.map((c) => [c.in, c.out]), [[doc.clips[0].in, doc.clips[0].out], [doc.clips[0].in, doc.clips[0].out]]);
   const tools = toolsOn(imported.projectId);
   // The words heard are the project's, beside the picture that now plays no sound of its own.
-  const transcript = await tools.call('get_transcript');
-  const lines = transcript.content.map((c) => c.text)[1].split('\n').slice(1).map((line) => line.replace(/^\d+\| /, '')).join(' ');
+  const body = (await tools.call('get_transcript')).content.map((c) => c.text)[1].split('\n');
+  const lines = body.slice(1).map((line) => line.replace(/^\d+\| /, '')).join(' ');
   assert.deepEqual(scriptWords(lines), words.flatMap((w) => scriptWords(w.text)), lines);
+  // A word cut from the transcript leaves the picture and every stream's sound together.
+  const cut = await tools.done('cut_words', { marks: body.map((line) => line.replace(' garden', ' [[garden]]')).join('\n'), apply: true });
+  assert.equal(cut.cuts, 1, JSON.stringify(cut));
+  const edit = await waitFor('the cut in the saved project', () => {
+    const now = saved();
+    return now.clips.length === 2 && now;
+  }, 15_000);
+  const kept = edit.clips.map((c) => [c.in, c.out]);
+  for (const stream of [1, 2]) {
+    assert.deepEqual(edit.liftedClips.filter((c) => streamOf(c.sourceId) === stream).map((c) => [c.in, c.out]), kept, `stream ${stream}`);
+  }
+
   await tools.done('export_video', { settings: { folder: desktop.root, fileName: 'camera export' } });
   await waitFor('the export to finish', async () => {
     const now = await tools.done('export_status', { waitSec: 20 });
@@ -543,11 +555,20 @@ test('a camera whose voice is on its second sound stream: transcribe_footage hea
   }, 240_000, 0);
   const sound = path.join(desktop.root, 'camera export.wav');
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-i', path.join(desktop.root, 'camera export.mp4'), '-map', '0:a:0', '-ac', '1', '-ar', '16000', sound]);
-  // The edit plays the file from its first clip's start on (the import trims the edges).
-  const from = doc.clips[0].in;
+  // Each word where the edit plays its second of the file (the import trims the file's edges).
+  const onEdit = (at) => {
+    let start = 0;
+    for (const [from, to] of kept) {
+      if (at >= from && at < to) return start + at - from;
+      start += to - from;
+    }
+    return null;
+  };
+  const played = speech.words.flatMap((w) => (onEdit(w.start) === null ? [] : [{ ...w, start: onEdit(w.start) }]));
   const recognised = pocketsphinxContinuous(sound);
-  const again = heardWhereSpoken(speech.words.map((w) => ({ ...w, start: w.start - from })), recognised, 0.1).map((w) => w.text);
-  for (const word of ['beautiful', 'garden', 'telephone']) assert.ok(again.includes(word), `the export does not say "${word}" ${from} s earlier than in the file: ${JSON.stringify(recognised)}`);
+  const heard = heardWhereSpoken(played, recognised, 0.1).map((w) => w.text);
+  assert.deepEqual([played.some((w) => w.text === 'garden'), recognised.some((w) => w.text === 'garden')], [false, false], JSON.stringify(recognised));
+  for (const word of ['beautiful', 'telephone']) assert.ok(heard.includes(word), `the export does not say "${word}" where the edit plays it: ${JSON.stringify(recognised)}`);
 });
 
 test('a quit while a background removal runs ends its worker at once; a copy shipped with a broken tool server reports it in its self-check', async () => {
