@@ -107,6 +107,8 @@ describe('subtitle files', () => {
     ['<i>FIRST</i>&nbsp;LINE&nbsp;', 'FIRST LINE'],
     ['&nbsp;', ''],
     ['a &nbsp; b', 'a b'],
+    ['\u00a0Hello\u00a0&#160;', 'Hello'],
+    ['&#xA0;\u00a0', ''],
     // Line ends of files written on other systems, as they reach the cleaner in stored cues.
     ['one\r\ntwo\rthree\r\n', 'one\ntwo\nthree'],
     ['<I>loud</I> <FONT COLOR=red>red</FONT>', 'loud red'],
@@ -198,6 +200,14 @@ describe('subtitle files', () => {
     expect(readSubtitleFile(decodeSubtitleBytes(new Uint8Array(bytes)), 'a.srt')).toEqual({
       name: 'a.srt',
       cues: [{ start: 1, end: 2, text: 'Caf\u00e9 \u201cquoted\u201d' }],
+    });
+  });
+
+  it("reads a code-page file's hard spaces as spaces: they neither pad a line nor make a cue", () => {
+    const text = '1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\xa0\r\n\r\n2\r\n00:00:02,000 --> 00:00:03,000\r\n\xa0\r\n';
+    expect(readSubtitleFile(decodeSubtitleBytes(new Uint8Array(Buffer.from(text, 'latin1'))), 'a.srt')).toEqual({
+      name: 'a.srt',
+      cues: [{ start: 1, end: 2, text: 'Hello' }],
     });
   });
 

@@ -71,8 +71,7 @@ const ENTITIES: Record<string, string> = {
   amp: '&',
   lt: '<',
   gt: '>',
-  // A hard space marks an empty cue or pads a line in files made for players; here it is a space.
-  nbsp: ' ',
+  nbsp: '\u00a0',
   quot: '"',
   apos: "'",
   lrm: '\u200e',
@@ -110,7 +109,9 @@ export function cleanCaptionText(text: string): string {
     .replace(/\{\\[^}]*\}/g, '');
   return decodeEntities(plain)
     .split('\n')
-    .map((line) => line.replace(/[ \t]+/g, ' ').replace(/^ | $/g, ''))
+    // A hard space (the entity, its number, or the character a code-page or UTF-8 file holds) marks
+    // an empty cue or pads a line in files made for players; here it is a space.
+    .map((line) => line.replace(/[ \t\u00a0]+/g, ' ').replace(/^ | $/g, ''))
     .filter((line) => line !== '')
     .join('\n');
 }
