@@ -220,12 +220,13 @@ test('burnt-in captions show on every frame inside their cues and on none outsid
 });
 
 // A file as other programs write them: in the Windows Western code page, with CRLF line ends, cues
-// out of order and one unnumbered, tags and entities, a cue of only markup (2.5 to 3.5 s), two cues
-// that overlap and the last running on past the footage's 6 s.
+// out of order and one unnumbered, tags and entities, hard spaces as entities and as the code page's
+// own character, a cue of only markup and a hard space (2.5 to 3.5 s), two cues that overlap and the
+// last running on past the footage's 6 s.
 const BROUGHT_SRT = [
   '3', '00:00:04,000 --> 00:00:05,500', '<font color="#ffff00">LAST</font> &amp; ONE', '',
-  '1', '00:00:00,500 --> 00:00:02,000', '<i>CAF\u00c9</i>&nbsp;\u201cLINE\u201d&nbsp;', '',
-  '00:00:02,500 --> 00:00:03,500', '<b></b>', '',
+  '1', '00:00:00,500 --> 00:00:02,000', '<i>CAF\u00c9</i>&nbsp;\u201cLINE\u201d&nbsp;\u00a0', '',
+  '00:00:02,500 --> 00:00:03,500', '<b></b>\u00a0', '',
   '2', '00:00:05,000 --> 00:00:09,000', 'PAST END', '',
 ].join('\r\n');
 const FIRST = 'CAF\u00c9 \u201cLINE\u201d';
