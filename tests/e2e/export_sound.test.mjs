@@ -106,6 +106,22 @@ function writeSoundProjects({ projectsDir, mediaDir }) {
       output: { width: 320, height: 180, fps: 30 },
     },
   });
+  // A camera's file whose sound track starts 1.478 s after its picture: a white frame at every whole
+  // second of the file, and on its sound a beep at every whole second from 2 s, a 440 Hz tone over
+  // 2.7..3.3 s and a 660 Hz one over 4.2..4.6 s. The cut drops 2.6..3.5 s, the 440 Hz tone with it.
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `color=c=black:s=320x180:r=30:d=8,${flash}`, '-itsoffset', '1.478', '-f', 'lavfi',
+    '-i', "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t+1.478,1),0.05)+0.3*sin(2*PI*440*t)*between(t+1.478,2.7,3.3)+0.3*sin(2*PI*660*t)*between(t+1.478,4.2,4.6)':s=48000:d=6.522",
+    '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '256k', media('late.mp4'),
+  ]);
+  writeProjectFile(projectsDir, {
+    id: 'latesound', name: 'Late sound', transcript: {
+      kind: 'video',
+      sources: [{ id: 'late', sourcePath: media('late.mp4'), proxyPath: media('late.mp4'), info: footageInfo(8, 1) }],
+      clips: [soundClip('s1', 'late', 0.5, 2.6), soundClip('s2', 'late', 3.5, 6.9)],
+      output: { width: 320, height: 180, fps: 30 },
+    },
+  });
   // Mono footage alone, for an export asked for two channels.
   project('monotalk', 'Mono talk', [soundClip('t1', 'mono', 0, 2), soundClip('t2', 'mono', 3, 5)]);
   // The mono footage's speech as the enhancer leaves it: a stereo WAV in the enhanced-audio folder,
@@ -244,4 +260,21 @@ test('footage with uneven frames exports every flash within a frame of its beep,
   const beeps = beepStarts(decodedSound(file)[0]);
   assert.equal(beeps.length, 6, `beeps at ${beeps}`);
   assert.ok(within(flashes, beeps, 1 / 30), `flashes at ${flashes}, beeps at ${beeps}`);
+});
+
+test('footage whose sound starts after its picture exports each beep on its flash, and a cut drops the sound heard over its picture', async () => {
+  const file = await exportFromHome('Late sound');
+  // Source 0.5..2.6 from 0 and 3.5..6.9 from 2.1: flashes at source 1, 2, 4, 5 and 6; no beep at
+  // source 1, before the sound starts.
+  const flashes = flashTimes(file);
+  assert.ok(within(flashes, [0.5, 1.5, 2.6, 3.6, 4.6], 1 / 30), `flashes at ${flashes}`);
+  const [sound] = decodedSound(file);
+  const beeps = beepStarts(sound);
+  assert.ok(within(beeps, flashes.slice(1), 1 / 30), `beeps at ${beeps}, flashes at ${flashes}`);
+  const start = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'a:0', '-show_entries', 'stream=start_time', '-of', 'csv=p=0', file], { encoding: 'utf8' });
+  assert.ok(Math.abs(Number(start)) < 0.03, `the sound starts at ${start}`);
+  assert.ok(Math.abs(sound.length / 48000 - 5.5) < 0.05, `${sound.length / 48000} s of sound`);
+  // The cut's tone is heard nowhere; the kept one where its stretch of picture plays (2.1 + 0.7).
+  assert.ok(toneLevel(sound, 0, sound.length / 48000, 440) < 0.01, 'the cut tone is heard');
+  assert.ok(Math.abs(toneLevel(sound, 2.85, 3.15, 660) - 0.3) < 0.05, `the kept tone at ${toneLevel(sound, 2.85, 3.15, 660)}`);
 });

@@ -39,7 +39,7 @@ describe('export command lines of the fixture projects', () => {
         "graph": [
           "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
           "[vsrc0]split=2[r0v0][r0v1]",
-          "[0:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
+          "[0:a:0]aresample=async=1:first_pts=0,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
           "[asrc0]asplit=2[r0a0][r0a1]",
           "[r0v0]trim=start=0.000000:end=1.500000,setpts=PTS-0.000000/TB,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=1.500000,trim=end_frame=45,setpts=N/FRAME_RATE/TB[v0]",
           "[r0a0]atrim=start=0.000000:end=1.500000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=1.485000:d=0.015000[a0]",
@@ -62,9 +62,9 @@ describe('export command lines of the fixture projects', () => {
       {
         "graph": [
           "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
-          "[0:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
+          "[0:a:0]aresample=async=1:first_pts=0,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
           "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
-          "[1:a:0]pan=stereo|c0=c0|c1=c0,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc1]",
+          "[1:a:0]aresample=async=1:first_pts=0,pan=stereo|c0=c0|c1=c0,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc1]",
           "[vsrc0]trim=start=0.000000:end=1.000000,setpts=PTS-0.000000/TB,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=1.000000,trim=end_frame=30,setpts=N/FRAME_RATE/TB[v0]",
           "[asrc0]atrim=start=0.000000:end=1.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=0.985000:d=0.015000[a0]",
           "color=c=black:s=320x180:r=30:d=0.500000[v1]",
@@ -90,9 +90,9 @@ describe('export command lines of the fixture projects', () => {
       {
         "graph": [
           "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
-          "[0:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
+          "[0:a:0]aresample=async=1:first_pts=0,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
           "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
-          "[1:a:0]pan=stereo|c0=c0|c1=c0,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc1]",
+          "[1:a:0]aresample=async=1:first_pts=0,pan=stereo|c0=c0|c1=c0,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc1]",
           "[vsrc0]trim=start=0.000000:end=2.000000,setpts=PTS-0.000000/TB,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=2.000000,trim=end_frame=60,setpts=N/FRAME_RATE/TB[v0raw]",
           "[v0raw]split=2[v0][v0tap]",
           "[v0tap]null[v0livesrc]",
@@ -129,8 +129,9 @@ describe('export command lines of the fixture projects', () => {
       {
         "graph": [
           "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
+          "[0:a:0]aresample=async=1:first_pts=0[asrc0]",
           "[vsrc0]trim=start=0.000000:end=3.000000,setpts=PTS-0.000000/TB,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=3.000000,trim=end_frame=90,setpts=N/FRAME_RATE/TB[v0]",
-          "[0:a:0]atrim=start=0.000000:end=3.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=2.985000:d=0.015000[a0]",
+          "[asrc0]atrim=start=0.000000:end=3.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=2.985000:d=0.015000[a0]",
           "[v0][a0]concat=n=1:v=1:a=1[concatv][outa]",
           "[concatv]fps=30[outv]",
           "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrap16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuva420p,trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.533333,fps=30,fps=30,trim=end_frame=45,scale=160:90,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,pad=448:216:64:18:color=0x00000000,crop=320:180:0:36,setsar=1,format=yuva420p,setpts=PTS-STARTPTS+round(15/30/TB)[l0]",
@@ -160,7 +161,7 @@ describe('export command lines of the fixture projects', () => {
       {
         "graph": [
           "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
-          "[0:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
+          "[0:a:0]aresample=async=1:first_pts=0,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
           "[vsrc0]trim=start=0.000000:end=2.000000,setpts=PTS-0.000000/TB,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=2.000000,trim=end_frame=60,setpts=N/FRAME_RATE/TB,scale=160:90,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[v0]",
           "[asrc0]atrim=start=0.000000:end=2.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=1.985000:d=0.015000[a0]",
           "color=c=black:s=320x180:r=30:d=1.000000[v1]",
@@ -191,7 +192,7 @@ describe('export command lines of the fixture projects', () => {
   });
 
   it('upper-track pictures enter and leave by their edge transitions: alpha, a moving edge, a moving place, a scale', () => {
-    expect(golden('upper edge transitions').graph.slice(5)).toMatchInlineSnapshot(`
+    expect(golden('upper edge transitions').graph.slice(6)).toMatchInlineSnapshot(`
       [
         "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrap16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuva420p,trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.033333,fps=30,fps=30,trim=end_frame=30,format=yuva420p,setpts=PTS-STARTPTS+round(0/30/TB),fade=t=in:st=0.000000:d=0.500000:alpha=1[l0]",
         "[outv][l0]overlay=eof_action=pass[layer0]",
@@ -291,11 +292,11 @@ describe('export command lines of the fixture projects', () => {
         "graph": [
           "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
           "[vsrc0]split=2[r0v0][r0v1]",
-          "[0:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
+          "[0:a:0]aresample=async=1:first_pts=0,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
           "[asrc0]asplit=2[r0a0][r0a1]",
           "[r0a1]anullsink",
           "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
-          "[1:a:0]pan=stereo|c0=c0|c1=c0,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc1]",
+          "[1:a:0]aresample=async=1:first_pts=0,pan=stereo|c0=c0|c1=c0,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc1]",
           "[r0v0]trim=start=0.000000:end=2.000000,setpts=PTS-0.000000/TB,setpts=PTS/2,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=1.000000,trim=end_frame=30,setpts=N/FRAME_RATE/TB[v0]",
           "[r0a0]atrim=start=0.000000:end=2.000000,asetpts=PTS-STARTPTS,atempo=2,afade=t=in:st=0:d=0.015000,afade=t=out:st=0.985000:d=0.015000[a0]",
           "[vsrc1]trim=start=0.000000:end=1.000000,setpts=PTS-0.000000/TB,setpts=PTS/0.5,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=2.000000,trim=end_frame=60,setpts=N/FRAME_RATE/TB[v1]",
@@ -321,9 +322,9 @@ describe('export command lines of the fixture projects', () => {
       {
         "graph": [
           "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p[vsrc0]",
-          "[0:a:0]pan=stereo|c0=c0|c1=c0,aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo[asrc0]",
+          "[0:a:0]aresample=async=1:first_pts=0,pan=stereo|c0=c0|c1=c0,aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo[asrc0]",
           "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
-          "[1:a:0]aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo[asrc1]",
+          "[1:a:0]aresample=async=1:first_pts=0,aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo[asrc1]",
           "[vsrc0]trim=start=0.000000:end=1.600000,setpts=PTS-0.000000/TB,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=1.600000,trim=end_frame=48,setpts=N/FRAME_RATE/TB[kin0]",
           "[kin0]format=rgba,split=2[cko0][cki0]",
           "[cko0]alphaextract[ckoa0]",
@@ -358,9 +359,9 @@ describe('export command lines of the fixture projects', () => {
       {
         "graph": [
           "[0:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
-          "[0:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
+          "[0:a:0]aresample=async=1:first_pts=0,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
           "[1:V:0]scale=in_color_matrix=bt601:flags=accurate_rnd+neighbor,format=gbrp16le,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
-          "[1:a:0]pan=stereo|c0=c0|c1=c0,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc1]",
+          "[1:a:0]aresample=async=1:first_pts=0,pan=stereo|c0=c0|c1=c0,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc1]",
           "[vsrc0]trim=start=0.000000:end=3.000000,setpts=PTS-0.000000/TB,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=3.000000,trim=end_frame=90,setpts=N/FRAME_RATE/TB,fps=30,hflip,crop=256:180:32:0,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1,crop=256:180:32:0,scale=in_color_matrix=bt709:flags=accurate_rnd+neighbor,format=gbrap,format=gbrap16le,colorchannelmixer=rr=0.842514322:rg=0.143042415:rb=0.014443263:ra=0:gr=0.042518054:gg=0.943038683:gb=0.014443263:ga=0:br=0.042518054:bg=0.143042415:bb=0.814439531:ba=0,lutrgb=r='clip(val*1.07178+maxval*0,0,maxval)':g='clip(val*1.07178+maxval*0,0,maxval)':b='clip(val*1.07178+maxval*0,0,maxval)',scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+neighbor,format=yuv444p,pad=320:180:32:0:color=black,pad=328:188:4:4:color=black,perspective=x0='164+320*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(cos((0)*PI/180)*(-164)-sin((0)*PI/180)*(-94))':y0='94+180*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(sin((0)*PI/180)*(-164)+cos((0)*PI/180)*(-94))':x1='164+320*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(cos((0)*PI/180)*164-sin((0)*PI/180)*(-94))':y1='94+180*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(sin((0)*PI/180)*164+cos((0)*PI/180)*(-94))':x2='164+320*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(cos((0)*PI/180)*(-164)-sin((0)*PI/180)*94)':y2='94+180*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(sin((0)*PI/180)*(-164)+cos((0)*PI/180)*94)':x3='164+320*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(cos((0)*PI/180)*164-sin((0)*PI/180)*94)':y3='94+180*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(sin((0)*PI/180)*164+cos((0)*PI/180)*94)':sense=destination:interpolation=cubic:eval=frame,crop=320:180:4:4,geq=lum='16+(lum(X,Y)-16)*if(eq(X,0),st(0,clip(if(lt((0+T*1),2.5),(100+(-60)*clip(((0+T*1)-1)/1.5,0,1)),40)/100,0,1)),ld(0))':cb='128+(cb(X,Y)-128)*if(eq(X,0),st(0,clip(if(lt((0+T*1),2.5),(100+(-60)*clip(((0+T*1)-1)/1.5,0,1)),40)/100,0,1)),ld(0))':cr='128+(cr(X,Y)-128)*if(eq(X,0),st(0,clip(if(lt((0+T*1),2.5),(100+(-60)*clip(((0+T*1)-1)/1.5,0,1)),40)/100,0,1)),ld(0))',fade=t=in:st=0.000000:d=0.500000[v0]",
           "[asrc0]atrim=start=0.000000:end=3.000000,asetpts=PTS-STARTPTS,aformat=channel_layouts=stereo,aresample=48000,aeval=exprs='val(0)*(1-max(0,(-0.3)))|val(1)*(1+min(0,(-0.3)))':channel_layout=stereo,aformat=channel_layouts=stereo,biquad=b0=2.570254375387:b1=-5.033752635957:b2=2.465670673824:a0=2.559298989838:a1=-5.034153492535:a2=2.476225202795:precision=f64,volume=volume='clip(if(lt((0+t*1),3),(100+50*clip(((0+t*1)-0)/3,0,1)),150)/100,0,4)':eval=frame,afade=t=in:st=0:d=0.015000,afade=t=out:st=2.985000:d=0.015000,afade=t=in:st=0.000000:d=0.500000[a0]",
           "[vsrc1]trim=start=0.000000:end=1.000000,setpts=PTS-0.000000/TB,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=1.000000,trim=end_frame=30,setpts=N/FRAME_RATE/TB,fps=30,format=yuva444p,geq=lum='if(eq(X,0),st(0,(0)/100)",

@@ -3,7 +3,7 @@
 // at the join).
 
 import type { ProjectSource } from '../../project/model/sources';
-import { edgeFades, spreadMono, type AudioFormat } from './clipFilters';
+import { edgeFades, spreadMono, SOUND_ON_FILE_TIMELINE, type AudioFormat } from './clipFilters';
 import { seconds } from './filterNumbers';
 import { audioArguments, containerArguments, type EncoderOptions } from './encoderArgs';
 import type { RenderClip, RenderGap } from './resolveStoryline';
@@ -52,14 +52,14 @@ export function soundSegmentCommands(
       if (!lossless) return chain;
       const n = Math.max(1, Math.round(duration * format.sampleRate));
       const layout = format.channelLayout ? `:channel_layouts=${format.channelLayout}` : '';
-      return ['asetpts=PTS-STARTPTS', chain, `aformat=sample_rates=${format.sampleRate}${layout},apad=whole_len=${n},atrim=end_sample=${n},asetpts=N/SR/TB`].filter(Boolean).join(',');
+      return [chain, `aformat=sample_rates=${format.sampleRate}${layout},apad=whole_len=${n},atrim=end_sample=${n},asetpts=N/SR/TB`].filter(Boolean).join(',');
     };
     const sounding = item.kind === 'clip' && item.soundOn;
     const reads = sounding
       ? ['-ss', seconds(item.localIn), '-i', item.source.sourcePath]
       : silence(duration, format);
     const chain = sounding
-      ? [spreadMono(format, item.source.info.audioChannels), clipSoundSteps(item, options.audioFade, format.sampleRate)].filter(Boolean).join(',')
+      ? [SOUND_ON_FILE_TIMELINE, spreadMono(format, item.source.info.audioChannels), clipSoundSteps(item, options.audioFade, format.sampleRate)].filter(Boolean).join(',')
       : edgeFades(duration, options.audioFade);
     const filter = exact(chain);
     return {

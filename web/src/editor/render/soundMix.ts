@@ -10,7 +10,7 @@ import { keepsPitch, playbackRate } from '../clip_ops/clipFields';
 import { playingSoundPath } from '../../project/model/clipLook';
 import { groupGainExpression, groupGainOf, type GroupExtent } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
-import { clipAudioChain, edgeFades, soundSpeedFilter, spreadMono, type ClipSound } from './clipFilters';
+import { clipAudioChain, edgeFades, soundSpeedFilter, spreadMono, SOUND_ON_FILE_TIMELINE, type ClipSound } from './clipFilters';
 import { LAYOUT_AS_HEARD } from './heardStereo';
 import { seconds } from './filterNumbers';
 import { audioArguments, containerArguments, type EncoderOptions } from './encoderArgs';
@@ -87,7 +87,7 @@ export function soundMixCommand(mainPath: string, sounds: readonly RenderLayer[]
     inputs.push('-ss', seconds(from), '-t', seconds(to - from), '-i', file.path);
     const taps = clips.map((_, k) => `[dsrc${input}_${k}]`);
     const stream = `${input}:${file.stream}`;
-    chains.push(clips.length === 1 ? `[${stream}]anull${taps[0]}` : `[${stream}]asplit=${clips.length}${taps.join('')}`);
+    chains.push(`[${stream}]${SOUND_ON_FILE_TIMELINE}${clips.length === 1 ? '' : `,asplit=${clips.length}`}${taps.join('')}`);
     clips.forEach((sound, k) => {
       const clip = sound.clip;
       const rate = playbackRate(clip);

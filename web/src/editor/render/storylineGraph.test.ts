@@ -85,7 +85,7 @@ describe('reads of the sources', () => {
     at = 0;
     const args = storylineCommand({ clips: [clip('v', 0, 1, { speed: 200 })], gaps: [], sources: [source('v', '/m/voice.wav', { hasVideo: false, duration: 8, width: undefined, height: undefined })] }, options()).args;
     expect(args).toContain('color=c=black:s=320x180:r=30:d=8.000000');
-    expect(graphOf(args)[0]).toBe('[1:v]trim=start=0.000000:end=1.000000,setpts=PTS-0.000000/TB,setpts=PTS/2,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=0.500000,trim=end_frame=15,setpts=N/FRAME_RATE/TB[v0]');
+    expect(graphOf(args)).toContain('[1:v]trim=start=0.000000:end=1.000000,setpts=PTS-0.000000/TB,setpts=PTS/2,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=0.500000,trim=end_frame=15,setpts=N/FRAME_RATE/TB[v0]');
   });
 });
 

@@ -18,6 +18,7 @@ import {
   fadeFilters,
   fitToFrameFilter,
   silenceSource,
+  SOUND_ON_FILE_TIMELINE,
   soundSpeedFilter,
   toBt709Filter,
   turnFilter,
@@ -456,12 +457,9 @@ function branches(read: Read, graph: Graph, options: RenderOptions, shape: Audio
     fanOut(graph, read, label, 'v').forEach((out, j) => (read.items[j].picture = out));
   }
   if (!read.items.some((item) => item.soundOn)) return;
-  let label = `[${n}:${info.audioStreamIndex ?? 'a:0'}]`;
-  if (shape) {
-    graph.chains.push(`${label}${audioFormatFilter(shape, info.audioChannels)}[asrc${n}]`);
-    label = `[asrc${n}]`;
-  }
-  fanOut(graph, read, label, 'a').forEach((out, j) => (read.items[j].sound = out));
+  const steps = [SOUND_ON_FILE_TIMELINE, shape ? audioFormatFilter(shape, info.audioChannels) : ''].filter(Boolean).join(',');
+  graph.chains.push(`[${n}:${info.audioStreamIndex ?? 'a:0'}]${steps}[asrc${n}]`);
+  fanOut(graph, read, `[asrc${n}]`, 'a').forEach((out, j) => (read.items[j].sound = out));
   for (const item of read.items) {
     if (!item.soundOn && item.sound) graph.chains.push(`${item.sound}anullsink`);
   }

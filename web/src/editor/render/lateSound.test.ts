@@ -1,0 +1,103 @@
+// A camera's file whose sound track starts 1.478 s after its picture, really rendered by every road
+// that cuts a file's sound by time: the storyline graph, the sound-only segments (encoded and exact
+// PCM) and the pass that mixes a sound apart from the storyline. Its beeps sit at whole seconds of
+// the file, so each must come out where the picture of that second plays.
+
+import { execFile } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { normalizeDocument } from '../../project/model/document';
+import { REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
+import type { EncoderOptions } from './encoderArgs';
+import { resolveStoryline } from './resolveStoryline';
+import { soundSegmentCommands } from './segments';
+import { soundMixCommand } from './soundMix';
+import { storylineCommand, type RenderCommand } from './storylineGraph';
+
+let dir: string;
+const late = () => join(dir, 'late.mp4');
+
+beforeAll(async () => {
+  dir = mkdtempSync(join(tmpdir(), 'lq-late-sound-'));
+  await runTool('ffmpeg', [
+    '-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=black:s=160x90:r=30:d=8', '-itsoffset', '1.478', '-f', 'lavfi',
+    '-i', "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t+1.478,1),0.05)':s=48000:d=6.522",
+    '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '256k', late(),
+  ]);
+  await runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'anullsrc=r=48000:cl=stereo:d=5.5', join(dir, 'quiet.wav')]);
+}, REAL_RUN_LIMIT_MS);
+afterAll(() => rmSync(dir, { recursive: true, force: true }));
+
+const info = { duration: 8, hasVideo: true, hasAudio: true, width: 160, height: 90, frameRate: 30, audioSampleRate: 48000, audioChannels: 1 };
+const clip = (id: string, from: number, to: number, more: Record<string, unknown> = {}) => ({ id, sourceId: 'late', in: from, out: to, transcript: null, mask: null, trimmedGaps: [], ...more });
+
+/** Source 0.5..2.6 from 0 and 3.5..6.9 from 2.1, and source 1..3 on an audio lane from 1 s. */
+function storyline() {
+  const document = normalizeDocument({
+    sources: [{ id: 'late', sourcePath: late(), proxyPath: late(), info }],
+    clips: [clip('c1', 0.5, 2.6), clip('c2', 3.5, 6.9)],
+    liftedClips: [clip('m1', 1, 3, { connectStartSec: 1, videoEnabled: false, linked: false, audioTrack: 1 })],
+    output: { format: { kind: 'audio', audioContainer: 'wav' } },
+  });
+  return { document, storyline: resolveStoryline(document) };
+}
+
+function storylineInput() {
+  const { document, storyline: parts } = storyline();
+  return { clips: parts.clips, gaps: parts.gaps, sources: document.sources };
+}
+
+const pcm: EncoderOptions = { container: 'wav', quality: 80, audioBitrate: '192k', audioCodec: 'pcm', audioBitDepth: 16 };
+const options = (name: string) => ({ kind: 'audio' as const, encoder: 'libx264', encoderOptions: pcm, audioFade: 0.015, outputPath: join(dir, `${name}.wav`), tempDir: dir, tempPrefix: name });
+
+async function run(commands: readonly RenderCommand[]) {
+  for (const command of commands) {
+    for (const file of command.files) writeFileSync(file.path, file.text);
+    const result = await runProgram('ffmpeg', command.args);
+    expect(result.code, result.stderr.slice(-1500)).toBe(0);
+  }
+}
+
+const decode = (args: string[]) => promisify(execFile)('ffmpeg', args, { encoding: 'buffer', maxBuffer: 1 << 26 });
+
+/** Where each beep of a file's sound begins: a loud sample after at least 0.2 s of quiet. */
+async function beeps(file: string): Promise<number[]> {
+  const { stdout: bytes } = await decode(['-v', 'error', '-i', file, '-ac', '1', '-ar', '48000', '-f', 'f32le', '-']);
+  const samples = new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
+  const starts: number[] = [];
+  let loud = -Infinity;
+  samples.forEach((value, i) => {
+    if (Math.abs(value) < 0.1) return;
+    if (i - loud > 0.2 * 48000) starts.push(i / 48000);
+    loud = i;
+  });
+  return starts;
+}
+
+const near = (times: number[], expected: number[]) => times.length === expected.length && times.every((t, i) => Math.abs(t - expected[i]) < 0.01);
+
+describe('sound that starts after the picture', () => {
+  // The storyline plays source 2 at 1.5 and 4, 5, 6 at 2.6, 3.6, 4.6; the lane plays source 2 at 2.
+  const storylineBeeps = [1.5, 2.6, 3.6, 4.6];
+  it.each([
+    ['the storyline graph', (name: string) => [storylineCommand(storylineInput(), options(name))], storylineBeeps],
+    ['the sound segments', (name: string) => soundSegmentCommands(storylineInput(), options(name)), storylineBeeps],
+    ['the exact sound segments', (name: string) => soundSegmentCommands(storylineInput(), options(name), true), storylineBeeps],
+    [
+      'the mixing pass',
+      (name: string) => {
+        const { document, storyline: parts } = storyline();
+        return [soundMixCommand(join(dir, 'quiet.wav'), parts.sounds, document.sources, { kind: 'audio', encoderOptions: pcm, audioFade: 0.015, faststart: false, outputPath: join(dir, `${name}.wav`) })];
+      },
+      [2],
+    ],
+  ])('%s puts each beep where its second of picture plays', async (road, commands, expected) => {
+    const name = road.replace(/ /g, '-');
+    await run(commands(name));
+    const heard = await beeps(join(dir, `${name}.wav`));
+    expect(near(heard, expected), `beeps at ${heard.join(', ')}`).toBe(true);
+  }, REAL_RUN_LIMIT_MS);
+});
