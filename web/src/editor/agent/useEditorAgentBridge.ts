@@ -572,10 +572,11 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
         }
         // The assistant takes the reply for a saved change, also of what is no undo step (the media
         // pool): the window may be closed or crash right after it, and the tool server reads the
-        // project file itself (a visual plan's base). The page hands its document to the store in
-        // an effect after the commit, so that goes first.
+        // project file itself (a visual plan's base). The workspace hands its document to the store
+        // only in an effect after its commit, which a busy page runs late: the same document goes
+        // to the store here, so the write holds the change however late that effect runs.
         if (reply.ok && !carriesRevision(request) && (moved || latest.current.inputs.document !== documentBefore)) {
-          await sleep(COMMIT_POLL_MS);
+          projectStore().updateLater(projectId, latest.current.inputs.document);
           await projectStore().flush();
         }
         return reply.ok && carriesRevision(request) ? { ...reply, revision: revision() } : reply;
