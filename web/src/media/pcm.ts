@@ -6,6 +6,13 @@ import { isAbortError, type FfmpegRunner } from './ffmpegRunner';
 import type { ProjectSource } from '../project/model/sources';
 import { mediaJobs, threadLimitedRunner } from './scheduler';
 
+/**
+ * A file's sound laid on the file's own timeline before it is trimmed by time: a track that starts
+ * after the picture (a camera's late sound) or that skips gets silence there, so a trim takes the
+ * sound heard with that stretch of picture and not the one counted from the track's first sample.
+ */
+export const SOUND_ON_FILE_TIMELINE = 'aresample=async=1:first_pts=0';
+
 /** ffmpeg's arguments for mono 16-bit PCM of one sound stream at a rate, whole or from a stretch. */
 export function pcmArgs(
   path: string,
@@ -20,7 +27,7 @@ export function pcmArgs(
     '-i', path,
     '-map', streamIndex !== undefined ? `0:${streamIndex}` : '0:a:0',
     ...(stretch ? ['-t', String(stretch.length)] : []),
-    '-vn', '-ac', '1', '-ar', String(rate), '-c:a', 'pcm_s16le', '-f', 's16le', output,
+    '-vn', '-af', SOUND_ON_FILE_TIMELINE, '-ac', '1', '-ar', String(rate), '-c:a', 'pcm_s16le', '-f', 's16le', output,
   ];
 }
 

@@ -609,13 +609,6 @@ export function blackVideoSource(duration: number, gap: GapVideo | undefined, vi
   return `color=c=black:s=${w}x${h}:r=${rateText(r)}:d=${seconds(duration)}`;
 }
 
-/**
- * A file's sound laid on the file's own timeline before it is trimmed by time: a track that starts
- * after the picture (a camera's late sound) or that skips gets silence there, so a trim takes the
- * sound heard with that stretch of picture and not the one counted from the track's first sample.
- */
-export const SOUND_ON_FILE_TIMELINE = 'aresample=async=1:first_pts=0';
-
 /** A mono source spread to both sides when `format` is stereo; the format step after it mixes a wider one down. */
 export const spreadMono = (format: AudioFormat, sourceChannels: number | undefined) =>
   format.channelLayout === 'stereo' && sourceChannels === 1 ? stereoAsHeard(1) : '';

@@ -1,15 +1,17 @@
 // A camera's file whose sound track starts 1.478 s after its picture, really rendered by every road
 // that cuts a file's sound by time: the storyline graph, the sound-only segments (encoded and exact
-// PCM) and the pass that mixes a sound apart from the storyline. Its beeps sit at whole seconds of
-// the file, so each must come out where the picture of that second plays.
+// PCM), the pass that mixes a sound apart from the storyline, and the PCM the waveforms, sound sync
+// and silence tool read. Its beeps sit at whole seconds of the file, so each must come out where the
+// picture of that second plays.
 
 import { execFile } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { normalizeDocument } from '../../project/model/document';
+import { pcmArgs } from '../../media/pcm';
 import { REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
 import type { EncoderOptions } from './encoderArgs';
 import { resolveStoryline } from './resolveStoryline';
@@ -66,11 +68,15 @@ const decode = (args: string[]) => promisify(execFile)('ffmpeg', args, { encodin
 /** Where each beep of a file's sound begins: a loud sample after at least 0.2 s of quiet. */
 async function beeps(file: string): Promise<number[]> {
   const { stdout: bytes } = await decode(['-v', 'error', '-i', file, '-ac', '1', '-ar', '48000', '-f', 'f32le', '-']);
-  const samples = new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
+  return beepsOf(new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4), 1);
+}
+
+/** Where each beep of `samples` at 48 kHz and full scale `scale` begins. */
+function beepsOf(samples: ArrayLike<number> & Iterable<number>, scale: number): number[] {
   const starts: number[] = [];
   let loud = -Infinity;
-  samples.forEach((value, i) => {
-    if (Math.abs(value) < 0.1) return;
+  Array.from(samples).forEach((value, i) => {
+    if (Math.abs(value) < 0.1 * scale) return;
     if (i - loud > 0.2 * 48000) starts.push(i / 48000);
     loud = i;
   });
@@ -98,6 +104,19 @@ describe('sound that starts after the picture', () => {
     const name = road.replace(/ /g, '-');
     await run(commands(name));
     const heard = await beeps(join(dir, `${name}.wav`));
+    expect(near(heard, expected), `beeps at ${heard.join(', ')}`).toBe(true);
+  }, REAL_RUN_LIMIT_MS);
+});
+
+describe('PCM of sound that starts after the picture', () => {
+  it.each([
+    ['the whole file', undefined, [2, 3, 4, 5, 6, 7]],
+    ['a stretch from before the sound starts', { start: 1, length: 2.5 }, [1, 2]],
+  ])('%s has each beep at its second of the file', async (_, stretch, expected) => {
+    const output = join(dir, `pcm-${stretch?.start ?? 'whole'}.pcm`);
+    await run([{ args: pcmArgs(late(), undefined, 48000, output, stretch), files: [] }]);
+    const bytes = readFileSync(output);
+    const heard = beepsOf(new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2), 32768);
     expect(near(heard, expected), `beeps at ${heard.join(', ')}`).toBe(true);
   }, REAL_RUN_LIMIT_MS);
 });

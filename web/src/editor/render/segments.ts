@@ -3,7 +3,8 @@
 // at the join).
 
 import type { ProjectSource } from '../../project/model/sources';
-import { edgeFades, spreadMono, SOUND_ON_FILE_TIMELINE, type AudioFormat } from './clipFilters';
+import { SOUND_ON_FILE_TIMELINE } from '../../media/pcm';
+import { edgeFades, spreadMono, type AudioFormat } from './clipFilters';
 import { seconds } from './filterNumbers';
 import { audioArguments, containerArguments, type EncoderOptions } from './encoderArgs';
 import type { RenderClip, RenderGap } from './resolveStoryline';

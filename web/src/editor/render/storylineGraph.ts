@@ -8,6 +8,7 @@ import type { KeyframeTracks } from '../../project/model/keyframes';
 import type { ProjectSource } from '../../project/model/sources';
 import type { SourceInfo } from '../../project/model/sourceInfo';
 import { isHdr } from '../../media/mediaSources';
+import { SOUND_ON_FILE_TIMELINE } from '../../media/pcm';
 import {
   BLACK_PICTURE,
   audioFormatFilter,
@@ -18,7 +19,6 @@ import {
   fadeFilters,
   fitToFrameFilter,
   silenceSource,
-  SOUND_ON_FILE_TIMELINE,
   soundSpeedFilter,
   toBt709Filter,
   turnFilter,

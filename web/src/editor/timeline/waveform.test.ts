@@ -30,7 +30,7 @@ describe('the sound overview', () => {
 
   it('asks ffmpeg for mono 16-bit PCM of the chosen stream', () => {
     expect(pcmArgs('/m/a.mp4', 2, 8000, '/w/a.pcm')).toEqual([
-      '-hide_banner', '-y', '-i', '/m/a.mp4', '-map', '0:2', '-vn', '-ac', '1', '-ar', '8000', '-c:a', 'pcm_s16le', '-f', 's16le', '/w/a.pcm',
+      '-hide_banner', '-y', '-i', '/m/a.mp4', '-map', '0:2', '-vn', '-af', 'aresample=async=1:first_pts=0', '-ac', '1', '-ar', '8000', '-c:a', 'pcm_s16le', '-f', 's16le', '/w/a.pcm',
     ]);
   });
 });

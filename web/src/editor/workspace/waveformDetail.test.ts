@@ -43,7 +43,7 @@ describe('waveform detail pieces', () => {
 
   it('decodes a piece with ffmpeg from its start for its length', () => {
     expect(pcmArgs('/m/a.mp4', undefined, 8000, '/w/a.wdpcm.x.pcm', { start: 20, length: 5 })).toEqual([
-      '-hide_banner', '-y', '-ss', '20', '-i', '/m/a.mp4', '-map', '0:a:0', '-t', '5', '-vn', '-ac', '1', '-ar', '8000', '-c:a', 'pcm_s16le', '-f', 's16le', '/w/a.wdpcm.x.pcm',
+      '-hide_banner', '-y', '-ss', '20', '-i', '/m/a.mp4', '-map', '0:a:0', '-t', '5', '-vn', '-af', 'aresample=async=1:first_pts=0', '-ac', '1', '-ar', '8000', '-c:a', 'pcm_s16le', '-f', 's16le', '/w/a.wdpcm.x.pcm',
     ]);
   });
 });
