@@ -168,9 +168,9 @@ describe('speech enhancement', () => {
 
   it('mixes the two sounds only between the ends', () => {
     const graph = (share: number) => mixArgs('/d.flac', '/s.mkv', '/o.wav', 3, share, 'c', 2)[7];
-    expect(graph(0)).toMatch(/^\[0:a:0\]aresample/);
-    expect(graph(1)).toMatch(/^\[1:2\]aresample/);
-    expect(graph(originalShare(30))).toContain('volume=0.74881136[clean];[1:2]aresample=48000,aformat=channel_layouts=mono,apad=whole_dur=3.000000,atrim=end=3.000000,volume=0.25118864[original];[clean][original]amix=inputs=2:normalize=0,c,');
+    expect(graph(0)).toMatch(/^\[0:a:0\]aresample=async=1:first_pts=0,aresample=48000/);
+    expect(graph(1)).toMatch(/^\[1:2\]aresample=async=1:first_pts=0,aresample=48000/);
+    expect(graph(originalShare(30))).toContain('volume=0.74881136[clean];[1:2]aresample=async=1:first_pts=0,aresample=48000,aformat=channel_layouts=mono,apad=whole_dur=3.000000,atrim=end=3.000000,volume=0.25118864[original];[clean][original]amix=inputs=2:normalize=0,c,');
     expect(() => mixArgs('/o.wav', '/s.mkv', '/o.wav', 3, 0, 'c')).toThrow('Enhancement must write a separate audio file.');
     expect(() => mixArgs('/d.flac', '/s.mkv', '/o.wav', 0, 0, 'c')).toThrow('Invalid source duration.');
   });

@@ -5,6 +5,7 @@
 
 import { askedOnce, runCoreJob } from '../../core';
 import { abortError, FFMPEG_CANCELLED, type FfmpegRunner } from '../../media/ffmpegRunner';
+import { SOUND_ON_FILE_TIMELINE } from '../../media/pcm';
 import type { ProjectClip } from '../../project/model/clips';
 import type { AudioEnhancement } from '../../project/model/clipLook';
 import type { ProjectSource } from '../../project/model/sources';
@@ -116,7 +117,7 @@ const padTrim = (duration: number) => `apad=whole_dur=${time(duration)},atrim=en
 export function decodeArgs(source: string, output: string, duration: number, streamIndex?: number): string[] {
   checked(duration, output, source);
   return ['-hide_banner', '-y', '-i', source, '-map', audioMap(streamIndex), '-vn',
-    '-af', `aresample=48000,${padTrim(duration)}`, '-ar', '48000', '-ac', '1', '-c:a', 'pcm_f32le', '-f', 'f32le', ...PROGRESS, output];
+    '-af', `${SOUND_ON_FILE_TIMELINE},aresample=48000,${padTrim(duration)}`, '-ar', '48000', '-ac', '1', '-c:a', 'pcm_f32le', '-f', 'f32le', ...PROGRESS, output];
 }
 
 export function flacArgs(input: string, output: string): string[] {
@@ -128,7 +129,7 @@ export function flacArgs(input: string, output: string): string[] {
 export function mixArgs(denoised: string, source: string, output: string, duration: number, share: number, chain: string, streamIndex?: number): string[] {
   checked(duration, output, denoised, source);
   const a = padTrim(duration);
-  const p = `aresample=48000,aformat=channel_layouts=mono,${a}`;
+  const p = `${SOUND_ON_FILE_TIMELINE},aresample=48000,aformat=channel_layouts=mono,${a}`;
   const t = `${chain},${a},pan=stereo|c0=c0|c1=c0[out]`;
   const original = streamIndex !== undefined && Number.isInteger(streamIndex) && streamIndex >= 0 ? `[1:${streamIndex}]` : '[1:a:0]';
   const graph =
@@ -141,7 +142,7 @@ export function mixArgs(denoised: string, source: string, output: string, durati
 
 export function renderArgs(input: string, output: string, chain: string, sampleFormat: 'float' | 's16', duration?: number, streamIndex?: number): string[] {
   checked(duration ?? 1, output, input);
-  const filter = duration === undefined ? chain : `${chain},${padTrim(duration)}`;
+  const filter = [SOUND_ON_FILE_TIMELINE, chain, duration === undefined ? '' : padTrim(duration)].filter(Boolean).join(',');
   return ['-hide_banner', '-y', '-i', input, '-map', audioMap(streamIndex), '-vn', '-af', filter,
     '-ar', '48000', '-ac', '2', '-c:a', sampleFormat === 'float' ? 'pcm_f32le' : 'pcm_s16le', ...PROGRESS, output];
 }

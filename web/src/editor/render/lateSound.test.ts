@@ -1,17 +1,18 @@
 // A camera's file whose sound track starts 1.478 s after its picture, really rendered by every road
 // that cuts a file's sound by time: the storyline graph, the sound-only segments (encoded and exact
-// PCM), the pass that mixes a sound apart from the storyline, and the PCM the waveforms, sound sync
-// and silence tool read. Its beeps sit at whole seconds of the file, so each must come out where the
+// PCM), the pass that mixes a sound apart from the storyline, the PCM the waveforms, sound sync and
+// silence tool read, and the speech enhancer's reads. Its beeps sit at whole seconds of the file, so each must come out where the
 // picture of that second plays.
 
 import { execFile } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { normalizeDocument } from '../../project/model/document';
 import { pcmArgs } from '../../media/pcm';
+import { decodeArgs, mixArgs, renderArgs } from '../audio_enhance/speechEnhance';
 import { REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
 import type { EncoderOptions } from './encoderArgs';
 import { resolveStoryline } from './resolveStoryline';
@@ -66,17 +67,13 @@ async function run(commands: readonly RenderCommand[]) {
 const decode = (args: string[]) => promisify(execFile)('ffmpeg', args, { encoding: 'buffer', maxBuffer: 1 << 26 });
 
 /** Where each beep of a file's sound begins: a loud sample after at least 0.2 s of quiet. */
-async function beeps(file: string): Promise<number[]> {
-  const { stdout: bytes } = await decode(['-v', 'error', '-i', file, '-ac', '1', '-ar', '48000', '-f', 'f32le', '-']);
-  return beepsOf(new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4), 1);
-}
-
-/** Where each beep of `samples` at 48 kHz and full scale `scale` begins. */
-function beepsOf(samples: ArrayLike<number> & Iterable<number>, scale: number): number[] {
+async function beeps(file: string, format: readonly string[] = []): Promise<number[]> {
+  const { stdout: bytes } = await decode(['-v', 'error', ...format, '-i', file, '-ac', '1', '-ar', '48000', '-f', 'f32le', '-']);
+  const samples = new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
   const starts: number[] = [];
   let loud = -Infinity;
-  Array.from(samples).forEach((value, i) => {
-    if (Math.abs(value) < 0.1 * scale) return;
+  samples.forEach((value, i) => {
+    if (Math.abs(value) < 0.1) return;
     if (i - loud > 0.2 * 48000) starts.push(i / 48000);
     loud = i;
   });
@@ -108,15 +105,19 @@ describe('sound that starts after the picture', () => {
   }, REAL_RUN_LIMIT_MS);
 });
 
-describe('PCM of sound that starts after the picture', () => {
+describe('decoded sound that starts after the picture', () => {
+  // Each read: its arguments for an output file, and how that file's samples are read back.
+  const raw = (format: string) => ['-f', format, '-ar', '48000', '-ac', '1'];
   it.each([
-    ['the whole file', undefined, [2, 3, 4, 5, 6, 7]],
-    ['a stretch from before the sound starts', { start: 1, length: 2.5 }, [1, 2]],
-  ])('%s has each beep at its second of the file', async (_, stretch, expected) => {
-    const output = join(dir, `pcm-${stretch?.start ?? 'whole'}.pcm`);
-    await run([{ args: pcmArgs(late(), undefined, 48000, output, stretch), files: [] }]);
-    const bytes = readFileSync(output);
-    const heard = beepsOf(new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2), 32768);
+    ['the PCM of the whole file', (out: string) => pcmArgs(late(), undefined, 48000, out), raw('s16le'), [2, 3, 4, 5, 6, 7]],
+    ['the PCM of a stretch from before the sound starts', (out: string) => pcmArgs(late(), undefined, 48000, out, { start: 1, length: 2.5 }), raw('s16le'), [1, 2]],
+    ["the speech enhancer's reading of the file", (out: string) => decodeArgs(late(), out, 8), raw('f32le'), [2, 3, 4, 5, 6, 7]],
+    ["the speech enhancer's smoothing of the file", (out: string) => renderArgs(late(), out, 'anull', 'float', 8), [], [2, 3, 4, 5, 6, 7]],
+    ["the speech enhancer's mix of the file back in", (out: string) => mixArgs(join(dir, 'quiet.wav'), late(), out, 8, 1, 'anull'), [], [2, 3, 4, 5, 6, 7]],
+  ])('%s has each beep at its second of the file', async (read, args, format, expected) => {
+    const output = join(dir, `${read.replace(/\W+/g, '-')}.${format.length > 0 ? 'pcm' : 'wav'}`);
+    await run([{ args: args(output), files: [] }]);
+    const heard = await beeps(output, format);
     expect(near(heard, expected), `beeps at ${heard.join(', ')}`).toBe(true);
   }, REAL_RUN_LIMIT_MS);
 });
