@@ -24,7 +24,10 @@ export const RECIPES = {
   wavProxy: 'wavproxy:flac:24bit:stereo-max:v1',
   poster: 'poster:key:320:0.1:3:90:30:3',
   filmstrip: 'frames:112:5',
-  silence: 'silence:1:25:-70',
+  // Silence envelopes and waveforms from before a sound track that starts late was laid on its
+  // file's timeline are measured again.
+  silence: 'silence:2:25:-70',
+  waveform: 'peaks:2',
 } as const;
 
 export interface CacheKeyFacts

@@ -5,7 +5,7 @@
 
 import type { FfmpegRunner } from '../../media/ffmpegRunner';
 import { isAbortError } from '../../media/ffmpegRunner';
-import { cacheKey, readCachedWaveform, writeCachedWaveform, type CacheKeyFacts, type WaveformData } from '../../media/previewCache';
+import { cacheKey, readCachedWaveform, RECIPES, writeCachedWaveform, type CacheKeyFacts, type WaveformData } from '../../media/previewCache';
 import { decodePcm } from '../../media/pcm';
 import type { ProjectSource } from '../../project/model/sources';
 import type { PieceLoader } from './waveformDetail';
@@ -118,7 +118,7 @@ async function extract(runner: FfmpegRunner, source: ProjectSource, key: string,
  */
 export function loadWaveform(runner: FfmpegRunner, source: ProjectSource, signal: AbortSignal): Promise<WaveformData> {
   const n = overviewBuckets(source.info.duration);
-  const key = cacheKey(cacheFactsOf(source), `peaks:${n}`);
+  const key = cacheKey(cacheFactsOf(source), `${RECIPES.waveform}:${n}`);
   const known = kept.get(key);
   if (known) return Promise.resolve(known);
   let entry = pending.get(key);
