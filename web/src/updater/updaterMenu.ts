@@ -5,7 +5,9 @@ import { useTranslation } from 'react-i18next';
 import type { UpdaterMenuView } from '../shell/slots';
 import { useSnackbar } from '../ui/snackbar';
 import { describeAppUpdateState, useAppUpdateState } from './appUpdateState';
-import { checkForUpdatesWithNotices, runUpdateNowAction } from './updateFlows';
+
+// The flows load with the first check or restart the menu asks for, not with the menu.
+const updateFlows = () => import('./updateFlows');
 
 export function useUpdaterMenuView(): UpdaterMenuView {
   const { t } = useTranslation('settings');
@@ -13,8 +15,8 @@ export function useUpdaterMenuView(): UpdaterMenuView {
   const notices = useSnackbar();
   const view: UpdaterMenuView = {
     kind: state.kind,
-    check: () => void checkForUpdatesWithNotices(notices),
-    restartToUpdate: () => void runUpdateNowAction(notices),
+    check: () => void updateFlows().then((flows) => flows.checkForUpdatesWithNotices(notices)),
+    restartToUpdate: () => void updateFlows().then((flows) => flows.runUpdateNowAction(notices)),
   };
   if (state.kind === 'downloading') view.progressText = describeAppUpdateState(state, t);
   if (state.kind === 'ready') view.version = state.version;
