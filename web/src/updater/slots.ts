@@ -5,6 +5,7 @@
 
 import { appSlots, serviceSlots } from '../shell/slots';
 import { useAppUpdateState } from './appUpdateState';
+import { installReadyUpdateOnClose } from './updateFlows';
 import { useUpdaterMenuView } from './updaterMenu';
 
 appSlots.updateNotices = () => import('./UpdateNotices');
@@ -13,8 +14,6 @@ appSlots.useUpdatePending = () => {
   const kind = useAppUpdateState().kind;
   return kind === 'available' || kind === 'ready';
 };
-// The close guard runs it after the project is saved; its module loads then unless the notices
-// have loaded it.
-appSlots.installReadyUpdateOnClose = async () => (await import('./updateFlows')).installReadyUpdateOnClose();
+appSlots.installReadyUpdateOnClose = installReadyUpdateOnClose;
 serviceSlots.useUpdaterMenu = useUpdaterMenuView;
 serviceSlots.aboutUpdates = () => import('./UpdateAboutBlock').then(({ UpdateAboutBlock }) => ({ default: UpdateAboutBlock }));

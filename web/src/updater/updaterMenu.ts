@@ -5,9 +5,7 @@ import { useTranslation } from 'react-i18next';
 import type { UpdaterMenuView } from '../shell/slots';
 import { useSnackbar } from '../ui/snackbar';
 import { describeAppUpdateState, useAppUpdateState } from './appUpdateState';
-
-// The flows load with the first check or restart the menu asks for, not with the menu.
-const updateFlows = () => import('./updateFlows');
+import { checkForUpdatesWithNotices, runUpdateNowAction } from './updateFlows';
 
 export function useUpdaterMenuView(): UpdaterMenuView {
   const { t } = useTranslation('settings');
@@ -15,8 +13,8 @@ export function useUpdaterMenuView(): UpdaterMenuView {
   const notices = useSnackbar();
   const view: UpdaterMenuView = {
     kind: state.kind,
-    check: () => void updateFlows().then((flows) => flows.checkForUpdatesWithNotices(notices)),
-    restartToUpdate: () => void updateFlows().then((flows) => flows.runUpdateNowAction(notices)),
+    check: () => void checkForUpdatesWithNotices(notices),
+    restartToUpdate: () => void runUpdateNowAction(notices),
   };
   if (state.kind === 'downloading') view.progressText = describeAppUpdateState(state, t);
   if (state.kind === 'ready') view.version = state.version;

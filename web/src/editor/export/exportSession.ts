@@ -6,12 +6,13 @@
 import { useSyncExternalStore } from 'react';
 import { ffmpegForms } from '../../media/ffmpegForms';
 import { ffmpegRunner, type SidecarFfmpegRunner } from '../../media/ffmpegRunner';
-import type { EncoderProbeResult } from '../../media/encoderProbe';
+import { detectEncoderSupport, type EncoderProbeResult } from '../../media/encoderProbe';
 import type { ProjectDocument } from '../../project/model/document';
-import type { VideoCodec } from '../render/encoderArgs';
+import { ENCODERS, type VideoCodec } from '../render/encoderArgs';
 import type { ExportProgress } from './exportSteps';
 import type { ExportResult } from './exportPipeline';
 import type { ExportSummaryFacts } from './exportSummary';
+import { recordExportUsage } from './exportUsage';
 
 export interface ExportSessionState {
   dialogOpen: boolean;
@@ -80,10 +81,7 @@ const probes = new Map<VideoCodec, Promise<EncoderProbeResult>>();
 function encoderProbe(runner: SidecarFfmpegRunner, codec: VideoCodec): Promise<EncoderProbeResult> {
   let probe = probes.get(codec);
   if (!probe) {
-    // The trial and the encoders' table load with the first export, not with the title bar's button.
-    probe = Promise.all([import('../../media/encoderProbe'), import('../render/encoderArgs')]).then(([{ detectEncoderSupport }, { ENCODERS }]) =>
-      detectEncoderSupport(runner, new AbortController().signal, { candidates: ENCODERS[codec].encoders }),
-    );
+    probe = detectEncoderSupport(runner, new AbortController().signal, { candidates: ENCODERS[codec].encoders });
     probes.set(codec, probe);
     probe.catch(() => probes.delete(codec));
   }
@@ -131,11 +129,7 @@ export async function startExport(start: ExportStart): Promise<ExportResult> {
   })().catch((error: unknown): ExportResult => ({ status: 'failed', message: error instanceof Error ? error.message : String(error) }));
   running = { controller, done: work };
   const result = await work;
-  if (result.status === 'done')
-    await import('./exportUsage').then(
-      ({ recordExportUsage }) => recordExportUsage({ document: start.document, settings: result.settings, durationSec: result.totalDuration }),
-      (error: unknown) => console.warn('[export] usage of the export not recorded', error),
-    );
+  if (result.status === 'done') recordExportUsage({ document: start.document, settings: result.settings, durationSec: result.totalDuration });
   if (running?.controller === controller) running = null;
   if (state.run === run) update({ busy: false, result, lastResult: result, progress: result.status === 'done' ? state.progress : null });
   return result;

@@ -12,6 +12,7 @@ import { loadRecorderPrefs, saveRecorderPrefsPatch } from '../recorderPrefs';
 import { recorderText } from '../recorderText';
 import { closeRecorderToolbar } from '../recorderWindowCommands';
 import { writeToolbarRequest } from '../toolbarRequest';
+import { discardPreparedVoiceover, openNativeVoiceover, prepareNativeVoiceover } from '../voiceover/nativeVoiceover';
 
 export type FlowView = 'closed' | 'picker' | 'starting' | 'permissions' | 'camera' | 'audio';
 
@@ -197,8 +198,6 @@ async function nextStep(mode: RecordingMode, micGranted: boolean, keptCamera: bo
 async function openAudioBar(mic: boolean): Promise<void> {
   const seq = state.seq;
   const handlers = state.handlers;
-  // The sound take's module loads with the first one, not with the flow.
-  const { discardPreparedVoiceover, openNativeVoiceover, prepareNativeVoiceover } = await import('../voiceover/nativeVoiceover');
   const prepared = await prepareNativeVoiceover(mic);
   if (state.seq !== seq) {
     await discardPreparedVoiceover(prepared);
