@@ -1,14 +1,12 @@
 // A camera's file whose sound track starts 1.478 s after its picture, really rendered by every road
 // that cuts a file's sound by time: the storyline graph, the sound-only segments (encoded and exact
 // PCM), the pass that mixes a sound apart from the storyline, the PCM the waveforms, sound sync and
-// silence tool read, and the speech enhancer's reads. Its beeps sit at whole seconds of the file, so each must come out where the
-// picture of that second plays.
+// silence tool read, and the speech enhancer's reads. Its beeps sit at whole seconds of the file,
+// so each must come out where the picture of that second plays.
 
-import { execFile } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { normalizeDocument } from '../../project/model/document';
 import { pcmArgs } from '../../media/pcm';
@@ -19,6 +17,7 @@ import { resolveStoryline } from './resolveStoryline';
 import { soundSegmentCommands } from './segments';
 import { soundMixCommand } from './soundMix';
 import { storylineCommand, type RenderCommand } from './storylineGraph';
+import { beepStarts } from './__fixtures__/soundLevels';
 
 let dir: string;
 const late = () => join(dir, 'late.mp4');
@@ -64,22 +63,6 @@ async function run(commands: readonly RenderCommand[]) {
   }
 }
 
-const decode = (args: string[]) => promisify(execFile)('ffmpeg', args, { encoding: 'buffer', maxBuffer: 1 << 26 });
-
-/** Where each beep of a file's sound begins: a loud sample after at least 0.2 s of quiet. */
-async function beeps(file: string, format: readonly string[] = []): Promise<number[]> {
-  const { stdout: bytes } = await decode(['-v', 'error', ...format, '-i', file, '-ac', '1', '-ar', '48000', '-f', 'f32le', '-']);
-  const samples = new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
-  const starts: number[] = [];
-  let loud = -Infinity;
-  samples.forEach((value, i) => {
-    if (Math.abs(value) < 0.1) return;
-    if (i - loud > 0.2 * 48000) starts.push(i / 48000);
-    loud = i;
-  });
-  return starts;
-}
-
 const near = (times: number[], expected: number[]) => times.length === expected.length && times.every((t, i) => Math.abs(t - expected[i]) < 0.01);
 
 describe('sound that starts after the picture', () => {
@@ -100,7 +83,7 @@ describe('sound that starts after the picture', () => {
   ])('%s puts each beep where its second of picture plays', async (road, commands, expected) => {
     const name = road.replace(/ /g, '-');
     await run(commands(name));
-    const heard = await beeps(join(dir, `${name}.wav`));
+    const heard = await beepStarts(join(dir, `${name}.wav`));
     expect(near(heard, expected), `beeps at ${heard.join(', ')}`).toBe(true);
   }, REAL_RUN_LIMIT_MS);
 });
@@ -117,7 +100,7 @@ describe('decoded sound that starts after the picture', () => {
   ])('%s has each beep at its second of the file', async (read, args, format, expected) => {
     const output = join(dir, `${read.replace(/\W+/g, '-')}.${format.length > 0 ? 'pcm' : 'wav'}`);
     await run([{ args: args(output), files: [] }]);
-    const heard = await beeps(output, format);
+    const heard = await beepStarts(output, format);
     expect(near(heard, expected), `beeps at ${heard.join(', ')}`).toBe(true);
   }, REAL_RUN_LIMIT_MS);
 });

@@ -39,9 +39,12 @@ export async function flashTimes(path: string): Promise<number[]> {
   return report.trim().split('\n').map((line) => line.split(',').map(Number)).filter(([, luma]) => luma > 100).map(([time]) => time);
 }
 
-/** Where each beep of a file's first channel begins: a loud sample after at least 0.2 s of quiet. */
-export async function beepStarts(path: string): Promise<number[]> {
-  const run = await runProgram('ffmpeg', ['-v', 'error', '-i', path, '-map', '0:a:0', '-ac', '1', '-ar', '48000', '-f', 'f32le', '-c:a', 'pcm_f32le', '-']);
+/**
+ * Where each beep of a file's first sound stream begins: a loud sample after at least 0.2 s of quiet.
+ * `input` reads a file of raw samples (its format, rate and channels).
+ */
+export async function beepStarts(path: string, input: readonly string[] = []): Promise<number[]> {
+  const run = await runProgram('ffmpeg', ['-v', 'error', ...input, '-i', path, '-map', '0:a:0', '-ac', '1', '-ar', '48000', '-f', 'f32le', '-c:a', 'pcm_f32le', '-']);
   const samples = new Float32Array(run.stdout.buffer, run.stdout.byteOffset, run.stdout.length / 4);
   const starts: number[] = [];
   let loud = -Infinity;
