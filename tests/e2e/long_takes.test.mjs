@@ -17,17 +17,8 @@ import { after, before, test } from 'node:test';
 
 import { answerFileDialog, centreOf, dragAcross, invokeIn, newProjectWithMedia, press, pressKey, projectFolders, showTranscriptView, startDesktop, transcriptWordBox, waitFor } from './desktop.mjs';
 import { closeExportDialog, exportFromEditor } from './export_fixtures.mjs';
-import { alignWords, pocketsphinxContinuous, removedStretches, renderPhrases, savedTranscriptionParts, scriptWords, wordErrors } from './speech_fixtures.mjs';
+import { SENTENCES, alignWords, pocketsphinxContinuous, removedStretches, renderPhrases, savedTranscriptionParts, scriptWords, wordErrors } from './speech_fixtures.mjs';
 
-const SENTENCES = [
-  'please open the project',
-  'the weather was cold and windy',
-  'she put the letter on the kitchen table',
-  'save a copy of the file',
-  'music and video',
-  'call me tomorrow morning',
-  'the red car is parked outside',
-];
 // Talk with pauses too short to cut in, then pauses of every length up to eight seconds.
 const TALK = [...SENTENCES, ...SENTENCES, ...SENTENCES, ...SENTENCES];
 const PAUSES = [...SENTENCES.slice(1).map(() => 0.2), ...SENTENCES.map(() => 0.25), 0.6, 8, 1.5, 3, 0.4, 5, 0.3, 2, 6, 0.8, 4, 0.5, 7, 1];

@@ -20,6 +20,17 @@ import { pathToFileURL } from 'node:url';
 export const HTS_VOICE = 'voice_cmu_us_slt_arctic_hts';
 export const SYSTEM_MODEL = '/usr/share/pocketsphinx/model/en-us';
 
+/** Everyday sentences the voice speaks clearly and the built-in engine hears well. */
+export const SENTENCES = [
+  'please open the project',
+  'the weather was cold and windy',
+  'she put the letter on the kitchen table',
+  'save a copy of the file',
+  'music and video',
+  'call me tomorrow morning',
+  'the red car is parked outside',
+];
+
 // A window of 2.5 ms at this level or above counts as sound (-45 dBFS).
 const SOUND_LEVEL = 10 ** (-45 / 20);
 const SOUND_WINDOW_SEC = 0.0025;

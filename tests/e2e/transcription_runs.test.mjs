@@ -36,17 +36,8 @@ import {
   waitFor,
   writeProjectFile,
 } from './desktop.mjs';
-import { alignWords, renderPhrases, savedTranscriptionParts } from './speech_fixtures.mjs';
+import { SENTENCES, alignWords, renderPhrases, savedTranscriptionParts } from './speech_fixtures.mjs';
 
-const SENTENCES = [
-  'please open the project',
-  'the weather was cold and windy',
-  'she put the letter on the kitchen table',
-  'save a copy of the file',
-  'music and video',
-  'call me tomorrow morning',
-  'the red car is parked outside',
-];
 // About two minutes of speech: five parts of the built-in engine, each a second or two of work.
 const LONG = [...SENTENCES, ...SENTENCES, ...SENTENCES, ...SENTENCES];
 const KEYRING_PASSWORD = 'lq-e2e-runs-keyring';
