@@ -8,6 +8,8 @@
 // phrase is heard whole where the edit puts it. The settings are still there after a restart. The
 // assistant's silence tools, through the real tool server, show the panel, list the silences it
 // lists and remove them as one step of the user's history; without the application they say so.
+// A camera whose voice is on its second microphone is placed as its picture over a clip of each
+// stream: the panel hears the streams, and Remove cuts the picture and both streams alike.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -28,7 +30,16 @@ import {
 } from './desktop.mjs';
 import { connectAssistant, text, toolJson } from './assistant_fixtures.mjs';
 import { exportFromEditor } from './export_fixtures.mjs';
-import { readWavSamples, removedStretches, renderPhrases, soundBounds, speechFootage, writeWavSamples } from './speech_fixtures.mjs';
+import {
+  pocketsphinxContinuous,
+  readWavSamples,
+  removedStretches,
+  renderPhrases,
+  soundBounds,
+  speechFootage,
+  wordErrors,
+  writeWavSamples,
+} from './speech_fixtures.mjs';
 
 const FPS = 25;
 const FRAME = 1 / FPS;
@@ -421,4 +432,96 @@ test('the assistant\'s silence tools find what the panel lists and remove it as 
     );
   }
   assert.equal(JSON.stringify(readProject().transcript.clips), opened);
+});
+
+test('a camera whose voice is on its second microphone: the panel lists the pauses of that voice, and Remove cuts the picture and both streams alike', async () => {
+  // A desktop of its own, from an empty data folder: the camera's first microphone was off, the
+  // footage's voice is on its second.
+  const own = await startDesktop();
+  try {
+    const folders = projectFolders(own);
+    const camera = path.join(folders.mediaDir, 'camera.mkv');
+    execFileSync('ffmpeg', [
+      '-v', 'error', '-f', 'lavfi', '-i', `testsrc2=s=320x180:r=${FPS}`, '-f', 'lavfi', '-i', 'anullsrc=r=48000:cl=stereo',
+      '-i', path.join(path.dirname(footage.video), 'pauses.wav'), '-map', '0:v', '-map', '1:a', '-map', '2:a',
+      '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'flac', '-t', String(footage.duration), camera,
+    ]);
+    const ownApp = await own.launch();
+    const ownPage = await own.connect(ownApp.port);
+    const { projectFile: file, placed } = await newProjectWithMedia({ desktop: own, app: ownApp, page: ownPage }, folders.projectsDir, camera);
+    const streamOf = (doc, sourceId) => doc.sources.find((s) => s.id === sourceId)?.info.audioStreamIndex;
+    assert.equal(placed.clips[0].audioEnabled, false, 'the picture plays its own sound');
+    assert.deepEqual(placed.liftedClips.map((c) => streamOf(placed, c.sourceId)).sort(), [1, 2]);
+
+    // The panel measures the streams by itself and lists the voice's pauses, where they are in the file.
+    await pressIn(ownPage, 'the Special view', '.lq-activity-left .lq-activity-button', 'Special');
+    const expected = expectedSilences(DEFAULTS);
+    const listedNow = await waitFor(`${expected.length} silences listed`, async () => {
+      const now = await ownPage.evaluate(`(() => {
+        const root = document.querySelector('.silencePanel');
+        return root && { status: root.dataset.scanStatus,
+          ids: [...root.querySelectorAll('.silenceRangeList__row')].map((row) => row.dataset.silenceId),
+          starts: [...root.querySelectorAll('.silenceRangeList__row')].map((row) => row.querySelector('.silenceRangeList__play span').textContent) };
+      })()`);
+      return now?.status === 'ready' && now.starts.length === expected.length && now;
+    }, 60_000).catch(async (error) => {
+      throw new Error(`${error.message}: ${await ownPage.evaluate("document.querySelector('.silencePanel')?.textContent")} for ${JSON.stringify(expected)}; placed ${JSON.stringify(placed.clips)}`);
+    });
+    listedNow.starts.forEach((start, i) => {
+      const [m, sec] = start.split(':').map(Number);
+      assert.ok(Math.abs(m * 60 + sec - expected[i].start) <= EDGE, `silence ${i} starts at ${start}, the truth ${minutes(expected[i].start)}`);
+    });
+    // The assistant's find_silences, through the real tool server, hears the same.
+    const assistant = await connectAssistant(own, path.join(own.appDataDir, 'mcp', 'lumenquill-agent'));
+    try {
+      const answer = await assistant.callTool({ name: 'find_silences', arguments: { projectId: JSON.parse(readFileSync(file, 'utf8')).id, waitSec: 40 } });
+      assert.notEqual(answer.isError, true, text(answer));
+      const found = toolJson(answer);
+      assert.deepEqual([found.status, found.silences.map((s) => s.id)], ['ready', listedNow.ids]);
+    } finally {
+      await assistant.close();
+    }
+
+    // Remove: the picture loses each silence, and each stream's clips are the picture's pieces
+    // under them, so the voice stays with its picture.
+    await pressShown(ownPage, 'Remove', '.silencePanel [data-silence-remove]');
+    const doc = await waitFor('the cut in the project file', () => {
+      const now = JSON.parse(readFileSync(file, 'utf8')).transcript;
+      return now.clips.length > 1 && now;
+    }, 15_000);
+    assertCut(doc, expected, DEFAULTS, 'removing the camera\'s silences');
+    let start = doc.headGapSec ?? 0;
+    const pieces = doc.clips.map((c) => {
+      const piece = [c.in, c.out, start];
+      start += c.out - c.in;
+      return piece;
+    });
+    assert.ok(doc.clips.every((c) => c.audioEnabled === false), 'a piece of the picture plays its own sound');
+    for (const stream of [1, 2]) {
+      const clips = doc.liftedClips.filter((c) => streamOf(doc, c.sourceId) === stream).sort((a, b) => a.connectStartSec - b.connectStartSec);
+      const same = clips.length === pieces.length && clips.every((c, i) => pieces[i].every((x, k) => Math.abs([c.in, c.out, c.connectStartSec][k] - x) < 1e-6));
+      assert.ok(same, `stream ${stream} plays ${JSON.stringify(clips.map((c) => [c.in, c.out, c.connectStartSec]))} under the picture's ${JSON.stringify(pieces)}`);
+    }
+
+    // The export lasts the edit, says each phrase whole where the edit puts it, and is heard saying
+    // all the footage says.
+    const exported = await exportFromEditor(ownPage, { timeoutMs: 180_000 });
+    const length = start - (doc.headGapSec ?? 0);
+    const probed = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,duration', '-of', 'json', exported], { encoding: 'utf8' }));
+    for (const stream of probed.streams) {
+      assert.ok(Math.abs(Number(stream.duration) - length) <= 2 * FRAME, `the export's ${stream.codec_type} lasts ${stream.duration} s for ${length} s`);
+    }
+    assertExportSound(exported, doc);
+    const heard = (file, stream) => {
+      const wav = path.join(mkdtempSync(path.join(own.root, 'heard-')), 'sound.wav');
+      execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', `0:a:${stream}`, '-ac', '1', '-ar', '16000', '-c:a', 'pcm_s16le', wav]);
+      return wordErrors(PHRASES, pocketsphinxContinuous(wav)).hits;
+    };
+    const inFootage = heard(camera, 1);
+    assert.ok(inFootage >= PHRASES.join(' ').split(' ').length / 2, `the footage's voice is hardly recognised: ${inFootage} words`);
+    const inExport = heard(exported, 0);
+    assert.ok(inExport >= inFootage - 1, `the export is heard saying ${inExport} words, the footage ${inFootage}`);
+  } finally {
+    await own.stop();
+  }
 });

@@ -1,6 +1,8 @@
 // The scan state of the silence tool: idle until the tool is armed, the envelope at once when it is
 // kept or cached, a measurement started by itself for files up to ten minutes (longer ones wait for
 // the user), progress while it runs, and the failure text when it fails. A cancel returns to idle.
+// Several sound streams of one file heard together are measured each, and a moment is as loud as
+// the loudest of them: it is silent only when every one of them is.
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -34,9 +36,19 @@ interface Run {
 
 const IDLE: Run = { key: '', status: 'idle', fraction: 0, error: null, envelope: null };
 
-export function useSilenceScan(source: ProjectSource | undefined, duration: number, enabled: boolean, isDesktop: boolean): SilenceScan {
+/** The loudest of the envelopes at each hop. */
+export function loudestOf(envelopes: readonly Uint8Array[]): Uint8Array {
+  if (envelopes.length === 1) return envelopes[0]!;
+  const out = new Uint8Array(Math.min(...envelopes.map((e) => e.length)));
+  for (const envelope of envelopes) for (let i = 0; i < out.length; i += 1) out[i] = Math.max(out[i]!, envelope[i]!);
+  return out;
+}
+
+/** The scan of `sources`, the sound streams of one file heard together (the first names the file). */
+export function useSilenceScan(sources: readonly ProjectSource[], duration: number, enabled: boolean, isDesktop: boolean): SilenceScan {
   const { t } = useTranslation('editor');
-  const key = source && duration > 0 ? scanKey(source, duration) : '';
+  const source = sources[0];
+  const key = source && duration > 0 ? sources.map((s) => scanKey(s, duration)).join('|') : '';
   const [run, setRun] = useState<Run>(IDLE);
   const [cancelledKey, setCancelledKey] = useState<string | null>(null);
   // The user's request names the file, not the whole scan key: the file's facts (size, version)
@@ -57,9 +69,9 @@ export function useSilenceScan(source: ProjectSource | undefined, duration: numb
   const wanted = sourcePath !== undefined && requested?.path === sourcePath ? requested.at : 0;
   useEffect(() => {
     if (!enabled || !source || !(duration > 0) || unavailable) return;
-    const known = keptEnvelope(key, duration);
-    if (known) {
-      setRun({ key, status: 'ready', fraction: 1, error: null, envelope: known });
+    const known = sources.map((s) => keptEnvelope(scanKey(s, duration), duration));
+    if (known.every((k) => k !== undefined)) {
+      setRun({ key, status: 'ready', fraction: 1, error: null, envelope: loudestOf(known) });
       return;
     }
     const controller = new AbortController();
@@ -68,18 +80,25 @@ export function useSilenceScan(source: ProjectSource | undefined, duration: numb
     const measureNow = wanted > 0 || (duration <= AUTO_SCAN_MAX_SEC && cancelledKey !== key);
     setRun({ key, status: measureNow ? 'analysing' : 'idle', fraction: 0, error: null, envelope: null });
     (async () => {
-      const cached = await cachedEnvelope(source, duration).catch(() => null);
+      const cached = await Promise.all(sources.map((s) => cachedEnvelope(s, duration).catch(() => null)));
       if (!live) return;
-      if (cached) {
-        setRun({ key, status: 'ready', fraction: 1, error: null, envelope: cached });
+      if (cached.every((c) => c !== null)) {
+        setRun({ key, status: 'ready', fraction: 1, error: null, envelope: loudestOf(cached) });
         return;
       }
       if (!measureNow) return;
       const runner = await ffmpegRunner();
-      const envelope = await loadEnvelope(runner, source, duration, controller.signal, (fraction) => {
-        if (live) setRun((r) => (r.key === key && r.status === 'analysing' ? { ...r, fraction: Math.min(1, Math.max(0, fraction)) } : r));
-      });
-      if (live) setRun({ key, status: 'ready', fraction: 1, error: null, envelope });
+      const fractions = sources.map(() => 0);
+      const envelopes = await Promise.all(
+        sources.map((s, i) =>
+          loadEnvelope(runner, s, duration, controller.signal, (fraction) => {
+            fractions[i] = Math.min(1, Math.max(0, fraction));
+            const overall = fractions.reduce((sum, f) => sum + f, 0) / fractions.length;
+            if (live) setRun((r) => (r.key === key && r.status === 'analysing' ? { ...r, fraction: overall } : r));
+          }),
+        ),
+      );
+      if (live) setRun({ key, status: 'ready', fraction: 1, error: null, envelope: loudestOf(envelopes) });
     })().catch((failure: unknown) => {
       if (!live) return;
       if (isAbortError(failure)) {

@@ -1,8 +1,9 @@
-// The silence tool's state for the editor page: the settings, the scan of the first media file, the
-// silences found and the ones the user keeps, the timeline marks and playback skips, and the removal
-// of the rest in one undoable step; and the transcript's long word gaps, which the transcript's
-// word-gap bar marks, skips and removes through the same marks, skips and range removal. The page
-// puts the group it returns into the workspace context.
+// The silence tool's state for the editor page: the settings, the scan of the first media file (as
+// its clips play it: its own sound, or its streams' clips under its picture), the silences found
+// and the ones the user keeps, the timeline marks and playback skips, and the removal of the rest
+// in one undoable step; and the transcript's long word gaps, which the transcript's word-gap bar
+// marks, skips and removes through the same marks, skips and range removal. The page puts the
+// group it returns into the workspace context.
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { silenceToolPrefs, type SilencePrefs, type SilenceToolPrefs } from '../../../prefs/preferences';
@@ -17,6 +18,7 @@ import { trimmedGapIndexes, type SpeechDocument } from '../../transcript/speechD
 import { recordEditorUsage } from '../usage';
 import type { PlayheadTimeStore } from '../playheadStore';
 import { detectSilences, type Detection, type SilenceBlip } from './detect';
+import { followHeardStreams, heardSound, type HeardSound } from './heardSound';
 import { marksOf, pendingSilencesOf, silenceSeekTime, skipsOf, spokenStretchesOf, type Silence, type SilenceMark } from './silenceState';
 import { useSilenceScan, type SilenceScan } from './useSilenceScan';
 import { findWordGaps, wordGapRemoval } from './wordGaps';
@@ -113,7 +115,7 @@ function wordGapCut(input: Pick<SilenceToolInput, 'speechDocument' | 'trimmedGap
 const NO_DETECTION: Detection = { ranges: [], blips: [] };
 
 export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
-  const { sources, clips, headGapSec, isDesktop } = input;
+  const { sources, clips, headGapSec, isDesktop, liftedClips } = input;
   const [settings, updateSettings] = silenceToolPrefs.usePrefs();
   const [armed, setArmed] = useState(false);
   const [spared, setSpared] = useState<ReadonlySet<string>>(() => new Set());
@@ -126,33 +128,42 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
   const [gapSkipOn, setGapSkipOn] = useState(false);
 
   const source = sources[0];
+  // Everything below reads the storyline as heard: a picture clip whose streams play under it
+  // carries their sound, and the stream clips follow its cuts.
+  const heard = useMemo(() => heardSound(source, sources, clips, liftedClips, headGapSec), [source, sources, clips, liftedClips, headGapSec]);
+  const heardClips = heard.clips;
   const silenceSource = useMemo(() => {
-    const own = source ? clips.filter((c) => c.sourceId === source.id) : [];
+    const own = source ? heardClips.filter((c) => c.sourceId === source.id) : [];
     return { source: source ?? null, clipCount: own.length, soundDeletedClips: own.filter((c) => c.audioEnabled === false).length };
-  }, [source, clips]);
+  }, [source, heardClips]);
   const hasSound = source !== undefined && source.info.hasAudio !== false && silenceSource.clipCount > silenceSource.soundDeletedClips;
   const duration = source?.info.duration ?? 0;
-  const scan = useSilenceScan(source, duration, armed && hasSound, isDesktop);
+  const scan = useSilenceScan(heard.scanned, duration, armed && hasSound, isDesktop);
 
   const detection = useMemo(
     () => (scan.envelope ? detectSilences(scan.envelope, scan.hop, duration, settings) : NO_DETECTION),
     [scan.envelope, scan.hop, duration, settings],
   );
   // The silences stay off the transcript's words: removing one never takes a word that is heard.
+  // Words heard on the file's stream clips are the file's words.
   const documentWords = input.speechDocument?.words;
-  const spoken = useMemo(() => spokenStretchesOf(documentWords ?? []), [documentWords]);
+  const spoken = useMemo(() => {
+    const streams = new Set(heard.scanned.filter((s) => s !== source).map((s) => s.id));
+    const words = documentWords ?? [];
+    return spokenStretchesOf(streams.size === 0 || !source ? words : words.map((w) => (streams.has(w.sourceId) ? { ...w, sourceId: source.id } : w)));
+  }, [documentWords, heard.scanned, source]);
   const pending = useMemo(
-    () => (source ? pendingSilencesOf(detection, source.id, clips, spoken, settings.minSilenceSec, source.info.frameRate) : []),
-    [detection, source, clips, spoken, settings.minSilenceSec],
+    () => (source ? pendingSilencesOf(detection, source.id, heardClips, spoken, settings.minSilenceSec, source.info.frameRate) : []),
+    [detection, source, heardClips, spoken, settings.minSilenceSec],
   );
   const active = useMemo(() => pending.filter((s) => !spared.has(s.id)), [pending, spared]);
   const frameRateOf = useCallback((id: string) => sources.find((s) => s.id === id)?.info.frameRate, [sources]);
   const summary = useMemo<SilenceSummary>(() => {
-    const result = removeSourceRanges(clips, active, frameRateOf);
+    const result = removeSourceRanges(heardClips, active, frameRateOf);
     return { removedSec: result.removedSec, skippedRanges: result.skippedRanges, clipsAfter: result.clipsAfter, cutsSomething: !result.noop };
-  }, [clips, active, frameRateOf]);
+  }, [heardClips, active, frameRateOf]);
 
-  const { speechDocument, trimmedGapIds, wordGapSettings, liftedClips } = input;
+  const { speechDocument, trimmedGapIds, wordGapSettings } = input;
   // Only the open bar shows, marks and skips the gaps; a pass over a long transcript on every edit
   // would otherwise go to a bar nobody sees.
   const gapOffers = useMemo(
@@ -168,14 +179,14 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
     () => (gapMarksShown ? marksOf(gapOffers.flatMap((offer) => offer.ranges), clips, headGapSec) : []),
     [gapMarksShown, gapOffers, clips, headGapSec],
   );
-  const silenceMarks = useMemo(() => (previewOn ? marksOf(active, clips, headGapSec) : []), [previewOn, active, clips, headGapSec]);
+  const silenceMarks = useMemo(() => (previewOn ? marksOf(active, heardClips, headGapSec) : []), [previewOn, active, heardClips, headGapSec]);
   const overlay = useMemo(() => (gapMarks.length === 0 ? silenceMarks : [...silenceMarks, ...gapMarks]), [silenceMarks, gapMarks]);
   const blipOverlay = useMemo(() => {
     if (!previewOn || !showBlips || !source) return [];
     const keptAnchors = new Set(pending.filter((s) => spared.has(s.id)).map((s) => s.anchor));
     const shown = detection.blips.filter((b) => !keptAnchors.has(b.parentAnchor)).map((b) => ({ sourceId: source.id, start: b.start, end: b.end }));
-    return marksOf(shown, clips, headGapSec);
-  }, [previewOn, showBlips, source, pending, spared, detection.blips, clips, headGapSec]);
+    return marksOf(shown, heardClips, headGapSec);
+  }, [previewOn, showBlips, source, pending, spared, detection.blips, heardClips, headGapSec]);
   const skips = useMemo(() => {
     const marks = [...(previewOn && skipOn ? silenceMarks : []), ...(gapSkipOn ? gapMarks : [])];
     return marks.length > 0 ? skipsOf(marks) : [];
@@ -203,8 +214,8 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
   const spareAllSilences = useCallback(() => setSpared(new Set(pendingRef.current.map((s) => s.id))), []);
   const restoreAllSilences = useCallback(() => setSpared(new Set()), []);
 
-  const latest = useRef({ input, active });
-  latest.current = { input, active };
+  const latest = useRef({ input, active, heard });
+  latest.current = { input, active, heard };
   const busyNow = useRef(false);
 
   /**
@@ -213,7 +224,11 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
    * the selection follow the edit, and the notice counts what went under `countKey`.
    */
   const landRemoval = useCallback(
-    (plan: (now: SilenceToolInput) => { result: RangeRemoval; extra?: ClipEdit['extra'] } | null, usage: string, countKey: string) => {
+    (
+      plan: (now: SilenceToolInput) => { result: RangeRemoval; extra?: ClipEdit['extra']; heard?: HeardSound } | null,
+      usage: string,
+      countKey: string,
+    ) => {
       if (busyNow.current || latest.current.input.busy) return;
       busyNow.current = true;
       setWorking(true);
@@ -223,9 +238,10 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
           const { clips: before, headGapSec: head, t } = now;
           const planned = plan(now);
           if (!planned) return;
-          const { result } = planned;
-          const after = mergeContinuousClips(result.clips);
-          now.applyClips({ clips: after, ...(planned.extra ? { extra: planned.extra } : {}) });
+          const { result, heard: heardThen } = planned;
+          const followed = heardThen ? followHeardStreams(heardThen, now.clips, now.liftedClips, result.clips, head) : null;
+          const after = mergeContinuousClips(followed ? followed.clips : result.clips);
+          now.applyClips({ clips: after, ...(followed ? { lifted: followed.lifted } : {}), ...(planned.extra ? { extra: planned.extra } : {}) });
           now.playhead.setAfterEdit(reseatTime({ clips: before, headGapSec: head }, { clips: after, headGapSec: head }, now.playhead.get()));
           const still = new Set(after.map((c) => c.id));
           now.setClipSelection(now.clipSelection.filter((entry) => still.has(entry.clipId)));
@@ -252,13 +268,14 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
       landRemoval(
         (now) => {
           const rateOf = (id: string) => now.sources.find((s) => s.id === id)?.info.frameRate;
-          const result = removeSourceRanges(now.clips, latest.current.active, rateOf, now.liftedClips.map((c) => c.id));
+          const { heard: heardNow } = latest.current;
+          const result = removeSourceRanges(heardNow.clips, latest.current.active, rateOf, now.liftedClips.map((c) => c.id));
           if (result.noop) {
             now.showInfo(now.t('workspaceFeedback.noSilenceInClip'));
             return null;
           }
           setSpared(new Set());
-          return { result };
+          return { result, heard: heardNow };
         },
         'silences',
         'workspaceFeedback.silenceCount',
@@ -297,8 +314,8 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
 
   const seekToSilence = useCallback(
     (silence: Silence) => {
-      const now = latest.current.input;
-      now.playhead.set(silenceSeekTime(silence, now.clips, now.headGapSec));
+      const { input: now, heard: heardNow } = latest.current;
+      now.playhead.set(silenceSeekTime(silence, heardNow.clips, now.headGapSec));
     },
     [],
   );
