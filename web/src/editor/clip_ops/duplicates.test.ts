@@ -62,6 +62,27 @@ describe('duplicateClipsOf with the sound clips of a file with several streams',
     expect(result.outcome.selection?.map((e) => e.clipId)).toEqual([copies[0]![1]]);
   });
 
+  // A split picture leaves the clips of its streams whole: a piece's copy takes the part of each under the piece.
+  const fourSeconds = (extra: object) => ({ in: 0, out: 4, ...extra });
+  const spoken = { transcript: { words: [0.5, 1.5, 2.5, 3.5].map((start, i) => ({ text: `w${i}`, start, end: start + 0.4 })) }, mask: 'x', trimmedGaps: [] };
+  it.each([
+    ['the first piece of a storyline picture', [picture('a', { out: 2 }), picture('b', { in: 2, out: 4 })], [sound('m1', 'cam-audio-1', 0, fourSeconds(spoken))], 'a',
+      'c2:cam-audio-1@2[0,2] m1:cam-audio-1@0[0,4]', ['w0', 'w1']],
+    ['the second piece of a storyline picture', [picture('a', { out: 2 }), picture('b', { in: 2, out: 4 })], [sound('m1', 'cam-audio-1', 0, fourSeconds(spoken))], 'b',
+      'c2:cam-audio-1@4[2,4] m1:cam-audio-1@0[0,4]', ['w2', 'w3']],
+    ['the second piece of a lifted picture', [twoSeconds('c0')], [{ ...picture('a', { out: 2 }), connectStartSec: 1, videoTrack: 1 } as LiftedClip,
+      { ...picture('b', { in: 2, out: 4 }), connectStartSec: 3, videoTrack: 1 } as LiftedClip, sound('m1', 'cam-audio-1', 1, fourSeconds(spoken))], 'b',
+      'a:cam@1[0,2] b:cam@3[2,4] c1:cam@5[2,4] c2:cam-audio-1@5[2,4] m1:cam-audio-1@1[0,4]', ['w2', 'w3']],
+    ['a sound clip that ends inside the picture', [twoSeconds('c0'), picture('p', { out: 4 })], [sound('m1', 'cam-audio-1', 1, { in: 5, out: 8 })], 'p',
+      'c2:cam-audio-1@6[6,8] m1:cam-audio-1@1[5,8]', []],
+  ])('%s', (_, clips, lifted, clipId, placed, words) => {
+    const { outcome } = run(clips, lifted, clipId);
+    const all = [...outcome.edit.clips, ...outcome.edit.lifted] as LiftedClip[];
+    expect(outcome.edit.lifted.map((c) => `${c.id}:${c.sourceId}@${c.connectStartSec}[${c.in},${c.out}]`).sort().join(' ')).toBe(placed);
+    const copy = all.find((c) => c.id === outcome.copies!.get('m1'))!;
+    expect(copy.transcript?.words.map((w) => w.text) ?? []).toEqual(words);
+  });
+
   it('leaves alone the sound of another file, a sound after the clip, and the same stream a picture plays itself', () => {
     const others = [sound('o1', 'other', 2), sound('late', 'cam-audio-1', 4), sound('own', 'cam', 2)];
     expect(run([twoSeconds('c0'), picture('c1', { audioEnabled: true })], others, 'c1').placed).toBe(

@@ -37,7 +37,7 @@ import { groupIsBlock, ungroup } from './groups';
 import { trimClipEdge, type ClipEdge, type EdgeLimits } from './edgeTrim';
 import { withManualLength } from './zoomEdits';
 import { closeEmptySpace, closeEmptyStretches, emptyStretches, insertGap, resizeGapAfter } from './emptySpace';
-import { DEFAULT_MIN_PIECE, snapSplitToWordGap, splitClip, trimClipAtPoint } from './pieces';
+import { clipPiece, DEFAULT_MIN_PIECE, snapSplitToWordGap, splitClip, trimClipAtPoint } from './pieces';
 import { insertFreezeFrame } from './speed';
 import { pasteTimelineClipboard, type ClipboardEntry, type ClipboardPaste, type TimelineClipboardRecord } from './timelineClipboard';
 import type { ClipLaneRef, Lane } from './timelineModel';
@@ -875,37 +875,60 @@ export function filesOf(sources: readonly ProjectSource[]): (sourceId: string) =
   return (sourceId) => parents.get(sourceId) ?? sourceId;
 }
 
+/** A sound clip playing under a chosen clip `owner` over the timeline span [from, to]. */
+interface SoundUnder {
+  sound: LiftedClip;
+  owner: string;
+  from: number;
+  to: number;
+}
+
 /**
  * The sound clips that play under the chosen clips what they do not play themselves: lifted
  * sound-only clips of the same file (the other streams of a camera's microphones, or a picture's
- * own sound moved to a clip of its own) that start over a chosen clip and are not chosen; each
- * with the clip it plays under.
+ * own sound moved to a clip of its own) that overlap a chosen clip and are not chosen; each with
+ * the clip it plays under and the span it plays there. A split picture leaves its sound clips
+ * whole, so a piece's sound is the part of them under the piece.
  */
-function soundsUnder(state: TrackState, ids: readonly string[], fileOf: (sourceId: string) => string): Map<string, string> {
+function soundsUnder(state: TrackState, ids: readonly string[], fileOf: (sourceId: string) => string): SoundUnder[] {
   const chosen = new Set(ids);
   const starts = storylineStarts(state.clips, state.headGapSec);
   const placed = [...state.clips.map((c, i) => [c, starts[i]!] as const), ...state.lifted.map((c) => [c, liftedStart(c)] as const)];
   const owners = placed.filter(([c]) => chosen.has(c.id));
-  const sounds = new Map<string, string>();
+  const sounds: SoundUnder[] = [];
   for (const sound of state.lifted) {
     if (chosen.has(sound.id) || sound.videoEnabled !== false || sound.audioEnabled === false) continue;
     const at = liftedStart(sound);
-    const owner = owners.find(
-      ([c, start]) =>
-        (c.audioEnabled === false || c.sourceId !== sound.sourceId) &&
-        fileOf(c.sourceId) === fileOf(sound.sourceId) &&
-        at >= start - 1e-9 &&
-        at < start + timelineDuration(c) - 1e-9,
-    );
-    if (owner) sounds.set(sound.id, owner[0].id);
+    const end = at + timelineDuration(sound);
+    for (const [c, start] of owners) {
+      const from = Math.max(at, start);
+      const to = Math.min(end, start + timelineDuration(c));
+      const ownSound = c.audioEnabled !== false && c.sourceId === sound.sourceId;
+      if (!ownSound && fileOf(c.sourceId) === fileOf(sound.sourceId) && to - from > 1e-9) {
+        sounds.push({ sound, owner: c.id, from, to });
+        break;
+      }
+    }
   }
   return sounds;
 }
 
+/** A copy of the part of a sound clip under its owner, `shift` later on the timeline. */
+function soundCopy({ sound, from, to }: SoundUnder, id: string, shift: number): LiftedClip {
+  const start = liftedStart(sound);
+  const sourceAt = (t: number) => sound.in + (t - start) * playbackRate(sound);
+  const whole = from <= start + 1e-9 && to >= start + timelineDuration(sound) - 1e-9;
+  const piece = whole ? { ...sound, id } : (clipPiece(sound, sourceAt(from), sourceAt(to), id) as LiftedClip);
+  const copy: LiftedClip = { ...piece, connectStartSec: from + shift };
+  delete copy.transition;
+  return copy;
+}
+
 /**
  * Duplicates the clicked clip (null: the selection): storyline clips right after themselves, lifted
- * clips after the span of the copied ones; the copies become the selection. The sound clips playing
- * under a copied clip (`soundsUnder`) are copied with it, so the copy sounds as its original does.
+ * clips after the span of the copied ones; the copies become the selection. The part of each sound
+ * clip playing under a copied clip (`soundsUnder`) is copied under the copy, so the copy sounds as
+ * its original does.
  */
 export function duplicateClipsOf(ctx: CommandContext, clipId: string | null, lane: Lane = 'video'): CommandOutcome {
   const { state } = ctx;
@@ -920,32 +943,28 @@ export function duplicateClipsOf(ctx: CommandContext, clipId: string | null, lan
   const copied = duplicateClips(state.clips, storyIds, state.lifted.map((c) => c.id));
   let edit = withStoryline(state, copied.clips, state.headGapSec);
   const pairs = storyIds.map((id, i) => [id, copied.newIds[i]!] as const);
-  const soundPairs: (readonly [string, string])[] = [];
-  // A storyline clip's copy follows it at once, so the sounds under it follow by its length.
-  const storySounds = [...sounds].filter(([, owner]) => storyIds.includes(owner));
-  if (storySounds.length > 0) {
-    const fresh = newClipIds([...edit.clips, ...edit.lifted].map((c) => c.id), storySounds.length);
-    const copies = storySounds.map(([id, owner], i) => {
-      const sound = edit.lifted.find((c) => c.id === id)!;
-      const copy: LiftedClip = { ...sound, id: fresh[i]!, connectStartSec: liftedStart(sound) + timelineDuration(state.clips.find((c) => c.id === owner)!) };
-      delete copy.transition;
-      return copy;
-    });
-    soundPairs.push(...storySounds.map(([id], i) => [id, fresh[i]!] as const));
-    edit = { ...edit, lifted: [...edit.lifted, ...copies] };
-  }
-  const liftedSounds = [...sounds].filter(([, owner]) => liftedIds.includes(owner)).map(([id]) => id);
   if (liftedIds.length > 0) {
     const before = new Set(edit.lifted.map((c) => c.id));
-    const copiedIds = new Set([...liftedIds, ...liftedSounds]);
-    const lifted = duplicateLiftedClips(edit, [...copiedIds]);
+    const lifted = duplicateLiftedClips(edit, liftedIds);
     if ('refused' in lifted) return { refused: { reason: lifted.refused } };
     // The copies come in the order of their originals on the tracks.
-    const originals = edit.lifted.filter((c) => copiedIds.has(c.id));
     const fresh = lifted.state.lifted.filter((c) => !before.has(c.id));
-    originals.forEach((c, i) => (liftedIds.includes(c.id) ? pairs : soundPairs).push([c.id, fresh[i]!.id]));
+    pairs.push(...edit.lifted.filter((c) => liftedIds.includes(c.id)).map((c, i) => [c.id, fresh[i]!.id] as const));
     edit = lifted.state;
   }
+  // A storyline clip's copy follows it at once, so its sound follows by its length; a lifted clip's
+  // copy comes after the span of the copied lifted clips, and its sound with it.
+  const liftedSpan = (() => {
+    const chosenLifted = state.lifted.filter((c) => liftedIds.includes(c.id));
+    return chosenLifted.length === 0 ? 0 : Math.max(...chosenLifted.map(liftedEnd)) - Math.min(...chosenLifted.map(liftedStart));
+  })();
+  const shiftOf = (owner: string) => {
+    const story = state.clips.find((c) => c.id === owner);
+    return story ? timelineDuration(story) : liftedSpan;
+  };
+  const fresh = newClipIds([...edit.clips, ...edit.lifted].map((c) => c.id), sounds.length);
+  const soundPairs = sounds.map((s, i) => [s.sound.id, fresh[i]!] as const);
+  if (sounds.length > 0) edit = { ...edit, lifted: [...edit.lifted, ...sounds.map((s, i) => soundCopy(s, fresh[i]!, shiftOf(s.owner)))] };
   if (pairs.length === 0) return { refused: { reason: MISSING_CLIPS } };
   const all = [...edit.clips, ...edit.lifted];
   const selection = pairs.map(([from, to]) => ({ clipId: to, lane: all.find((c) => c.id === to)?.linked === false ? (laneOf.get(from) ?? null) : null }));
