@@ -9,7 +9,8 @@
 // hears in the plain MP4, each cut against the frame grid, and each export by ffprobe, by its
 // pixels, by a clapperboard's flash and beep and by pocketsphinx hearing its sound again; the MKV's
 // preview is heard too, and the MKV is also dragged from its card onto the timeline, placed by an
-// assistant through the tool server, and duplicated from its clip's menu, the copy heard in the export.
+// assistant through the tool server, and duplicated from its clip's menu, whole and as the second piece of a
+// split, the copy heard in the export.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -24,6 +25,7 @@ import {
   press as pressIn,
   pressKey,
   projectFolders,
+  seekTo,
   showTranscriptView,
   startDesktop,
   transcriptWordBox,
@@ -406,6 +408,41 @@ test('an MKV\'s picture duplicated from its menu: the copy plays each stream und
   assert.ok(Math.abs(onset - truth) <= 0.1, `the copy's voice starts ${onset.toFixed(3)} s into it, in the file ${truth.toFixed(3)} s`);
   const heard = pocketsphinxContinuous(copyHalf).map((w) => w.text);
   for (const word of ['beautiful', 'garden', 'problem', 'telephone']) assert.ok(heard.includes(word), `the copy does not say "${word}": "${heard.join(' ')}"`);
+});
+
+test('the second piece of an MKV\'s split picture duplicated from its menu: the copy plays that piece\'s voice in the export', async () => {
+  const { read, placed } = await newProjectWith(forms.mkv);
+  assertStreamClips(placed);
+  const timeline = timelineDriver(page);
+  // The picture alone is chosen, so only it splits, in the long pause before "beautiful"; its streams' clips stay whole.
+  await timeline.clickCard(placed.clips[0].id);
+  const shift = soundShift(forms.mkv, 1);
+  const pause = speech.words.findIndex((w) => w.text === 'beautiful');
+  await seekTo(page, (speech.words[pause - 1].end + speech.words[pause].start) / 2 + shift);
+  await press('Split', 'button[aria-label="Split clip at playhead"]');
+  const split = await waitFor('the split in the project file', () => {
+    const doc = read();
+    return doc.clips.length === 2 && doc;
+  }, 15_000);
+  assert.equal(split.liftedClips.length, 2, JSON.stringify(split.liftedClips));
+  await timeline.openMenuOf(split.clips[1].id);
+  await timeline.choose('Duplicate clip');
+  const doubled = await waitFor('the duplicate in the project file', () => {
+    const doc = read();
+    return doc.clips.length === 3 && doc;
+  }, 15_000);
+  const piece = split.clips[1];
+  const { file } = await exportEdit(doubled, 'the export of the duplicated piece');
+  // The copy's part of the export starts where the piece ends and says what the piece says, from its first word on.
+  const copyPart = path.join(mediaDir, 'duplicate-piece.wav');
+  ffmpeg('-ss', String(piece.out), '-i', file, '-map', '0:a:0', '-ac', '1', '-ar', '16000', '-c:a', 'pcm_s16le', copyPart);
+  const { samples, rate } = readWavSamples(copyPart);
+  const bounds = soundBounds(samples, rate);
+  assert.ok(bounds, 'the copy of the piece is silent in the export');
+  const truth = speech.words[pause].start + shift - piece.in;
+  assert.ok(Math.abs(bounds.first / rate - truth) <= 0.1, `the copy's voice starts ${(bounds.first / rate).toFixed(3)} s into it, in the piece ${truth.toFixed(3)} s`);
+  const heard = pocketsphinxContinuous(copyPart).map((w) => w.text);
+  for (const word of ['garden', 'problem', 'telephone']) assert.ok(heard.includes(word), `the copy does not say "${word}": "${heard.join(' ')}"`);
 });
 
 test('a phone\'s upright MOV (44.1 kHz mono): shown and exported upright, its words in time', async () => {
