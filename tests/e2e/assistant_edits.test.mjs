@@ -20,7 +20,7 @@ import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'no
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { makeTestVideo, openProjectCard, press as pressIn, pressKey, projectFolders, showTranscriptView, startDesktop, transcriptWordBox, waitFor, writeProjectFile } from './desktop.mjs';
+import { doubleClick, makeTestVideo, openProjectCard, press as pressIn, pressKey, projectFolders, showTranscriptView, startDesktop, transcriptWordBox, waitFor, writeProjectFile } from './desktop.mjs';
 import { assistantDriver, connectAssistant, launchAssistant, readJson, TALK, text, toolJson, writeAssistantProjects } from './assistant_fixtures.mjs';
 import { pocketsphinxContinuous, renderPhrases, sentenceFootage, wordErrors } from './speech_fixtures.mjs';
 
@@ -658,12 +658,7 @@ const shownWords = (on) => on.evaluate(`[...document.querySelectorAll('.docEdito
 async function userCuts(index, word) {
   const box = await waitFor(`the word "${word}"`, () => transcriptWordBox(page, index));
   const at = { x: (box.left + box.right) / 2, y: box.y };
-  const mouse = (type, clickCount) => page.client.Input.dispatchMouseEvent({ type, ...at, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount });
-  await mouse('mouseMoved', 0);
-  for (const clickCount of [1, 2]) {
-    await mouse('mousePressed', clickCount);
-    await mouse('mouseReleased', clickCount);
-  }
+  await doubleClick(page, at);
   const selected = `[...document.querySelectorAll('.docEditor .docSelection .docWord')].map((w) => w.textContent.trim())`;
   await waitFor(`"${word}" selected`, async () => JSON.stringify(await page.evaluate(selected)) === JSON.stringify([word]));
   await pressKey(page, 'Delete', 'Delete', 46);

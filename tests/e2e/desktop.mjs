@@ -251,6 +251,15 @@ export async function press(page, what, selector, text) {
   }
 }
 
+/** A double click at `at` with the left button, as the pointer sends it: a move there, then two clicks. */
+export async function doubleClick(page, at) {
+  await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', ...at, button: 'none', buttons: 0 });
+  for (const clickCount of [1, 2]) {
+    await page.client.Input.dispatchMouseEvent({ type: 'mousePressed', ...at, button: 'left', buttons: 1, clickCount });
+    await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', ...at, button: 'left', buttons: 0, clickCount });
+  }
+}
+
 /**
  * Presses an element once it stands still: a dialog that is still sliding in would move it from under
  * a press aimed at where it was a frame before (on a loaded machine an entrance lasts many frames).

@@ -16,6 +16,7 @@ import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
 import {
+  doubleClick,
   dragAcross,
   newProjectWithMedia,
   press as pressIn,
@@ -219,13 +220,7 @@ test('from an empty data folder to an export with exactly the cut words gone', a
   const wordIndex = wordIndexAt(words, garden);
   const box = await waitFor('the word to cut', () => transcriptWordBox(page, shownIndex(transcribed, wordIndex)));
   const centre = { x: (box.left + box.right) / 2, y: box.y };
-  const mouse = (type, clickCount) =>
-    page.client.Input.dispatchMouseEvent({ type, x: centre.x, y: centre.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount });
-  await mouse('mouseMoved', 0);
-  for (const clickCount of [1, 2]) {
-    await mouse('mousePressed', clickCount);
-    await mouse('mouseReleased', clickCount);
-  }
+  await doubleClick(page, centre);
   await waitFor('the double-clicked word selected', async () => JSON.stringify((await panel()).selected) === JSON.stringify([words[wordIndex].text]));
   await key('Delete', 'Delete', 46);
   const wordCut = await nextSave('the word cut in the project file', length);

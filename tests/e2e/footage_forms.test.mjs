@@ -21,6 +21,7 @@ import { after, before, test } from 'node:test';
 import {
   answerFileDialog,
   chooseMenuItem,
+  doubleClick,
   openMenu,
   press as pressIn,
   pressKey,
@@ -240,12 +241,7 @@ async function cutWord(read, doc, text) {
   assert.ok(index >= 0, `no "${text}" in ${JSON.stringify(doc.projectTranscript.words.map((w) => w.text))}`);
   const box = await waitFor(`the word "${text}"`, () => transcriptWordBox(page, index));
   const at = { x: (box.left + box.right) / 2, y: box.y };
-  const mouse = (type, clickCount) => page.client.Input.dispatchMouseEvent({ type, ...at, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount });
-  await mouse('mouseMoved', 0);
-  for (const clickCount of [1, 2]) {
-    await mouse('mousePressed', clickCount);
-    await mouse('mouseReleased', clickCount);
-  }
+  await doubleClick(page, at);
   await waitFor('the word selected', () => page.evaluate(`[...document.querySelectorAll('.docEditor .docSelection .docWord')].map((w) => w.textContent.trim().toLowerCase()).join(' ') === ${JSON.stringify(text)}`));
   await pressKey(page, 'Delete', 'Delete', 46);
   return waitFor('the cut in the project file', () => {

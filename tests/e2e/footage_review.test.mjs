@@ -17,7 +17,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
-import { centreOf, chooseMenuItem, invokeIn, makeTestVideo, openMenu, openProjectCard, press, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { centreOf, chooseMenuItem, doubleClick, invokeIn, makeTestVideo, openMenu, openProjectCard, press, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 
 const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
 const { Client } = await import(pathToFileURL(path.join(sdk, 'client/index.js')).href);
@@ -406,12 +406,7 @@ test('Watch original shows the parts the edit uses, plays only the cut parts and
 
   // A double click on a card opens the view as well, and a press on the timeline goes back to it.
   const corner = await page.evaluate(`(() => { const r = document.querySelector('.lq-media-card[data-pool-id="s2"] .lq-media-thumb').getBoundingClientRect(); return { x: r.left + 8, y: r.top + 8 }; })()`);
-  await mouse('mouseMoved', corner.x, corner.y);
-  for (const clickCount of [1, 2]) {
-    for (const type of ['mousePressed', 'mouseReleased']) {
-      await page.client.Input.dispatchMouseEvent({ type, x: corner.x, y: corner.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount });
-    }
-  }
+  await doubleClick(page, corner);
   await waitFor('the view of hall2', async () => (await originalView())?.label === 'Original clip: hall2');
   await press(page, 'the timeline ruler', '.timelineRuler');
   await waitFor('the timeline press to close the view', () => page.evaluate(`document.querySelector('.originalClip') === null`));

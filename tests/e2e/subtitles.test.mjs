@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { connectAssistant, launchAssistant, text } from './assistant_fixtures.mjs';
-import { openProjectCard, press as pressIn, pressKey, projectFolders, showTranscriptView, startDesktop, transcriptWordBox, waitFor } from './desktop.mjs';
+import { doubleClick, openProjectCard, press as pressIn, pressKey, projectFolders, showTranscriptView, startDesktop, transcriptWordBox, waitFor } from './desktop.mjs';
 import { closeExportDialog, exportFromEditor } from './export_fixtures.mjs';
 import { renderPhrases } from './speech_fixtures.mjs';
 
@@ -139,13 +139,7 @@ test('a word cut in the transcript is gone from the export\'s subtitle track, wh
   const index = speech.words.findIndex((word) => word.text === CUT_WORD);
   const box = await waitFor('the word to cut', () => transcriptWordBox(page, index));
   const at = { x: (box.left + box.right) / 2, y: box.y };
-  const mouse = (type, clickCount) =>
-    page.client.Input.dispatchMouseEvent({ type, ...at, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount });
-  await mouse('mouseMoved', 0);
-  for (const clickCount of [1, 2]) {
-    await mouse('mousePressed', clickCount);
-    await mouse('mouseReleased', clickCount);
-  }
+  await doubleClick(page, at);
   await waitFor('the word selected', () =>
     page.evaluate(`[...document.querySelectorAll('.docEditor .docSelection .docWord')].map((w) => w.textContent.trim()).join(' ') === ${JSON.stringify(CUT_WORD)}`));
   await pressKey(page, 'Delete', 'Delete', 46);

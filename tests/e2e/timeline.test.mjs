@@ -28,7 +28,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { press, startDesktop, waitFor } from './desktop.mjs';
+import { doubleClick, press, startDesktop, waitFor } from './desktop.mjs';
 import { readPng } from './pixels.mjs';
 import { timelineDriver, writeTimelineProjects } from './timeline_fixtures.mjs';
 
@@ -368,10 +368,7 @@ test('clips are copied, cut and pasted, grouped and ungrouped, and a gap is resi
   await mouse('mouseReleased', onSlab.x, onSlab.y, 0);
   await waitFor('a click on the slab selects the whole group', async () => (await selectedIds()) === 'c1 c2');
   // A double-click opens the group: a thin frame stays and each member is selected on its own.
-  for (const clickCount of [1, 2]) {
-    await page.client.Input.dispatchMouseEvent({ type: 'mousePressed', ...onSlab, button: 'left', buttons: 1, clickCount });
-    await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', ...onSlab, button: 'left', buttons: 0, clickCount });
-  }
+  await doubleClick(page, onSlab);
   await waitFor('the group open, drawn as a frame', async () => {
     const now = await slab();
     return now.slab === null && now.frame === 'single' && now.closed === 0;

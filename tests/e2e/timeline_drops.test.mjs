@@ -20,7 +20,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { press, pressSteady, startDesktop, waitFor } from './desktop.mjs';
+import { doubleClick, press, pressSteady, startDesktop, waitFor } from './desktop.mjs';
 import { timelineDriver, writeTimelineProjects } from './timeline_fixtures.mjs';
 
 let desktop;
@@ -126,10 +126,7 @@ test('a dissolve shows as blocks at the join, is selected and shown in the inspe
   });
   assert.equal(await selectedIds(), '', 'selecting the transition drops the clip selection');
   // A double-click selects it and opens it in the inspector.
-  for (const clickCount of [1, 2]) {
-    await page.client.Input.dispatchMouseEvent({ type: 'mousePressed', ...onBlock, button: 'left', buttons: 1, clickCount });
-    await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', ...onBlock, button: 'left', buttons: 0, clickCount });
-  }
+  await doubleClick(page, onBlock);
   await waitFor('the inspector showing the dissolve', () =>
     page.evaluate(`[...document.querySelectorAll('.inspectorPanel .inspectorNote')].some((n) => n.textContent.includes('moves into'))`),
   );

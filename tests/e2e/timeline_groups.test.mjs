@@ -16,7 +16,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { press, startDesktop, waitFor } from './desktop.mjs';
+import { doubleClick, press, startDesktop, waitFor } from './desktop.mjs';
 import { timelineDriver, writeTimelineProjects } from './timeline_fixtures.mjs';
 
 let desktop;
@@ -78,10 +78,7 @@ test('a group is picked whole by a rubber band and dragged whole by its slab; op
 
   // Opened by a double-click, its first member drags alone to the end and stays in the group.
   const openGroupBy = async (slabPoint) => {
-    for (const clickCount of [1, 2]) {
-      await page.client.Input.dispatchMouseEvent({ type: 'mousePressed', ...slabPoint, button: 'left', buttons: 1, clickCount });
-      await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', ...slabPoint, button: 'left', buttons: 0, clickCount });
-    }
+    await doubleClick(page, slabPoint);
     await waitFor('the group open', () => page.evaluate(`document.querySelector('.timelineGroupFrame') !== null && document.querySelector('${slabSelector}') === null`));
   };
   await openGroupBy(await pointOn(slabSelector));

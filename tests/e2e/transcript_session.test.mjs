@@ -19,6 +19,7 @@ import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
 import {
+  doubleClick,
   dragAcross,
   newProjectWithMedia,
   press as pressIn,
@@ -95,12 +96,7 @@ async function selectWords(ids, cut) {
   const first = await wordBox(ids[0], cut);
   if (ids.length === 1) {
     const at = { x: (first.left + first.right) / 2, y: first.y };
-    const mouse = (type, clickCount) => page.client.Input.dispatchMouseEvent({ type, ...at, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount });
-    await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', ...at, button: 'none', buttons: 0 });
-    for (const clickCount of [1, 2]) {
-      await mouse('mousePressed', clickCount);
-      await mouse('mouseReleased', clickCount);
-    }
+    await doubleClick(page, at);
   } else {
     const last = await wordBox(ids.at(-1), cut);
     await dragAcross(page, { x: first.left + 1, y: first.y }, { x: last.right - 1, y: last.y }, 6);

@@ -17,7 +17,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { openFromHome, press, seekTo, sleep, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { doubleClick, openFromHome, press, seekTo, sleep, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 import { decodedSound, exportFromHome, previewSound, toneLevel } from './export_fixtures.mjs';
 import { readPng, stagePixel } from './pixels.mjs';
 import { startSoundPreview } from './preview_fixtures.mjs';
@@ -102,11 +102,7 @@ const readProject = (id) => JSON.parse(readFileSync(path.join(projectsDir, `${id
 async function openTransition(clipId, edge) {
   const block = `.timelineClipCard[data-lane="video"][data-clip-id="${clipId}"] .timelineTransitionBlock[data-edge="${edge}"]`;
   const at = await uncoveredPoint(page, block, 4);
-  await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', ...at, button: 'none', buttons: 0 });
-  for (const clickCount of [1, 2]) {
-    await page.client.Input.dispatchMouseEvent({ type: 'mousePressed', ...at, button: 'left', buttons: 1, clickCount });
-    await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', ...at, button: 'left', buttons: 0, clickCount });
-  }
+  await doubleClick(page, at);
   await waitFor(`the inspector showing the transition of ${clipId}`, () => page.evaluate(`document.querySelector('.inspectorPanel [data-transition="${clipId}"]') !== null`));
 }
 
