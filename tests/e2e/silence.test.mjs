@@ -9,7 +9,9 @@
 // assistant's silence tools, through the real tool server, show the panel, list the silences it
 // lists and remove them as one step of the user's history; without the application they say so.
 // A camera whose voice is on its second microphone is placed as its picture over a clip of each
-// stream: the panel hears the streams, and Remove cuts the picture and both streams alike.
+// stream: the panel hears the streams, and Remove cuts the picture and both streams alike; the
+// transcript's long word gaps, found in that voice by the word-gap bar and the assistant's word_gaps,
+// are cut from the picture and both streams alike too.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -25,6 +27,7 @@ import {
   pressKey,
   pressShown,
   projectFolders,
+  showTranscriptView,
   startDesktop,
   waitFor,
 } from './desktop.mjs';
@@ -434,24 +437,62 @@ test('the assistant\'s silence tools find what the panel lists and remove it as 
   assert.equal(JSON.stringify(readProject().transcript.clips), opened);
 });
 
+const streamOf = (doc, sourceId) => doc.sources.find((s) => s.id === sourceId)?.info.audioStreamIndex;
+
+/**
+ * A new project, from an empty data folder, of a camera file whose first microphone was off and
+ * whose second holds the footage's voice, placed as its picture over a clip of each stream.
+ */
+async function placeCamera(own) {
+  const folders = projectFolders(own);
+  const camera = path.join(folders.mediaDir, 'camera.mkv');
+  execFileSync('ffmpeg', [
+    '-v', 'error', '-f', 'lavfi', '-i', `testsrc2=s=320x180:r=${FPS}`, '-f', 'lavfi', '-i', 'anullsrc=r=48000:cl=stereo',
+    '-i', path.join(path.dirname(footage.video), 'pauses.wav'), '-map', '0:v', '-map', '1:a', '-map', '2:a',
+    '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'flac', '-t', String(footage.duration), camera,
+  ]);
+  const ownApp = await own.launch();
+  const ownPage = await own.connect(ownApp.port);
+  const { projectFile: file, placed } = await newProjectWithMedia({ desktop: own, app: ownApp, page: ownPage }, folders.projectsDir, camera);
+  assert.equal(placed.clips[0].audioEnabled, false, 'the picture plays its own sound');
+  assert.deepEqual(placed.liftedClips.map((c) => streamOf(placed, c.sourceId)).sort(), [1, 2]);
+  return { camera, file, ownPage };
+}
+
+/**
+ * Holds a cut camera against the truth: each stream's clips are the picture's pieces under them, so
+ * the voice stays with its picture; the export lasts the edit and says each phrase whole where the
+ * edit puts it. Returns the export.
+ */
+async function assertCameraEdit(ownPage, doc, what) {
+  let start = doc.headGapSec ?? 0;
+  const pieces = doc.clips.map((c) => {
+    const piece = [c.in, c.out, start];
+    start += c.out - c.in;
+    return piece;
+  });
+  assert.ok(doc.clips.every((c) => c.audioEnabled === false), `${what}: a piece of the picture plays its own sound`);
+  for (const stream of [1, 2]) {
+    const clips = doc.liftedClips.filter((c) => streamOf(doc, c.sourceId) === stream).sort((a, b) => a.connectStartSec - b.connectStartSec);
+    const same = clips.length === pieces.length && clips.every((c, i) => pieces[i].every((x, k) => Math.abs([c.in, c.out, c.connectStartSec][k] - x) < 1e-6));
+    assert.ok(same, `${what}: stream ${stream} plays ${JSON.stringify(clips.map((c) => [c.in, c.out, c.connectStartSec]))} under the picture's ${JSON.stringify(pieces)}`);
+  }
+  const exported = await exportFromEditor(ownPage, { timeoutMs: 180_000 });
+  const length = start - (doc.headGapSec ?? 0);
+  const probed = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,duration', '-of', 'json', exported], { encoding: 'utf8' }));
+  for (const stream of probed.streams) {
+    assert.ok(Math.abs(Number(stream.duration) - length) <= 2 * FRAME, `${what}: the export's ${stream.codec_type} lasts ${stream.duration} s for ${length} s`);
+  }
+  assertExportSound(exported, doc);
+  return exported;
+}
+
 test('a camera whose voice is on its second microphone: the panel lists the pauses of that voice, and Remove cuts the picture and both streams alike', async () => {
   // A desktop of its own, from an empty data folder: the camera's first microphone was off, the
   // footage's voice is on its second.
   const own = await startDesktop();
   try {
-    const folders = projectFolders(own);
-    const camera = path.join(folders.mediaDir, 'camera.mkv');
-    execFileSync('ffmpeg', [
-      '-v', 'error', '-f', 'lavfi', '-i', `testsrc2=s=320x180:r=${FPS}`, '-f', 'lavfi', '-i', 'anullsrc=r=48000:cl=stereo',
-      '-i', path.join(path.dirname(footage.video), 'pauses.wav'), '-map', '0:v', '-map', '1:a', '-map', '2:a',
-      '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'flac', '-t', String(footage.duration), camera,
-    ]);
-    const ownApp = await own.launch();
-    const ownPage = await own.connect(ownApp.port);
-    const { projectFile: file, placed } = await newProjectWithMedia({ desktop: own, app: ownApp, page: ownPage }, folders.projectsDir, camera);
-    const streamOf = (doc, sourceId) => doc.sources.find((s) => s.id === sourceId)?.info.audioStreamIndex;
-    assert.equal(placed.clips[0].audioEnabled, false, 'the picture plays its own sound');
-    assert.deepEqual(placed.liftedClips.map((c) => streamOf(placed, c.sourceId)).sort(), [1, 2]);
+    const { camera, file, ownPage } = await placeCamera(own);
 
     // The panel measures the streams by itself and lists the voice's pauses, where they are in the file.
     await pressIn(ownPage, 'the Special view', '.lq-activity-left .lq-activity-button', 'Special');
@@ -490,28 +531,7 @@ test('a camera whose voice is on its second microphone: the panel lists the paus
       return now.clips.length > 1 && now;
     }, 15_000);
     assertCut(doc, expected, DEFAULTS, 'removing the camera\'s silences');
-    let start = doc.headGapSec ?? 0;
-    const pieces = doc.clips.map((c) => {
-      const piece = [c.in, c.out, start];
-      start += c.out - c.in;
-      return piece;
-    });
-    assert.ok(doc.clips.every((c) => c.audioEnabled === false), 'a piece of the picture plays its own sound');
-    for (const stream of [1, 2]) {
-      const clips = doc.liftedClips.filter((c) => streamOf(doc, c.sourceId) === stream).sort((a, b) => a.connectStartSec - b.connectStartSec);
-      const same = clips.length === pieces.length && clips.every((c, i) => pieces[i].every((x, k) => Math.abs([c.in, c.out, c.connectStartSec][k] - x) < 1e-6));
-      assert.ok(same, `stream ${stream} plays ${JSON.stringify(clips.map((c) => [c.in, c.out, c.connectStartSec]))} under the picture's ${JSON.stringify(pieces)}`);
-    }
-
-    // The export lasts the edit, says each phrase whole where the edit puts it, and is heard saying
-    // all the footage says.
-    const exported = await exportFromEditor(ownPage, { timeoutMs: 180_000 });
-    const length = start - (doc.headGapSec ?? 0);
-    const probed = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,duration', '-of', 'json', exported], { encoding: 'utf8' }));
-    for (const stream of probed.streams) {
-      assert.ok(Math.abs(Number(stream.duration) - length) <= 2 * FRAME, `the export's ${stream.codec_type} lasts ${stream.duration} s for ${length} s`);
-    }
-    assertExportSound(exported, doc);
+    const exported = await assertCameraEdit(ownPage, doc, 'removing the camera\'s silences');
     const heard = (file, stream) => {
       const wav = path.join(mkdtempSync(path.join(own.root, 'heard-')), 'sound.wav');
       execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', `0:a:${stream}`, '-ac', '1', '-ar', '16000', '-c:a', 'pcm_s16le', wav]);
@@ -521,6 +541,78 @@ test('a camera whose voice is on its second microphone: the panel lists the paus
     assert.ok(inFootage >= PHRASES.join(' ').split(' ').length / 2, `the footage's voice is hardly recognised: ${inFootage} words`);
     const inExport = heard(exported, 0);
     assert.ok(inExport >= inFootage - 1, `the export is heard saying ${inExport} words, the footage ${inFootage}`);
+  } finally {
+    await own.stop();
+  }
+});
+
+test('a camera whose voice is on its second microphone: the transcript\'s long word gaps are found in that voice, and removing them cuts the picture and both streams alike', async () => {
+  const own = await startDesktop();
+  try {
+    const { file, ownPage } = await placeCamera(own);
+    await showTranscriptView(ownPage);
+    await pressIn(ownPage, 'Transcribe project', '.transcriptCta button[data-tx-action="start"]', 'Transcribe project');
+    // The built-in engine's setup prompt, the first time, installs the system's model.
+    const step = () =>
+      ownPage.evaluate(`document.querySelector('.docEditor .docWord') ? 'words' : document.querySelector('.lq-local-setup [data-setup-action="install"]') ? 'setup' : null`);
+    if ((await waitFor('the setup prompt or the words', step, 60_000)) === 'setup') {
+      await pressIn(ownPage, 'Download and transcribe', '.lq-local-setup [data-setup-action="install"]');
+    }
+    await waitFor('the words in the project file', () => {
+      const doc = JSON.parse(readFileSync(file, 'utf8')).transcript;
+      return doc.projectTranscript?.words?.length > 0 && doc;
+    }, 180_000);
+    const { phrases } = footage;
+    // The recogniser may hear a word in the noisy pause, which then is two short ones.
+    const between = phrases.slice(1).map((p, i) => ({ after: i, from: phrases[i].end, to: p.onset }));
+    const pauses = between.filter((p) => p.after + 1 !== NOISY_PAUSE);
+    // The bar removes a pause when what goes of it, less the 0.1 s kept before a word and the 0.6 s
+    // after one, reaches its 1 s; the recogniser's word edges are a little off the true ones.
+    const KEPT = 0.7;
+    const MARGIN = 0.2;
+    const removable = (p) => p.to - p.from - KEPT;
+    const long = pauses.filter((p) => removable(p) >= 1 + MARGIN);
+
+    // The assistant's word_gaps, through the real tool server, finds each of those pauses, every
+    // stretch it offers inside a pause of the footage.
+    const assistant = await connectAssistant(own, path.join(own.appDataDir, 'mcp', 'lumenquill-agent'));
+    try {
+      const answer = await assistant.callTool({ name: 'remove_word_gaps', arguments: { projectId: JSON.parse(readFileSync(file, 'utf8')).id, thresholdSec: 1 } });
+      assert.notEqual(answer.isError, true, text(answer));
+      const preview = toolJson(answer);
+      const quiet = [{ from: 0, to: phrases[0].onset }, ...between, { from: phrases.at(-1).end, to: footage.duration }];
+      for (const range of preview.ranges) {
+        assert.ok(quiet.some((q) => range.timeline.start >= q.from - 0.05 && range.timeline.end <= q.to + 0.05), `word_gaps offers ${JSON.stringify(range)}, which is not in a pause of ${JSON.stringify(quiet)}`);
+      }
+      for (const pause of long) {
+        assert.ok(preview.ranges.some((r) => r.timeline.start < pause.to && r.timeline.end > pause.from), `word_gaps misses the pause ${JSON.stringify(pause)}: ${JSON.stringify(preview)}`);
+      }
+    } finally {
+      await assistant.close();
+    }
+
+    // The word-gap bar counts the gaps of that voice, and its button removes them in one step.
+    await pressIn(ownPage, 'Remove word gaps', '.transcriptToolbar button', '⏱ Remove word gaps');
+    const count = await waitFor('the counted gaps', async () => {
+      const status = await ownPage.evaluate(`document.querySelector('#silence-panel .silenceBar__status')?.textContent ?? ''`);
+      return /^(\d+) word gaps? found$/.exec(status)?.[1];
+    }, 15_000).catch(async (error) => {
+      throw new Error(`${error.message}: ${await ownPage.evaluate(`document.querySelector('#silence-panel')?.textContent`)}`);
+    });
+    assert.ok(Number(count) >= long.length, `the bar finds ${count} word gaps, the footage has ${long.length} pauses that go: ${JSON.stringify(pauses)}`);
+    await pressShown(ownPage, `Remove ${count} word gaps`, '#silence-panel [data-word-gap-remove]');
+    const doc = await waitFor('the cut in the project file', () => {
+      const now = JSON.parse(readFileSync(file, 'utf8')).transcript;
+      return now.clips.length > 1 && now;
+    }, 15_000);
+    // Each of those pauses is heard down to about the audio kept around its words, each too short
+    // to go whole.
+    for (const pause of pauses) {
+      const [was, now] = [pause.to - pause.from, exportTime(doc, pause.to) - exportTime(doc, pause.from)];
+      if (long.includes(pause)) assert.ok(now <= KEPT + MARGIN, `the ${was.toFixed(2)} s pause after phrase ${pause.after} still lasts ${now.toFixed(2)} s`);
+      if (removable(pause) < 1 - MARGIN) assert.ok(Math.abs(now - was) <= FRAME, `the ${was.toFixed(2)} s pause after phrase ${pause.after} lasts ${now.toFixed(2)} s`);
+    }
+    await assertCameraEdit(ownPage, doc, 'removing the camera\'s word gaps');
   } finally {
     await own.stop();
   }

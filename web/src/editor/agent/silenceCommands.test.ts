@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { FfmpegRunner } from '../../media/ffmpegRunner';
-import type { ProjectClip } from '../../project/model/clips';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import type { SilenceGroup } from '../workspace/silence/useSilenceTool';
 import type { EditHistory } from '../workspace/useEditHistory';
@@ -67,16 +67,16 @@ describe('long word gaps', () => {
 });
 
 /** An edit history that keeps a stack of storylines, as far as the commands use it. */
-function historyOf(clips: ProjectClip[]) {
-  const stack = [clips];
+function historyOf(clips: ProjectClip[], liftedClips: LiftedClip[] = []) {
+  const stack = [{ clips, liftedClips }];
   let pos = 0;
   const edit = {
     get tip() {
-      return { clips: stack[pos]!, liftedClips: [], headGapSec: 0 };
+      return { ...stack[pos]!, headGapSec: 0 };
     },
     showUndoable: () => undefined,
-    applyClips: ({ clips: next }: { clips: ProjectClip[] }) => {
-      stack.splice(pos + 1, stack.length, next);
+    applyClips: ({ clips: next, lifted }: { clips: ProjectClip[]; lifted?: LiftedClip[] }) => {
+      stack.splice(pos + 1, stack.length, { clips: next, liftedClips: lifted ?? stack[pos]!.liftedClips });
       pos += 1;
     },
     undo: () => {
@@ -92,12 +92,13 @@ const source = { id: 's1', sourcePath: '/media/talk.wav', proxyPath: '/media/tal
 
 describe('word gap removal', () => {
   const words = [word('a', 0.5, 1), word('b', 4, 4.5), word('c', 5, 5.5)];
-  const setup = (busy = false) => {
-    const history = historyOf([clip('c1', 0, 10)]);
+  const setup = (busy = false, camera?: { sources: ProjectSource[]; lifted: LiftedClip[]; spoken: LiftedClip }) => {
+    const history = historyOf([{ ...clip('c1', 0, 10), ...(camera ? { audioEnabled: false } : {}) }], camera?.lifted);
+    const [clipId, sourceId] = camera ? [camera.spoken.id, camera.spoken.sourceId] : ['c1', 's1'];
     const document = {
-      words,
+      words: words.map((w) => ({ ...w, sourceId })),
       mask: [true, true, true],
-      clipSpans: [{ clipId: 'c1', clipIndex: 0, sourceId: 's1', in: 0, out: 10, wordStart: 0, wordEnd: 3, timelineStart: 0, duration: 10, transcribed: true, windowFinal: false }],
+      clipSpans: [{ clipId, clipIndex: 0, sourceId, in: 0, out: 10, wordStart: 0, wordEnd: 3, timelineStart: 0, duration: 10, transcribed: true, windowFinal: false }],
     };
     const commands = silenceCommands({
       inputs: () => ({
@@ -106,7 +107,7 @@ describe('word gap removal', () => {
         silence: {} as SilenceGroup,
         wordPadding: { autoTrimThresholdSec: 1, padInSec: 0.1, padOutSec: 0.2 },
         transcript: { speechDocument: document as never },
-        sources: [source],
+        sources: camera?.sources ?? [source],
       }),
       entryNow: history.entryNow,
       committed: async (before) => history.entryNow() !== before,
@@ -129,6 +130,32 @@ describe('word gap removal', () => {
     expect(length(history.edit.tip.clips)).toBeCloseTo(10 - 2.68, 6);
     history.edit.undo();
     expect(history.edit.tip.clips.map((c) => [c.in, c.out])).toEqual([[0, 10]]);
+  });
+
+  // A camera placed as its picture (sound off) over a clip of each microphone, the words on the
+  // second: the pause goes from the picture and both streams, which stay under its pieces.
+  it('cuts a camera\'s picture and the stream clips under it alike, as one step', async () => {
+    const stream = (id: string, sourceId: string) => ({ ...clip(id, 0, 10), sourceId, videoEnabled: false, connectStartSec: 0, videoTrack: 1 }) as LiftedClip;
+    const lifted = [stream('l1', 's1-audio-1'), stream('l2', 's1-audio-2')];
+    const sources = [source, ...['s1-audio-1', 's1-audio-2'].map((id) => ({ ...source, id, audioStreamOf: 's1' }))];
+    const { history, run } = setup(false, { sources, lifted, spoken: lifted[1]! });
+    expect(await run({ thresholdSec: 2, apply: true })).toEqual({ ok: true, message: 'Removed word gaps.', data: { applied: true, changed: true } });
+    const { clips, liftedClips } = history.edit.tip;
+    const pieces = clips.map((c) => [c.in, c.out]);
+    expect(pieces).toEqual([
+      [0, 1.2],
+      [3.88, 10],
+    ]);
+    expect(clips.every((c) => c.audioEnabled === false)).toBe(true);
+    for (const id of ['s1-audio-1', 's1-audio-2']) {
+      const mine = liftedClips.filter((l) => l.sourceId === id).sort((a, b) => a.connectStartSec - b.connectStartSec);
+      expect(mine.map((l) => [l.in, l.out, Number(l.connectStartSec.toFixed(6))])).toEqual([
+        [0, 1.2, 0],
+        [3.88, 10, 1.2],
+      ]);
+    }
+    history.edit.undo();
+    expect(history.edit.tip.liftedClips).toBe(lifted);
   });
 
   it('answers when no gap reaches the threshold, and refuses to apply while the editor is busy', async () => {

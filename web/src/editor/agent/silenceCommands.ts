@@ -10,6 +10,7 @@ import { lastComponent } from '../../project/model/paths';
 import { mergeContinuousClips } from '../clip_ops/joins';
 import { exportSession } from '../export/exportSession';
 import { editorPanels } from '../workspace/layoutModel';
+import { followHeardStreams, heardSound } from '../workspace/silence/heardSound';
 import { silenceStatusReport } from '../workspace/silence/silenceState';
 import { wordGapRemoval } from '../workspace/silence/wordGaps';
 import type { SilenceGroup } from '../workspace/silence/useSilenceTool';
@@ -139,9 +140,13 @@ export function silenceCommands(runner: SilenceRunner) {
       };
     const threshold = args.thresholdSec as number;
     const rateOf = (id: string) => sources.find((s) => s.id === id)?.info.frameRate;
-    const { clips, liftedClips } = edit.tip;
+    const { clips, liftedClips, headGapSec } = edit.tip;
     const padding = { padIn: wordPadding.padInSec, padOut: wordPadding.padOutSec };
-    const { offers, result } = wordGapRemoval(document, longWordGaps(document, threshold), padding, clips, rateOf, liftedClips.map((c) => c.id));
+    // The gaps are cut as the word-gap bar cuts them: from the storyline as heard, the streams of a
+    // camera placed under its picture following the picture's pieces.
+    const heard = heardSound(sources[0], sources, clips, liftedClips, headGapSec);
+    const gaps = longWordGaps(document, threshold);
+    const { offers, result } = wordGapRemoval(document, gaps, padding, heard.clips, rateOf, liftedClips.map((c) => c.id), heard.under);
     if (args.apply !== true) {
       const previews = offers.flatMap((r) => r.preview);
       return {
@@ -159,7 +164,8 @@ export function silenceCommands(runner: SilenceRunner) {
     if (result.noop) return { ok: true, message: `No word gaps of ${threshold}s or more to remove.`, data: { applied: true, changed: false } };
     const before = runner.entryNow();
     edit.showUndoable(`Removed ${result.appliedRanges.length} word gap${plural(result.appliedRanges.length)}`);
-    edit.applyClips({ clips: mergeContinuousClips(result.clips) });
+    const followed = followHeardStreams(heard, clips, liftedClips, result.clips, headGapSec);
+    edit.applyClips({ clips: mergeContinuousClips(followed.clips), ...(heard.under.size > 0 ? { lifted: followed.lifted } : {}) });
     const changed = await runner.committed(before);
     return { ok: true, message: changed ? 'Removed word gaps.' : 'Nothing changed.', data: { applied: true, changed } };
   };

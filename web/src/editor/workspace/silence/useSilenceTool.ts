@@ -97,8 +97,12 @@ export interface SilenceToolInput {
 
 const paddingOf = (settings: SilencePrefs) => ({ padIn: settings.padInSec, padOut: settings.padOutSec });
 
-/** The gaps of a transcript at a threshold and what removing them cuts. */
-function wordGapCut(input: Pick<SilenceToolInput, 'speechDocument' | 'trimmedGapIds' | 'wordGapSettings' | 'sources' | 'clips' | 'liftedClips'>, thresholdSec: number) {
+/** The gaps of a transcript at a threshold and what removing them cuts from the storyline as heard. */
+function wordGapCut(
+  input: Pick<SilenceToolInput, 'speechDocument' | 'trimmedGapIds' | 'wordGapSettings' | 'sources' | 'liftedClips'>,
+  heard: HeardSound,
+  thresholdSec: number,
+) {
   const document = input.speechDocument;
   if (!document || document.words.length === 0) return null;
   const info = (id: string) => input.sources.find((s) => s.id === id)?.info;
@@ -109,7 +113,8 @@ function wordGapCut(input: Pick<SilenceToolInput, 'speechDocument' | 'trimmedGap
   });
   const trimmed = trimmedGapIndexes(document.words, input.trimmedGapIds);
   const all = [...new Set([...gaps, ...trimmed])].sort((a, b) => a - b);
-  return { gaps, ...wordGapRemoval(document, all, padding, input.clips, (id) => info(id)?.frameRate, input.liftedClips.map((c) => c.id)) };
+  const ids = input.liftedClips.map((c) => c.id);
+  return { gaps, ...wordGapRemoval(document, all, padding, heard.clips, (id) => info(id)?.frameRate, ids, heard.under) };
 }
 
 const NO_DETECTION: Detection = { ranges: [], blips: [] };
@@ -169,15 +174,15 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
   const gapOffers = useMemo(
     () =>
       gapBarOpen
-        ? (wordGapCut({ speechDocument, trimmedGapIds, wordGapSettings, sources, clips, liftedClips }, wordGapSettings.autoTrimThresholdSec)?.offers ?? [])
+        ? (wordGapCut({ speechDocument, trimmedGapIds, wordGapSettings, sources, liftedClips }, heard, wordGapSettings.autoTrimThresholdSec)?.offers ?? [])
         : [],
-    [gapBarOpen, speechDocument, trimmedGapIds, wordGapSettings, sources, clips, liftedClips],
+    [gapBarOpen, speechDocument, trimmedGapIds, wordGapSettings, sources, liftedClips, heard],
   );
   // The gaps the bar would remove are marked like silences while the bar is open.
   const gapMarksShown = gapBarOpen && gapPreviewOn;
   const gapMarks = useMemo(
-    () => (gapMarksShown ? marksOf(gapOffers.flatMap((offer) => offer.ranges), clips, headGapSec) : []),
-    [gapMarksShown, gapOffers, clips, headGapSec],
+    () => (gapMarksShown ? marksOf(gapOffers.flatMap((offer) => offer.ranges), heardClips, headGapSec) : []),
+    [gapMarksShown, gapOffers, heardClips, headGapSec],
   );
   const silenceMarks = useMemo(() => (previewOn ? marksOf(active, heardClips, headGapSec) : []), [previewOn, active, heardClips, headGapSec]);
   const overlay = useMemo(() => (gapMarks.length === 0 ? silenceMarks : [...silenceMarks, ...gapMarks]), [silenceMarks, gapMarks]);
@@ -285,8 +290,8 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
 
   const handleRemoveWordGaps = useCallback(
     (thresholdSec: number) => {
-      const { input: now } = latest.current;
-      const cut = wordGapCut(now, thresholdSec);
+      const { input: now, heard: heardNow } = latest.current;
+      const cut = wordGapCut(now, heardNow, thresholdSec);
       if (!cut) return;
       if (cut.gaps.length === 0 || cut.offers.length === 0) {
         now.showInfo(now.t('workspaceFeedback.noWordGapsAboveThreshold', { threshold: thresholdSec.toFixed(1) }));
@@ -296,14 +301,15 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
         (latestInput) => {
           // The edit may have moved on since the press: the gaps are found again in the latest one,
           // and the trimmed gaps go with the long ones, so the trim list is emptied either way.
-          const again = wordGapCut(latestInput, thresholdSec);
+          const { heard: heardThen } = latest.current;
+          const again = wordGapCut(latestInput, heardThen, thresholdSec);
           const clearTrims = latestInput.trimmedGapIds.length > 0 ? { extra: { trims: [] } } : {};
           if (!again || again.result.noop) {
             if (latestInput.trimmedGapIds.length > 0) latestInput.applyClips({ clips: latestInput.clips, ...clearTrims });
             latestInput.showInfo(latestInput.t('workspaceFeedback.noWordGapInClip'));
             return null;
           }
-          return { result: again.result, ...clearTrims };
+          return { result: again.result, heard: heardThen, ...clearTrims };
         },
         'word-gaps',
         'workspaceFeedback.wordGapCount',

@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import type { ProjectClip } from '../../../project/model/clips';
+import type { LiftedClip, ProjectClip } from '../../../project/model/clips';
+import type { ProjectSource } from '../../../project/model/sources';
 import { placeProjectWords } from '../../transcript/placement';
+import { followHeardStreams, heardSound } from './heardSound';
 import { findWordGaps, wordGapRemoval } from './wordGaps';
 
 const word = (sourceStart: number, sourceEnd: number, sourceId = 's1') => ({ id: `w${sourceStart}`, text: 'x', sourceId, sourceStart, sourceEnd });
@@ -96,5 +98,50 @@ describe('the word-gap removal', () => {
     expect(result.noop).toBe(false);
     const placed = placeProjectWords(result.clips.map((clip) => ({ clip, sourceId: clip.sourceId })), said, new Set());
     expect(placed.words.map((w) => w.id)).toEqual(said.map((w) => w.id));
+  });
+});
+
+// A camera with two microphones placed as its picture (sound off) over a clip of each stream; the
+// voice, and so the transcript's words, are on the second stream. Its pauses are cut from the
+// picture, and both streams are cut to the picture's pieces and placed under them.
+describe('the word-gap removal on a camera whose streams play under its picture', () => {
+  const sources = [
+    { id: 'cam', info: { duration: 12, hasAudio: true, frameRate: 25 } },
+    { id: 'cam-1', audioStreamOf: 'cam', info: { duration: 12, hasAudio: true } },
+    { id: 'cam-2', audioStreamOf: 'cam', info: { duration: 12, hasAudio: true } },
+  ] as ProjectSource[];
+  const picture: ProjectClip = { id: 'c1', sourceId: 'cam', in: 0, out: 12, audioEnabled: false, transcript: null, mask: null, trimmedGaps: [] };
+  const stream = (id: string, sourceId: string, fields: Partial<LiftedClip> = {}) =>
+    ({ id, sourceId, in: 0, out: 12, connectStartSec: 0, videoTrack: 1, videoEnabled: false, ...fields }) as LiftedClip;
+  const words = [word(2, 3, 'cam-2'), word(4, 5, 'cam-2'), word(8, 9, 'cam-2')];
+  const spans = [{ clipId: 'l2', clipIndex: 0, sourceId: 'cam-2', in: 0, out: 12, wordStart: 0, wordEnd: 3, timelineStart: 0, duration: 12, transcribed: true, windowFinal: false }];
+  const document = { words, mask: [true, true, true], clipSpans: spans } as never;
+  const pieces = (clips: readonly { in: number; out: number }[]) => clips.map((c) => [c.in, c.out]);
+  it.each([
+    {
+      name: 'the picture and both streams lose the same stretches',
+      lifted: [stream('l1', 'cam-1'), stream('l2', 'cam-2')],
+      picture: [[0, 3.2], [3.9, 5.2], [7.9, 12]],
+      streams: { 'cam-1': [[0, 0, 3.2], [3.9, 3.2, 4.5], [7.9, 4.5, 8.6]], 'cam-2': [[0, 0, 3.2], [3.9, 3.2, 4.5], [7.9, 4.5, 8.6]] },
+    },
+    {
+      // The voice moved away from its picture no longer plays with it: cutting the picture alone
+      // would part them, so nothing is offered.
+      name: 'streams that do not play exactly under the picture are left alone',
+      lifted: [stream('l1', 'cam-1'), stream('l2', 'cam-2', { connectStartSec: 0.5 })],
+      picture: [[0, 12]],
+      streams: { 'cam-1': [[0, 0, 12]], 'cam-2': [[0, 0.5, 12.5]] },
+    },
+  ])('$name', ({ lifted, picture: expectedPicture, streams }) => {
+    const heard = heardSound(sources[0], sources, [picture], lifted, 0);
+    const { offers, result } = wordGapRemoval(document, [0, 1], { padIn: 0.1, padOut: 0.2 }, heard.clips, () => 10, lifted.map((c) => c.id), heard.under);
+    const after = followHeardStreams(heard, [picture], lifted, result.clips, 0);
+    expect(offers.length).toBe(expectedPicture.length - 1);
+    expect(pieces(after.clips)).toEqual(expectedPicture);
+    expect(after.clips.every((c) => c.audioEnabled === false)).toBe(true);
+    for (const [sourceId, expected] of Object.entries(streams)) {
+      const mine = after.lifted.filter((l) => l.sourceId === sourceId).sort((a, b) => a.connectStartSec - b.connectStartSec);
+      expect(mine.map((l) => [l.in, l.connectStartSec, l.connectStartSec + l.out - l.in].map((x) => Number(x.toFixed(6))))).toEqual(expected);
+    }
   });
 });

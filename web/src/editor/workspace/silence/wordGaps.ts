@@ -1,11 +1,14 @@
 // Long pauses in the transcript: which word gaps reach a threshold, and what removing a set of
 // them cuts out of the storyline. The transcript's word-gap bar and the assistant's word-gap command
-// both cut through `wordGapRemoval`, so they make the same edit of the same gaps.
+// both cut through `wordGapRemoval`, so they make the same edit of the same gaps. On a camera placed
+// as its picture over a clip of each sound stream the words are the streams' words: their gaps are
+// cut from the picture, which the streams then follow (see heardSound.ts).
 
 import type { ProjectClip } from '../../../project/model/clips';
 import type { ClipSpan } from '../../../project/model/wordView';
 import { removeSourceRanges, wordGapRemovalRanges, type RangeRemoval, type WordGapRemoval } from '../../clip_ops/sourceRanges';
 import type { SpeechDocument } from '../../transcript/speechDocument';
+import type { HeardSound } from './heardSound';
 
 export interface GapPadding {
   padIn: number;
@@ -68,7 +71,11 @@ export interface WordGapCut {
   result: RangeRemoval;
 }
 
-/** What removing the given gaps does to the storyline: the gaps that land in clips, and the cut. */
+/**
+ * What removing the given gaps does to the storyline as heard (`clips` and `under` of the edit's
+ * heard sound): the gaps that land in clips, and the cut. A stream plays its file's own seconds, so
+ * a gap in a stream clip under a picture is the same stretch of the picture's file.
+ */
 export function wordGapRemoval(
   document: Pick<SpeechDocument, 'words' | 'mask' | 'clipSpans'>,
   gaps: readonly number[],
@@ -76,8 +83,14 @@ export function wordGapRemoval(
   clips: readonly ProjectClip[],
   frameRateOf: (sourceId: string) => number | undefined,
   liftedIds: readonly string[] = [],
+  under: HeardSound['under'] = new Map(),
 ): WordGapCut {
-  const removals = wordGapRemovalRanges(gaps, document.words, document.mask, document.clipSpans, padding);
+  const pictureOf = new Map<string, string>();
+  for (const clip of clips) for (const stream of under.get(clip.id) ?? []) pictureOf.set(stream.sourceId, clip.sourceId);
+  const removals = wordGapRemovalRanges(gaps, document.words, document.mask, document.clipSpans, padding).map((removal) => ({
+    ...removal,
+    ranges: removal.ranges.map((range) => ({ ...range, sourceId: pictureOf.get(range.sourceId) ?? range.sourceId })),
+  }));
   const result = removeSourceRanges(clips, removals.flatMap((r) => r.ranges), frameRateOf, liftedIds);
   const landed = new Set(result.appliedRanges);
   return { offers: removals.filter((r) => r.ranges.some((range) => landed.has(range))), result };
