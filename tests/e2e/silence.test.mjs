@@ -558,7 +558,7 @@ test('a camera whose voice is on its second microphone: the transcript\'s long w
     if ((await waitFor('the setup prompt or the words', step, 60_000)) === 'setup') {
       await pressIn(ownPage, 'Download and transcribe', '.lq-local-setup [data-setup-action="install"]');
     }
-    await waitFor('the words in the project file', () => {
+    const uncut = await waitFor('the words in the project file', () => {
       const doc = JSON.parse(readFileSync(file, 'utf8')).transcript;
       return doc.projectTranscript?.words?.length > 0 && doc;
     }, 180_000);
@@ -612,6 +612,17 @@ test('a camera whose voice is on its second microphone: the transcript\'s long w
       if (long.includes(pause)) assert.ok(now <= KEPT + MARGIN, `the ${was.toFixed(2)} s pause after phrase ${pause.after} still lasts ${now.toFixed(2)} s`);
       if (removable(pause) < 1 - MARGIN) assert.ok(Math.abs(now - was) <= FRAME, `the ${was.toFixed(2)} s pause after phrase ${pause.after} lasts ${now.toFixed(2)} s`);
     }
+    // One undo gives the picture and both streams back whole, and redo cuts them again.
+    const layout = (state) => [...state.clips, ...state.liftedClips].map((c) => [c.sourceId, c.in, c.out, c.connectStartSec ?? 0, c.audioEnabled]).sort();
+    const saved = (what, check) =>
+      waitFor(what, () => {
+        const now = JSON.parse(readFileSync(file, 'utf8')).transcript;
+        return check(now) && now;
+      }, 15_000);
+    await pressKey(ownPage, 'z', 'KeyZ', 90, 2);
+    assert.deepEqual(layout(await saved('the undo in the project file', (now) => now.clips.length === 1)), layout(uncut));
+    await pressKey(ownPage, 'z', 'KeyZ', 90, 2 | 8);
+    assert.deepEqual(layout(await saved('the redo in the project file', (now) => now.clips.length > 1)), layout(doc));
     await assertCameraEdit(ownPage, doc, 'removing the camera\'s word gaps');
   } finally {
     await own.stop();
