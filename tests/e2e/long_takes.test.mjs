@@ -17,7 +17,7 @@ import { after, before, test } from 'node:test';
 
 import { answerFileDialog, centreOf, dragAcross, invokeIn, newProjectWithMedia, press, pressKey, projectFolders, showTranscriptView, startDesktop, transcriptWordBox, waitFor } from './desktop.mjs';
 import { closeExportDialog, exportFromEditor } from './export_fixtures.mjs';
-import { SENTENCES, alignWords, pocketsphinxContinuous, removedStretches, renderPhrases, savedTranscriptionParts, scriptWords, wordErrors } from './speech_fixtures.mjs';
+import { SENTENCES, alignWords, pocketsphinxContinuous, removedStretches, renderPhrases, savedTranscriptionParts, scriptWords, speechWorkers, wordErrors } from './speech_fixtures.mjs';
 
 // Talk with pauses too short to cut in, then pauses of every length up to eight seconds.
 const TALK = [...SENTENCES, ...SENTENCES, ...SENTENCES, ...SENTENCES];
@@ -43,13 +43,7 @@ const copiedWords = (copies, shift = 0) =>
   Array.from({ length: copies }, (_, k) => block.words.map((word) => ({ ...word, start: word.start + shift + k * block.duration, end: word.end + shift + k * block.duration, copy: k }))).flat();
 
 const savedParts = () => savedTranscriptionParts(desktop);
-/** Process ids of this desktop's speech workers. */
-const workers = () =>
-  execFileSync('ps', ['-eo', 'pid=,args='])
-    .toString()
-    .split('\n')
-    .filter((line) => line.includes('offline-speech-host') && line.includes(desktop.root))
-    .map((line) => Number(line.trim().split(/\s+/)[0]));
+const workers = () => speechWorkers(desktop);
 const readProject = (file) => JSON.parse(readFileSync(file, 'utf8')).transcript;
 const runStatus = () => page.evaluate(`document.querySelector('[data-tx-status]')?.textContent ?? null`);
 const runError = () => page.evaluate(`document.querySelector('[data-tx-error]')?.textContent ?? null`);

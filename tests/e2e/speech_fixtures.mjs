@@ -415,6 +415,15 @@ if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.ar
   }
 }
 
+/** Process ids of the speech workers the application of `desktop` runs. */
+export function speechWorkers(desktop) {
+  return execFileSync('ps', ['-eo', 'pid=,args='])
+    .toString()
+    .split('\n')
+    .filter((line) => line.includes('offline-speech-host') && line.includes(desktop.root))
+    .map((line) => Number(line.trim().split(/\s+/)[0]));
+}
+
 /**
  * The parts of transcription runs the application of `desktop` has saved to take up again after a
  * crash (files named by the run and the part), each with its modification time.

@@ -11,7 +11,6 @@
 // Transcribe new parts.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -36,7 +35,7 @@ import {
   waitFor,
   writeProjectFile,
 } from './desktop.mjs';
-import { SENTENCES, alignWords, renderPhrases, savedTranscriptionParts } from './speech_fixtures.mjs';
+import { SENTENCES, alignWords, renderPhrases, savedTranscriptionParts, speechWorkers } from './speech_fixtures.mjs';
 
 // About two minutes of speech: five parts of the built-in engine, each a second or two of work.
 const LONG = [...SENTENCES, ...SENTENCES, ...SENTENCES, ...SENTENCES];
@@ -63,13 +62,7 @@ const scratchFiles = () => {
   const work = path.join(desktop.cacheHome, APP_ID, 'work');
   return existsSync(work) ? readdirSync(work).filter((name) => /\.(kept|chunk\d+)\./.test(name)) : [];
 };
-/** Process ids of this desktop's speech workers. */
-const workers = () =>
-  execFileSync('ps', ['-eo', 'pid=,args='])
-    .toString()
-    .split('\n')
-    .filter((line) => line.includes('offline-speech-host') && line.includes(desktop.root))
-    .map((line) => Number(line.trim().split(/\s+/)[0]));
+const workers = () => speechWorkers(desktop);
 const runStatus = () => page.evaluate(`document.querySelector('[data-tx-status]')?.textContent ?? null`);
 const runError = () => page.evaluate(`document.querySelector('[data-tx-error]')?.textContent ?? null`);
 /** The texts of the notices on screen (not those leaving), with their tones. */
