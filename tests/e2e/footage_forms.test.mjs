@@ -235,6 +235,16 @@ function assertWordTimes(words, what, file, stream = 0) {
   return found;
 }
 
+/** "Duplicate clip" from the menu of the timeline's clip `clipId`; the saved body once it holds `clips` storyline clips. */
+async function duplicateFromMenu(timeline, read, clipId, clips) {
+  await timeline.openMenuOf(clipId);
+  await timeline.choose('Duplicate clip');
+  return waitFor('the duplicate in the project file', () => {
+    const doc = read();
+    return doc.clips.length === clips && doc;
+  }, 15_000);
+}
+
 /** Cuts the transcript's word `text` by a double click on it and Delete; the saved body after the cut. */
 async function cutWord(read, doc, text) {
   const index = doc.projectTranscript.words.findIndex((w) => w.text.toLowerCase().includes(text));
@@ -384,12 +394,7 @@ test('an MKV\'s picture duplicated from its menu: the copy plays each stream und
   const { read, placed } = await newProjectWith(forms.mkv);
   assertStreamClips(placed);
   const timeline = timelineDriver(page);
-  await timeline.openMenuOf(placed.clips[0].id);
-  await timeline.choose('Duplicate clip');
-  const doubled = await waitFor('the duplicate in the project file', () => {
-    const doc = read();
-    return doc.clips.length === 2 && doc;
-  }, 15_000);
+  const doubled = await duplicateFromMenu(timeline, read, placed.clips[0].id, 2);
   const length = placed.clips[0].out - placed.clips[0].in;
   assertStreamsUnderCopy(doubled, length);
   const { file } = await exportEdit(doubled, 'the duplicated MKV export');
@@ -421,12 +426,7 @@ test('the second piece of an MKV\'s split picture duplicated from its menu: the 
     return doc.clips.length === 2 && doc;
   }, 15_000);
   assert.equal(split.liftedClips.length, 2, JSON.stringify(split.liftedClips));
-  await timeline.openMenuOf(split.clips[1].id);
-  await timeline.choose('Duplicate clip');
-  const doubled = await waitFor('the duplicate in the project file', () => {
-    const doc = read();
-    return doc.clips.length === 3 && doc;
-  }, 15_000);
+  const doubled = await duplicateFromMenu(timeline, read, split.clips[1].id, 3);
   const piece = split.clips[1];
   const { file } = await exportEdit(doubled, 'the export of the duplicated piece');
   // The copy's part of the export starts where the piece ends and says what the piece says, from its first word on.
