@@ -12,11 +12,13 @@
 // assistant another: Ctrl+Z takes back the assistant's step first, then the user's, Ctrl+Shift+Z
 // brings both back, and the export heard again says neither. Each edit, a file added to the media
 // pool and a cut the user made before them are on disk by the time the answer comes: the
-// application killed at once loses none.
+// application killed at once loses none. An edit made while the projects folder is read-only is
+// answered as made and not saved, with the reason, the user sees the failed save, and the next edit
+// writes both.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -760,4 +762,55 @@ test("each edit is on disk when the assistant is told it is done, the user's cut
   assert.deepEqual(reopened.clips.slice(0, 2).map((c) => [c.start, c.end]), [[0, 1], [1, reopened.clips[1].end]]);
   assert.equal(reopened.captions?.enabled, true, JSON.stringify(reopened.captions));
   assert.deepEqual((await done('get_media')).media.map((m) => m.file), ['talk.mp4', 'more.mp4']);
+});
+
+/** Makes `folder` read-only, for root too (a read-only view of it mounted over it where that can be done); answers its undoing. */
+function readOnlyFolder(folder) {
+  try {
+    execFileSync('mount', ['--bind', folder, folder], { stdio: 'ignore' });
+  } catch {
+    chmodSync(folder, 0o555);
+    return () => chmodSync(folder, 0o755);
+  }
+  try {
+    execFileSync('mount', ['-o', 'remount,bind,ro', folder, folder], { stdio: 'ignore' });
+  } catch (error) {
+    execFileSync('umount', [folder]);
+    throw error;
+  }
+  return () => execFileSync('umount', [folder]);
+}
+
+test('an edit the project file cannot take is answered as made in the open project and not saved, with the reason; the user sees the failed save, and the next edit saves both', async () => {
+  const projects = path.join(desktop.appDataDir, 'projects');
+  const savedClips = () => readJson(path.join(projects, 'talk.json')).transcript.clips.map((c) => [c.in, c.out]);
+  const { call, done } = toolsOn('talk');
+  const before = await done('get_timeline');
+  const onDisk = savedClips();
+  const [first, second] = before.clips.filter((c) => c.index !== undefined && c.end - c.start >= 0.6);
+  const middle = (clip) => Math.round((clip.start + clip.end) * 500) / 1000;
+  const notices = () => page.evaluate(`[...document.querySelectorAll('.lq-snackbar-message')].map((m) => m.textContent)`);
+  const FAILED = 'Lumenquill could not save your project. Please try again.';
+
+  const release = readOnlyFolder(projects);
+  let split;
+  try {
+    split = await call('split_at', { at: middle(first) });
+    await waitFor('the failed save shown to the user', async () => (await notices()).some((n) => n.includes(FAILED) && /read-only|permission/i.test(n)));
+  } finally {
+    release();
+  }
+  // A success: the cut is made, and an assistant that made it again would cut twice.
+  assert.notEqual(split.isError, true, text(split));
+  const reply = toolJson(split);
+  assert.equal(reply.saved, false, text(split));
+  assert.match(reply.saveError, /read-only|permission/i);
+  assert.match(reply.message, /.+ The change is made in the project open in Lumenquill, but the project could not be saved \(.*\)\. Do not make the change again\./s);
+  assert.equal((await done('get_timeline')).clips.length, before.clips.length + 1);
+  assert.deepEqual(savedClips(), onDisk);
+
+  const next = await done('split_at', { at: middle(second) });
+  assert.equal(next.saved, undefined, JSON.stringify(next));
+  assert.equal(savedClips().length, onDisk.length + 2);
+  await waitFor('the failed-save notice gone', async () => !(await notices()).some((n) => n.includes(FAILED)));
 });

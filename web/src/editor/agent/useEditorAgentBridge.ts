@@ -51,7 +51,8 @@ import { panelsOperation } from './workspacePanels';
 import { GROUP_VIEW_OPERATIONS, groupViewOperation } from './workspaceGroupView';
 import { ELEMENT_OPERATIONS, elementOperation } from './workspaceElements';
 import { PROCESSING_OPERATIONS, processingOperation } from './workspaceProcessing';
-import { fileExists } from '../../project/store/files';
+import { errorText, fileExists } from '../../project/store/files';
+import { isPlainObject } from '../../project/model/values';
 import { syncAudioOutcome } from './syncAudio';
 import { CAPTION_COMMANDS, captionCommand } from './captionCommands';
 import { CAPTION_BLOCK_COMMANDS, captionBlockCommand } from './captionBlocks';
@@ -149,6 +150,21 @@ const COMMAND_LABELS: Record<string, string> = {
   caption_breaks: 'Caption breaks',
   clip_captions: 'Captions from',
 };
+
+/**
+ * The reply of a change made in the open project whose file could not be written. It stays a
+ * success: the change is there, in the editor and its undo history, and an assistant told it failed
+ * would make it a second time. It says so and why, in words and in `saved` false.
+ */
+function unsavedReply(reply: BridgeReply, reason: string): BridgeReply {
+  const note = `The change is made in the project open in Lumenquill, but the project could not be saved (${reason}). Do not make the change again. Tell the user: Lumenquill shows that the project is not saved, and saves it with the next change or File > Save once the cause is fixed.`;
+  const data = reply.data ?? {};
+  return {
+    ...reply,
+    message: reply.message ? `${reply.message} ${note}` : note,
+    data: isPlainObject(data) ? { ...data, saved: false, saveError: reason } : data,
+  };
+}
 
 function labelOf(request: EditorRequest): string {
   if (request.command === 'hide_words') return request.args?.hidden === false ? 'Restore text' : 'Remove text, keep video';
@@ -577,7 +593,8 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
         // to the store here, so the write holds the change however late that effect runs.
         if (reply.ok && !carriesRevision(request) && (moved || latest.current.inputs.document !== documentBefore)) {
           projectStore().updateLater(projectId, latest.current.inputs.document);
-          await projectStore().flush();
+          const unsaved = await projectStore().flush().then(() => null, (error: unknown) => errorText(error));
+          if (unsaved !== null) return unsavedReply(reply, unsaved);
         }
         return reply.ok && carriesRevision(request) ? { ...reply, revision: revision() } : reply;
       } finally {
