@@ -18,6 +18,9 @@
 // removal, with the model shipped beside the worker, cuts a moving ellipse out of the test pattern
 // behind it, its matte checked frame by frame against the ellipse drawn. Normalised in the
 // inspector, a mono, a stereo and a 5.1 clip each export at the target loudness, read by ebur128.
+// From an empty data folder, a new project's folded inspector opens on the selected clip from the
+// Inspector button; a title's background padding stays put under the pointer and keys while its
+// background is off, and once on, widens the box on the preview by twice the padding added.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -25,7 +28,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, dragAcross, openMenu, openProjectCard, press, pressKey, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { centreOf, chooseMenuItem, dragAcross, newProjectWithMedia, openMenu, openProjectCard, press, pressKey, pressShown as pressShownIn, projectFolders, sleep, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 import { readPng } from './pixels.mjs';
 import { card, figureOf, inspectorDriver, isBlack, isBlue, isGrey, isRed, isSkin, launchInspector, modelDigest, near, startModelServer, writeInspectorProjects } from './inspector_fixtures.mjs';
 
@@ -592,4 +595,101 @@ test('normalising a mono, a stereo and a 5.1 clip brings each to the target as t
     return [id, Number(/I:\s+(-?[\d.]+) LUFS/.exec(run.stderr.slice(run.stderr.lastIndexOf('Summary:')))?.[1])];
   });
   assert.ok(exported.every(([, integrated]) => Math.abs(integrated + 16) <= 1), `LUFS of each clip in the export: ${JSON.stringify(exported)}`);
+});
+
+test('from an empty data folder the Inspector button opens a clip\'s settings, and a title\'s background padding moves only with its background on, widening the box on the preview', async () => {
+  const fresh = await startDesktop();
+  try {
+    const folders = projectFolders(fresh);
+    const video = path.join(folders.mediaDir, 'yellow.mp4');
+    execFileSync('ffmpeg', [
+      '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=0xe0c040:s=640x360:r=25:d=3',
+      '-f', 'lavfi', '-i', 'sine=f=440:d=3', '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', video,
+    ]);
+    const app = await fresh.launch();
+    const firstPage = await fresh.connect(app.port);
+    const { projectFile } = await newProjectWithMedia({ desktop: fresh, app, page: firstPage }, folders.projectsDir, video);
+    const saved = () => JSON.parse(readFileSync(projectFile, 'utf8')).transcript;
+    const on = (what, selector, text) => press(firstPage, what, selector, text);
+    const shown = (expression) => firstPage.evaluate(expression);
+    const tabs = () => shown(`[...document.querySelectorAll('#right-panel [role="tab"]')].map((t) => t.textContent)`);
+
+    // A new project keeps its inspector folded; the clip selected on the timeline opens in it from the Inspector button.
+    assert.equal(await shown(`document.getElementById('right-panel').hidden`), true);
+    const clip = saved().clips[0].id;
+    const { x, y } = await uncoveredPoint(firstPage, card(clip));
+    for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+      await firstPage.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+    }
+    await on('the Inspector button', '.lq-activity-right button', 'Inspector');
+    await waitFor('the clip in the inspector', async () => JSON.stringify(await tabs()) === JSON.stringify(['Video', 'Audio', 'Effects']));
+
+    // A title from the timeline's Text button, its Background section opened with the background still off.
+    await on('Text', '.timelineToolbar button[aria-label="Text"]');
+    const title = await waitFor('the title in the project file', () => saved().liftedClips?.find((c) => c.text)?.id);
+    await waitFor('the title in the inspector', async () => JSON.stringify(await tabs()) === JSON.stringify(['Text', 'Animation']));
+    await pressShownIn(firstPage, 'the Background section', '[data-inspector-section="text_background"] .inspectorSection__title', 'Background');
+    const thumb = `#inspector-textBackgroundPaddingX-${title} [role="slider"]`;
+    const paddingShown = () => shown(`Number(document.querySelector(${JSON.stringify(thumb)}).getAttribute('aria-valuenow'))`);
+    await shown(`document.querySelector(${JSON.stringify(thumb)}).scrollIntoView({ block: 'center' }), true`);
+    const nudge = async (times) => {
+      for (let k = 0; k < times; k += 1) await pressKey(firstPage, 'ArrowRight', 'ArrowRight', 39);
+    };
+    const from = await waitFor('the padding thumb', () => centreOf(firstPage, thumb));
+    await on('the padding thumb', thumb);
+    await nudge(3);
+    await dragAcross(firstPage, from, { x: from.x + 40, y: from.y }, 10);
+    assert.equal(await paddingShown(), 40, 'the padding of a switched-off background moved');
+
+    // Switched on, it is saved alone: nothing of the attempts above reached the title.
+    await on('the Background switch', '[data-inspector-section="text_background"] input[role="switch"]');
+    const switched = await waitFor('the background in the project file', () => saved().liftedClips.find((c) => c.id === title).text.background === true && saved());
+    assert.equal(switched.liftedClips.find((c) => c.id === title).text.backgroundPaddingX, undefined);
+
+    // The box across the preview's middle row, in stage pixels: from the first dark pixel after the
+    // yellow picture on the left to the last one before it on the right (the stage's own edges may
+    // show the dark panel around it).
+    const boxWidth = async () => {
+      const stage = await shown(`(() => { const r = document.querySelector('.lq-preview-stage').getBoundingClientRect(); return { x: r.left, y: r.top + r.height / 2, width: r.width }; })()`);
+      const shot = await firstPage.client.Page.captureScreenshot({ format: 'png', clip: { x: stage.x, y: stage.y, width: stage.width, height: 1, scale: 1 } });
+      const row = readPng(Buffer.from(shot.data, 'base64'));
+      const kinds = Array.from({ length: row.width }, (_, i) => {
+        const p = row.at((i + 0.5) / row.width, 0);
+        return p.r + p.g + p.b < 240 ? 'dark' : p.r > 180 && p.g > 150 && p.b < 110 ? 'yellow' : 'other';
+      });
+      const left = kinds.findIndex((k, i) => k === 'dark' && kinds.slice(0, i).includes('yellow'));
+      const right = kinds.findLastIndex((k, i) => k === 'dark' && kinds.slice(i + 1).includes('yellow'));
+      return { width: left >= 0 && right > left ? right - left + 1 : 0, stageWidth: stage.width };
+    };
+    /** The box once two reads a moment apart agree: the preview has drawn the latest style. */
+    const settledBox = (what) => {
+      let last = null;
+      return waitFor(what, async () => {
+        const now = await boxWidth();
+        const settled = last !== null && now.width > 0 && now.width === last.width;
+        last = now;
+        return settled && now;
+      }, 20_000, 300);
+    };
+    const before = await settledBox('the box at the default padding of 40');
+
+    // A drag of the thumb to 60 % of its track and five steps to the right.
+    const track = await shown(`document.getElementById('inspector-textBackgroundPaddingX-${title}').getBoundingClientRect().toJSON()`);
+    const at = await centreOf(firstPage, thumb);
+    await dragAcross(firstPage, at, { x: track.left + track.width * 0.6, y: at.y }, 10);
+    await nudge(5);
+    const padding = await waitFor('the padding in the project file', () => {
+      const value = saved().liftedClips.find((c) => c.id === title).text.backgroundPaddingX;
+      return value !== undefined && Math.abs(value - 125) <= 1 && value;
+    });
+    assert.equal(await paddingShown(), padding);
+
+    // The padding is in pixels of a 1080-line frame on each side of the text.
+    const { width, height } = saved().output;
+    const after = await settledBox('the wider box');
+    const expected = (2 * (padding - 40) * Math.min(width, height)) / 1080 * (before.stageWidth / width);
+    assert.ok(Math.abs(after.width - before.width - expected) <= 3, `the box grew ${after.width - before.width} px on the preview, ${expected.toFixed(1)} px expected`);
+  } finally {
+    await fresh.stop();
+  }
 });

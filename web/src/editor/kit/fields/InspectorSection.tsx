@@ -1,7 +1,7 @@
 // One collapsible section of the inspector: a disclosure whose header holds the title, a help tip,
 // the section's own actions and an optional switch, over a fieldset of the section's settings.
 
-import { useState, type ReactNode } from 'react';
+import { createContext, useContext, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { recordEditorUsage } from '../../workspace/usage';
 
@@ -30,6 +30,12 @@ export interface InspectorSectionProps {
   children?: ReactNode;
 }
 
+// A disabled fieldset stops only native controls; the sliders, drawn without one, ask here.
+const SettingsDisabled = createContext(false);
+
+/** Whether the section around a control has its settings switched off. */
+export const useSectionSettingsDisabled = () => useContext(SettingsDisabled);
+
 export function HelpTip({ label, children }: { label: string; children: ReactNode }) {
   const { t } = useTranslation('editor');
   const [shown, setShown] = useState(false);
@@ -48,6 +54,7 @@ export function HelpTip({ label, children }: { label: string; children: ReactNod
 export function InspectorSection(props: InspectorSectionProps) {
   const { t } = useTranslation('editor');
   const [open, setOpen] = useState(props.defaultOpen ?? true);
+  const outerDisabled = useContext(SettingsDisabled);
   const { toggle } = props;
   return (
     <section
@@ -101,7 +108,7 @@ export function InspectorSection(props: InspectorSectionProps) {
           </span>
         </summary>
         <fieldset className="inspectorSection__body" aria-label={t('inspector.settingsOf', { label: props.label })} disabled={props.settingsDisabled}>
-          {props.children}
+          <SettingsDisabled.Provider value={outerDisabled || props.settingsDisabled === true}>{props.children}</SettingsDisabled.Provider>
         </fieldset>
       </details>
     </section>

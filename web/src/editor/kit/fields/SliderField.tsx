@@ -6,6 +6,7 @@ import * as Slider from '@radix-ui/react-slider';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { typedSliderValue } from '../fieldMath';
+import { useSectionSettingsDisabled } from './InspectorSection';
 import { KeyframeControl, ResetButton, type KeyframeState, type ResetAction } from './KeyframeControl';
 
 export interface SliderMarks {
@@ -40,7 +41,8 @@ export function SliderField(props: SliderFieldProps) {
   const pointerDown = useRef(false);
   const latest = useRef(props);
   latest.current = props;
-  const off = props.disabled || !props.onCommit;
+  const sectionOff = useSectionSettingsDisabled();
+  const off = props.disabled || sectionOff || !props.onCommit;
 
   useEffect(() => {
     setShown(value);

@@ -7,6 +7,7 @@ import editor from '../../../locales/en/editor.json';
 import { englishTexts } from '../../../testing/i18n';
 import { actAsync, render, type Rendered } from '../../../testing/render';
 import { HexField } from './HexField';
+import { InspectorSection } from './InspectorSection';
 import { NumberField } from './NumberField';
 import { SliderField } from './SliderField';
 
@@ -179,6 +180,28 @@ describe('SliderField', () => {
     expect(onCommit).not.toHaveBeenCalled();
     await type('150');
     expect(onCommit.mock.calls).toEqual([[100]]);
+  });
+  it('stays put under keys in a section whose settings are switched off, and moves once they are on', async () => {
+    const onCommit = vi.fn();
+    const section = (off: boolean) => (
+      <InspectorSection label="Background" usageId="text_background" settingsDisabled={off}>
+        <SliderField id="s" label="Horizontal padding" value={40} min={0} max={200} onCommit={onCommit} />
+      </InspectorSection>
+    );
+    const nudge = () =>
+      actAsync(() => {
+        const thumb = document.querySelector<HTMLElement>('[role="slider"]')!;
+        thumb.focus();
+        thumb.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true }));
+      });
+    await mount(section(true));
+    await nudge();
+    expect(onCommit).not.toHaveBeenCalled();
+    expect(document.querySelector('[role="slider"]')!.getAttribute('aria-valuenow')).toBe('40');
+    await shown!.unmount();
+    await mount(section(false));
+    await nudge();
+    expect(onCommit.mock.calls).toEqual([[41]]);
   });
 });
 
