@@ -122,6 +122,21 @@ function writeSoundProjects({ projectsDir, mediaDir }) {
       output: { width: 320, height: 180, fps: 30 },
     },
   });
+  // A phone's file whose sound ends at 4.5 s, 3.5 s before its picture: a beep at every whole second
+  // of its sound. The last clip runs 2.4 s past the sound's end.
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `color=c=black:s=320x180:r=30:d=8,${flash}`, '-f', 'lavfi',
+    '-i', "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t,1),0.05)':s=48000:d=4.5",
+    '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '256k', media('short.mp4'),
+  ]);
+  writeProjectFile(projectsDir, {
+    id: 'shortsound', name: 'Short sound', transcript: {
+      kind: 'video',
+      sources: [{ id: 'short', sourcePath: media('short.mp4'), proxyPath: media('short.mp4'), info: footageInfo(8, 1) }],
+      clips: [soundClip('h1', 'short', 0.5, 2.6), soundClip('h2', 'short', 3.5, 6.9)],
+      output: { width: 320, height: 180, fps: 30 },
+    },
+  });
   // Mono footage alone, for an export asked for two channels.
   project('monotalk', 'Mono talk', [soundClip('t1', 'mono', 0, 2), soundClip('t2', 'mono', 3, 5)]);
   // The mono footage's speech as the enhancer leaves it: a stereo WAV in the enhanced-audio folder,
@@ -277,4 +292,21 @@ test('footage whose sound starts after its picture exports each beep on its flas
   // The cut's tone is heard nowhere; the kept one where its stretch of picture plays (2.1 + 0.7).
   assert.ok(toneLevel(sound, 0, sound.length / 48000, 440) < 0.01, 'the cut tone is heard');
   assert.ok(Math.abs(toneLevel(sound, 2.85, 3.15, 660) - 0.3) < 0.05, `the kept tone at ${toneLevel(sound, 2.85, 3.15, 660)}`);
+});
+
+test('footage whose sound ends before its picture exports sound as long as its picture, silent past the file\'s sound', async () => {
+  const file = await exportFromHome('Short sound');
+  // Source 0.5..2.6 from 0 and 3.5..6.9 from 2.1: 5.5 s, beeps at source 1, 2 and 4, and no sound
+  // after source 4.5, which plays at 3.1.
+  const probed = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration:stream=codec_type,duration', '-of', 'json', file], { encoding: 'utf8' }));
+  const lengths = Object.fromEntries(probed.streams.map((stream) => [stream.codec_type, Number(stream.duration)]));
+  for (const [what, length] of [['the container', Number(probed.format.duration)], ['the picture', lengths.video], ['the sound', lengths.audio]]) {
+    assert.ok(Math.abs(length - 5.5) < 0.05, `${what} lasts ${length} s`);
+  }
+  const [sound] = decodedSound(file);
+  assert.ok(Math.abs(sound.length / 48000 - 5.5) < 0.05, `${sound.length / 48000} s of sound decoded`);
+  const beeps = beepStarts(sound);
+  assert.ok(within(beeps, [0.5, 1.5, 2.6], 1 / 30), `beeps at ${beeps}`);
+  const tail = sound.slice(Math.round(3.15 * 48000)).reduce((peak, value) => Math.max(peak, Math.abs(value)), 0);
+  assert.ok(tail < 0.01, `the tail peaks at ${tail}`);
 });

@@ -2,7 +2,8 @@
 // that cuts a file's sound by time: the storyline graph, the sound-only segments (encoded and exact
 // PCM), the pass that mixes a sound apart from the storyline, the PCM the waveforms, sound sync and
 // silence tool read, and the speech enhancer's reads. Its beeps sit at whole seconds of the file,
-// so each must come out where the picture of that second plays.
+// so each must come out where the picture of that second plays. A phone's file whose sound ends
+// before its picture keeps every clip its length in sound in the storyline graph and the segments.
 
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -21,6 +22,7 @@ import { beepStarts } from './__fixtures__/soundLevels';
 
 let dir: string;
 const late = () => join(dir, 'late.mp4');
+const short = () => join(dir, 'short.mp4');
 
 beforeAll(async () => {
   dir = mkdtempSync(join(tmpdir(), 'lq-late-sound-'));
@@ -30,6 +32,12 @@ beforeAll(async () => {
     '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '256k', late(),
   ]);
   await runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'anullsrc=r=48000:cl=stereo:d=5.5', join(dir, 'quiet.wav')]);
+  // A phone's file whose sound ends 3.5 s before its picture: a beep at every whole second to 4 s.
+  await runTool('ffmpeg', [
+    '-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=black:s=160x90:r=30:d=8', '-f', 'lavfi',
+    '-i', "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t,1),0.05)':s=48000:d=4.5",
+    '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '256k', short(),
+  ]);
 }, REAL_RUN_LIMIT_MS);
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
@@ -102,5 +110,39 @@ describe('decoded sound that starts after the picture', () => {
     await run([{ args: args(output), files: [] }]);
     const heard = await beepStarts(output, format);
     expect(near(heard, expected), `beeps at ${heard.join(', ')}`).toBe(true);
+  }, REAL_RUN_LIMIT_MS);
+});
+
+describe('sound that ends before the picture', () => {
+  // Source 3.5..5.5 from 0 (its sound ends at 4.5), 0.5..2.6 from 2, and 6..7, past the sound's
+  // end, from 4.1: beeps at 0.5, 2.5 and 3.5, and silence to the end at 5.1.
+  const shortInput = () => {
+    const document = normalizeDocument({
+      sources: [{ id: 'short', sourcePath: short(), proxyPath: short(), info }],
+      clips: [clip('s1', 3.5, 5.5, { sourceId: 'short' }), clip('s2', 0.5, 2.6, { sourceId: 'short' }), clip('s3', 6, 7, { sourceId: 'short' })],
+    });
+    const parts = resolveStoryline(document);
+    return { clips: parts.clips, gaps: parts.gaps, sources: document.sources };
+  };
+  const video = (name: string) => ({
+    ...options(name),
+    kind: 'video' as const,
+    encoderOptions: { container: 'mp4', quality: 30, audioBitrate: '192k' },
+    video: { width: 160, height: 90, fps: 30 },
+    outputPath: join(dir, `${name}.mp4`),
+  });
+  it.each([
+    ['the storyline graph', (name: string) => [storylineCommand(shortInput(), options(name))], 'wav'],
+    ['the storyline graph with its picture', (name: string) => [storylineCommand(shortInput(), video(name))], 'mp4'],
+    ['the sound segments', (name: string) => soundSegmentCommands(shortInput(), options(name)), 'wav'],
+    ['the exact sound segments', (name: string) => soundSegmentCommands(shortInput(), options(name), true), 'wav'],
+  ])('%s keeps each clip its length in sound, silent past the file\'s sound', async (road, commands, extension) => {
+    const name = `short-${road.replace(/ /g, '-')}`;
+    await run(commands(name));
+    const output = join(dir, `${name}.${extension}`);
+    const heard = await beepStarts(output);
+    expect(near(heard, [0.5, 2.5, 3.5]), `beeps at ${heard.join(', ')}`).toBe(true);
+    const lengths = (await runTool('ffprobe', ['-v', 'error', '-show_entries', 'stream=duration', '-of', 'csv=p=0', output])).trim().split('\n').map(Number);
+    for (const length of lengths) expect(length, `streams of ${lengths.join(', ')} s`).toBeCloseTo(5.1, 1);
   }, REAL_RUN_LIMIT_MS);
 });

@@ -520,10 +520,18 @@ function pictureChain(item: ClipItem, out: string, key: string, options: RenderO
   });
 }
 
-/** A clip's sound after its trim: speed, tone, volume and fades, edge fades, picture fades. */
+/**
+ * A clip's sound after its trim: silence to the clip's length where the file's sound ends before its
+ * picture (else a join of sound alone would start every later sound early, and the export's sound
+ * would end before its picture), speed, tone, volume and fades, edge fades, picture fades.
+ */
 export function clipSoundSteps(item: ClipItem, audioFade: number, sampleRate: number | undefined): string {
   const look = item.clip.look;
   return [
+    `apad=whole_dur=${seconds(item.localOut - item.localIn)}`,
+    // Counted from the samples: a clip that starts past the sound's end pads from no sound at all,
+    // and those frames come without times.
+    'asetpts=N/SR/TB',
     soundSpeedFilter(item.rate, look.keepPitch !== false, sampleRate),
     clipAudioChain(
       {
