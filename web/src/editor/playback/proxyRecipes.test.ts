@@ -1,4 +1,9 @@
-import { describe, expect, it } from 'vitest';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
+import { beepStarts } from '../render/__fixtures__/soundLevels';
 import type { ProjectSource } from '../../project/model/sources';
 import type { SourceInfo } from '../../project/model/sourceInfo';
 import { HardwareMemory, hardwareTarget, proxyChannels, sectionArgs, soundProxyArgs, TONE_MAP_UNAVAILABLE, videoProxyArgs, withHardwareCandidates } from './proxyRecipes';
@@ -74,14 +79,43 @@ describe('sound copies', () => {
   it('writes AAC for sound and 24-bit FLAC for a 24-bit WAV, from the chosen stream', () => {
     const sound = source({ hasVideo: false, audioStreamIndex: 2, audioChannels: 1 }, '/m/a.amr');
     expect(soundProxyArgs(sound, 'audio', '/c/a.m4a')).toEqual([
-      '-hide_banner', '-y', '-i', '/m/a.amr', '-map', '0:2', '-vn', '-c:a', 'aac', '-ac', '1', '-b:a', '128k', '-movflags', '+faststart',
+      '-hide_banner', '-y', '-i', '/m/a.amr', '-map', '0:2', '-vn', '-af', 'aresample=async=1:first_pts=0', '-c:a', 'aac', '-ac', '1', '-b:a', '128k', '-movflags', '+faststart',
       '-progress', 'pipe:1', '-nostats', '/c/a.m4a',
     ]);
     expect(soundProxyArgs(source({ hasVideo: false }, '/m/w.wav'), 'wav', '/c/w.flac')).toEqual([
-      '-hide_banner', '-y', '-i', '/m/w.wav', '-map', '0:a:0', '-vn', '-c:a', 'flac', '-sample_fmt', 's32', '-bits_per_raw_sample', '24', '-ac', '2',
+      '-hide_banner', '-y', '-i', '/m/w.wav', '-map', '0:a:0', '-vn', '-af', 'aresample=async=1:first_pts=0', '-c:a', 'flac', '-sample_fmt', 's32', '-bits_per_raw_sample', '24', '-ac', '2',
       '-progress', 'pipe:1', '-nostats', '/c/w.flac',
     ]);
   });
+});
+
+describe('sound copies of a track that starts after the picture', () => {
+  // A camera's file whose sound starts 1.478 s after its picture, with a beep at every whole second
+  // of the file from 2 s, played as its sound stream alone.
+  let dir: string;
+  beforeAll(async () => {
+    dir = mkdtempSync(join(tmpdir(), 'lq-late-copy-'));
+    await runTool('ffmpeg', [
+      '-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=black:s=160x90:r=30:d=8', '-itsoffset', '1.478', '-f', 'lavfi',
+      '-i', "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t+1.478,1),0.05)':s=48000:d=6.522",
+      '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '256k', join(dir, 'late.mp4'),
+    ]);
+  }, REAL_RUN_LIMIT_MS);
+  afterAll(() => rmSync(dir, { recursive: true, force: true }));
+
+  it.each([
+    ['audio', 'm4a'],
+    ['wav', 'flac'],
+  ] as const)('the %s copy plays each beep at its second of the file', async (kind, extension) => {
+    const stream = source({ hasVideo: false, audioStreamOnly: true, audioStreamIndex: 1, audioChannels: 1, duration: 8 }, join(dir, 'late.mp4'));
+    const output = join(dir, `copy.${extension}`);
+    const run = await runProgram('ffmpeg', soundProxyArgs(stream, kind, output));
+    expect(run.code, run.stderr.slice(-1500)).toBe(0);
+    // A player starts the copy's first sample at its stream's start time.
+    const start = Number((await runTool('ffprobe', ['-v', 'error', '-select_streams', 'a:0', '-show_entries', 'stream=start_time', '-of', 'csv=p=0', output])).trim());
+    const heard = (await beepStarts(output)).map((time) => time + start);
+    expect(heard.length === 6 && heard.every((time, i) => Math.abs(time - (i + 2)) < 0.01), `beeps at ${heard.join(', ')}`).toBe(true);
+  }, REAL_RUN_LIMIT_MS);
 });
 
 describe('on-demand sections', () => {

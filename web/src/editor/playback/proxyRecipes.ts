@@ -8,6 +8,7 @@ import type { ProxyKind } from '../../media/previewCache';
 import type { FfmpegRunner } from '../../media/ffmpegRunner';
 import { isHdr } from '../../media/mediaSources';
 import { hasToneMapFilters } from '../../media/probe';
+import { SOUND_ON_FILE_TIMELINE } from '../../media/pcm';
 import { codedInBt601, turnFilter, turnInputArgs } from '../render/clipFilters';
 import { hdrChain } from '../render/storylineGraph';
 
@@ -102,14 +103,18 @@ export function videoProxyArgs(source: ProjectSource, output: string, options: V
   ];
 }
 
-/** A sound-only copy: AAC for "audio", 24-bit FLAC for "wav". */
+/**
+ * A sound-only copy: AAC for "audio", 24-bit FLAC for "wav". Its sound is laid on the file's
+ * timeline, so a track that starts after the file's picture plays as late from the copy, whose
+ * container need not carry a start time (FLAC has none).
+ */
 export function soundProxyArgs(source: ProjectSource, kind: Exclude<ProxyKind, 'video'>, output: string): string[] {
   const channels = String(proxyChannels(source.info.audioChannels));
   const codec =
     kind === 'audio'
       ? ['-c:a', 'aac', '-ac', channels, '-b:a', '128k', '-movflags', '+faststart']
       : ['-c:a', 'flac', '-sample_fmt', 's32', '-bits_per_raw_sample', '24', '-ac', channels];
-  return ['-hide_banner', '-y', '-i', source.sourcePath, '-map', exactAudioMap(source), '-vn', ...codec, '-progress', 'pipe:1', '-nostats', output];
+  return ['-hide_banner', '-y', '-i', source.sourcePath, '-map', exactAudioMap(source), '-vn', '-af', SOUND_ON_FILE_TIMELINE, ...codec, '-progress', 'pipe:1', '-nostats', output];
 }
 
 const nine = (n: number) => n.toFixed(9);
