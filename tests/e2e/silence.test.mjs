@@ -365,6 +365,11 @@ const playedOf = (silences, doc) =>
   );
 
 test('the assistant\'s silence tools find what the panel lists and remove it as one step of the user\'s history; without the application they say so', async () => {
+  // The user was looking at the media. Pressed before the assistant's first call: for 15 s after
+  // each call the window takes no input, so a press after it would wait that long.
+  await press('the Media view', '.lq-activity-left .lq-activity-button', 'Media');
+  const panelShown = () => page.evaluate(`(() => { const e = document.querySelector('.silencePanel'); return e !== null && e.closest('[hidden]') === null; })()`);
+  await waitFor('the silence panel hidden', async () => !(await panelShown()));
   client = await connectAssistant(desktop, path.join(desktop.appDataDir, 'mcp', 'lumenquill-agent'));
   const projectId = readProject().id;
   const opened = JSON.stringify(readProject().transcript.clips);
@@ -378,10 +383,8 @@ test('the assistant\'s silence tools find what the panel lists and remove it as 
   assert.deepEqual([refused.isError, text(refused)], [true, 'minSilenceSec must be from 0.2 to 10.']);
 
   // The panel's own settings, named as the assistant names them: the one silence the panel lists.
-  // The tool shows the panel to the user, who was looking at the media.
-  await press('the Media view', '.lq-activity-left .lq-activity-button', 'Media');
-  const panelShown = () => page.evaluate(`(() => { const e = document.querySelector('.silencePanel'); return e !== null && e.closest('[hidden]') === null; })()`);
-  await waitFor('the silence panel hidden', async () => !(await panelShown()));
+  // The tool shows the panel to the user.
+  assert.equal(await panelShown(), false, 'the silence panel showed before the assistant asked for it');
   let found = await done('find_silences', { waitSec: 40 });
   assert.equal(await panelShown(), true, 'find_silences left the silence panel hidden');
   assert.equal(found.status, 'ready');
