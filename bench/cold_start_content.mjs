@@ -64,7 +64,8 @@ async function application() {
       if (!mark || paint === undefined || !document.querySelector(${JSON.stringify(CARD)})) return undefined;
       return { origin: performance.timeOrigin, card: mark.startTime, paint };
     })()`), 30_000, 10);
-    return { content: seen.origin + seen.card - started, paint: seen.origin + seen.paint - started };
+    const origin = seen.origin - started;
+    return { content: origin + seen.card, paint: origin + seen.paint, origin };
   } finally {
     await desktop.stop();
   }
@@ -96,5 +97,11 @@ console.log(`medians of ${rounds} alternating rounds (ratio to the bare page's f
 console.log(`${'bare page first paint (baseline)'.padEnd(40)} ${baseline.toFixed(1).padStart(9)} ms`);
 console.log(`${'first paint'.padEnd(40)} ${paint.toFixed(1).padStart(9)} ms  ${(paint / baseline).toFixed(2)}x`);
 console.log(`${"the home's first project card".padEnd(40)} ${content.toFixed(1).padStart(9)} ms  ${(content / baseline).toFixed(2)}x`);
+// Where the card's time goes: the core up to the page's start (its time origin), then the page up
+// to its first paint and on to the card. Medians of each step, so they need not add up.
+const step = (pick) => median(times.application.map(pick)).toFixed(1).padStart(9);
+console.log(`  ${'start to the page (its time origin)'.padEnd(38)} ${step((t) => t.origin)} ms`);
+console.log(`  ${'page start to its first paint'.padEnd(38)} ${step((t) => t.paint - t.origin)} ms`);
+console.log(`  ${'first paint to the first card'.padEnd(38)} ${step((t) => t.content - t.paint)} ms`);
 judge(paint / baseline <= 1.15, "the first paint within 1.15x of the bare page's");
 judge(content / baseline <= 1.3, "the home's content within 1.3x of the bare page's first paint");
