@@ -56,6 +56,14 @@ after(async () => {
   await desktop?.stop();
 });
 
+/**
+ * The assistant's turn ends, as its client's hooks report a turn and its end: the application stops
+ * showing it working at once, not only once its last call is 15 seconds old.
+ */
+async function endTurn() {
+  for (const state of ['working', 'stopped']) await client.callTool({ name: 'record_turn_state', arguments: { sessionId: 'e2e-turn', state } });
+}
+
 const clipCards = () =>
   page.evaluate(`[...document.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id]')].map((c) => c.dataset.clipId)`);
 
@@ -93,6 +101,7 @@ test("the assistant edits the open project against the revision it read, and the
   assert.equal(history.changes[0].clipIds.includes('c1'), false);
 
   // The user undoes by key once the window takes input again.
+  await endTurn();
   await waitFor('the assistant to stop working', async () => (await cardText()) === null, 40_000);
   await pressKey(page, 'z', 'KeyZ', 90, 2);
   await waitFor('the clip back', async () => JSON.stringify(await clipCards()) === '["c1","c2"]');
@@ -564,7 +573,10 @@ test("a clip pasted from the transcript, transcribed again and then copied on th
   assert.deepEqual(await transcriptWords('retake'), [...said, ...own].map(([word]) => word));
 
   // Transcribed again with the built-in engine, whose pack the setup prompt installs from the system's model.
-  if ((await call('transcribe_project', { mode: 'all' })).isError) await pressIn(page, 'install', '.lq-local-setup [data-setup-action="install"]');
+  if ((await call('transcribe_project', { mode: 'all' })).isError) {
+    await endTurn();
+    await pressIn(page, 'install', '.lq-local-setup [data-setup-action="install"]');
+  }
   await waitFor('the new transcript', async () => (await done('transcription_status', { waitSec: 10 })).status === 'done', 180_000, 500);
   const heard = await waitFor('the new words saved', () => {
     const words = saved().projectTranscript.words;
@@ -676,6 +688,7 @@ test("the user's cut and the assistant's in one spoken project: Ctrl+Z takes bac
   const CUT = ['please', 'now'];
   const { call, done } = toolsOn('said');
   assert.equal((await done('open_project')).editorReady, true);
+  await endTurn();
   await waitFor('the assistant to stop working', async () => (await cardText()) === null, 40_000);
   await showTranscriptView(page);
   await userCuts(0, 'please');
@@ -687,6 +700,7 @@ test("the user's cut and the assistant's in one spoken project: Ctrl+Z takes bac
   const cutWords = () => readJson(projectFile).transcript.cutIds.map((id) => speech.words[Number(id.split('@@')[0].split(':')[1])].text).sort();
   assert.deepEqual(cutWords(), ['now', 'please']);
 
+  await endTurn();
   await waitFor('the assistant to stop working', async () => (await cardText()) === null, 40_000);
   const notices = () => page.evaluate(`[...document.querySelectorAll('.lq-snackbars > *')].map((n) => n.innerText.replace(/\\s+/g, ' ').trim())`);
   // Each key press and the words cut after it; the notice the assistant's step leaves when undone.
@@ -726,6 +740,7 @@ test("each edit is on disk when the assistant is told it is done, the user's cut
   makeTestVideo(more, 1);
   const { call, done } = toolsOn('talk');
   assert.equal((await done('open_project')).editorReady, true);
+  await endTurn();
   await waitFor('the assistant to stop working', async () => (await cardText()) === null, 40_000);
 
   // The user cuts "first" in the transcript.
@@ -748,9 +763,11 @@ test("each edit is on disk when the assistant is told it is done, the user's cut
     await done(name, args);
     check(saved());
   }
-  // The application is killed the moment the last answer came.
+  // The application is killed the moment the last answer came; the assistant's turn ends, and the
+  // user opens the project again.
   process.kill(app.child.pid, 'SIGKILL');
   await app.exited;
+  await endTurn();
 
   ({ app, page } = await launchAssistant(desktop));
   await openProjectCard(page, 'Talk');
