@@ -112,6 +112,13 @@ describe('subtitle files', () => {
     // Line ends of files written on other systems, as they reach the cleaner in stored cues.
     ['one\r\ntwo\rthree\r\n', 'one\ntwo\nthree'],
     ['<I>loud</I> <FONT COLOR=red>red</FONT>', 'loud red'],
+    // The named letters and signs subtitle programs write; capitals are other letters.
+    [
+      'Caf&eacute; &Eacute;T&Eacute; &ndash; na&iuml;ve&hellip; &copy;&frac12;&yuml;&times;&divide;&euro;&trade; &ldquo;x&rdquo; &OElig;',
+      'Caf\u00e9 \u00c9T\u00c9 \u2013 na\u00efve\u2026 \u00a9\u00bd\u00ff\u00d7\u00f7\u20ac\u2122 \u201cx\u201d \u0152',
+    ],
+    // Markup's own entities in capitals are decoded; names the table does not hold stay as written.
+    ['&AMP; &LT;3 &EACUTE; &unknown; &constructor; &toString;', '& <3 &EACUTE; &unknown; &constructor; &toString;'],
   ])('cleans %j', (text, clean) => {
     expect(cleanCaptionText(text)).toBe(clean);
   });
@@ -180,6 +187,26 @@ describe('subtitle files', () => {
       [
         { start: 5, end: 6, text: 'One' },
         { start: 7, end: 8, text: 'Two' },
+      ],
+    ],
+    [
+      'a number line after a blank line in a cue\'s text, as lyrics and scores are written',
+      '1\n00:00:01,000 --> 00:00:02,000\nBottles on the wall\n\n99\n\n2\n00:00:03,000 --> 00:00:04,000\nFinal score\n\n3\n2 to 1\n99\n4\n00:00:05,000 --> 00:00:06,000\nEnd',
+      'a.srt',
+      [
+        { start: 1, end: 2, text: 'Bottles on the wall\n99' },
+        { start: 3, end: 4, text: 'Final score\n3\n2 to 1\n99' },
+        { start: 5, end: 6, text: 'End' },
+      ],
+    ],
+    [
+      'WebVTT cues named by numbers and by words',
+      'WEBVTT\n\n1\n00:01.000 --> 00:02.000\nOne\n\nsecond cue\n00:03.000 --> 00:04.000\nTwo\n\n3\n00:05.000 --> 00:06.000\nThree',
+      'a.vtt',
+      [
+        { start: 1, end: 2, text: 'One' },
+        { start: 3, end: 4, text: 'Two' },
+        { start: 5, end: 6, text: 'Three' },
       ],
     ],
   ])('reads %s', (_, text, name, cues) => {

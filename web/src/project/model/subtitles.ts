@@ -67,16 +67,44 @@ export function flattenCues(cues: readonly FlatCue[]): { cues: FlatCue[] } | { e
 
 // ---- text cleaning --------------------------------------------------------------------------
 
-const ENTITIES: Record<string, string> = {
-  amp: '&',
-  lt: '<',
-  gt: '>',
-  nbsp: '\u00a0',
-  quot: '"',
-  apos: "'",
-  lrm: '\u200e',
-  rlm: '\u200f',
-};
+// Markup's own entities, which files also write in capitals ("&AMP;").
+const MARKUP_ENTITIES = new Map([
+  ['amp', '&'],
+  ['lt', '<'],
+  ['gt', '>'],
+  ['quot', '"'],
+  ['apos', "'"],
+  ['nbsp', '\u00a0'],
+  ['lrm', '\u200e'],
+  ['rlm', '\u200f'],
+]);
+
+// The Latin-1 letters and signs, named in the order of their code points from U+00A0.
+const LATIN1_NAMES =
+  'nbsp iexcl cent pound curren yen brvbar sect uml copy ordf laquo not shy reg macr deg plusmn ' +
+  'sup2 sup3 acute micro para middot cedil sup1 ordm raquo frac14 frac12 frac34 iquest Agrave ' +
+  'Aacute Acirc Atilde Auml Aring AElig Ccedil Egrave Eacute Ecirc Euml Igrave Iacute Icirc Iuml ' +
+  'ETH Ntilde Ograve Oacute Ocirc Otilde Ouml times Oslash Ugrave Uacute Ucirc Uuml Yacute THORN ' +
+  'szlig agrave aacute acirc atilde auml aring aelig ccedil egrave eacute ecirc euml igrave iacute ' +
+  'icirc iuml eth ntilde ograve oacute ocirc otilde ouml divide oslash ugrave uacute ucirc uuml ' +
+  'yacute thorn yuml';
+
+// The typographic signs and the other letters of the Windows Western code page, and the wide spaces.
+const TYPOGRAPHIC: [string, number][] = [
+  ['OElig', 0x152], ['oelig', 0x153], ['Scaron', 0x160], ['scaron', 0x161], ['Yuml', 0x178],
+  ['Zcaron', 0x17d], ['zcaron', 0x17e], ['fnof', 0x192], ['circ', 0x2c6], ['tilde', 0x2dc],
+  ['ensp', 0x2002], ['emsp', 0x2003], ['thinsp', 0x2009], ['ndash', 0x2013], ['mdash', 0x2014],
+  ['lsquo', 0x2018], ['rsquo', 0x2019], ['sbquo', 0x201a], ['ldquo', 0x201c], ['rdquo', 0x201d],
+  ['bdquo', 0x201e], ['dagger', 0x2020], ['Dagger', 0x2021], ['bull', 0x2022], ['hellip', 0x2026],
+  ['permil', 0x2030], ['lsaquo', 0x2039], ['rsaquo', 0x203a], ['euro', 0x20ac], ['trade', 0x2122],
+];
+
+// Letter entities tell capitals apart ("&Eacute;" is not "&eacute;").
+const NAMED_ENTITIES = new Map<string, string>([
+  ...MARKUP_ENTITIES,
+  ...LATIN1_NAMES.split(' ').map((name, i): [string, string] => [name, String.fromCharCode(0xa0 + i)]),
+  ...TYPOGRAPHIC.map(([name, code]): [string, string] => [name, String.fromCharCode(code)]),
+]);
 
 function codePoint(value: number): string {
   const valid =
@@ -87,12 +115,13 @@ function codePoint(value: number): string {
   return valid ? String.fromCodePoint(value) : '\ufffd';
 }
 
+/** Text with its entities decoded; a name this table does not know stays as written. */
 function decodeEntities(text: string): string {
-  return text.replace(/&(#x[0-9a-fA-F]+|#[0-9]+|[a-zA-Z]+);/g, (whole, name: string) => {
+  return text.replace(/&(#x[0-9a-fA-F]+|#[0-9]+|[a-zA-Z][a-zA-Z0-9]*);/g, (whole, name: string) => {
     if (name.startsWith('#x') || name.startsWith('#X'))
       return codePoint(parseInt(name.slice(2), 16));
     if (name.startsWith('#')) return codePoint(parseInt(name.slice(1), 10));
-    return ENTITIES[name.toLowerCase()] ?? whole;
+    return NAMED_ENTITIES.get(name) ?? MARKUP_ENTITIES.get(name.toLowerCase()) ?? whole;
   });
 }
 
@@ -158,7 +187,8 @@ const VTT_NOTE_BLOCK = /^(?:NOTE|STYLE|REGION)(?:\s|$)/;
 /**
  * A block as the cues it holds: a file that leaves out the blank line between cues has a further
  * timing line (with its cue number above it) inside a cue, which starts the next cue rather than
- * being shown as caption text.
+ * being shown as caption text. Text above a block's first cue number is kept apart: it is more text
+ * of the cue before the block, whose own text held a blank line.
  */
 function blockCues(block: string, format: TextFormat): string[][] {
   const lines = block.split('\n');
@@ -170,8 +200,10 @@ function blockCues(block: string, format: TextFormat): string[][] {
     // Only a line of two valid times: text such as "A --> B" or "2,500" stays text.
     const timing = timingOf(line, format);
     if (!timing || timing.some((time) => parseClockTime(time) === undefined)) return;
-    if (timed) {
-      const cut = i - 1 > from && /^\d+$/.test(lines[i - 1].trim()) ? i - 1 : i;
+    const numbered = i - 1 > from && /^\d+$/.test(lines[i - 1].trim());
+    // Before the block's first timing line, a line that is not a cue number is the cue's name.
+    if (numbered || timed) {
+      const cut = numbered ? i - 1 : i;
       cues.push(lines.slice(from, cut));
       from = cut;
     }
@@ -180,6 +212,9 @@ function blockCues(block: string, format: TextFormat): string[][] {
   cues.push(lines.slice(from));
   return cues;
 }
+
+// A line that starts like a clock time: under a cue number it is that cue's (misspelt) timing line.
+const BROKEN_TIMING = /^\s*\d+:\d/;
 
 /** The cues of SRT, VTT or SBV text. */
 export function parseSubtitleText(text: string, format: TextFormat, name: string): SubtitleReading {
@@ -201,12 +236,12 @@ export function parseSubtitleText(text: string, format: TextFormat, name: string
     if (format === 'vtt' && VTT_NOTE_BLOCK.test(first)) continue;
     let timingIndex = timingOf(lines[0], format) ? 0 : -1;
     if (timingIndex < 0 && lines.length > 1 && timingOf(lines[1], format)) timingIndex = 1;
-    if (timingIndex < 0) {
-      if (!/^\d+$/.test(first) && texts.length > 0) {
-        texts[texts.length - 1].push(...lines);
-        continue;
-      }
-      if (!/^\d+$/.test(first)) continue;
+    // A number is a cue's only when a timing line follows it: a "99" of a lyric or a score after a
+    // blank line in a cue's text is more of that text.
+    const numbered = /^\d+$/.test(first) && lines.length > 1 && BROKEN_TIMING.test(lines[1]);
+    if (timingIndex < 0 && !numbered) {
+      if (texts.length > 0) texts[texts.length - 1].push(...lines);
+      continue;
     }
     count += 1;
     const timing = timingIndex >= 0 ? timingOf(lines[timingIndex], format) : undefined;
