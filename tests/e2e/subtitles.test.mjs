@@ -4,17 +4,23 @@
 // exported through the Export dialog with its "Subtitle track" switch on (the captions are not drawn
 // on the picture) carries a subtitle stream, and the WebVTT file the tool server writes for an
 // assistant holds the same cues. ffmpeg reads the stream back, and each cue starts where the edit
-// puts its first word and lasts at least to where it puts its last one.
+// puts its first word and lasts at least to where it puts its last one. Subtitle files as other
+// programs write them come first: one chosen for a clip through the file dialog shows on the preview
+// as its author wrote it, and an older project's subtitle file for the whole edit, timed past the
+// edit's end, is saved from the Captions panel as only the cues inside the edit.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { connectAssistant, launchAssistant, text } from './assistant_fixtures.mjs';
-import { doubleClick, openProjectCard, press as pressIn, pressKey, projectFolders, showTranscriptView, startDesktop, transcriptWordBox, waitFor } from './desktop.mjs';
-import { closeExportDialog, exportFromEditor } from './export_fixtures.mjs';
+import {
+  answerFileDialog, doubleClick, openProjectCard, press as pressIn, pressKey, projectFolders, seekTo, showTranscriptView, startDesktop,
+  transcriptWordBox, waitFor, writeProjectFile,
+} from './desktop.mjs';
+import { closeExportDialog, exportFromEditor, makeDarkClip, writeProject } from './export_fixtures.mjs';
 import { renderPhrases } from './speech_fixtures.mjs';
 
 // Two sentences, each word spoken on its own; "garden" is the word cut.
@@ -122,6 +128,23 @@ before(async () => {
       output: { width: 1920, height: 1080, fps: FPS },
     },
   }));
+  // Six seconds of dark footage with sound, chosen captions from a file; and the same footage in an
+  // older project whose subtitle file for the whole edit runs past the footage's end.
+  const dark = { path: path.join(mediaDir, 'dark.mp4'), seconds: 6 };
+  makeDarkClip(dark.path);
+  writeProject(projectsDir, 'lyrics', 'Lyrics', dark, { width: 640, height: 360, fps: 30, quality: 'small' });
+  writeFileSync(path.join(mediaDir, 'lyrics.srt'), LYRICS_SRT);
+  writeProjectFile(projectsDir, {
+    id: 'older',
+    name: 'Older',
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 'talk', sourcePath: dark.path, proxyPath: dark.path, info: { duration: 6, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30 } }],
+      clips: [{ id: 'c1', sourceId: 'talk', in: 0, out: 6, transcript: null, mask: null, trimmedGaps: [] }],
+      output: { width: 640, height: 360, fps: 30 },
+      captions: { enabled: true, imported: { name: 'whole edit.srt', cues: WHOLE_EDIT_CUES } },
+    },
+  });
   let installed;
   ({ app, page, installed } = await launchAssistant(desktop));
   client = await connectAssistant(desktop, installed);
@@ -132,8 +155,83 @@ after(async () => {
   await desktop?.stop();
 });
 
+// A lyric's "99" after a blank line is more of its cue's text, not the next cue's number; named
+// letters are decoded, an unknown name stays as written.
+const LYRICS_SRT = [
+  '1', '00:00:00,500 --> 00:00:02,500', 'BOTTLES ON THE WALL', '', '99', '',
+  '2', '00:00:03,000 --> 00:00:05,000', 'CAF&Eacute; &ldquo;NOIR&rdquo; &ndash; &bogus;', '',
+].join('\r\n');
+const WHOLE_EDIT_CUES = [
+  { start: 0.5, end: 2, text: 'FIRST' },
+  { start: 4, end: 7.5, text: 'RUNS PAST THE END' },
+  { start: 8, end: 9, text: 'AFTER THE END' },
+];
+
+/** Opens the project `name`, closing the one open in the editor with the File menu's Close project. */
+async function openProject(name) {
+  if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
+    const close = '[data-menu-id="file"] [data-item-id="close-project"]';
+    await press('the File menu', '[data-menu-trigger="file"]');
+    await waitFor('Close project in the File menu', () => page.evaluate(`!!document.querySelector('${close}')`));
+    await press('Close project', close);
+  }
+  await openProjectCard(page, name);
+}
+
+async function showCaptionsView() {
+  const shown = `document.querySelector('button[title="Captions panel"]')?.getAttribute('aria-pressed') === 'true'`;
+  await waitFor('the editor', () => page.evaluate(`!!document.querySelector('button[title="Captions panel"]')`));
+  if (!(await page.evaluate(shown))) await press('the Captions view', '.lq-activity-left .lq-activity-button', 'Captions');
+  await waitFor('the Captions view', () => page.evaluate(shown));
+}
+
+test('a subtitle file with a number line in a lyric and named letters, chosen for a clip, shows on the preview as it was written', async () => {
+  await openProject('Lyrics');
+  await showCaptionsView();
+  await press('the file in the captions panel', '.captionsPanel__file');
+  await press('Subtitles', '[data-clip-captions-choice] button', 'Subtitles');
+  await press('Import subtitle file', '[data-clip-captions-import]');
+  await answerFileDialog(desktop, app, path.join(mediaDir, 'lyrics.srt'));
+  const projectFile = path.join(projectsDir, 'lyrics.json');
+  const stored = () => JSON.parse(readFileSync(projectFile, 'utf8')).transcript.captions?.videos?.talk;
+  const alert = () => page.evaluate(`document.querySelector('[data-clip-captions-choice]')?.parentElement?.querySelector('[role="alert"]')?.textContent ?? ''`);
+  const entry = await waitFor('the file saved as the clip\'s captions', async () => {
+    const refused = await alert();
+    return stored() ?? (refused ? { refused } : undefined);
+  }, 15_000);
+  assert.deepEqual(entry, {
+    kind: 'file',
+    name: 'lyrics.srt',
+    cues: [
+      { start: 0.5, end: 2.5, text: 'BOTTLES ON THE WALL\n99' },
+      { start: 3, end: 5, text: 'CAF\u00c9 \u201cNOIR\u201d \u2013 &bogus;' },
+    ],
+  });
+  const shownAt = async (at) => {
+    await seekTo(page, at, 0.03);
+    return page.evaluate(`[...document.querySelectorAll('.lq-preview-stage .videoCaptionText .videoCaptionRow')].map((row) => row.textContent.trim()).join('|')`);
+  };
+  await waitFor('the lyric on the preview', async () => (await shownAt(1)) === 'BOTTLES ON THE WALL|99');
+  await waitFor('the named letters on the preview', async () => (await shownAt(4)) === 'CAF\u00c9 \u201cNOIR\u201d \u2013 &bogus;');
+});
+
+test("an older project's subtitle file for the whole edit is saved from the Captions panel as the cues inside the edit, the last cut at its end", async () => {
+  await openProject('Older');
+  await showCaptionsView();
+  await waitFor('the whole-edit file in the Captions panel', () => page.evaluate(`document.querySelector('[data-captions-imported] h3')?.textContent === 'whole edit.srt'`));
+  const saved = {};
+  for (const format of ['srt', 'vtt']) {
+    const target = path.join(desktop.root, `older.${format}`);
+    await press(`Save ${format.toUpperCase()}`, '[data-captions-imported] button', `Save ${format.toUpperCase()}`);
+    await answerFileDialog(desktop, app, target);
+    saved[format] = await waitFor(`the saved ${format}`, () => existsSync(target) && readFileSync(target, 'utf8'), 20_000);
+  }
+  assert.equal(saved.srt, '1\n00:00:00,500 --> 00:00:02,000\nFIRST\n\n2\n00:00:04,000 --> 00:00:06,000\nRUNS PAST THE END\n');
+  assert.equal(saved.vtt, 'WEBVTT\n\n00:00:00.500 --> 00:00:02.000\nFIRST\n\n00:00:04.000 --> 00:00:06.000\nRUNS PAST THE END\n');
+});
+
 test('a word cut in the transcript is gone from the export\'s subtitle track, whose cues lie on the true words of the edit', async () => {
-  await openProjectCard(page, 'Talk');
+  await openProject('Talk');
   await showTranscriptView(page);
   // A double click on the word and Delete.
   const index = speech.words.findIndex((word) => word.text === CUT_WORD);

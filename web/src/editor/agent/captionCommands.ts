@@ -5,7 +5,7 @@
 
 import type { BridgeReply } from '../../assistant/bridgeLoop';
 import { CAPTION_PRESETS, type CaptionSettings, type CaptionStyle } from '../../project/model/captionSettings';
-import type { ProjectClip } from '../../project/model/clips';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { fontEntry } from '../../project/model/fontCatalogue';
 import { cleanCaptionText, readSubtitleFile, type FlatCue } from '../../project/model/subtitles';
@@ -118,7 +118,7 @@ export interface CaptionInputs {
   busy: boolean;
   sources: readonly ProjectSource[];
   clips: readonly ProjectClip[];
-  lifted: readonly ProjectClip[];
+  lifted: readonly LiftedClip[];
   headGapSec: number;
   anchored: boolean;
   speechDocument: SpeechDocument | null;
@@ -176,7 +176,7 @@ export async function captionCommand(command: string, args: Record<string, unkno
     case 'subtitles': {
       if (!hasCaptionSource(inputs.captions, inputs.speechDocument)) return { ok: false, message: NEED_CAPTIONS };
       const format = args.format as 'srt' | 'vtt';
-      const parts = { clips: inputs.clips, headGapSec: inputs.headGapSec, sources: inputs.sources, ...inputs.storylineWords };
+      const parts = { clips: inputs.clips, liftedClips: inputs.lifted, headGapSec: inputs.headGapSec, sources: inputs.sources, ...inputs.storylineWords };
       const cues = subtitleCues(parts, inputs.captions);
       return { ok: true, data: { format, cues: cues.length, fileName: transcriptFileName(parts, inputs.projectName, `.${format}`), text: subtitleFileText(cues, format) } };
     }

@@ -138,10 +138,10 @@ export function PreviewPane(_: PaneProps) {
   const captionCues = useMemo(
     () =>
       captionTrack(
-        captions.enabled ? storylineCues({ clips, headGapSec, sources, ...storylineWords }, captions, fittedCaptionOptions(captions.style, output.width, output.height)) : [],
+        captions.enabled ? storylineCues({ clips, liftedClips, headGapSec, sources, ...storylineWords }, captions, fittedCaptionOptions(captions.style, output.width, output.height)) : [],
         captions.style.highlight !== null,
       ),
-    [captions, clips, headGapSec, sources, storylineWords, output.width, output.height],
+    [captions, clips, liftedClips, headGapSec, sources, storylineWords, output.width, output.height],
   );
   // The transcript lays its paragraphs out by these cues and seeks to where a word's cue shows.
   const { speechDocument } = workspace;

@@ -70,6 +70,8 @@ export interface StorylineParts extends StorylineWords {
   clips: readonly ProjectClip[];
   headGapSec?: number;
   sources: readonly ProjectSource[];
+  /** The clips on the other tracks, which may run on after the storyline. */
+  liftedClips?: readonly LiftedClip[];
 }
 
 /** The kept words and the storyline segments of a document, cut on its sources' frames. */
@@ -98,8 +100,13 @@ export function storylineCues(document: StorylineParts, settings: CaptionSetting
     rate: segmentRate(segment),
   }));
   const sourcePaths = new Map(document.sources.map((source) => [source.id, source.sourcePath]));
-  return projectCues({ settings, view, segments, played, sourcePaths, ...(options ? { options } : {}) });
+  const lifted = document.liftedClips ?? [];
+  const end = timelineGaps(segments, view.spans, document.headGapSec ?? 0, layersEnd([...placedLayers(lifted), ...separateSounds(lifted, document.sources)])).totalDuration;
+  return projectCues({ settings, view, segments, played, sourcePaths, end, ...(options ? { options } : {}) });
 }
+
+/** Where the last of the layers ends. */
+const layersEnd = (layers: readonly RenderLayer[]) => layers.reduce((end, layer) => Math.max(end, layer.timelineOut), 0);
 
 /** The sound that plays apart from the storyline: lifted clips with their sound on, in time order. */
 export function separateSounds(lifted: readonly LiftedClip[], sourceList: readonly ProjectSource[]): RenderLayer[] {
@@ -143,10 +150,9 @@ export function resolveStoryline(document: ProjectDocument): RenderStoryline {
   const { view, segments } = storylineSegments(document);
   const placed = placedLayers(document.liftedClips ?? []);
   const sounds = separateSounds(document.liftedClips ?? [], document.sources);
-  const liftedEnd = [...placed, ...sounds].reduce((end, layer) => Math.max(end, layer.timelineOut), 0);
   const sourceMap = new Map(document.sources.map((source) => [source.id, source]));
   const layers = placed.filter(readsPicture).map((layer) => cutoutLayer(layer, sourceMap));
-  const layout = timelineGaps(segments, view.spans, headGap, liftedEnd);
+  const layout = timelineGaps(segments, view.spans, headGap, layersEnd([...placed, ...sounds]));
   const detached: RenderLayer[] = [];
   const clips = segments.map((segment): RenderClip => {
     const clip: RenderClip = {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { normalizeCaptionSettings } from '../../project/model/captionSettings';
-import { clip as fixtureClip } from '../clip_ops/__fixtures__/timelineClips';
+import { clip as fixtureClip, lifted } from '../clip_ops/__fixtures__/timelineClips';
 import type { ProjectSource } from '../../project/model/sources';
 import type { ProjectWord } from '../../project/model/transcript';
 import { subtitleFileText } from '../export/subtitleTrack';
@@ -62,6 +62,31 @@ describe('subtitle files', () => {
     const text = subtitleCues(parts, normalizeCaptionSettings({})).map((cue) => cue.text).join(' ');
     expect(text).not.toMatch(/\bthis\b|\bis\b|um/);
     expect(text).toMatch(/hello there\./i);
+  });
+
+  // An older project's file for the whole edit, timed to an edit that ran longer than six seconds.
+  const wholeEdit = normalizeCaptionSettings({
+    imported: {
+      name: 'whole.srt',
+      cues: [
+        { start: 0.5, end: 2, text: 'first' },
+        { start: 4, end: 7.5, text: 'runs past' },
+        { start: 8, end: 9, text: 'after' },
+      ],
+    },
+  });
+  it.each([
+    ['the storyline', [], '1\n00:00:00,500 --> 00:00:02,000\nfirst\n\n2\n00:00:04,000 --> 00:00:06,000\nruns past\n'],
+    ['a picture above that plays on after the storyline', [lifted('t1', 5, 3)], '1\n00:00:00,500 --> 00:00:02,000\nfirst\n\n2\n00:00:04,000 --> 00:00:07,500\nruns past\n'],
+  ])('a whole-edit file is written up to where the edit ends: %s', (_, liftedClips, text) => {
+    const parts = { clips: [fixtureClip('c1', 0, 6)], liftedClips, sources: [source], projectTranscript: null, cutIds: [], trimmedGapIds: [] };
+    expect(subtitleFileText(subtitleCues(parts, wholeEdit), 'srt')).toBe(text);
+  });
+
+  it("the last transcript cue lingers no further than the edit's end", () => {
+    const parts = { clips: [fixtureClip('c1', 0, 6.4)], sources: [source], projectTranscript: { words }, cutIds: [], trimmedGapIds: [] };
+    const cues = subtitleCues(parts, normalizeCaptionSettings({}));
+    expect(cues.at(-1)).toMatchObject({ text: expect.stringMatching(/show\.$/), end: 6.4 });
   });
 
   it('needs kept words, a whole-edit file or a file of cues', () => {

@@ -44,7 +44,7 @@ async function saveText(name: string, file: TextFile): Promise<string | 'downloa
 
 export function useTranscriptFiles(): TranscriptFiles {
   const { t } = useTranslation('editor');
-  const { speechDocument, clips, headGapSec, sources, storylineWords, captions, projectName, notify, setError } = useWorkspace();
+  const { speechDocument, clips, liftedClips, headGapSec, sources, storylineWords, captions, projectName, notify, setError } = useWorkspace();
 
   const save = useCallback(
     (file: TextFile, notice: (target: string | null) => string) => {
@@ -82,7 +82,7 @@ export function useTranscriptFiles(): TranscriptFiles {
   const exportSubtitles = useCallback(
     (format: SubtitleFormat) => {
       if (!hasCaptionSource(captions, speechDocument)) return setError(t('transcriptFiles.noSubtitles'));
-      const cues = subtitleCues({ clips, headGapSec, sources, ...storylineWords }, captions);
+      const cues = subtitleCues({ clips, liftedClips, headGapSec, sources, ...storylineWords }, captions);
       const file: TextFile = {
         extension: `.${format}`,
         filter: t('transcriptFiles.subtitlesFilter', { label: format === 'srt' ? 'SRT' : 'WebVTT' }),
@@ -91,7 +91,7 @@ export function useTranscriptFiles(): TranscriptFiles {
       };
       save(file, (target) => (target ? t('transcriptFiles.subtitlesSaved', { target }) : t('transcriptFiles.subtitlesDownloaded')));
     },
-    [captions, speechDocument, clips, headGapSec, sources, storylineWords, save, setError, t],
+    [captions, speechDocument, clips, liftedClips, headGapSec, sources, storylineWords, save, setError, t],
   );
 
   const downloadForAi = useCallback(

@@ -407,6 +407,8 @@ export interface ProjectCueInput {
   /** The path of each source, to find every clip that shows the same file. */
   sourcePaths: ReadonlyMap<string, string>;
   options?: CueLayoutOptions;
+  /** Where the edit ends: no cue runs past it. */
+  end?: number;
 }
 
 const EPSILON = 0.001;
@@ -453,8 +455,27 @@ function mergeCues(cues: CaptionCue[]): CaptionCue[] {
   return out;
 }
 
+/**
+ * The cues that start before `end`, the last cut there: a whole-edit file is timed to the edit it
+ * was made for, which may since have become shorter, and a last cue lingers after its word.
+ */
+function cuesBefore(cues: CaptionCue[], end: number | undefined): CaptionCue[] {
+  if (end === undefined) return cues;
+  return cues
+    .filter((cue) => end - cue.start >= EPSILON)
+    .map((cue) =>
+      cue.end <= end
+        ? cue
+        : { ...cue, end, words: cue.words.map((w) => ({ ...w, start: Math.min(w.start, end), end: Math.min(w.end, end) })) },
+    );
+}
+
 /** The caption cues of a project. */
 export function projectCues(input: ProjectCueInput): CaptionCue[] {
+  return cuesBefore(editCues(input), input.end);
+}
+
+function editCues(input: ProjectCueInput): CaptionCue[] {
   const { settings } = input;
   const options = input.options ?? DEFAULT_CUE_LAYOUT;
   if (settings.imported) return layOutImportedCues(settings.imported.cues, options);
