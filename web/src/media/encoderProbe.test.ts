@@ -50,13 +50,14 @@ describe('detectEncoderSupport with the real ffmpeg', { timeout: 120_000 }, () =
     expect(result).toMatchObject({ available: ['libx264'], best: 'libx264' });
     expect(node.alive(node.spawned[0]!)).toBe(false);
 
+    // With no real trial to pass, a short limit does: every trial here is stopped at it.
     const none = await detectEncoderSupport(runner, new AbortController().signal, {
       candidates: ['libx264'],
       trialArgs: () => endless,
-      trialMs: 3000,
+      trialMs: 1000,
     });
     expect(none.available).toEqual([]);
-    expect(warn).toHaveBeenCalledWith('[detectEncoderSupport] no encoder passed its trial:', 'Encoder probe timed out after 3000ms');
+    expect(warn).toHaveBeenCalledWith('[detectEncoderSupport] no encoder passed its trial:', 'Encoder probe timed out after 1000ms');
   });
 
   it('ends the sweep when a trial would not stop, rather than guess at the rest', async () => {
@@ -66,7 +67,7 @@ describe('detectEncoderSupport with the real ffmpeg', { timeout: 120_000 }, () =
     const sweep = detectEncoderSupport(runner, new AbortController().signal, {
       candidates: ['h264_nvenc', 'libx264'],
       trialArgs: (encoder) => (encoder === 'h264_nvenc' ? endless : undefined),
-      trialMs: 3000,
+      trialMs: 1000,
     });
     await expect(sweep).rejects.toMatchObject({
       name: 'EncoderProbeInconclusiveError',
