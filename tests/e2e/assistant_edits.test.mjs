@@ -781,24 +781,28 @@ test("each edit is on disk when the assistant is told it is done, the user's cut
   assert.deepEqual((await done('get_media')).media.map((m) => m.file), ['talk.mp4', 'more.mp4']);
 });
 
-/** Makes `folder` read-only, for root too (a read-only view of it mounted over it where that can be done); answers its undoing. */
+/**
+ * Makes `folder` read-only, for root too (a read-only view of it mounted over it where that can be
+ * done); answers its undoing, or null where root cannot mount one.
+ */
 function readOnlyFolder(folder) {
   try {
     execFileSync('mount', ['--bind', folder, folder], { stdio: 'ignore' });
+    try {
+      execFileSync('mount', ['-o', 'remount,bind,ro', folder, folder], { stdio: 'ignore' });
+      return () => execFileSync('umount', [folder]);
+    } catch {
+      execFileSync('umount', [folder]);
+    }
   } catch {
-    chmodSync(folder, 0o555);
-    return () => chmodSync(folder, 0o755);
+    // No mount here: the folder's mode stops any user but root.
   }
-  try {
-    execFileSync('mount', ['-o', 'remount,bind,ro', folder, folder], { stdio: 'ignore' });
-  } catch (error) {
-    execFileSync('umount', [folder]);
-    throw error;
-  }
-  return () => execFileSync('umount', [folder]);
+  if (process.getuid?.() === 0) return null;
+  chmodSync(folder, 0o555);
+  return () => chmodSync(folder, 0o755);
 }
 
-test('an edit the project file cannot take is answered as made in the open project and not saved, with the reason; the user sees the failed save, and the next edit saves both', async () => {
+test('an edit the project file cannot take is answered as made in the open project and not saved, with the reason; the user sees the failed save, and the next edit saves both', async (t) => {
   const projects = path.join(desktop.appDataDir, 'projects');
   const savedClips = () => readJson(path.join(projects, 'talk.json')).transcript.clips.map((c) => [c.in, c.out]);
   const { call, done } = toolsOn('talk');
@@ -810,6 +814,10 @@ test('an edit the project file cannot take is answered as made in the open proje
   const FAILED = 'Lumenquill could not save your project. Please try again.';
 
   const release = readOnlyFolder(projects);
+  if (!release) {
+    t.skip('root cannot mount a read-only view of the projects folder here');
+    return;
+  }
   let split;
   try {
     split = await call('split_at', { at: middle(first) });
