@@ -183,7 +183,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     },
     notify: notifyNotice,
   });
-  const { tip, historyReady, historyStatus, handleUndo, handleRedo, applyClips, applyOutput, keepOutput } = edit;
+  const { tip, historyReady, historyStatus, handleUndo, handleRedo, applyClips, completeClips, applyOutput, keepOutput } = edit;
   const showUndoable = useCallback((text: string) => edit.showUndoable(text), [edit.showUndoable]);
   const { openGroupId, handleOpenGroup } = useOpenGroup(tip.clips, tip.liftedClips);
   // Canvas changes are steps of the history; steps from before the page opened keep the opened ones.
@@ -350,7 +350,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   });
 
   // A file whose sound streams the project's writer did not list gets its clips split by stream
-  // once its streams are known and the history is there to take the step, as when it is placed.
+  // once its streams are known and the history is there, as when it is placed; the split completes
+  // the project as opened, so it is no step to undo.
   const [streamParents, setStreamParents] = useState<readonly string[]>(NO_IDS);
   useEffect(() => {
     if (!historyReady || streamParents.length === 0) return;
@@ -360,8 +361,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     const chosen = [...clips, ...liftedClips].filter((c) => parents.has(c.sourceId)).map((c) => c.id);
     const state = { clips, lifted: liftedClips, headGapSec };
     const split = withStreamClips(state, chosen, sourcesRef.current);
-    if (split !== state) applyClips(split);
-  }, [historyReady, streamParents, applyClips]);
+    if (split !== state) completeClips(split);
+  }, [historyReady, streamParents, completeClips]);
 
   const importMediaPaths = useCallback(
     async (paths: readonly string[], options?: ImportOptions & { quiet?: boolean }) => {

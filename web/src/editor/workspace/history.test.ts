@@ -14,6 +14,7 @@ import {
   carryOutput,
   combinedEntry,
   combinedHistory,
+  completeClips,
   isAnchoredMode,
   keepOutput,
   NOTHING_KEPT,
@@ -109,6 +110,33 @@ describe('the stacks', () => {
     // The oldest kept state is the one after the second edit.
     expect(lastOut(history)).toBeCloseTo(8 - 0.02, 9);
     expect(undo(history)).toBe(history);
+  });
+});
+
+describe('completing the opened project', () => {
+  // A second clip of another stream of the file under the first: what opening completes.
+  const completed = (history: UndoHistory) => {
+    const tip = combinedEntry(combinedHistory(history))!;
+    return completeClips(history, { clips: tip.clips, lifted: [{ ...clip('m1', 0, 4), linked: false, videoEnabled: false, connectStartSec: 0, videoTrack: 1 }] }, rules);
+  };
+  const lifted = (history: UndoHistory) => combinedEntry(combinedHistory(history))!.liftedClips.map((c) => c.id);
+  it.each([
+    ['never transcribed (legacy)', untranscribed],
+    ['transcribed (anchored)', () => transcribed()],
+  ])('%s: takes no step, keeps the steps before and after, and is what undo comes back to', (_, make) => {
+    const opened = startHistory(make(), rules);
+    const once = completed(opened);
+    expect(lifted(once)).toEqual(['m1']);
+    expect(combinedHistory(once).stack).toHaveLength(1);
+    expect(undo(once)).toBe(once);
+    // With a step before it and one undone after it, both stay where they were.
+    const undone = undo(trimLast(trimLast(opened)));
+    const mid = completed(undone);
+    expect(combinedHistory(mid).pos).toBe(combinedHistory(undone).pos);
+    expect(lastOut(redo(mid))).toBeCloseTo(7.8, 9);
+    expect(lifted(undo(mid))).toEqual([]);
+    expect(lifted(mid)).toEqual(['m1']);
+    expect(lastOut(mid)).toBeCloseTo(7.9, 9);
   });
 });
 

@@ -451,6 +451,20 @@ export function applyClips(
   return { history: { ...history, anchored }, changed };
 }
 
+/**
+ * The history with a clip edit made to its current entry in place, taking no step: what opening a
+ * project completes once its files are read (a sound clip for each stream of a file the project's
+ * writer named one stream of) belongs to the project as opened, and undo must not take it back.
+ */
+export function completeClips(history: UndoHistory, edit: ClipEdit, rules: HistoryRules): UndoHistory {
+  const pushed = applyClips(history, edit, rules).history;
+  const inPlace = <S extends Stack<unknown>>(was: S, now: S): S =>
+    was === now ? was : { ...was, stack: was.stack.map((entry, i) => (i === was.pos ? current(now) : entry)) };
+  return isAnchoredMode(history)
+    ? { ...pushed, anchored: inPlace(history.anchored, pushed.anchored) }
+    : { ...pushed, legacy: inPlace(history.legacy, pushed.legacy) };
+}
+
 // ---- legacy word edits ----------------------------------------------------------------------
 
 /** A legacy entry with a new mask; undefined (nothing pushed) when the mask has the wrong length. */

@@ -22,6 +22,7 @@ import { undoKeys } from '../../shell/shortcuts/shortcutMap';
 import {
   applyAnchored as pushAnchored,
   applyClips as pushClips,
+  completeClips as completeOpenedClips,
   anchoredTipOf,
   applyOutput as pushOutput,
   carryOutput,
@@ -273,6 +274,15 @@ export function useEditHistory(options: EditHistoryOptions) {
     });
   }, []);
 
+  /** A clip edit that completes the opened project: no step of its own, and no edit of the user's. */
+  const completeClips = useCallback(
+    (edit: ClipEdit) => {
+      const { rules } = latest.current.options;
+      change((history) => completeOpenedClips(history, edit, rules));
+    },
+    [change],
+  );
+
   /** One step that gives the current edit other output settings (a canvas change). */
   const applyOutput = useCallback((output: ProjectDocument['output']) => {
     setState((s) => {
@@ -372,6 +382,7 @@ export function useEditHistory(options: EditHistoryOptions) {
     keepOutput,
     historyStatus,
     applyClips,
+    completeClips,
     applyAnchored,
     updateAnchored,
     pushLegacyMask,
