@@ -46,6 +46,8 @@ export interface KeptSegment {
 export interface BuiltSegment {
   clipId: string;
   sourceId: string;
+  /** The file the source plays from: the sound streams of one file share it. */
+  sourcePath?: string;
   sourceStart: number;
   sourceEnd: number;
   audioStart: number;
@@ -336,6 +338,7 @@ export function builtSegments(segments: readonly KeptSegment[]): BuiltSegment[] 
     .map((s) => ({
       clipId: s.clipId,
       sourceId: s.sourceId,
+      sourcePath: s.sourcePath,
       sourceStart: s.in,
       sourceEnd: s.out,
       audioStart: s.timelineStart,

@@ -60,6 +60,24 @@ describe('stitched words to project words', () => {
   });
 });
 
+describe('stitched words of a file with several sound streams', () => {
+  // The file's two microphones, each heard through its own clip, then another file at the same times.
+  const streams = [
+    { ...segment('m1', 'cam-audio-1', 10, 0, 5), sourcePath: '/m/cam.mkv' },
+    { ...segment('m2', 'cam-audio-2', 10, 5, 10), sourcePath: '/m/cam.mkv' },
+    { ...segment('o1', 'other', 10, 10, 15), sourcePath: '/m/other.mkv' },
+  ];
+  it.each([
+    ['one voice on both microphones: each word once, from the stream heard first', [{ text: 'Hello', start: 1, end: 1.4 }, { text: 'hello', start: 6.08, end: 6.5 }], ['m1:0 Hello 11']],
+    ['a word reaching over a whole second on the second microphone', [{ text: 'long', start: 0.9, end: 2.6 }, { text: 'long', start: 7.5, end: 7.6 }], ['m1:0 long 10.9']],
+    ['the microphones saying different words at once', [{ text: 'yes', start: 1, end: 1.4 }, { text: 'no', start: 6, end: 6.4 }], ['m1:0 yes 11', 'm2:0 no 11']],
+    ['the same word said later on the other microphone', [{ text: 'again', start: 1, end: 1.4 }, { text: 'again', start: 6.5, end: 6.9 }], ['m1:0 again 11', 'm2:0 again 11.5']],
+    ['the same word at the same time in another file', [{ text: 'same', start: 1, end: 1.4 }, { text: 'same', start: 11, end: 11.4 }], ['m1:0 same 11', 'o1:0 same 11']],
+  ])('%s', (_, heard, kept) => {
+    expect(timelineWordsToV6(heard, streams).words.map((w) => `${w.id} ${w.text} ${+w.sourceStart.toFixed(3)}`)).toEqual(kept);
+  });
+});
+
 describe('installing a run', () => {
   it('continues numbered ids after the highest old number and suffixes other ids in use', () => {
     const fresh = allocateWordIds(['c1:7', 'c1:2', 'x', 'x~2'], [word('c1:0', 0, 1), word('c1:1', 1, 2), word('x', 2, 3), word('c2:0', 3, 4)]);

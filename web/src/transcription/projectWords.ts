@@ -34,11 +34,22 @@ export interface SourceWindow {
 const SAME_WORD_SEC = 0.05;
 const MIN_PIECE = 1e-6;
 
-/** The stitched words in their sources' seconds, named "<clipId>:<n>"; repeats of one heard word go. */
+/**
+ * The stitched words in their sources' seconds, named "<clipId>:<n>"; repeats of one heard word go:
+ * one stretch heard through two clips, and a word that another sound stream of the same file gave
+ * at the same time (two microphones hearing one voice), which is kept as the stream heard first gave it.
+ */
 export function timelineWordsToV6(words: readonly TimelineWord[], segments: readonly BuiltSegment[]): { words: ProjectWord[] } {
   const lastEnd = segments.reduce<BuiltSegment | undefined>((last, s) => (!last || s.audioEnd >= last.audioEnd ? s : last), undefined);
   const counters = new Map<string, number>();
   const buckets = new Map<string, ProjectWord[]>();
+  // The kept words of each file, under every whole second they reach into.
+  const fileSeconds = new Map<string, ProjectWord[]>();
+  const secondsOf = (file: string, word: ProjectWord) => {
+    const keys: string[] = [];
+    for (let s = Math.floor(word.sourceStart); s <= Math.floor(word.sourceEnd); s += 1) keys.push(`${file}\u0000${s}`);
+    return keys;
+  };
   const out: ProjectWord[] = [];
   for (const word of words) {
     if (typeof word.text !== 'string' || !Number.isFinite(word.start) || !Number.isFinite(word.end) || word.end < word.start) continue;
@@ -68,8 +79,19 @@ export function timelineWordsToV6(words: readonly TimelineWord[], segments: read
         Math.abs(w.sourceEnd - projectWord.sourceEnd) <= SAME_WORD_SEC,
     );
     if (repeat) continue;
+    const file = segment.sourcePath;
+    const spoken = projectWord.text.toLowerCase();
+    const otherStream =
+      file !== undefined &&
+      secondsOf(file, projectWord).some((key) =>
+        (fileSeconds.get(key) ?? []).some(
+          (w) => w.sourceId !== projectWord.sourceId && w.text.toLowerCase() === spoken && w.sourceStart < projectWord.sourceEnd && projectWord.sourceStart < w.sourceEnd,
+        ),
+      );
+    if (otherStream) continue;
     const key = `${projectWord.sourceId}\u0000${bucket}`;
     buckets.set(key, [...(buckets.get(key) ?? []), projectWord]);
+    if (file !== undefined) for (const at of secondsOf(file, projectWord)) fileSeconds.set(at, [...(fileSeconds.get(at) ?? []), projectWord]);
     out.push(projectWord);
   }
   return { words: out };
