@@ -156,11 +156,12 @@ after(async () => {
 });
 
 // A lyric's "99" after a blank line is more of its cue's text, not the next cue's number; named
-// letters are decoded, an unknown name stays as written.
+// letters are decoded, an unknown name stays as written, and an escaped tag is text to show.
 const LYRICS_SRT = [
   '1', '00:00:00,500 --> 00:00:02,500', 'BOTTLES ON THE WALL', '', '99', '',
-  '2', '00:00:03,000 --> 00:00:05,000', 'CAF&Eacute; &ldquo;NOIR&rdquo; &ndash; &bogus;', '',
+  '2', '00:00:03,000 --> 00:00:05,000', 'CAF&Eacute; &ldquo;NOIR&rdquo; &ndash; &bogus; &lt;i&gt;', '',
 ].join('\r\n');
+const SECOND = 'CAF\u00c9 \u201cNOIR\u201d \u2013 &bogus; <i>';
 const WHOLE_EDIT_CUES = [
   { start: 0.5, end: 2, text: 'FIRST' },
   { start: 4, end: 7.5, text: 'RUNS PAST THE END' },
@@ -185,7 +186,7 @@ async function showCaptionsView() {
   await waitFor('the Captions view', () => page.evaluate(shown));
 }
 
-test('a subtitle file with a number line in a lyric and named letters, chosen for a clip, shows on the preview as it was written', async () => {
+test('a subtitle file with a number line in a lyric, named letters and an escaped tag, chosen for a clip, shows on the preview as it was written', async () => {
   await openProject('Lyrics');
   await showCaptionsView();
   await press('the file in the captions panel', '.captionsPanel__file');
@@ -204,15 +205,16 @@ test('a subtitle file with a number line in a lyric and named letters, chosen fo
     name: 'lyrics.srt',
     cues: [
       { start: 0.5, end: 2.5, text: 'BOTTLES ON THE WALL\n99' },
-      { start: 3, end: 5, text: 'CAF\u00c9 \u201cNOIR\u201d \u2013 &bogus;' },
+      { start: 3, end: 5, text: SECOND },
     ],
+    plain: true,
   });
   const shownAt = async (at) => {
     await seekTo(page, at, 0.03);
     return page.evaluate(`[...document.querySelectorAll('.lq-preview-stage .videoCaptionText .videoCaptionRow')].map((row) => row.textContent.trim()).join('|')`);
   };
   await waitFor('the lyric on the preview', async () => (await shownAt(1)) === 'BOTTLES ON THE WALL|99');
-  await waitFor('the named letters on the preview', async () => (await shownAt(4)) === 'CAF\u00c9 \u201cNOIR\u201d \u2013 &bogus;');
+  await waitFor('the named letters and the escaped tag on the preview', async () => (await shownAt(4)) === SECOND);
 });
 
 test("an older project's subtitle file for the whole edit is saved from the Captions panel as the cues inside the edit, the last cut at its end", async () => {

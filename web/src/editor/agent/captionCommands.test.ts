@@ -37,7 +37,7 @@ describe('the caption commands an assistant sends', () => {
     ];
     const checked = check({ command: 'captions', imported: { name: 'talk.srt', cues } });
     expect(checked.ok && checked.request.args).toEqual({
-      imported: { name: 'talk.srt', cues: [{ start: 1, end: 2, text: 'Hello there' }, { start: 3, end: 4, text: 'Salt & pepper\nagain' }] },
+      imported: { name: 'talk.srt', cues: [{ start: 1, end: 2, text: 'Hello there' }, { start: 3, end: 4, text: 'Salt & pepper\nagain' }], plain: true },
     });
   });
 

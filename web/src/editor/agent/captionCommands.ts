@@ -84,7 +84,7 @@ export function checkCaptions(fields: Record<string, unknown>): Record<string, u
  * cleaned as a subtitle file's is, since an assistant often hands on a file's cues with their tags
  * and entities, which would otherwise be drawn as text.
  */
-function importedCaptions(value: unknown): { name: string; cues: FlatCue[] } {
+function importedCaptions(value: unknown): NonNullable<CaptionSettings['imported']> {
   const sentence = 'imported must be parsed SRT, VTT or SBV captions with at least one valid cue.';
   if (!isRecord(value) || !Array.isArray(value.cues)) return refuse(sentence);
   const cues = value.cues
@@ -92,7 +92,7 @@ function importedCaptions(value: unknown): { name: string; cues: FlatCue[] } {
     .map((cue) => ({ start: cue.start as number, end: cue.end as number, text: cleanCaptionText(cue.text as string) }))
     .filter((cue) => cue.text !== '');
   if (cues.length === 0) return refuse(sentence);
-  return { name: typeof value.name === 'string' && value.name.trim() !== '' ? value.name.trim().slice(0, 255) : 'Imported captions', cues };
+  return { name: typeof value.name === 'string' && value.name.trim() !== '' ? value.name.trim().slice(0, 255) : 'Imported captions', cues, plain: true };
 }
 
 const SUBTITLE_NAME = /\.(srt|vtt|sbv)$/i;
@@ -186,7 +186,7 @@ export async function captionCommand(command: string, args: Record<string, unkno
       if (!source) return { ok: false, message: CLIP_SENTENCE };
       const cues = args.cues as FlatCue[];
       const name = args.name as string;
-      inputs.changeCaptions({ enabled: true, videos: { ...(inputs.captions.videos ?? {}), [source.id]: { kind: 'file', name, cues } } });
+      inputs.changeCaptions({ enabled: true, videos: { ...(inputs.captions.videos ?? {}), [source.id]: { kind: 'file', name, cues, plain: true } } });
       return {
         ok: true,
         message: `Added ${cues.length} subtitle cues from ${name} to ${fileOf(source)}. They follow that video through cuts.`,

@@ -4,6 +4,8 @@ import { clip as fixtureClip, lifted } from '../clip_ops/__fixtures__/timelineCl
 import type { ProjectSource } from '../../project/model/sources';
 import type { ProjectWord } from '../../project/model/transcript';
 import { subtitleFileText } from '../export/subtitleTrack';
+import { applyCaptionPatch } from './captions/captionsModel';
+import { entriesPatch, fileEntry } from './captions/captionTracks';
 import { buildSpeechDocument } from '../transcript/speechDocument';
 import { hasCaptionSource, plainTranscriptText, subtitleCues, transcriptFileName, transcriptJson } from './transcriptFiles';
 
@@ -87,6 +89,23 @@ describe('subtitle files', () => {
     const parts = { clips: [fixtureClip('c1', 0, 6.4)], sources: [source], projectTranscript: { words }, cutIds: [], trimmedGapIds: [] };
     const cues = subtitleCues(parts, normalizeCaptionSettings({}));
     expect(cues.at(-1)).toMatchObject({ text: expect.stringMatching(/show\.$/), end: 6.4 });
+  });
+
+  it.each([
+    ['stored by an earlier version, with its tags and entities', {}, '<i>old</i> &amp; row', 'old & row'],
+    ['stored as shown, with what its file escaped', { plain: true }, '<i> & &lt;', '<i> & &lt;'],
+  ])('a whole-edit file %s is written as its viewers read it', (_, mark, text, shown) => {
+    const settings = normalizeCaptionSettings({ imported: { name: 'a.srt', cues: [{ start: 0, end: 1, text }], ...mark } });
+    const parts = { clips: [clip], sources: [source], projectTranscript: null, cutIds: [], trimmedGapIds: [] };
+    expect(subtitleCues(parts, settings).map((cue) => cue.text)).toEqual([shown]);
+  });
+
+  it("a file's escaped markup, read into the project and read back from it, is written as its text", () => {
+    const file = '1\n00:00:01,000 --> 00:00:02,000\nThe &lt;i&gt; tag &amp;amp; more\n';
+    const start = normalizeCaptionSettings(undefined);
+    const stored = JSON.parse(JSON.stringify(applyCaptionPatch(start, entriesPatch(start, { s1: fileEntry(file, 'a.srt', file.length) }))));
+    const parts = { clips: [clip], sources: [source], projectTranscript: null, cutIds: [], trimmedGapIds: [] };
+    expect(subtitleFileText(subtitleCues(parts, normalizeCaptionSettings(stored)), 'srt')).toBe('1\n00:00:01,000 --> 00:00:02,000\nThe <i> tag &amp; more\n');
   });
 
   it('needs kept words, a whole-edit file or a file of cues', () => {

@@ -346,15 +346,18 @@ export function layOutCues(
   });
 }
 
-/** Imported cues laid out in rows; every word shares its cue's times. */
+/**
+ * Imported cues laid out in rows; every word shares its cue's times. Cues not marked `plain` were
+ * stored by earlier versions and may still hold their file's tags and entities: they are drawn and
+ * written without them, and the stored record is left as it is.
+ */
 export function layOutImportedCues(
   cues: readonly FlatCue[],
   options: CueLayoutOptions = DEFAULT_CUE_LAYOUT,
+  asShown = false,
 ): CaptionCue[] {
   return cues.flatMap((cue) => {
-    // Cues stored by earlier versions may still hold their file's tags and entities: they are
-    // drawn and written without them, and the stored record is left as it is.
-    const rows = cleanCaptionText(cue.text)
+    const rows = (asShown ? cue.text : cleanCaptionText(cue.text))
       .split('\n')
       .map((row) => row.split(/\s+/).filter(Boolean));
     const words = rows.flat().map((text) => ({ text, start: cue.start, end: cue.end }));
@@ -478,7 +481,7 @@ export function projectCues(input: ProjectCueInput): CaptionCue[] {
 function editCues(input: ProjectCueInput): CaptionCue[] {
   const { settings } = input;
   const options = input.options ?? DEFAULT_CUE_LAYOUT;
-  if (settings.imported) return layOutImportedCues(settings.imported.cues, options);
+  if (settings.imported) return layOutImportedCues(settings.imported.cues, options, settings.imported.plain);
   const excluded = new Set<string>();
   const fileCues: CaptionCue[] = [];
   for (const [sourceId, entry] of Object.entries(settings.videos ?? {})) {
@@ -487,7 +490,7 @@ function editCues(input: ProjectCueInput): CaptionCue[] {
     const sameFile = input.played.filter((s) => input.sourcePaths.get(s.sourceId) === path);
     for (const s of sameFile) excluded.add(s.clipId);
     if (entry.kind === 'none') continue;
-    fileCues.push(...layOutImportedCues(sourceCues(entry.cues, sameFile), options));
+    fileCues.push(...layOutImportedCues(sourceCues(entry.cues, sameFile), options, entry.plain));
   }
   const words = captionWords(input.view, input.segments, excluded, settings.breaks);
   return mergeCues([...layOutCues(words, options), ...fileCues]);

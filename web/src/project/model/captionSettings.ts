@@ -168,15 +168,20 @@ export function readStoredCues(value: unknown): FlatCue[] | undefined {
 
 export type CaptionBreak = 'paragraph' | 'line' | 'join';
 
+/**
+ * `plain` marks cues stored as their text is shown. Cue lists stored without it, by earlier
+ * versions, may still hold their file's tags and entities, which are taken out where they are drawn;
+ * a plain list keeps what its file escaped, such as a "<i>" written as "&lt;i&gt;".
+ */
 export type SourceCaptions =
   | { kind: 'none' }
-  | { kind: 'file'; name: string; cues: FlatCue[] }
-  | { kind: 'track'; streamIndex: number; name: string; cues: FlatCue[] };
+  | { kind: 'file'; name: string; cues: FlatCue[]; plain?: true }
+  | { kind: 'track'; streamIndex: number; name: string; cues: FlatCue[]; plain?: true };
 
 export interface CaptionSettings {
   enabled: boolean;
   style: CaptionStyle;
-  imported?: { name: string; cues: FlatCue[] };
+  imported?: { name: string; cues: FlatCue[]; plain?: true };
   videos?: Record<string, SourceCaptions>;
   breaks?: Record<string, CaptionBreak>;
   keepLong?: Record<string, number>;
@@ -199,11 +204,12 @@ function readSourceCaptions(value: unknown): SourceCaptions | undefined {
   if (value.kind === 'none') return { kind: 'none' };
   const cues = readStoredCues(value.cues);
   if (!cues) return undefined;
+  const plain = value.plain === true ? { plain: true as const } : {};
   if (value.kind === 'file')
-    return { kind: 'file', name: subtitleName(value.name, 'Subtitles'), cues };
+    return { kind: 'file', name: subtitleName(value.name, 'Subtitles'), cues, ...plain };
   const streamIndex = integerIn(value.streamIndex, 0, 100_000);
   if (value.kind === 'track' && streamIndex !== undefined)
-    return { kind: 'track', streamIndex, name: safeText(value.name, 255), cues };
+    return { kind: 'track', streamIndex, name: safeText(value.name, 255), cues, ...plain };
   return undefined;
 }
 
@@ -250,7 +256,11 @@ export function normalizeCaptionSettings(value: unknown): CaptionSettings {
   } else if (imported) {
     const cues = readStoredCues(imported.cues);
     if (cues && cues.length > 0)
-      settings.imported = { name: subtitleName(imported.name, 'Imported captions'), cues };
+      settings.imported = {
+        name: subtitleName(imported.name, 'Imported captions'),
+        cues,
+        ...(imported.plain === true ? { plain: true as const } : {}),
+      };
   }
   if (Object.keys(videos).length > 0) settings.videos = videos;
   const breaks = limitedEntries(raw.breaks, MAX_BREAKS, 200, (v) =>

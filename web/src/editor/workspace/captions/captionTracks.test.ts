@@ -55,6 +55,7 @@ describe('subtitle streams of real media', { timeout: 120_000 }, () => {
           { start: 0.5, end: 1.5, text: 'Hello there' },
           { start: 1.6, end: 2.4, text: 'second line\nof two' },
         ],
+        plain: true,
       },
     });
   });

@@ -52,7 +52,7 @@ export async function readTrackEntry(runner: FfmpegRunner, path: string, stream:
   }
   if ('error' in reading) throw new Error(reading.error.startsWith('No captions were found') ? EMPTY_TRACK : reading.error);
   if (reading.cues.length === 0) throw new Error(EMPTY_TRACK);
-  return { kind: 'track', streamIndex: stream.index, name: label, cues: reading.cues };
+  return { kind: 'track', streamIndex: stream.index, name: label, cues: reading.cues, plain: true };
 }
 
 /** A subtitle file as a file's captions; refuses files over 2 MB before reading them. */
@@ -61,7 +61,7 @@ export function fileEntry(text: string, name: string, bytes: number): SourceCapt
   if (refusal) throw new Error(refusal);
   const reading = readSubtitleFile(text, name);
   if ('error' in reading) throw new Error(reading.error);
-  return { kind: 'file', name: reading.name, cues: reading.cues };
+  return { kind: 'file', name: reading.name, cues: reading.cues, plain: true };
 }
 
 /** The user's pick in the desktop file dialog, or null when cancelled. */

@@ -96,7 +96,7 @@ describe('subtitles of a file', () => {
   });
 
   it('a subtitle file at the limit is read into the file entry', () => {
-    expect(fileEntry('1\n00:00:00,000 --> 00:00:01,000\nhi\n', '/subs/talk.en.srt', 2_000_000)).toEqual({ kind: 'file', name: 'talk.en.srt', cues: [{ start: 0, end: 1, text: 'hi' }] });
+    expect(fileEntry('1\n00:00:00,000 --> 00:00:01,000\nhi\n', '/subs/talk.en.srt', 2_000_000)).toEqual({ kind: 'file', name: 'talk.en.srt', cues: [{ start: 0, end: 1, text: 'hi' }], plain: true });
   });
 
   it.each([
