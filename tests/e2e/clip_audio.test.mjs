@@ -221,9 +221,11 @@ before(async () => {
   ({ projectsDir } = projectFolders(desktop));
   exportsDir = path.join(desktop.root, 'exports');
   mkdirSync(exportsDir);
+  // A sound server, whose output the preview's sound is read from. It starts up while the footage
+  // is made.
+  const sound = desktop.startSound();
   writeAudioProjects();
-  // A sound server, whose output the preview's sound is read from.
-  await desktop.startSound();
+  await sound;
   app = await desktop.launch();
   page = await desktop.connect(app.port);
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
