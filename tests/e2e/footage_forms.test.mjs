@@ -10,7 +10,9 @@
 // pixels, by a clapperboard's flash and beep and by pocketsphinx hearing its sound again; the MKV's
 // preview is heard too, and the MKV is also dragged from its card onto the timeline, placed by an
 // assistant through the tool server, and duplicated from its clip's menu, whole and as the second piece of a
-// split, the copy heard in the export.
+// split, the copy heard in the export; saved by another program naming one stream, it opens with a clip per
+// stream and no step to undo. A camera whose two microphones both heard the voice gives each word once, and
+// its split and cut picture duplicated whole plays every piece and copy over its own sound.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -22,6 +24,7 @@ import {
   answerFileDialog,
   chooseMenuItem,
   doubleClick,
+  openFromHome,
   openMenu,
   press as pressIn,
   pressKey,
@@ -31,6 +34,7 @@ import {
   startDesktop,
   transcriptWordBox,
   waitFor,
+  writeProjectFile,
 } from './desktop.mjs';
 import { connectAssistant, text as toolText } from './assistant_fixtures.mjs';
 import { closeExportDialog, exportFromEditor, previewSound } from './export_fixtures.mjs';
@@ -101,6 +105,9 @@ before(async () => {
   forms.mkv = path.join(dir, 'camera.mkv');
   ffmpeg(...picture('testsrc2=s=320x180:r=30'), '-f', 'lavfi', '-i', `anullsrc=r=48000:cl=stereo:d=${d}`, '-i', speech.path,
     '-map', '0:v', '-map', '1:a', '-map', '2:a', ...h264, '-c:a', 'aac', '-t', d, forms.mkv);
+  // A camera whose two microphones both heard the voice.
+  forms.twin = path.join(dir, 'twin.mkv');
+  ffmpeg(...picture('testsrc2=s=320x180:r=30'), '-i', speech.path, '-map', '0:v', '-map', '1:a', '-map', '1:a', ...h264, '-c:a', 'aac', '-t', d, forms.twin);
   // A phone held upright stores its picture landscape, a red corner at the stored top left, and
   // turns it a quarter for display: upright, the red corner is at the bottom left.
   const stored = path.join(dir, 'stored.mov');
@@ -110,6 +117,14 @@ before(async () => {
   ffmpeg('-i', stored, '-c', 'copy', '-metadata:s:v', 'rotate=90', forms.phone);
   forms.m4a = path.join(dir, 'voice.m4a');
   ffmpeg('-i', speech44.path, '-c:a', 'aac', '-ar', '44100', forms.m4a);
+
+  // The MKV as the tool server saves a file it imported: its facts without the list of sound streams.
+  const info = { duration: speech.duration, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 30 };
+  writeProjectFile(projectsDir, {
+    id: 'written',
+    name: 'Written camera',
+    transcript: { kind: 'video', sources: [{ id: 's1', sourcePath: forms.mkv, proxyPath: forms.mkv, info }], clips: [{ id: 'c1', sourceId: 's1', in: 0, out: speech.duration }], output: {} },
+  });
 
   // A sound server, whose output the preview's sound is read from.
   await desktop.startSound();
@@ -247,7 +262,8 @@ async function duplicateFromMenu(timeline, read, clipId, clips) {
 
 /** Cuts the transcript's word `text` by a double click on it and Delete; the saved body after the cut. */
 async function cutWord(read, doc, text) {
-  const index = doc.projectTranscript.words.findIndex((w) => w.text.toLowerCase().includes(text));
+  // The transcript shows the words in the order they play, which is not the saved order when several streams were heard.
+  const index = await page.evaluate(`[...document.querySelectorAll('.docEditor .docWord')].findIndex((w) => w.textContent.toLowerCase().includes(${JSON.stringify(text)}))`);
   assert.ok(index >= 0, `no "${text}" in ${JSON.stringify(doc.projectTranscript.words.map((w) => w.text))}`);
   const box = await waitFor(`the word "${text}"`, () => transcriptWordBox(page, index));
   const at = { x: (box.left + box.right) / 2, y: box.y };
@@ -256,7 +272,7 @@ async function cutWord(read, doc, text) {
   await pressKey(page, 'Delete', 'Delete', 46);
   return waitFor('the cut in the project file', () => {
     const next = read();
-    return next.clips.length === 2 && next;
+    return next.clips.length === doc.clips.length + 1 && next;
   }, 15_000);
 }
 
@@ -381,6 +397,18 @@ test('an MKV card dragged onto the empty timeline lands with a sound clip for ea
   assertStreamClips((await newProjectWith(forms.mkv, drag)).placed);
 });
 
+test('an MKV saved by another program as one stream opens with a sound clip for each stream, saved, and no step to undo', async () => {
+  await openFromHome(page, 'Written camera');
+  const opened = await waitFor('the streams\' clips in the project file', () => {
+    const doc = JSON.parse(readFileSync(path.join(projectsDir, 'written.json'), 'utf8')).transcript;
+    return doc.liftedClips?.length === 2 && doc;
+  }, 30_000);
+  assertStreamClips(opened);
+  // Undo has nothing to take back: the split is part of the project as it opened.
+  await waitFor('the timeline\'s Undo', () => page.evaluate(`document.querySelector('button.timelineToolButton[title="Undo"]') !== null`));
+  assert.equal(await page.evaluate(`document.querySelector('button.timelineToolButton[title="Undo"]').disabled`), true, 'Undo is offered right after opening');
+});
+
 /** Asserts that each stream of the duplicated MKV plays from a clip under its picture and under the copy, `length` later. */
 function assertStreamsUnderCopy(doc, length) {
   const streamOf = (sourceId) => doc.sources.find((s) => s.id === sourceId)?.info.audioStreamIndex;
@@ -411,13 +439,13 @@ test('an MKV\'s picture duplicated from its menu: the copy plays each stream und
   for (const word of ['beautiful', 'garden', 'problem', 'telephone']) assert.ok(heard.includes(word), `the copy does not say "${word}": "${heard.join(' ')}"`);
 });
 
-test('the second piece of an MKV\'s split picture duplicated from its menu: the copy plays that piece\'s voice in the export', async () => {
-  const { read, placed } = await newProjectWith(forms.mkv);
-  assertStreamClips(placed);
-  const timeline = timelineDriver(page);
-  // The picture alone is chosen, so only it splits, in the long pause before "beautiful"; its streams' clips stay whole.
+/**
+ * Chooses the picture alone and splits it in the long pause before "beautiful", whose onset in the
+ * file is `shift` later than rendered; its streams' clips stay whole. The saved body and the index
+ * of "beautiful".
+ */
+async function splitPicture(timeline, read, placed, shift) {
   await timeline.clickCard(placed.clips[0].id);
-  const shift = soundShift(forms.mkv, 1);
   const pause = speech.words.findIndex((w) => w.text === 'beautiful');
   await seekTo(page, (speech.words[pause - 1].end + speech.words[pause].start) / 2 + shift);
   await press('Split', 'button[aria-label="Split clip at playhead"]');
@@ -426,6 +454,15 @@ test('the second piece of an MKV\'s split picture duplicated from its menu: the 
     return doc.clips.length === 2 && doc;
   }, 15_000);
   assert.equal(split.liftedClips.length, 2, JSON.stringify(split.liftedClips));
+  return { split, pause };
+}
+
+test('the second piece of an MKV\'s split picture duplicated from its menu: the copy plays that piece\'s voice in the export', async () => {
+  const { read, placed } = await newProjectWith(forms.mkv);
+  assertStreamClips(placed);
+  const timeline = timelineDriver(page);
+  const shift = soundShift(forms.mkv, 1);
+  const { split, pause } = await splitPicture(timeline, read, placed, shift);
   const doubled = await duplicateFromMenu(timeline, read, split.clips[1].id, 3);
   const piece = split.clips[1];
   const { file } = await exportEdit(doubled, 'the export of the duplicated piece');
@@ -439,6 +476,39 @@ test('the second piece of an MKV\'s split picture duplicated from its menu: the 
   assert.ok(Math.abs(bounds.first / rate - truth) <= 0.1, `the copy's voice starts ${(bounds.first / rate).toFixed(3)} s into it, in the piece ${truth.toFixed(3)} s`);
   const heard = pocketsphinxContinuous(copyPart).map((w) => w.text);
   for (const word of ['garden', 'problem', 'telephone']) assert.ok(heard.includes(word), `the copy does not say "${word}": "${heard.join(' ')}"`);
+});
+
+test('an MKV whose two microphones carry one voice: each word once where spoken, and its split and cut picture duplicated whole plays each piece over its own sound', async () => {
+  const { read, placed } = await newProjectWith(forms.twin);
+  assertStreamClips(placed);
+  const doc = await transcribe(read);
+  const words = doc.projectTranscript.words;
+  const shift = soundShift(forms.twin, 0);
+  for (const truth of speech.words) {
+    const over = words.filter((w) => w.text.toLowerCase().replace(/[^a-z]/g, '') === truth.text && w.sourceEnd > truth.start + shift && w.sourceStart < truth.end + shift);
+    assert.ok(over.length <= 1, `"${truth.text}" is in the transcript ${over.length} times: ${JSON.stringify(words.map((w) => [w.text, w.sourceId, w.sourceStart]))}`);
+  }
+  assertWordTimes(words, 'the MKV\'s two microphones', forms.twin, 0);
+  // The split leaves each stream one clip under both pieces; the cut then takes "garden" out of the second piece and its sound.
+  const timeline = timelineDriver(page);
+  const { split } = await splitPicture(timeline, read, placed, shift);
+  const cut = await cutWord(read, split, CUT_WORD);
+  for (const [i, clip] of cut.clips.entries()) await timeline.clickCard(clip.id, i === 0 ? 0 : 8);
+  const doubled = await duplicateFromMenu(timeline, read, cut.clips[0].id, 2 * cut.clips.length);
+  // Every piece and every copy plays over each stream's sound of its own stretch of the file, from its start.
+  const streamOf = (sourceId) => doubled.sources.find((s) => s.id === sourceId)?.info.audioStreamIndex;
+  let at = doubled.headGapSec ?? 0;
+  for (const clip of doubled.clips) {
+    for (const stream of [1, 2]) {
+      const under = doubled.liftedClips.filter((c) => streamOf(c.sourceId) === stream && Math.abs((c.connectStartSec ?? 0) - at) < 1e-6);
+      const same = under.length === 1 && Math.abs(under[0].in - clip.in) < 1e-6 && Math.abs(under[0].out - clip.out) < 1e-6;
+      assert.ok(same, `the picture ${clip.in}–${clip.out} at ${at.toFixed(3)} s plays over stream ${stream}'s ${JSON.stringify(under.map((c) => [c.in, c.out]))}: ${JSON.stringify(doubled.liftedClips.map((c) => [streamOf(c.sourceId), c.connectStartSec, c.in, c.out]))}`);
+    }
+    at += clip.out - clip.in + (clip.gapAfterSec ?? 0);
+  }
+  const garden = speech.words.find((w) => w.text === CUT_WORD);
+  const playing = doubled.liftedClips.filter((c) => c.in < garden.end + shift && c.out > garden.start + shift);
+  assert.deepEqual(playing, [], `"${CUT_WORD}" (${garden.start}–${garden.end} s) is played by ${JSON.stringify(playing)}`);
 });
 
 test('a phone\'s upright MOV (44.1 kHz mono): shown and exported upright, its words in time', async () => {

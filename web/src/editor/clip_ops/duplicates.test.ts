@@ -66,8 +66,9 @@ describe('duplicateClipsOf with the sound clips of a file with several streams',
   const fourSeconds = (extra: object) => ({ in: 0, out: 4, ...extra });
   const spoken = { transcript: { words: [0.5, 1.5, 2.5, 3.5].map((start, i) => ({ text: `w${i}`, start, end: start + 0.4 })) }, mask: 'x', trimmedGaps: [] };
   it.each([
+    // The copy goes in before the second piece, which takes the rest of the sound clip on with it.
     ['the first piece of a storyline picture', [picture('a', { out: 2 }), picture('b', { in: 2, out: 4 })], [sound('m1', 'cam-audio-1', 0, fourSeconds(spoken))], 'a',
-      'c2:cam-audio-1@2[0,2] m1:cam-audio-1@0[0,4]', ['w0', 'w1']],
+      'c1:cam-audio-1@4[2,4] c3:cam-audio-1@2[0,2] m1:cam-audio-1@0[0,2]', ['w0', 'w1']],
     ['the second piece of a storyline picture', [picture('a', { out: 2 }), picture('b', { in: 2, out: 4 })], [sound('m1', 'cam-audio-1', 0, fourSeconds(spoken))], 'b',
       'c2:cam-audio-1@4[2,4] m1:cam-audio-1@0[0,4]', ['w2', 'w3']],
     ['the second piece of a lifted picture', [twoSeconds('c0')], [{ ...picture('a', { out: 2 }), connectStartSec: 1, videoTrack: 1 } as LiftedClip,
@@ -79,8 +80,27 @@ describe('duplicateClipsOf with the sound clips of a file with several streams',
     const { outcome } = run(clips, lifted, clipId);
     const all = [...outcome.edit.clips, ...outcome.edit.lifted] as LiftedClip[];
     expect(outcome.edit.lifted.map((c) => `${c.id}:${c.sourceId}@${c.connectStartSec}[${c.in},${c.out}]`).sort().join(' ')).toBe(placed);
-    const copy = all.find((c) => c.id === outcome.copies!.get('m1'))!;
+    const copy = all.find((c) => c.id === outcome.copies!.find(([from]) => from === 'm1')?.[1])!;
     expect(copy.transcript?.words.map((w) => w.text) ?? []).toEqual(words);
+  });
+
+  it('gives both pieces of a split picture duplicated together the part of the sound clip under each, under their copies', () => {
+    const clips = [twoSeconds('c0'), picture('a', { out: 2 }), picture('b', { in: 2, out: 4 })];
+    const state = { clips, lifted: [sound('m1', 'cam-audio-1', 2, fourSeconds(spoken))], headGapSec: 0 };
+    const outcome = duplicateClipsOf({ state, magnet: false, selection: whole('a', 'b'), fileOf: files }, null);
+    if (!outcome || !('edit' in outcome)) throw new Error('nothing duplicated');
+    expect(layout(outcome.edit)).toBe('c0@0 a@2 c2@4 b@6 c3@8');
+    // Each piece plays its own part of the sound, and so does each copy: the same source under the same picture.
+    const starts = storylineStarts(outcome.edit.clips, 0);
+    const under = outcome.edit.clips.slice(1).map((c, i) => {
+      const sounds = outcome.edit.lifted.filter((l) => Math.abs(l.connectStartSec - starts[i + 1]!) < 1e-9);
+      return `${c.id}[${c.in},${c.out}]: ${sounds.map((l) => `[${l.in},${l.out}] ${l.transcript?.words.map((w) => w.text).join(' ')}`).join(' ')}`;
+    });
+    expect(under).toEqual(['a[0,2]: [0,2] w0 w1', 'c2[0,2]: [0,2] w0 w1', 'b[2,4]: [2,4] w2 w3', 'c3[2,4]: [2,4] w2 w3']);
+    expect(outcome.edit.lifted).toHaveLength(4);
+    // Both copies of the one sound clip take its cuts.
+    const soundCopies = outcome.copies!.filter(([from]) => from === 'm1').map(([, to]) => outcome.edit.lifted.find((l) => l.id === to)?.in);
+    expect(soundCopies).toEqual([0, 2]);
   });
 
   it('leaves alone the sound of another file, a sound after the clip, and the same stream a picture plays itself', () => {

@@ -56,8 +56,8 @@ export type CommandOutcome =
       lookLost?: number;
       /** A moved block met a snap target. */
       snapped?: boolean;
-      /** Duplicated clips: each original's id to its copy's. */
-      copies?: ReadonlyMap<string, string>;
+      /** Duplicated clips: each original's id and a copy's, a pair for each copy. */
+      copies?: readonly (readonly [string, string])[];
     }
   | { refused: Notice }
   | null;
@@ -883,12 +883,19 @@ interface SoundUnder {
   to: number;
 }
 
+/** Whether `sound` is a lifted sound-only clip of the file `clip` plays that `clip` does not play itself. */
+const playsUnder = (clip: ProjectClip, sound: LiftedClip, fileOf: (sourceId: string) => string) =>
+  sound.videoEnabled === false &&
+  sound.audioEnabled !== false &&
+  !(clip.audioEnabled !== false && clip.sourceId === sound.sourceId) &&
+  fileOf(clip.sourceId) === fileOf(sound.sourceId);
+
 /**
- * The sound clips that play under the chosen clips what they do not play themselves: lifted
- * sound-only clips of the same file (the other streams of a camera's microphones, or a picture's
- * own sound moved to a clip of its own) that overlap a chosen clip and are not chosen; each with
- * the clip it plays under and the span it plays there. A split picture leaves its sound clips
- * whole, so a piece's sound is the part of them under the piece.
+ * The sound clips that play under the chosen clips what they do not play themselves (`playsUnder`:
+ * the other streams of a camera's microphones, or a picture's own sound moved to a clip of its own)
+ * that overlap a chosen clip and are not chosen; each with the clip it plays under and the span it
+ * plays there. A split picture leaves its sound clips whole, so a piece's sound is the part of them
+ * under the piece.
  */
 function soundsUnder(state: TrackState, ids: readonly string[], fileOf: (sourceId: string) => string): SoundUnder[] {
   const chosen = new Set(ids);
@@ -897,14 +904,13 @@ function soundsUnder(state: TrackState, ids: readonly string[], fileOf: (sourceI
   const owners = placed.filter(([c]) => chosen.has(c.id));
   const sounds: SoundUnder[] = [];
   for (const sound of state.lifted) {
-    if (chosen.has(sound.id) || sound.videoEnabled !== false || sound.audioEnabled === false) continue;
+    if (chosen.has(sound.id)) continue;
     const at = liftedStart(sound);
     const end = at + timelineDuration(sound);
     for (const [c, start] of owners) {
       const from = Math.max(at, start);
       const to = Math.min(end, start + timelineDuration(c));
-      const ownSound = c.audioEnabled !== false && c.sourceId === sound.sourceId;
-      if (!ownSound && fileOf(c.sourceId) === fileOf(sound.sourceId) && to - from > 1e-9) {
+      if (playsUnder(c, sound, fileOf) && to - from > 1e-9) {
         sounds.push({ sound, owner: c.id, from, to });
         break;
       }
@@ -913,13 +919,45 @@ function soundsUnder(state: TrackState, ids: readonly string[], fileOf: (sourceI
   return sounds;
 }
 
-/** A copy of the part of a sound clip under its owner, `shift` later on the timeline. */
-function soundCopy({ sound, from, to }: SoundUnder, id: string, shift: number): LiftedClip {
+/**
+ * The state with each sound clip under the chosen storyline clips (`playsUnder`) cut where one of
+ * them ends inside it, and each piece's original id. A copy goes in right after its original and
+ * pushes on what follows: the part of a sound clip under the next piece of a split picture must go
+ * on with that piece, and each piece's copy takes its own part.
+ */
+function cutSoundsAtEnds(state: TrackState, storyIds: readonly string[], fileOf: (sourceId: string) => string): { state: TrackState; origins: Map<string, string> } {
+  const chosen = new Set(storyIds);
+  const starts = storylineStarts(state.clips, state.headGapSec);
+  const owners = state.clips.flatMap((c, i) => (chosen.has(c.id) ? [[c, starts[i]! + timelineDuration(c)] as const] : []));
+  const origins = new Map<string, string>();
+  const taken = [...state.clips, ...state.lifted].map((c) => c.id);
+  const lifted = state.lifted.flatMap((sound) => {
+    const start = liftedStart(sound);
+    const end = start + timelineDuration(sound);
+    const cuts = [...new Set(owners.filter(([c, at]) => at > start + 1e-9 && at < end - 1e-9 && playsUnder(c, sound, fileOf)).map(([, at]) => at))].sort((a, b) => a - b);
+    if (cuts.length === 0) return [sound];
+    const ids = [sound.id, ...newClipIds(taken, cuts.length)];
+    taken.push(...ids.slice(1));
+    const edges = [start, ...cuts, end];
+    const sourceAt = (t: number) => sound.in + (t - start) * playbackRate(sound);
+    return ids.map((id, i) => {
+      origins.set(id, sound.id);
+      const piece: LiftedClip = { ...(clipPiece(sound, sourceAt(edges[i]!), sourceAt(edges[i + 1]!), id) as LiftedClip), connectStartSec: edges[i]! };
+      // As a split does: only the last piece keeps the clip's transition.
+      if (i < cuts.length) delete piece.transition;
+      return piece;
+    });
+  });
+  return { state: origins.size === 0 ? state : { ...state, lifted }, origins };
+}
+
+/** A copy of the part of a sound clip under its owner, starting at `at` on the timeline. */
+function soundCopy({ sound, from, to }: SoundUnder, id: string, at: number): LiftedClip {
   const start = liftedStart(sound);
   const sourceAt = (t: number) => sound.in + (t - start) * playbackRate(sound);
   const whole = from <= start + 1e-9 && to >= start + timelineDuration(sound) - 1e-9;
   const piece = whole ? { ...sound, id } : (clipPiece(sound, sourceAt(from), sourceAt(to), id) as LiftedClip);
-  const copy: LiftedClip = { ...piece, connectStartSec: from + shift };
+  const copy: LiftedClip = { ...piece, connectStartSec: at };
   delete copy.transition;
   return copy;
 }
@@ -939,9 +977,11 @@ export function duplicateClipsOf(ctx: CommandContext, clipId: string | null, lan
   const storyIds = ids.filter((id) => state.clips.some((c) => c.id === id));
   const liftedIds = ids.filter((id) => state.lifted.some((c) => c.id === id));
   if (ids.length === 0) return null;
-  const sounds = soundsUnder(state, ids, ctx.fileOf ?? ((id) => id));
-  const copied = duplicateClips(state.clips, storyIds, state.lifted.map((c) => c.id));
-  let edit = withStoryline(state, copied.clips, state.headGapSec);
+  const fileOf = ctx.fileOf ?? ((id) => id);
+  const cut = cutSoundsAtEnds(state, storyIds, fileOf);
+  const sounds = soundsUnder(cut.state, ids, fileOf);
+  const copied = duplicateClips(state.clips, storyIds, cut.state.lifted.map((c) => c.id));
+  let edit = withStoryline(cut.state, copied.clips, state.headGapSec);
   const pairs = storyIds.map((id, i) => [id, copied.newIds[i]!] as const);
   if (liftedIds.length > 0) {
     const before = new Set(edit.lifted.map((c) => c.id));
@@ -952,19 +992,24 @@ export function duplicateClipsOf(ctx: CommandContext, clipId: string | null, lan
     pairs.push(...edit.lifted.filter((c) => liftedIds.includes(c.id)).map((c, i) => [c.id, fresh[i]!.id] as const));
     edit = lifted.state;
   }
-  // A storyline clip's copy follows it at once, so its sound follows by its length; a lifted clip's
-  // copy comes after the span of the copied lifted clips, and its sound with it.
+  // A storyline clip's sound goes under its copy as far into it as it lies in the original; a lifted
+  // clip's copy comes after the span of the copied lifted clips, and its sound with it.
   const liftedSpan = (() => {
     const chosenLifted = state.lifted.filter((c) => liftedIds.includes(c.id));
     return chosenLifted.length === 0 ? 0 : Math.max(...chosenLifted.map(liftedEnd)) - Math.min(...chosenLifted.map(liftedStart));
   })();
-  const shiftOf = (owner: string) => {
-    const story = state.clips.find((c) => c.id === owner);
-    return story ? timelineDuration(story) : liftedSpan;
+  const oldStarts = storylineStarts(state.clips, state.headGapSec);
+  const newStarts = storylineStarts(edit.clips, edit.headGapSec);
+  const copyOf = new Map(pairs);
+  const placeOf = ({ owner, from }: SoundUnder) => {
+    const index = state.clips.findIndex((c) => c.id === owner);
+    if (index < 0) return from + liftedSpan;
+    return newStarts[edit.clips.findIndex((c) => c.id === copyOf.get(owner))]! + (from - oldStarts[index]!);
   };
   const fresh = newClipIds([...edit.clips, ...edit.lifted].map((c) => c.id), sounds.length);
-  const soundPairs = sounds.map((s, i) => [s.sound.id, fresh[i]!] as const);
-  if (sounds.length > 0) edit = { ...edit, lifted: [...edit.lifted, ...sounds.map((s, i) => soundCopy(s, fresh[i]!, shiftOf(s.owner)))] };
+  // A sound cut into pieces here gives each piece's copy the cuts of the one clip it was.
+  const soundPairs = sounds.map((s, i) => [cut.origins.get(s.sound.id) ?? s.sound.id, fresh[i]!] as const);
+  if (sounds.length > 0) edit = { ...edit, lifted: [...edit.lifted, ...sounds.map((s, i) => soundCopy(s, fresh[i]!, placeOf(s)))] };
   if (pairs.length === 0) return { refused: { reason: MISSING_CLIPS } };
   const all = [...edit.clips, ...edit.lifted];
   const selection = pairs.map(([from, to]) => ({ clipId: to, lane: all.find((c) => c.id === to)?.linked === false ? (laneOf.get(from) ?? null) : null }));
@@ -972,5 +1017,5 @@ export function duplicateClipsOf(ctx: CommandContext, clipId: string | null, lan
   if (pairs.length > 1) notice = { key: 'duplicatedCount', values: { count: pairs.length } };
   else if (storyIds.length === 1) notice = { key: 'duplicatedClip', values: { clip: state.clips.findIndex((c) => c.id === storyIds[0]) + 1 } };
   else notice = { key: 'duplicatedTheClip' };
-  return { edit, notice, selection, copies: new Map([...pairs, ...soundPairs]) };
+  return { edit, notice, selection, copies: [...pairs, ...soundPairs] };
 }

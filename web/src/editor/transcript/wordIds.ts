@@ -179,12 +179,13 @@ export function followSplitPieces(
 export function copyReferences(
   words: readonly ProjectWord[],
   ids: readonly string[],
-  copies: ReadonlyMap<string, string>,
+  copies: Iterable<readonly [string, string]>,
   before: readonly ProjectClip[],
   after: readonly ProjectClip[],
   fold: SourceFolding = noFolding,
 ): string[] {
-  if (copies.size === 0 || ids.length === 0) return [...ids];
+  const pairs = [...copies];
+  if (pairs.length === 0 || ids.length === 0) return [...ids];
   const old = new Map(before.map((c) => [c.id, c]));
   const now = new Map(after.map((c) => [c.id, c]));
   const byId = wordsById(words);
@@ -194,7 +195,7 @@ export function copyReferences(
     const word = byId.get(base);
     if (!word) continue;
     const named = referenceClip(id, word);
-    for (const [from, to] of copies) {
+    for (const [from, to] of pairs) {
       if (named !== undefined && named !== from) continue;
       if (holdsWord(old.get(from), word, fold) && holdsWord(now.get(to), word, fold)) {
         added.push(`${base}${SHARED_MARK}${to}`);

@@ -373,8 +373,8 @@ export interface ClipEdit {
     joined?: ReadonlyMap<string, string>;
   };
   lifted?: LiftedClip[];
-  /** Duplicated clips (each original's id to its copy's): the copies' words are cut and trimmed as the originals' are. */
-  copies?: ReadonlyMap<string, string>;
+  /** Duplicated clips (each original's id and a copy's, a pair for each copy): the copies' words are cut and trimmed as the originals' are. */
+  copies?: readonly (readonly [string, string])[];
 }
 
 export interface ClipEditResult {
@@ -411,7 +411,7 @@ export function applyClips(
   const heard = [...state.clips, ...state.lifted];
   const fold = rules.fold ?? noFolding;
   const joined = edit.extra?.joined ?? new Map<string, string>();
-  const copies = edit.copies ?? new Map<string, string>();
+  const copies = edit.copies ?? [];
   // References follow a split clip's words into its new pieces before the word-id rule runs, and
   // those of a clip joined into another to that clip; a duplicate's copies of its words are no
   // pieces, and take the original's references as their own.

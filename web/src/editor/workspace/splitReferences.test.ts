@@ -318,6 +318,30 @@ describe('a duplicate of a clip that still holds a cut word', () => {
     expect(tip.trims).toContain(`e@@${copy?.id}`);
   });
 
+  it('cuts and trims the voice under both pieces of a split picture duplicated together, in each piece and each copy', () => {
+    const [form] = FORMS;
+    // The picture split at 5 s leaves the voice under it whole; "d" is cut and the pause after "e" trimmed.
+    const document = normalizeDocument({
+      sources,
+      clips: [clip('p1', 0, 5, { linked: false, audioEnabled: false }, 's2'), clip('p2', 5, 10, { linked: false, audioEnabled: false }, 's2')],
+      liftedClips: [lifted('c1', 0, 10, 1, { sourceId: 's1', linked: false, videoEnabled: false })],
+      projectTranscript: { words: wordsOf(form!) },
+      cutIds: [form!.cut],
+      trimmedGapIds: [form!.trim],
+    });
+    const history = startHistory(document, rules);
+    const chosen = [{ clipId: 'p1', lane: null }, { clipId: 'p2', lane: null }];
+    const outcome = duplicateClipsOf({ ...context(tipOf(history)), selection: chosen, fileOf: (id) => (id === 's1' ? 's2' : id) }, null);
+    const tip = tipOf(landed(history, outcome));
+    const heard = heardByClip(tip);
+    const voices = tip.liftedClips.filter((c) => c.sourceId === 's1').sort((a, b) => a.connectStartSec - b.connectStartSec);
+    const early = TEXTS.slice(0, 3).map((text) => [text, true]);
+    const late = [['d', false], ['e', true]];
+    // Under the pieces and their copies in timeline order: p1, its copy, p2, its copy.
+    expect(voices.map((c) => [c.connectStartSec, heard.get(c.id)])).toEqual([[0, early], [5, early], [10, late], [15, late]]);
+    expect(voices.slice(2).map((c) => tip.trims.includes(`e@@${c.id}`))).toEqual([true, true]);
+  });
+
   it('keeps the copy cut when the copy is split afterwards, and passes on no cut of a word the copy does not hold', () => {
     const form = FORMS[0];
     const history = openedForDuplicate(form, DUPLICATES[0]);
