@@ -111,7 +111,7 @@ before(async () => {
   // A phone held upright stores its picture landscape, a red corner at the stored top left, and
   // turns it a quarter for display: upright, the red corner is at the bottom left.
   const stored = path.join(dir, 'stored.mov');
-  ffmpeg(...picture('color=c=0x404040:s=1920x1080:r=30'), '-i', speech44.path, '-vf', 'drawbox=x=0:y=0:w=480:h=270:color=red:t=fill',
+  ffmpeg(...picture('color=c=0x404040:s=640x360:r=30'), '-i', speech44.path, '-vf', 'drawbox=x=0:y=0:w=160:h=90:color=red:t=fill',
     ...h264, '-c:a', 'aac', '-ac', '1', '-ar', '44100', '-t', d, stored);
   forms.phone = path.join(dir, 'phone.mov');
   ffmpeg('-i', stored, '-c', 'copy', '-metadata:s:v', 'rotate=90', forms.phone);
@@ -513,11 +513,11 @@ test('an MKV whose two microphones carry one voice: each word once where spoken,
 
 test('a phone\'s upright MOV (44.1 kHz mono): shown and exported upright, its words in time', async () => {
   const { read, placed } = await newProjectWith(forms.phone);
-  assert.deepEqual([placed.sources[0].info.width, placed.sources[0].info.height], [1080, 1920]);
+  assert.deepEqual([placed.sources[0].info.width, placed.sources[0].info.height], [360, 640]);
   // The upright picture stands in the middle of the landscape canvas: its own bottom left is red,
   // its top left and bottom right are not.
   const canvas = placed.output ?? { width: 1920, height: 1080 };
-  const share = (canvas.height * 1080) / 1920 / canvas.width;
+  const share = (canvas.height * 360) / 640 / canvas.width;
   const x = (f) => 0.5 + (f - 0.5) * share;
   const corners = async (read) => ({ bottomLeft: await read(x(0.1), 0.9), topLeft: await read(x(0.1), 0.1), bottomRight: await read(x(0.9), 0.9) });
   const shown = await waitFor('the upright picture in the preview', async () => {
