@@ -133,7 +133,7 @@ test("a file's own subtitle track chosen in the inspector replaces its transcrip
   });
   assert.equal(captions.enabled, true);
   const { cues, ...entry } = captions.videos.talk;
-  assert.deepEqual(entry, { kind: 'track', streamIndex: 2, name: 'English' });
+  assert.deepEqual(entry, { kind: 'track', streamIndex: 2, name: 'English', plain: true });
   // The cue keeps the file's own time, which starts where its first packet does (a few ms in).
   assert.deepEqual(cues.map((cue) => cue.text), ['FROM THE TRACK']);
   assert.ok(Math.abs(cues[0].start - 1) < 0.05 && Math.abs(cues[0].end - 4) < 0.05, JSON.stringify(cues));
@@ -253,6 +253,7 @@ test('a subtitle file another program wrote, chosen for a clip, shows plain at i
       { start: 5, end: 5.5, text: 'LAST & ONE\nPAST END' },
       { start: 5.5, end: 9, text: 'PAST END' },
     ],
+    plain: true,
   });
   const shownAt = async (at) => {
     await seekTo(page, at, 0.03);
