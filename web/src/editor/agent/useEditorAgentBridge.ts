@@ -333,7 +333,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       return {
         anchored: now.anchored,
         view: transcriptViewOf(latest.current.inputs),
-        parts: { clips: now.clips, headGapSec: now.headGapSec, sources: now.sources, ...now.storylineWords },
+        parts: { clips: now.clips, liftedClips: now.lifted, headGapSec: now.headGapSec, sources: now.sources, ...now.storylineWords },
         canvas: latest.current.inputs.document().output,
         captions: now.captions,
         changeCaptions: now.changeCaptions,
