@@ -20,6 +20,11 @@ inline constexpr std::string_view kBridgeFolder = "visual-agent";
 inline constexpr std::string_view kAppPresenceFile = "app-presence.json";
 inline constexpr std::string_view kEditorPresenceFile = "editor-presence.json";
 inline constexpr std::string_view kPauseFile = "agent-paused.json";
+// The application process that keeps a presence record, as os::ProcessIdentity: its id, start
+// time and process-id namespace. A record without them comes from an older application.
+inline constexpr std::string_view kPresenceProcessId = "processId";
+inline constexpr std::string_view kPresenceProcessStart = "processStart";
+inline constexpr std::string_view kPresenceProcessSpace = "processSpace";
 // The bridge key of requests that act on the application rather than one project.
 inline constexpr std::string_view kAppRequestKey = "_app";
 

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <limits>
 #include <optional>
 
@@ -108,6 +110,82 @@ std::uint32_t own_process_id() {
 bool process_exists(std::uint32_t id) {
   if (id == 0 || id > static_cast<std::uint32_t>(std::numeric_limits<pid_t>::max())) return false;
   return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
+namespace {
+
+// The inode of this process's process-id namespace, which names it.
+std::optional<std::uint64_t> own_id_space() {
+  struct stat facts {};
+  if (::stat("/proc/self/ns/pid", &facts) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(facts.st_ino);
+}
+
+struct StatLine {
+  char state = '?';
+  std::uint64_t start = 0;
+};
+
+// The state and start time of /proc/<id>/stat; none when the file cannot be read (`error` then
+// says why) or does not parse (EINVAL).
+std::optional<StatLine> read_stat_line(std::uint32_t id, int& error) {
+  const std::string path = "/proc/" + std::to_string(id) + "/stat";
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.is_open()) {
+    error = errno;
+    return std::nullopt;
+  }
+  char buffer[1024];
+  const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+  if (n <= 0) {
+    // A process that ends after the open leaves a file that reads as ESRCH.
+    error = n == 0 ? ESRCH : errno;
+    return std::nullopt;
+  }
+  const std::string_view line(buffer, static_cast<std::size_t>(n));
+  // The program name in parentheses may hold spaces and parentheses of its own.
+  const std::size_t name_end = line.rfind(')');
+  error = EINVAL;
+  if (name_end == std::string_view::npos) return std::nullopt;
+  std::vector<std::string_view> fields;
+  std::size_t at = name_end + 1;
+  while (at < line.size()) {
+    const std::size_t begin = line.find_first_not_of(" \n", at);
+    if (begin == std::string_view::npos) break;
+    const std::size_t end = std::min(line.find_first_of(" \n", begin), line.size());
+    fields.push_back(line.substr(begin, end - begin));
+    at = end;
+  }
+  // After the name: the state (the line's third field), then 18 more before the start time.
+  constexpr std::size_t kStartField = 19;
+  if (fields.size() <= kStartField || fields[0].size() != 1) return std::nullopt;
+  StatLine stat{.state = fields[0][0]};
+  const std::string_view start = fields[kStartField];
+  const auto parsed = std::from_chars(start.data(), start.data() + start.size(), stat.start);
+  if (parsed.ec != std::errc{} || parsed.ptr != start.data() + start.size()) return std::nullopt;
+  return stat;
+}
+
+}  // namespace
+
+std::optional<ProcessIdentity> process_identity(std::uint32_t id) {
+  const auto space = own_id_space();
+  int error = 0;
+  const auto stat = read_stat_line(id, error);
+  if (!space || !stat || stat->state == 'Z' || stat->state == 'X') return std::nullopt;
+  return ProcessIdentity{.id = id, .start = stat->start, .id_space = *space};
+}
+
+ProcessState process_state(const ProcessIdentity& process) {
+  if (own_id_space() != process.id_space) return ProcessState::unknown;
+  int error = 0;
+  const auto stat = read_stat_line(process.id, error);
+  if (!stat) return error == ENOENT || error == ESRCH ? ProcessState::ended : ProcessState::unknown;
+  // Z: exited, not yet reaped; X: being reaped.
+  if (stat->state == 'Z' || stat->state == 'X' || stat->start != process.start) {
+    return ProcessState::ended;
+  }
+  return ProcessState::running;
 }
 
 std::filesystem::path own_executable(std::error_code& error) {

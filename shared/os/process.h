@@ -22,6 +22,23 @@ std::uint32_t own_process_id();
 // Whether a process with the id still runs (one of another user counts as running).
 bool process_exists(std::uint32_t id);
 
+// A process as the system tells it apart from a later one given the same id: the id, when it
+// started (clock ticks since boot) and the process-id namespace the id belongs to.
+struct ProcessIdentity {
+  std::uint32_t id = 0;
+  std::uint64_t start = 0;
+  std::uint64_t id_space = 0;
+};
+// The identity of the running process with the id (this process's by own_process_id()); none
+// when there is none or the system does not say.
+std::optional<ProcessIdentity> process_identity(std::uint32_t id);
+
+// Whether the process still runs. One that has exited counts as ended even before it is reaped,
+// and so does a later process that got its id. One of another namespace cannot be looked at from
+// here: unknown, as is any failure to ask.
+enum class ProcessState { running, ended, unknown };
+ProcessState process_state(const ProcessIdentity& process);
+
 // The running program's executable; empty, with `error` set, when the system does not say.
 std::filesystem::path own_executable(std::error_code& error);
 

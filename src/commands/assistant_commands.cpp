@@ -9,6 +9,7 @@
 #include "assistant/tool_server_check.h"
 #include "contract/data_folder.h"
 #include "os/files.h"
+#include "os/process.h"
 #include "os_error.h"
 #include "text/unicode_text.h"
 
@@ -65,6 +66,15 @@ void register_assistant_commands(CommandRouter& router,
          const std::filesystem::path folder = data_subfolder(data_dir, kSessionsFolder);
          return Json(assistant::session_is_live(folder, lease, std::chrono::system_clock::now()));
        }});
+  // Who this process is, for the presence records: a tool server waiting on a request can then
+  // tell at once that the application it went to has ended, and not wait for the record to age.
+  router.add({.name = "agent_app_process", .arm = Arm::kAsync, .body = [](const Args&) {
+                const auto own = os::process_identity(os::own_process_id());
+                if (!own) return Json(nullptr);
+                return Json{{kPresenceProcessId, own->id},
+                            {kPresenceProcessStart, own->start},
+                            {kPresenceProcessSpace, own->id_space}};
+              }});
   // The bridge folder the pages read requests from and write results and presence into, made
   // for this user only as the tool server makes it. Another user's folder is refused: a request
   // found there could have been put there by them, and a result written there is theirs to read.

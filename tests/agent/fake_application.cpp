@@ -60,10 +60,25 @@ void FakeApplication::set_running(bool running) {
   running_ = running;
   std::error_code ec;
   if (running) {
-    write_file_atomically(folder_ / "app-presence.json", Json{{"lastSeenMs", now_ms()}}.dump());
+    write_file_atomically(folder_ / "app-presence.json", presence_record().dump());
   } else {
     fs::remove(folder_ / "app-presence.json", ec);
   }
+}
+
+void FakeApplication::set_process(std::optional<os::ProcessIdentity> process) {
+  const std::lock_guard lock(mutex_);
+  process_ = process;
+}
+
+FakeApplication::Json FakeApplication::presence_record() const {
+  Json record{{"lastSeenMs", now_ms()}};
+  if (process_) {
+    record["processId"] = process_->id;
+    record["processStart"] = process_->start;
+    record["processSpace"] = process_->id_space;
+  }
+  return record;
 }
 
 void FakeApplication::set_open_project(std::optional<std::string> project_id) {
@@ -71,8 +86,9 @@ void FakeApplication::set_open_project(std::optional<std::string> project_id) {
   open_project_ = std::move(project_id);
   std::error_code ec;
   if (open_project_) {
-    write_file_atomically(folder_ / "editor-presence.json",
-                          Json{{"lastSeenMs", now_ms()}, {"projectId", *open_project_}}.dump());
+    Json record = presence_record();
+    record["projectId"] = *open_project_;
+    write_file_atomically(folder_ / "editor-presence.json", record.dump());
   } else {
     fs::remove(folder_ / "editor-presence.json", ec);
   }
@@ -115,11 +131,12 @@ std::optional<FakeApplication::Claimed> FakeApplication::wait_for_claim(
 void FakeApplication::write_presence() {
   const std::lock_guard lock(mutex_);
   if (running_) {
-    write_file_atomically(folder_ / "app-presence.json", Json{{"lastSeenMs", now_ms()}}.dump());
+    write_file_atomically(folder_ / "app-presence.json", presence_record().dump());
   }
   if (open_project_) {
-    write_file_atomically(folder_ / "editor-presence.json",
-                          Json{{"lastSeenMs", now_ms()}, {"projectId", *open_project_}}.dump());
+    Json record = presence_record();
+    record["projectId"] = *open_project_;
+    write_file_atomically(folder_ / "editor-presence.json", record.dump());
   }
 }
 

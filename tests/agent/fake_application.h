@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "os/process.h"
+
 namespace lq::test {
 
 class FakeApplication {
@@ -40,6 +42,9 @@ class FakeApplication {
   // Whether the application runs (its presence is kept fresh) and which project its editor shows.
   void set_running(bool running);
   void set_open_project(std::optional<std::string> project_id);
+  // The application process its presence records name from their next write; none names none, as
+  // an older application wrote them.
+  void set_process(std::optional<os::ProcessIdentity> process);
   // While false, published requests are left where they are.
   void set_claiming(bool claiming);
   void set_responder(Responder responder);
@@ -63,6 +68,7 @@ class FakeApplication {
  private:
   void run();
   void write_presence();
+  Json presence_record() const;  // with the mutex held
   void serve(const std::string& key);
 
   std::filesystem::path folder_;
@@ -70,6 +76,7 @@ class FakeApplication {
   std::condition_variable claimed_changed_;
   bool running_ = false;
   std::optional<std::string> open_project_;
+  std::optional<os::ProcessIdentity> process_;
   bool claiming_ = true;
   Responder responder_;
   std::vector<Claimed> claimed_;

@@ -1,25 +1,35 @@
 // Requests that nobody waits for any more are never carried out: the real tool server (driven by the
-// official MCP SDK) publishes delete_project and rename_project while the real application is down,
-// the tool server is then killed outright or told to end, and the application started afterwards
-// leaves both projects as they were. Last, one editor request that runs well past the tool
+// official MCP SDK) publishes delete_project and rename_project while the real application is
+// stopped, the tool server is then killed outright or told to end, and the application, killed and
+// started afterwards, leaves both projects as they were. Last, one editor request that runs well past the tool
 // server's 10 s liveness limit (a long clip's loudness read by ffmpeg): while one tool server waits
 // on it, a second one keeps getting answers, the first one's own calls after it are answered too,
 // the presence records never age past the limit, and the gain set is the one the sound asks for.
 // Then the same request, with the application killed while it measures: the tool server answers
-// that the application closed, within seconds of its presence going stale.
+// that the application closed as soon as its process has gone, while the presence it left still
+// looks fresh, and its next calls hear that it is not running. Last, an application stopped with a
+// request waiting and then killed, and one its user closes while it carries out a request: each
+// answer comes at once, and the application started again takes the tool server's next request.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, watch } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
-import { projectFolders, sleep, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { projectFolders, sleep, startDesktop, waitFor, within, writeProjectFile } from './desktop.mjs';
 
 const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
 const { Client } = await import(pathToFileURL(path.join(sdk, 'client/index.js')).href);
 const { StdioClientTransport } = await import(pathToFileURL(path.join(sdk, 'client/stdio.js')).href);
+
+const NOT_RUNNING = 'Lumenquill is not running. Ask the user to open the Lumenquill app, then retry.';
+const CLOSED_BEFORE_TAKING =
+  'Lumenquill closed before it picked up the request, so nothing changed. Ask the user to open the Lumenquill app, then retry.';
+const CLOSED_BEFORE_ANSWERING =
+  'Lumenquill closed before it answered; it may have made part of the change or none of it. Once it is open again, check the ' +
+  'result (get_timeline, get_transcript or the matching status tool) before retrying, so the same edit is not made twice.';
 
 const PROJECTS = [
   { id: 'keep', name: 'Keep me' },
@@ -61,10 +71,13 @@ async function killApp() {
   await app.exited;
 }
 
-/** Publishes `name` through the tool server while the application is down: once it waits in the folder, the call's outcome to come. */
-async function publishWhileDown(client, name, args) {
-  await killApp();
-  // The application's presence stays fresh for a few seconds, so the tool server still publishes.
+/**
+ * Publishes `name` through the tool server while the application is stopped (it runs, so the tool
+ * server sends, but takes nothing): once it waits in the folder, the call's outcome to come. The
+ * caller ends the tool server, then the application.
+ */
+async function publishWhileStopped(client, name, args) {
+  process.kill(-app.child.pid, 'SIGSTOP');
   const call = client.callTool({ name, arguments: args }).catch((error) => error);
   await waitFor(`${name} published`, () => existsSync(appRequest()), 8_000, 20);
   const request = JSON.parse(readFileSync(appRequest(), 'utf8'));
@@ -90,10 +103,11 @@ after(async () => {
 
 test('a delete_project left by a killed tool server is not carried out by the next start', async () => {
   const { client, process: child } = await connectServer();
-  await publishWhileDown(client, 'delete_project', { projectId: 'keep' });
+  await publishWhileStopped(client, 'delete_project', { projectId: 'keep' });
   // Killed outright: nothing of the tool server's runs to take the request back.
   child.kill('SIGKILL');
   await exited(child);
+  await killApp();
   assert.ok(existsSync(appRequest()), 'the request waits in the bridge folder');
 
   await startApp();
@@ -111,9 +125,10 @@ test('a delete_project left by a killed tool server is not carried out by the ne
 
 test('a tool server told to end takes its published rename back before it goes', async () => {
   const { client, process: child } = await connectServer();
-  const { outcome } = await publishWhileDown(client, 'rename_project', { projectId: 'named', name: 'Renamed behind the back' });
+  const { outcome } = await publishWhileStopped(client, 'rename_project', { projectId: 'named', name: 'Renamed behind the back' });
   child.kill('SIGTERM');
   await exited(child);
+  await killApp();
   assert.ok((await outcome) instanceof Error, 'the call ended without an answer');
   assert.deepEqual(readdirSync(bridge).filter((name) => name.includes('agent-request')), [], 'the request is still in the bridge folder');
 
@@ -245,13 +260,64 @@ test('an application that crashes while it works on a request: the tool server s
         return undefined;
       }
     }, 30_000, 50);
-    const crashed = Date.now();
     await killApp();
-    const answer = await measuring;
-    // The presence the application left goes stale in 10 s, and the tool server waits 10 s more.
-    assert.ok(Date.now() - crashed < 60_000, `answered ${Date.now() - crashed} ms after the crash`);
+    // The presence the application left stays fresh for up to 10 s more; waiting for it to go stale
+    // held the assistant for 20 s.
+    const answer = await within(measuring, 6_000, () => assert.fail('no answer 6 s after the crash'));
+    assert.ok(JSON.parse(readFileSync(path.join(bridge, 'app-presence.json'), 'utf8')).lastSeenMs > Date.now() - 10_000, 'the record left looks fresh still');
     assert.equal(answer.isError, true, text(answer));
-    assert.match(text(answer), /^Lumenquill closed before it answered; it may have made part of the change or none of it\./);
+    assert.equal(text(answer), CLOSED_BEFORE_ANSWERING);
+    // Its next calls are told at once that Lumenquill is not there; a project's, that it is not open.
+    const status = await client.callTool({ name: 'app_status', arguments: {} });
+    assert.equal(text(status), NOT_RUNNING);
+    const timeline = await client.callTool({ name: 'get_timeline', arguments: { projectId: 'long' } });
+    assert.equal(text(timeline), 'Open the project "Long take" in Lumenquill first. This tool works through the open editor, and the project is not open there.');
+    assert.deepEqual(readdirSync(bridge).filter((name) => name.includes('agent-request')), []);
+  } finally {
+    await client.close();
+  }
+});
+
+test('an application stopped with a request waiting and then killed, and one closed while it opens a project: each answer comes at once, and the one started again takes the next request', async () => {
+  await startApp();
+  const { client } = await connectServer();
+  const call = (name, args = {}) => client.callTool({ name, arguments: args }, undefined, { timeout: 120_000 });
+  try {
+    // Stopped, the application takes nothing; killed, it never will, and the request is taken back.
+    process.kill(-app.child.pid, 'SIGSTOP');
+    const status = call('app_status');
+    await waitFor('app_status published', () => existsSync(appRequest()), 8_000, 20);
+    await killApp();
+    const untaken = await within(status, 6_000, () => assert.fail('no answer 6 s after the kill'));
+    assert.equal(text(untaken), CLOSED_BEFORE_TAKING);
+    assert.equal(existsSync(appRequest()), false);
+
+    await startApp();
+    await waitFor('the application started again to answer', async () => (await call('app_status')).isError !== true, 30_000, 500);
+    const first = await call('open_project', { projectId: 'keep' });
+    assert.notEqual(first.isError, true, text(first));
+
+    // Opening another project moves the assistant's pointer across the window first, for about two
+    // seconds: the user closes the window once the application has taken the request.
+    let published = false;
+    const watching = watch(bridge, (_event, name) => {
+      if (name === '_app.agent-request.json') published = true;
+    });
+    let opening;
+    try {
+      opening = call('open_project', { projectId: 'named' });
+      await waitFor('open_project taken', () => published && !existsSync(appRequest()), 15_000, 5);
+    } finally {
+      watching.close();
+    }
+    const window = await desktop.mainWindow();
+    const quit = await desktop.closeWindow(window, 'the application to quit', () => app.child.exitCode !== null || app.child.signalCode !== null);
+    assert.ok(quit);
+    assert.equal(app.child.exitCode, 0);
+    // Its presence went with the close; waiting for it to stay away held the assistant for 10 s.
+    const closed = await within(opening, 6_000, () => assert.fail('no answer 6 s after the application quit'));
+    assert.equal(text(closed), CLOSED_BEFORE_ANSWERING);
+    assert.equal(text(await call('app_status')), NOT_RUNNING);
   } finally {
     await client.close();
   }

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "folder_fixtures.h"
@@ -208,6 +210,37 @@ TEST(PrivateFolder, AnotherUsersFolderOrFileIsRefused) {
   EXPECT_EQ(refused.error, EPERM);
   write_text(dir / "mine", "{}");
   EXPECT_TRUE(read_regular_file(dir.path() / "mine", 64, Links::no_follow, Owner::self).ok());
+}
+
+// An ended process counts as ended before it is reaped, and an id taken by a later process
+// is not the process it named.
+TEST(ProcessState, TellsARunningProcessFromAnEndedOneAndFromALaterOneWithItsId) {
+  const auto own = process_identity(own_process_id());
+  ASSERT_TRUE(own);
+  EXPECT_EQ(process_state(*own), ProcessState::running);
+  ProcessIdentity later = *own;
+  later.start += 1;
+  EXPECT_EQ(process_state(later), ProcessState::ended);
+  ProcessIdentity elsewhere = *own;
+  elsewhere.id_space += 1;
+  EXPECT_EQ(process_state(elsewhere), ProcessState::unknown);
+
+  const JobChild child = start_job_program("/bin/sleep", {"60"});
+  ASSERT_EQ(child.start_error, 0);
+  const auto sleeper = process_identity(static_cast<std::uint32_t>(child.pid));
+  ASSERT_TRUE(sleeper);
+  EXPECT_EQ(process_state(*sleeper), ProcessState::running);
+  ASSERT_EQ(kill_process(child.pid), 0);
+  // The kill lands at once, but the state shown turns a moment later.
+  for (int tries = 0; tries < 200 && process_state(*sleeper) == ProcessState::running; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(process_state(*sleeper), ProcessState::ended) << "killed, not yet reaped";
+  EXPECT_EQ(process_identity(static_cast<std::uint32_t>(child.pid)), std::nullopt);
+  reap_child(child.pid);
+  EXPECT_EQ(process_state(*sleeper), ProcessState::ended) << "reaped";
+  EXPECT_EQ(process_state(ProcessIdentity{.id = dead_process_id(), .id_space = own->id_space}),
+            ProcessState::ended);
 }
 
 TEST(ProcessExists, TellsARunningProcessFromAnEndedOne) {

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -37,7 +38,8 @@ constexpr milliseconds kResultPollWait{150};
 constexpr milliseconds kPresencePollWait{250};
 constexpr std::chrono::seconds kEditorWait{20};
 // How long the application's presence may stay away while a request waits before the application
-// counts as gone: a page reload lapses it for a moment, and a crash leaves a record that goes stale.
+// counts as gone: a page reload lapses it for a moment, and a crash leaves a record that goes
+// stale.
 constexpr std::chrono::seconds kAppGoneAfter{10};
 
 // Project id -> the revision the editor last gave for it. Lives as long as the process.
@@ -99,6 +101,26 @@ std::optional<std::string> read_bridge_file(const fs::path& path, std::size_t ma
   return std::move(file.bytes);
 }
 
+// The application process a record names; none for a record of an older application that names
+// none.
+std::optional<os::ProcessIdentity> presence_process(const Json& record) {
+  const Json& id = json_member(record, kPresenceProcessId);
+  const Json& start = json_member(record, kPresenceProcessStart);
+  const Json& space = json_member(record, kPresenceProcessSpace);
+  if (!id.is_number_unsigned() || !start.is_number_unsigned() || !space.is_number_unsigned()) {
+    return std::nullopt;
+  }
+  const auto pid = id.get<std::uint64_t>();
+  if (pid > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return os::ProcessIdentity{.id = static_cast<std::uint32_t>(pid),
+                             .start = start.get<std::uint64_t>(),
+                             .id_space = space.get<std::uint64_t>()};
+}
+
+bool has_ended(const std::optional<os::ProcessIdentity>& process) {
+  return process && os::process_state(*process) == os::ProcessState::ended;
+}
+
 std::optional<Json> read_presence(std::string_view file) {
   const auto data = app_data_dir();
   if (!data) return std::nullopt;
@@ -110,7 +132,20 @@ std::optional<Json> read_presence(std::string_view file) {
   if (!bytes) return std::nullopt;
   auto record = read_json(*bytes);
   if (!record || !presence_is_fresh(*record, now_unix_ms())) return std::nullopt;
+  // A killed application leaves a record that looks fresh for up to 10 s more.
+  if (has_ended(presence_process(*record))) return std::nullopt;
   return record;
+}
+
+// The application process that will take a request just published: the one the application's
+// record names, else the editor's.
+std::optional<os::ProcessIdentity> request_taker() {
+  for (const std::string_view file : {kAppPresenceFile, kEditorPresenceFile}) {
+    if (const auto record = read_presence(file)) {
+      if (auto process = presence_process(*record)) return process;
+    }
+  }
+  return std::nullopt;
 }
 
 // The request file under a private name when it still held this request (it was never taken); the
@@ -183,6 +218,7 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
   struct Unpublished {
     ~Unpublished() { request_published.store(false); }
   } unpublished;
+  const auto taker = request_taker();
 
   const auto deadline = Clock::now() + std::chrono::seconds(deadline_seconds);
   // Waiting out the whole deadline for an application that has gone held the assistant, and every
@@ -202,6 +238,11 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
       return Failure{std::string(kAnswerTooLarge)};
     }
     if (!file.ok()) {
+      // Once that process has ended nothing will answer; a live one keeps the whole deadline.
+      if (has_ended(taker)) {
+        app_gone = true;
+        break;
+      }
       if (app_is_running() || editor_project_id()) {
         last_seen = Clock::now();
       } else if (Clock::now() - last_seen >= kAppGoneAfter) {

@@ -7,7 +7,8 @@
 // request per file key ("_app", or a project id) waits to be taken and a pending one is never
 // replaced. The application takes a request by renaming it away; a request still under the
 // published name at the deadline was never taken and is withdrawn. Results carry the request id,
-// so a result meant for another request (or another process) is left where it is.
+// so a result meant for another request (or another process) is left where it is. A request stops
+// waiting as soon as the application process that was present when it went out has ended.
 //
 // Every operation runs on the main thread and blocks until it ends. The per-project revision cache
 // is process-wide behind its own mutex, held only for one lookup or one store.
@@ -69,11 +70,13 @@ Result<std::filesystem::path> private_bridge_folder();
 // old).
 bool presence_is_fresh(const Json& record, std::uint64_t now_ms);
 
-// "app-presence.json" holds a fresh record, in a bridge folder and a file of this user's own.
+// "app-presence.json" holds a fresh record, in a bridge folder and a file of this user's own. A
+// record that names the application's process (its id, start time and process-id namespace) counts
+// only while that process runs.
 bool app_is_running();
 
-// The "projectId" string of a fresh "editor-presence.json"; none when the record is missing,
-// stale, or names no string.
+// The "projectId" string of a fresh "editor-presence.json" (whose process, if named, runs); none
+// when the record is missing, stale, or names no string.
 std::optional<std::string> editor_project_id();
 
 // True as soon as the editor shows the project (checked at once, then every 250 ms); false once

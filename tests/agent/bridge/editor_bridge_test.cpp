@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fake_application.h"
+#include "os/process.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 #include "wall_clock.h"
@@ -291,13 +292,125 @@ TEST_F(EditorBridge, AnUntakenRequestIsWithdrawnAtTheDeadline) {
   EXPECT_EQ(app_.file_names(), std::vector<std::string>{"editor-presence.json"});
 }
 
+// Also when the records name the application's process: one that runs keeps the whole deadline.
 TEST_F(EditorBridge, ATakenRequestWithoutAnAnswerIsReportedAsStillRunning) {
-  app_.set_running(true);
   app_.set_responder([](const Json&) -> std::optional<Json> { return std::nullopt; });
-  const auto answer = agent::send_app_request(Json{{"command", "app_status"}}, 1);
-  ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error(), agent::kRequestNotAnswered);
-  EXPECT_EQ(app_.claimed().size(), 1u);
+  for (const auto& process :
+       {std::optional<os::ProcessIdentity>(), os::process_identity(os::own_process_id())}) {
+    app_.set_process(process);
+    app_.set_running(true);
+    const std::size_t seen = app_.claimed().size();
+    const auto answer = agent::send_app_request(Json{{"command", "app_status"}}, 1);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), agent::kRequestNotAnswered);
+    EXPECT_EQ(app_.claimed().size(), seen + 1);
+  }
+}
+
+// A program that sleeps until it is killed, standing for the application's process.
+class Sleeper {
+ public:
+  Sleeper() : child_(os::start_job_program("/bin/sleep", {"120"})) {}
+  ~Sleeper() {
+    os::kill_process(child_.pid);
+    os::reap_child(child_.pid);
+  }
+  Sleeper(const Sleeper&) = delete;
+  Sleeper& operator=(const Sleeper&) = delete;
+
+  std::optional<os::ProcessIdentity> identity() const {
+    return os::process_identity(static_cast<std::uint32_t>(child_.pid));
+  }
+  // Killed but not reaped: its id stays taken, as an ended application's may until its parent
+  // looks.
+  void kill() const { os::kill_process(child_.pid); }
+
+ private:
+  os::JobChild child_;
+};
+
+// A killed application leaves records that look fresh for 10 s more; those that name its process
+// stop counting once it has ended, and a request waiting on it is answered at once, though the
+// records stay fresh (the fake goes on writing them).
+TEST_F(EditorBridge, AnApplicationProcessThatEndsWhileARequestWaitsIsReportedGoneAtOnce) {
+  struct Case {
+    const char* what;
+    bool claiming;
+    std::string_view error;
+  };
+  for (const Case& c : {Case{"taken", true, agent::kAppClosedBeforeAnswering},
+                        Case{"never taken", false, agent::kAppClosedBeforeTaking}}) {
+    const Sleeper application;
+    ASSERT_TRUE(application.identity()) << c.what;
+    app_.set_process(application.identity());
+    app_.set_running(true);
+    app_.set_open_project("p-ended");
+    app_.set_claiming(c.claiming);
+    app_.set_responder([](const Json&) -> std::optional<Json> { return std::nullopt; });
+    const std::size_t seen = app_.claimed().size();
+    auto answer = std::async(std::launch::async, [] {
+      return agent::send_app_request(Json{{"command", "app_status"}}, 30);
+    });
+    if (c.claiming) {
+      ASSERT_TRUE(app_.wait_for_claim(seen)) << c.what;
+    } else {
+      const auto published = [&] {
+        const auto names = app_.file_names();
+        return std::find(names.begin(), names.end(), "_app.agent-request.json") != names.end();
+      };
+      for (int tries = 0; tries < 500 && !published(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_TRUE(published()) << c.what;
+    }
+    EXPECT_TRUE(agent::app_is_running()) << c.what;
+    application.kill();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready) << c.what;
+    const auto result = answer.get();
+    ASSERT_FALSE(result) << c.what;
+    EXPECT_EQ(result.error(), c.error) << c.what;
+    // The next command hears at once that the application is not there, and nothing is sent.
+    EXPECT_FALSE(agent::app_is_running()) << c.what;
+    EXPECT_EQ(agent::editor_project_id(), std::nullopt) << c.what;
+    const auto next = agent::send_app_request(Json{{"command", "app_status"}}, 30);
+    ASSERT_FALSE(next) << c.what;
+    EXPECT_EQ(next.error(), agent::kAppNotRunning) << c.what;
+    EXPECT_EQ(app_.file_names(),
+              (std::vector<std::string>{"app-presence.json", "editor-presence.json"}))
+        << c.what;
+  }
+}
+
+// Where the process a record names cannot be looked at (another process-id namespace, as in a
+// sandbox), the record counts by its age alone, as one that names none.
+TEST_F(EditorBridge, ARecordNamingAProcessCountsWhileThatProcessRuns) {
+  const auto own = os::process_identity(os::own_process_id());
+  ASSERT_TRUE(own);
+  const Sleeper ended;
+  const auto gone = ended.identity();
+  ASSERT_TRUE(gone);
+  ended.kill();
+  os::ProcessIdentity reused = *own;
+  reused.start += 1;
+  os::ProcessIdentity elsewhere = *gone;
+  elsewhere.id_space += 1;
+  struct Case {
+    const char* what;
+    std::optional<os::ProcessIdentity> process;
+    bool running;
+  };
+  for (const Case& c :
+       {Case{"none named", std::nullopt, true}, Case{"a running one", own, true},
+        Case{"its id taken by a later process", reused, false}, Case{"an ended one", gone, false},
+        Case{"one of another namespace", elsewhere, true}}) {
+    app_.set_process(c.process);
+    app_.set_running(true);
+    app_.set_open_project("p-named");
+    EXPECT_EQ(agent::app_is_running(), c.running) << c.what;
+    EXPECT_EQ(agent::editor_project_id(),
+              c.running ? std::optional<std::string>("p-named") : std::nullopt)
+        << c.what;
+  }
 }
 
 // An application that closes (its presence gone) or crashes (its presence gone stale) answers

@@ -81,3 +81,30 @@ describe('a bridge folder the core refuses (another user owns it)', () => {
     expect(new Map(memory.files)).toEqual(before);
   });
 });
+
+describe('presence records', () => {
+  const folder = '/data/app/visual-agent';
+  const process = { processId: 4242, processStart: 987654, processSpace: 4026531836 };
+
+  it('name the application process the core gives, asked once, and still go out while the core cannot say', async () => {
+    const memory = installMemoryFs();
+    memory.core.handle('path:join', ({ paths }) => (paths as string[]).join('/'));
+    memory.core.handle('agent_bridge_folder', () => folder);
+    memory.folders.add(folder);
+    let asked = 0;
+    memory.core.handle('agent_app_process', () => {
+      asked += 1;
+      if (asked === 1) throw new Error('not yet');
+      return process;
+    });
+    const record = (name: string) => JSON.parse(memory.files.get(`${folder}/${name}`) ?? 'null') as Record<string, unknown>;
+
+    await writeAppPresence();
+    expect(Object.keys(record('app-presence.json'))).toEqual(['lastSeenMs']);
+    await writeAppPresence();
+    expect(record('app-presence.json')).toEqual({ ...process, lastSeenMs: expect.any(Number) });
+    await writeEditorPresence('p1');
+    expect(record('editor-presence.json')).toEqual({ projectId: 'p1', ...process, lastSeenMs: expect.any(Number) });
+    expect(asked).toBe(2);
+  });
+});

@@ -220,11 +220,35 @@ export async function reportVisualPlan(projectId: string, result: EditorResult):
   await writeWhole(`${projectId}.${result.requestId}.visual-result.json`, await resultText(result));
 }
 
-export const writeAppPresence = () => writeWhole(APP_PRESENCE_FILE, JSON.stringify({ lastSeenMs: Date.now() }));
+/** The application process as the core names it: its id, start time and process-id namespace. */
+interface AppProcess {
+  processId: number;
+  processStart: number;
+  processSpace: number;
+}
+
+let appProcess: Promise<AppProcess | null> | undefined;
+
+/**
+ * Who keeps the presence records, asked of the core once. With it a tool server waiting on a request
+ * tells at once that the application has ended (killed, crashed), where the record alone would look
+ * fresh for 10 s more; a record without it still counts, only by its age.
+ */
+function presenceProcess(): Promise<AppProcess | null> {
+  appProcess ??= invoke<AppProcess | null>('agent_app_process').catch((error: unknown) => {
+    appProcess = undefined;
+    console.debug('[agent-bridge] process', error);
+    return null;
+  });
+  return appProcess;
+}
+
+export const writeAppPresence = async () =>
+  writeWhole(APP_PRESENCE_FILE, JSON.stringify({ ...(await presenceProcess()), lastSeenMs: Date.now() }));
 export const clearAppPresence = () => removeIfPresent(APP_PRESENCE_FILE);
 
-export const writeEditorPresence = (projectId: string) =>
-  writeWhole(EDITOR_PRESENCE_FILE, JSON.stringify({ projectId, lastSeenMs: Date.now() }));
+export const writeEditorPresence = async (projectId: string) =>
+  writeWhole(EDITOR_PRESENCE_FILE, JSON.stringify({ projectId, ...(await presenceProcess()), lastSeenMs: Date.now() }));
 
 /** Removes the editor's presence only while it names `projectId` (another project's loop may own it). */
 export async function clearEditorPresence(projectId: string): Promise<void> {
