@@ -20,7 +20,19 @@ import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } 
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { answerFileDialog, centreOf, endedNow, makeTestVideo, press as pressIn, pressKey, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import {
+  answerFileDialog,
+  centreOf,
+  endedNow,
+  makeTestVideo,
+  openFromHome as openFromHomeIn,
+  press as pressIn,
+  pressKey,
+  projectFolders,
+  startDesktop,
+  waitFor,
+  writeProjectFile,
+} from './desktop.mjs';
 import { connectAssistant, text } from './assistant_fixtures.mjs';
 
 let desktop;
@@ -105,6 +117,18 @@ before(async () => {
         { id: 's2', sourcePath: longGonePath, proxyPath: longGonePath, info: { duration: 2, hasVideo: true, hasAudio: true } },
       ],
       clips: [],
+      output: {},
+    },
+  });
+  // One clip alone on its timeline, for the undo of the edit that empties it.
+  writeProjectFile(projectsDir, {
+    id: 'lone',
+    name: 'Lone talk',
+    updatedAt: 1_500_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: videoPath, info: { duration: 2, hasAudio: true, hasVideo: true, frameRate: 25, width: 320, height: 180 } }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [] }],
       output: {},
     },
   });
@@ -660,4 +684,25 @@ test("a project's other file that changed between sessions is read again as it o
   } finally {
     await client.close().catch(() => undefined);
   }
+});
+
+test("the timeline's Undo brings back the only clip that Delete took, and its Redo takes it again", async () => {
+  await openFromHomeIn(page, 'Lone talk');
+  const clips = () => readProject('lone').transcript.clips.length;
+  const cards = () => page.evaluate(`document.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id]').length`);
+  await press('the clip\'s card', '.timelineClipCard[data-lane="video"][data-clip-id="c1"]');
+  await waitFor('the card selected', () => page.evaluate(`document.querySelector('.timelineClipCard[data-clip-id="c1"]')?.getAttribute('aria-pressed') === 'true'`));
+  await pressKey(page, 'Delete', 'Delete', 46);
+  await waitFor('the timeline empty in the file and on screen', async () => clips() === 0 && (await cards()) === 0, 15_000);
+  // The emptied timeline still offers the way back through its own buttons.
+  await press('Undo', '.timelineToolbar button[aria-label="Undo"]');
+  await waitFor('the clip back in the file and on screen', async () => clips() === 1 && (await cards()) === 1, 15_000);
+  await press('Redo', '.timelineToolbar button[aria-label="Redo"]');
+  await waitFor('the clip gone again', async () => clips() === 0 && (await cards()) === 0, 15_000);
+  await press('Undo', '.timelineToolbar button[aria-label="Undo"]');
+  await waitFor('the clip back again', async () => clips() === 1, 15_000);
+  assert.deepEqual(
+    readProject('lone').transcript.clips.map((c) => [c.sourceId, c.in, c.out]),
+    [['s1', 0, 2]],
+  );
 });

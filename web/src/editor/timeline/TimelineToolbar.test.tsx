@@ -109,7 +109,7 @@ describe('the timeline toolbar', () => {
 
   it.each([
     { name: 'a toolbar whose flags are off', flags: false, disabled: false, on: ['Magnetic timeline', 'Fit'] },
-    { name: 'a disabled toolbar', flags: true, disabled: true, on: ['Magnetic timeline', 'Record audio', 'Text'] },
+    { name: 'a disabled toolbar', flags: true, disabled: true, on: ['Magnetic timeline', 'Undo', 'Redo', 'Record audio', 'Text'] },
   ])('on $name only the magnet and the buttons with their own flag act', async ({ flags, disabled, on }) => {
     const buttons = await mount(props(flags, disabled));
     expect(buttons.filter((b) => !b.disabled).map((b) => b.getAttribute('aria-label'))).toEqual(on);

@@ -132,8 +132,10 @@ export function TimelineToolbar(props: ToolbarProps) {
           icon: '⇥⇤',
         })}
         <span className="timelineToolSeparator" role="separator" aria-orientation="vertical" />
-        {button({ name: t('timeline.undo'), title: t('timeline.undo'), enabled: on && props.canUndo, action: props.onUndo, icon: '↶' })}
-        {button({ name: t('timeline.redo'), title: t('timeline.redo'), enabled: on && props.canRedo, action: props.onRedo, icon: '↷' })}
+        {/* Undo and redo step through the project's history, which goes on past an empty timeline:
+            the step that emptied it is the one a user most wants back. */}
+        {button({ name: t('timeline.undo'), title: t('timeline.undo'), enabled: props.canUndo, action: props.onUndo, icon: '↶' })}
+        {button({ name: t('timeline.redo'), title: t('timeline.redo'), enabled: props.canRedo, action: props.onRedo, icon: '↷' })}
         <span className="timelineToolSeparator" role="separator" aria-orientation="vertical" />
         {button({
           name: t('timeline.splitName'),
