@@ -12,7 +12,7 @@
 // assistant through the tool server, and duplicated from its clip's menu, whole and as the second piece of a
 // split, the copy heard in the export; saved by another program naming one stream, it opens with a clip per
 // stream and no step to undo. A camera whose two microphones both heard the voice gives each word once, and
-// its split and cut picture duplicated whole plays every piece and copy over its own sound.
+// a piece of its split and cut picture copied and pasted, and all its pieces duplicated, play over their own sound.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -478,7 +478,21 @@ test('the second piece of an MKV\'s split picture duplicated from its menu: the 
   for (const word of ['garden', 'problem', 'telephone']) assert.ok(heard.includes(word), `the copy does not say "${word}": "${heard.join(' ')}"`);
 });
 
-test('an MKV whose two microphones carry one voice: each word once where spoken, and its split and cut picture duplicated whole plays each piece over its own sound', async () => {
+/** Asserts that every picture of the MKV's edit plays over each stream's sound of its own stretch of the file, from its start. */
+function assertOwnSound(doc) {
+  const streamOf = (sourceId) => doc.sources.find((s) => s.id === sourceId)?.info.audioStreamIndex;
+  let at = doc.headGapSec ?? 0;
+  for (const clip of doc.clips) {
+    for (const stream of [1, 2]) {
+      const under = doc.liftedClips.filter((c) => streamOf(c.sourceId) === stream && Math.abs((c.connectStartSec ?? 0) - at) < 1e-6);
+      const same = under.length === 1 && Math.abs(under[0].in - clip.in) < 1e-6 && Math.abs(under[0].out - clip.out) < 1e-6;
+      assert.ok(same, `the picture ${clip.in}–${clip.out} at ${at.toFixed(3)} s plays over stream ${stream}'s ${JSON.stringify(under.map((c) => [c.in, c.out]))}: ${JSON.stringify(doc.liftedClips.map((c) => [streamOf(c.sourceId), c.connectStartSec, c.in, c.out]))}`);
+    }
+    at += clip.out - clip.in + (clip.gapAfterSec ?? 0);
+  }
+}
+
+test('an MKV whose two microphones carry one voice: each word once where spoken, and a piece of its split and cut picture copied and pasted, and all of them duplicated, play over their own sound', async () => {
   const { read, placed } = await newProjectWith(forms.twin);
   assertStreamClips(placed);
   const doc = await transcribe(read);
@@ -493,19 +507,19 @@ test('an MKV whose two microphones carry one voice: each word once where spoken,
   const timeline = timelineDriver(page);
   const { split } = await splitPicture(timeline, read, placed, shift);
   const cut = await cutWord(read, split, CUT_WORD);
-  for (const [i, clip] of cut.clips.entries()) await timeline.clickCard(clip.id, i === 0 ? 0 : 8);
-  const doubled = await duplicateFromMenu(timeline, read, cut.clips[0].id, 2 * cut.clips.length);
-  // Every piece and every copy plays over each stream's sound of its own stretch of the file, from its start.
-  const streamOf = (sourceId) => doubled.sources.find((s) => s.id === sourceId)?.info.audioStreamIndex;
-  let at = doubled.headGapSec ?? 0;
-  for (const clip of doubled.clips) {
-    for (const stream of [1, 2]) {
-      const under = doubled.liftedClips.filter((c) => streamOf(c.sourceId) === stream && Math.abs((c.connectStartSec ?? 0) - at) < 1e-6);
-      const same = under.length === 1 && Math.abs(under[0].in - clip.in) < 1e-6 && Math.abs(under[0].out - clip.out) < 1e-6;
-      assert.ok(same, `the picture ${clip.in}–${clip.out} at ${at.toFixed(3)} s plays over stream ${stream}'s ${JSON.stringify(under.map((c) => [c.in, c.out]))}: ${JSON.stringify(doubled.liftedClips.map((c) => [streamOf(c.sourceId), c.connectStartSec, c.in, c.out]))}`);
-    }
-    at += clip.out - clip.in + (clip.gapAfterSec ?? 0);
-  }
+  // The second piece, whose sound clips start under the first, copied and pasted between the two.
+  await timeline.clickCard(cut.clips[1].id);
+  await pressKey(page, 'c', 'KeyC', 67, 2);
+  await seekTo(page, cut.clips[0].out - cut.clips[0].in);
+  await pressKey(page, 'v', 'KeyV', 86, 2);
+  const pasted = await waitFor('the pasted piece in the project file', () => {
+    const now = read();
+    return now.clips.length === cut.clips.length + 1 && now;
+  }, 15_000);
+  assertOwnSound(pasted);
+  for (const [i, clip] of pasted.clips.entries()) await timeline.clickCard(clip.id, i === 0 ? 0 : 8);
+  const doubled = await duplicateFromMenu(timeline, read, pasted.clips[0].id, 2 * pasted.clips.length);
+  assertOwnSound(doubled);
   const garden = speech.words.find((w) => w.text === CUT_WORD);
   const playing = doubled.liftedClips.filter((c) => c.in < garden.end + shift && c.out > garden.start + shift);
   assert.deepEqual(playing, [], `"${CUT_WORD}" (${garden.start}–${garden.end} s) is played by ${JSON.stringify(playing)}`);

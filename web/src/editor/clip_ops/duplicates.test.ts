@@ -4,7 +4,8 @@ import { describe, expect, it } from 'vitest';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { storylineStarts, type TrackState } from '../../project/model/tracks';
-import { duplicateClipsOf, filesOf, type CommandContext } from './timelineCommands';
+import { copyClips, duplicateClipsOf, filesOf, pasteClips, type CommandContext } from './timelineCommands';
+import { clipboardRecord } from './timelineClipboard';
 import type { ClipLaneRef } from './timelineModel';
 
 /** A two-second clip of "s1". */
@@ -101,6 +102,29 @@ describe('duplicateClipsOf with the sound clips of a file with several streams',
     // Both copies of the one sound clip take its cuts.
     const soundCopies = outcome.copies!.filter(([from]) => from === 'm1').map(([, to]) => outcome.edit.lifted.find((l) => l.id === to)?.in);
     expect(soundCopies).toEqual([0, 2]);
+  });
+
+  // Copied and pasted at the end, each piece of the split picture plays over the part of the sound under it.
+  it.each([
+    ['the second piece', ['b'], ['[2,4]@4 over [2,4]@4']],
+    ['the first piece', ['a'], ['[0,2]@4 over [0,2]@4']],
+    ['both pieces', ['a', 'b'], ['[0,2]@4 over [0,2]@4', '[2,4]@6 over [2,4]@6']],
+  ])('a copy of %s of a split picture brings the sound under it', (_, chosen, heard) => {
+    const cameraSources = [
+      { id: 'cam', sourcePath: '/m/cam.mkv', proxyPath: '/m/cam.mkv', info: { duration: 9, hasVideo: true, hasAudio: true } },
+      { id: 'cam-audio-1', audioStreamOf: 'cam', sourcePath: '/m/cam.mkv', proxyPath: '/m/cam.mkv', info: { duration: 9, hasAudio: true, audioStreamOnly: true } },
+    ] as ProjectSource[];
+    const state = { clips: [picture('a', { out: 2 }), picture('b', { in: 2, out: 4 })], lifted: [sound('m1', 'cam-audio-1', 0, { in: 0, out: 4 })], headGapSec: 0 };
+    const ctx: CommandContext = { state, magnet: false, selection: chosen.map((clipId) => ({ clipId, lane: null })), fileOf: filesOf(cameraSources) };
+    const take = copyClips(ctx, null)!;
+    const pasted = pasteClips(ctx, clipboardRecord('p1', cameraSources, take.entries), cameraSources, 4);
+    if (!pasted || !('edit' in pasted)) throw new Error('not pasted');
+    const starts = storylineStarts(pasted.edit.clips, 0);
+    const fresh = pasted.edit.clips.flatMap((c, i) => (c.id === 'a' || c.id === 'b' ? [] : [[c, starts[i]!] as const]));
+    expect(fresh.map(([c, at]) => {
+      const under = pasted.edit.lifted.filter((l) => Math.abs(l.connectStartSec - at) < 1e-9 && l.sourceId === 'cam-audio-1');
+      return `[${c.in},${c.out}]@${at} over ${under.map((l) => `[${l.in},${l.out}]@${l.connectStartSec}`).join(' ')}`;
+    })).toEqual(heard);
   });
 
   it('leaves alone the sound of another file, a sound after the clip, and the same stream a picture plays itself', () => {

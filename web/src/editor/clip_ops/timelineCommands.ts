@@ -37,9 +37,10 @@ import { groupIsBlock, ungroup } from './groups';
 import { trimClipEdge, type ClipEdge, type EdgeLimits } from './edgeTrim';
 import { withManualLength } from './zoomEdits';
 import { closeEmptySpace, closeEmptyStretches, emptyStretches, insertGap, resizeGapAfter } from './emptySpace';
-import { clipPiece, DEFAULT_MIN_PIECE, snapSplitToWordGap, splitClip, trimClipAtPoint } from './pieces';
+import { DEFAULT_MIN_PIECE, snapSplitToWordGap, splitClip, trimClipAtPoint } from './pieces';
 import { insertFreezeFrame } from './speed';
 import { pasteTimelineClipboard, type ClipboardEntry, type ClipboardPaste, type TimelineClipboardRecord } from './timelineClipboard';
+import { cutSoundsAtEnds, playsUnder, soundCopy, soundsUnder, type SoundUnder } from './soundsUnder';
 import type { ClipLaneRef, Lane } from './timelineModel';
 import { timelineDurationOf, timelineRanges, trackName } from './timelineModel';
 
@@ -644,9 +645,10 @@ export function rippleTrimAtPlayhead(
 /**
  * What a copy or cut takes: the clicked clip (on its lane) when it is not part of a larger
  * selection, else the selection; a clip's link group comes whole, and with `withAttached` so do the
- * lifted clips that start over a copied storyline clip. A clip taken by one half alone is copied
- * unlinked with its other half off and no sound offset; a sound half goes onto an upper track.
- * `refs` are the taken clips as selection entries (a half with its lane).
+ * lifted clips that start over a copied storyline clip, and of the sound clips of its own file that
+ * play under it (`playsUnder`, the streams of a camera's microphones) the part under it. A clip
+ * taken by one half alone is copied unlinked with its other half off and no sound offset; a sound
+ * half goes onto an upper track. `refs` are the taken clips as selection entries (a half with its lane).
  */
 export function clipboardEntries(
   state: TrackState,
@@ -654,6 +656,7 @@ export function clipboardEntries(
   clipId: string | null,
   lane: Lane,
   withAttached: boolean,
+  fileOf: (sourceId: string) => string = (id) => id,
 ): { entries: ClipboardEntry[]; refs: ClipLaneRef[] } {
   const parts = selectionParts(state, clipId === null ? selection : menuEntries(state, selection, clipId, lane));
   const all = [...state.clips, ...state.lifted];
@@ -664,14 +667,26 @@ export function clipboardEntries(
   }
   const starts = storylineStarts(state.clips, state.headGapSec);
   const storyStart = new Map(state.clips.map((c, i) => [c.id, starts[i]!]));
+  // The parts of sound clips under copied storyline clips; a part of one clip under two pieces is
+  // copied once for each.
+  const soundParts: ClipboardEntry[] = [];
   if (withAttached) {
     for (const c of state.clips.filter((x) => wholeIds.has(x.id))) {
       const from = storyStart.get(c.id)!;
       const to = from + timelineDuration(c);
-      for (const up of state.lifted) if (liftedStart(up) >= from - 1e-9 && liftedStart(up) < to - 1e-9) wholeIds.add(up.id);
+      for (const up of state.lifted) {
+        if (wholeIds.has(up.id)) continue;
+        if (!playsUnder(c, up, fileOf)) {
+          if (liftedStart(up) >= from - 1e-9 && liftedStart(up) < to - 1e-9) wholeIds.add(up.id);
+          continue;
+        }
+        const at = Math.max(from, liftedStart(up));
+        const end = Math.min(to, liftedEnd(up));
+        if (end - at > 1e-9) soundParts.push({ originalId: `${up.id}#${soundParts.length}`, clip: soundCopy({ sound: up, owner: c.id, from: at, to: end }, up.id, at), startSec: at });
+      }
     }
   }
-  const entries: ClipboardEntry[] = [];
+  const entries: ClipboardEntry[] = [...soundParts];
   const refs: ClipLaneRef[] = [];
   for (const c of all) {
     const half = wholeIds.has(c.id) ? undefined : parts.halves.find((h) => h.clipId === c.id);
@@ -709,7 +724,7 @@ export interface ClipboardTake {
 
 /** What copying writes to the clipboard and says; null when there is nothing to copy. */
 export function copyClips(ctx: CommandContext, clipId: string | null, lane: Lane = 'video'): ClipboardTake | null {
-  const { entries } = clipboardEntries(ctx.state, ctx.selection, clipId, lane, true);
+  const { entries } = clipboardEntries(ctx.state, ctx.selection, clipId, lane, true, ctx.fileOf);
   return entries.length === 0 ? null : { entries, notice: copiedNotice(entries) };
 }
 
@@ -873,93 +888,6 @@ export function closeAllGaps(ctx: CommandContext): CommandOutcome {
 export function filesOf(sources: readonly ProjectSource[]): (sourceId: string) => string {
   const parents = new Map(sources.flatMap((s) => (s.audioStreamOf ? [[s.id, s.audioStreamOf] as const] : [])));
   return (sourceId) => parents.get(sourceId) ?? sourceId;
-}
-
-/** A sound clip playing under a chosen clip `owner` over the timeline span [from, to]. */
-interface SoundUnder {
-  sound: LiftedClip;
-  owner: string;
-  from: number;
-  to: number;
-}
-
-/** Whether `sound` is a lifted sound-only clip of the file `clip` plays that `clip` does not play itself. */
-const playsUnder = (clip: ProjectClip, sound: LiftedClip, fileOf: (sourceId: string) => string) =>
-  sound.videoEnabled === false &&
-  sound.audioEnabled !== false &&
-  !(clip.audioEnabled !== false && clip.sourceId === sound.sourceId) &&
-  fileOf(clip.sourceId) === fileOf(sound.sourceId);
-
-/**
- * The sound clips that play under the chosen clips what they do not play themselves (`playsUnder`:
- * the other streams of a camera's microphones, or a picture's own sound moved to a clip of its own)
- * that overlap a chosen clip and are not chosen; each with the clip it plays under and the span it
- * plays there. A split picture leaves its sound clips whole, so a piece's sound is the part of them
- * under the piece.
- */
-function soundsUnder(state: TrackState, ids: readonly string[], fileOf: (sourceId: string) => string): SoundUnder[] {
-  const chosen = new Set(ids);
-  const starts = storylineStarts(state.clips, state.headGapSec);
-  const placed = [...state.clips.map((c, i) => [c, starts[i]!] as const), ...state.lifted.map((c) => [c, liftedStart(c)] as const)];
-  const owners = placed.filter(([c]) => chosen.has(c.id));
-  const sounds: SoundUnder[] = [];
-  for (const sound of state.lifted) {
-    if (chosen.has(sound.id)) continue;
-    const at = liftedStart(sound);
-    const end = at + timelineDuration(sound);
-    for (const [c, start] of owners) {
-      const from = Math.max(at, start);
-      const to = Math.min(end, start + timelineDuration(c));
-      if (playsUnder(c, sound, fileOf) && to - from > 1e-9) {
-        sounds.push({ sound, owner: c.id, from, to });
-        break;
-      }
-    }
-  }
-  return sounds;
-}
-
-/**
- * The state with each sound clip under the chosen storyline clips (`playsUnder`) cut where one of
- * them ends inside it, and each piece's original id. A copy goes in right after its original and
- * pushes on what follows: the part of a sound clip under the next piece of a split picture must go
- * on with that piece, and each piece's copy takes its own part.
- */
-function cutSoundsAtEnds(state: TrackState, storyIds: readonly string[], fileOf: (sourceId: string) => string): { state: TrackState; origins: Map<string, string> } {
-  const chosen = new Set(storyIds);
-  const starts = storylineStarts(state.clips, state.headGapSec);
-  const owners = state.clips.flatMap((c, i) => (chosen.has(c.id) ? [[c, starts[i]! + timelineDuration(c)] as const] : []));
-  const origins = new Map<string, string>();
-  const taken = [...state.clips, ...state.lifted].map((c) => c.id);
-  const lifted = state.lifted.flatMap((sound) => {
-    const start = liftedStart(sound);
-    const end = start + timelineDuration(sound);
-    const cuts = [...new Set(owners.filter(([c, at]) => at > start + 1e-9 && at < end - 1e-9 && playsUnder(c, sound, fileOf)).map(([, at]) => at))].sort((a, b) => a - b);
-    if (cuts.length === 0) return [sound];
-    const ids = [sound.id, ...newClipIds(taken, cuts.length)];
-    taken.push(...ids.slice(1));
-    const edges = [start, ...cuts, end];
-    const sourceAt = (t: number) => sound.in + (t - start) * playbackRate(sound);
-    return ids.map((id, i) => {
-      origins.set(id, sound.id);
-      const piece: LiftedClip = { ...(clipPiece(sound, sourceAt(edges[i]!), sourceAt(edges[i + 1]!), id) as LiftedClip), connectStartSec: edges[i]! };
-      // As a split does: only the last piece keeps the clip's transition.
-      if (i < cuts.length) delete piece.transition;
-      return piece;
-    });
-  });
-  return { state: origins.size === 0 ? state : { ...state, lifted }, origins };
-}
-
-/** A copy of the part of a sound clip under its owner, starting at `at` on the timeline. */
-function soundCopy({ sound, from, to }: SoundUnder, id: string, at: number): LiftedClip {
-  const start = liftedStart(sound);
-  const sourceAt = (t: number) => sound.in + (t - start) * playbackRate(sound);
-  const whole = from <= start + 1e-9 && to >= start + timelineDuration(sound) - 1e-9;
-  const piece = whole ? { ...sound, id } : (clipPiece(sound, sourceAt(from), sourceAt(to), id) as LiftedClip);
-  const copy: LiftedClip = { ...piece, connectStartSec: at };
-  delete copy.transition;
-  return copy;
 }
 
 /**
