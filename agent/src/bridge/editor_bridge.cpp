@@ -121,7 +121,8 @@ bool has_ended(const std::optional<os::ProcessIdentity>& process) {
   return process && os::process_state(*process) == os::ProcessState::ended;
 }
 
-std::optional<Json> read_presence(std::string_view file) {
+// A fresh record, whether or not the process it names still runs.
+std::optional<Json> read_fresh_record(std::string_view file) {
   const auto data = app_data_dir();
   if (!data) return std::nullopt;
   const fs::path folder = data.value() / kBridgeFolder;
@@ -132,16 +133,22 @@ std::optional<Json> read_presence(std::string_view file) {
   if (!bytes) return std::nullopt;
   auto record = read_json(*bytes);
   if (!record || !presence_is_fresh(*record, now_unix_ms())) return std::nullopt;
+  return record;
+}
+
+std::optional<Json> read_presence(std::string_view file) {
+  auto record = read_fresh_record(file);
   // A killed application leaves a record that looks fresh for up to 10 s more.
-  if (has_ended(presence_process(*record))) return std::nullopt;
+  if (record && has_ended(presence_process(*record))) return std::nullopt;
   return record;
 }
 
 // The application process that will take a request just published: the one the application's
-// record names, else the editor's.
+// record names, else the editor's. One that ended while the request went out is still the one
+// watched, so the request is answered at once.
 std::optional<os::ProcessIdentity> request_taker() {
   for (const std::string_view file : {kAppPresenceFile, kEditorPresenceFile}) {
-    if (const auto record = read_presence(file)) {
+    if (const auto record = read_fresh_record(file)) {
       if (auto process = presence_process(*record)) return process;
     }
   }
