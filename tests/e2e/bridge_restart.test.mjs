@@ -1,15 +1,15 @@
 // Requests that nobody waits for any more are never carried out: the real tool server (driven by the
 // official MCP SDK) publishes delete_project and rename_project while the real application is
 // stopped, the tool server is then killed outright or told to end, and the application, killed and
-// started afterwards, leaves both projects as they were. Last, one editor request that runs well past the tool
-// server's 10 s liveness limit (a long clip's loudness read by ffmpeg): while one tool server waits
-// on it, a second one keeps getting answers, the first one's own calls after it are answered too,
-// the presence records never age past the limit, and the gain set is the one the sound asks for.
-// Then the same request, with the application killed while it measures: the tool server answers
-// that the application closed as soon as its process has gone, while the presence it left still
-// looks fresh, and its next calls hear that it is not running. Last, an application stopped with a
-// request waiting and then killed, and one its user closes while it carries out a request: each
-// answer comes at once, and the application started again takes the tool server's next request.
+// started afterwards, leaves both projects as they were. Then one editor request that runs well
+// past the tool server's 10 s liveness limit (a long clip's loudness read by ffmpeg): while one tool
+// server waits on it, a second one keeps getting answers, the first one's own calls after it are
+// answered too, the presence records never age past the limit, and the gain set is the one the
+// sound asks for. Then the same request, with the application killed while it measures: the tool
+// server answers that the application closed as soon as its process has gone, while the presence
+// it left still looks fresh, and its next calls hear that it is not running. Last, an application
+// stopped with a request waiting and then killed, and one its user closes while it carries out a
+// request: each answer comes at once, and the application started again takes the next request.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
