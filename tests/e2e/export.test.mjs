@@ -6,7 +6,8 @@
 // ffmpeg is gone, no partial file is left and the existing file is untouched. A third runs to its
 // end while the editor is minimised, watched in the small progress window. A project with a picture
 // on the track below the storyline exports with it showing around the storyline picture, and a phone
-// video the user turned back exports landscape; a light leak between two clips lights up the
+// video the user turned back exports landscape; bright 1080p footage exported at 480p fills the
+// frame to its edge columns, as the preview shows it, with no dark line; a light leak between two clips lights up the
 // frame at their cut, and the first clip's compressor makes its sound quieter. A Title added from
 // the Text panel, retyped and with one word made red in the inspector, exports red. The Small
 // quality card tells a size the file comes out near, and a maximum file size is kept. A gradient and
@@ -23,7 +24,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { chooseMenuItem, endedNow, openMenu, openProjectCard, press as pressIn, projectFolders, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
-import { readPng } from './pixels.mjs';
+import { readPng, stagePixel } from './pixels.mjs';
 import { closeExportDialog, exportFromEditor, makeDarkClip, setField as setFieldIn, text as textIn, writeProject } from './export_fixtures.mjs';
 
 let desktop;
@@ -123,6 +124,13 @@ before(async () => {
   ]);
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-i', stored, '-c', 'copy', '-metadata:s:v', 'rotate=90', phone.path]);
   writeProject(projectsDir, 'turned', 'Turned', phone, { width: 320, height: 180, fps: 30, quality: 'small' }, { turn: { rotation: 0, turn: 90 } });
+  // Bright footage at 1080p: at 480p its picture is 853.33 px wide, a third of a pixel short of the frame.
+  const bright = { path: path.join(mediaDir, 'bright.mp4'), seconds: 2 };
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=0xf0f0f0:s=1920x1080:r=30:d=2', '-f', 'lavfi', '-i', 'sine=f=440:d=2',
+    '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', bright.path,
+  ]);
+  writeProject(projectsDir, 'bright', 'Bright', bright, { width: 1920, height: 1080, fps: 30, quality: 'small' }, { facts: { width: 1920, height: 1080 } });
   // Two halves of one take joined by a light leak, the first one's sound run through a compressor.
   const half = (id, from, more) => ({ id, sourceId: 'talk', in: from, out: from + 3, transcript: null, mask: null, trimmedGaps: [], ...more });
   writeProject(projectsDir, 'leak', 'Leak', short, { width: 320, height: 180, fps: 30, quality: 'small' }, {
@@ -314,6 +322,29 @@ test('a phone video the user turned back exports turned, not as recorded', async
   // Decoded with its own rotation it would stand upright between bars, grey above white.
   assert.ok(pixelsOf(file, 2, 90, [255, 255, 255]) > 140, 'white on the left');
   assert.ok(pixelsOf(file, 2, 90, [128, 128, 128]) > 140, 'grey on the right');
+  await closeExportDialog(page);
+});
+
+test('bright 1080p footage exported at 480p fills the frame to both edges, as the preview shows it', async () => {
+  if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
+    await openMenu(page, 'file');
+    await chooseMenuItem(page, 'close-project');
+  }
+  await openProjectCard(page, 'Bright');
+  // The preview's picture just inside its right edge, where a dark line would show.
+  const shown = await waitFor('the footage in the preview', async () => {
+    const pixel = await stagePixel(page, 0.995, 0.5);
+    return pixel.r > 200 ? pixel : null;
+  });
+  const file = await exportMp4({ choose: () => setField('.lq-export-resolution', '480') });
+  assert.equal(file, path.join(exportsDir, 'Bright.mp4'));
+  const [width, height] = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=width,height', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim().split(',').map(Number);
+  assert.deepEqual([width, height], [854, 480]);
+  const row = execFileSync('ffmpeg', ['-v', 'error', '-ss', '1', '-i', file, '-frames:v', '1', '-vf', 'format=rgb24,crop=iw:1:0:240', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+  const columns = Object.fromEntries([0, 1, Math.floor(0.995 * width), width - 2, width - 1].map((x) => [x, [...row.subarray(3 * x, 3 * x + 3)]]));
+  for (const [x, rgb] of Object.entries(columns)) {
+    assert.ok(rgb.every((v, i) => Math.abs(v - [shown.r, shown.g, shown.b][i]) < 16), `column ${x} of the export ${rgb}, the preview ${JSON.stringify(shown)}`);
+  }
   await closeExportDialog(page);
 });
 
@@ -694,7 +725,7 @@ test('a part file left by an export that never ended is removed at the next star
   await waitFor('the part file swept', () => !readdirSync(exportsDir).includes(path.basename(left)), 30_000);
   await waitFor('the record cleared', async () => (await page.evaluate(`localStorage.getItem('ve_export_part_files')`)) === null, 10_000);
   assert.deepEqual(readdirSync(exportsDir).sort(), [
-    'Advanced.mkv', 'Elements.mp4', 'Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Sized.mp4', 'Stills.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4',
+    'Advanced.mkv', 'Bright.mp4', 'Elements.mp4', 'Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Sized.mp4', 'Stills.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4',
   ]);
 });
 

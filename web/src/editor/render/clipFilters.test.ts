@@ -12,6 +12,7 @@ import {
   blackVideoSource,
   clipAudioChain,
   clipVideoChain,
+  containedSize,
   edgeFades,
   fadeFilters,
   fillFactor,
@@ -38,12 +39,30 @@ import { keyframedToneFilter, toneFilterChain } from './toneFilters';
 const HD = { width: 1920, height: 1080, fps: 30 };
 const t = (x: number, y: number, scale: number, rotation = 0) => ({ x, y, scale, rotation });
 
+// Footage and frame sizes the export offers: a shape within a pixel of the frame's fills it, a
+// shape that differs keeps its bars.
+const FITS: [string, [number, number], [number, number], { width: number; height: number }][] = [
+  ['1080p at 480p (853.33 wide)', [1920, 1080], [854, 480], { width: 854, height: 480 }],
+  ['720p at 480p', [1280, 720], [854, 480], { width: 854, height: 480 }],
+  ['1366 x 768 at 720p (719.63 high)', [1366, 768], [1280, 720], { width: 1280, height: 720 }],
+  ['1366 x 768 at 480p (853.75 wide)', [1366, 768], [854, 480], { width: 854, height: 480 }],
+  ['upright 1080p at 480p (270 wide)', [1080, 1920], [854, 480], { width: 270, height: 480 }],
+  ['4:3 at 480p', [1440, 1080], [854, 480], { width: 640, height: 480 }],
+  ['a square in an upright frame', [500, 500], [480, 854], { width: 480, height: 480 }],
+  ['two pixels narrower', [1918, 1080], [1920, 1080], { width: 1918, height: 1080 }],
+];
+
 describe('picture builders', () => {
   it('fits a wide source into a tall frame with even bars', () => {
     const g = frameGeometry(1920, 1080, { width: 1080, height: 1920 })!;
     expect(g.contained).toEqual({ width: 1080, height: 608 });
     expect(pictureOffset(g)).toEqual({ x: 0, y: 656 });
     expect(frameGeometry(1920, 1080, { width: 1, height: 1920 })).toBeUndefined();
+  });
+
+  it.each(FITS)('fits %s', (_name, [sw, sh], [W, H], contained) => {
+    expect(containedSize(sw, sh, W, H)).toEqual(contained);
+    expect(frameGeometry(sw, sh, { width: W, height: H })!.contained).toEqual(contained);
   });
 
   it.each([
@@ -64,7 +83,7 @@ describe('picture builders', () => {
     const cropped = staticCropFlipFilter({ crop: { left: 60, right: 50 } }, g, true);
     expect(cropped.size).toEqual({ width: 54, height: 1080 });
     expect(cropped.filter).toBe(
-      'crop=1080:1080:420:0,crop=54:1080:648:0,scale=1920:1080:force_original_aspect_ratio=decrease,format=yuva420p,pad=1920:1080:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1',
+      "crop=1080:1080:420:0,crop=54:1080:648:0,scale=w='if(lt(1920-1080*iw/ih,1),1920,round(1080*iw/ih))':h='if(lt(1080-1920*ih/iw,1),1080,round(1920*ih/iw))',format=yuva420p,pad=1920:1080:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1",
     );
     expect(staticCropFlipFilter({}, g)).toEqual({ filter: '' });
   });
@@ -84,7 +103,7 @@ describe('picture builders', () => {
 
   it('squares anamorphic pixels before the fit and adds the rate when asked', () => {
     expect(fitToFrameFilter(HD, true, { sampleAspectRatio: 4 / 3 })).toBe(
-      'scale=trunc(iw*sar/2)*2:ih,setsar=1,scale=1920:1080:force_original_aspect_ratio=decrease,pad=1920:1080:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1,fps=30',
+      "scale=trunc(iw*sar/2)*2:ih,setsar=1,scale=w='if(lt(1920-1080*iw/ih,1),1920,round(1080*iw/ih))':h='if(lt(1080-1920*ih/iw,1),1080,round(1920*ih/iw))',pad=1920:1080:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1,fps=30",
     );
     expect(fitToFrameFilter({}, true, { sampleAspectRatio: 1 })).toBe('');
   });
@@ -273,6 +292,23 @@ describe('built filters run in ffmpeg', () => {
   ])('%s', async (_name, filter) => {
     expect(filter).not.toBe('');
     await runsOnPicture(filter);
+  }, REAL_RUN_LIMIT_MS);
+
+  // ffmpeg's fit of a white picture, in the export's yuv420p, is read back: its white area is the size the geometry gives,
+  // centred, so the bars the crop and grade steps cut away are the ones ffmpeg drew.
+  it.each(FITS)('the fit of %s is as wide and high as the geometry says', async (_name, [sw, sh], [W, H], contained) => {
+    const run = await runProgram('ffmpeg', [
+      '-v', 'error', '-f', 'lavfi', '-i', `color=white:s=${sw}x${sh}:d=0.1`, '-frames:v', '1',
+      '-vf', `format=yuv420p,${fitToFrameFilter({ width: W, height: H }, false)},format=yuv420p,format=gray`, '-f', 'rawvideo', '-',
+    ]);
+    expect(run.code, run.stderr).toBe(0);
+    expect(run.stdout.length).toBe(W * H);
+    const white = (i: number) => run.stdout[i]! > 128;
+    const row = Array.from({ length: W }, (_, x) => white(Math.floor(H / 2) * W + x));
+    const column = Array.from({ length: H }, (_, y) => white(y * W + Math.floor(W / 2)));
+    expect([row.filter(Boolean).length, column.filter(Boolean).length]).toEqual([contained.width, contained.height]);
+    const { x, y } = pictureOffset(frameGeometry(sw, sh, { width: W, height: H })!);
+    expect([row.indexOf(true), column.indexOf(true)]).toEqual([x, y]);
   }, REAL_RUN_LIMIT_MS);
 
   it('black and silent fillers run', async () => {

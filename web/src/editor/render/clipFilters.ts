@@ -87,6 +87,20 @@ export function turnFilter(info: SourceInfo): string {
   }
 }
 
+/**
+ * The size of a picture fitted inside a frame. A side that falls short of the frame's by less than a
+ * pixel is the frame's: that shortfall is rounding, not shape (1920 x 1080 at 854 x 480 is 853.33
+ * wide), and keeping it would show as a dark line along the frame's edge.
+ */
+export function containedSize(sw: number, sh: number, W: number, H: number): { width: number; height: number } {
+  const side = (exact: number, frame: number) => (frame - exact < 1 ? frame : Math.round(exact));
+  return { width: side((H * sw) / sh, W), height: side((W * sh) / sw, H) };
+}
+
+/** The scale step that gives the input the size `containedSize` gives it, worked out by ffmpeg from the input's own size. */
+const containedScale = (W: number, H: number) =>
+  `scale=w='if(lt(${W}-${H}*iw/ih,1),${W},round(${H}*iw/ih))':h='if(lt(${H}-${W}*ih/iw,1),${H},round(${W}*ih/iw))'`;
+
 export function fitToFrameFilter(
   frame: Frame | undefined,
   withRate = true,
@@ -97,7 +111,7 @@ export function fitToFrameFilter(
   if (size) {
     const { W, H } = size;
     parts.push(
-      `scale=${W}:${H}:force_original_aspect_ratio=decrease,pad=${W}:${H}:(ow-iw)/2:(oh-ih)/2:color=${padColor(options.transparent)}`,
+      `${containedScale(W, H)},pad=${W}:${H}:(ow-iw)/2:(oh-ih)/2:color=${padColor(options.transparent)}`,
       'setsar=1',
     );
   }
@@ -125,7 +139,7 @@ export function frameGeometry(sw: number | undefined, sh: number | undefined, fr
     sh,
     width: W,
     height: H,
-    contained: { width: Math.min(W, Math.round((H * sw) / sh)), height: Math.min(H, Math.round((W * sh) / sw)) },
+    contained: containedSize(sw, sh, W, H),
   };
 }
 
@@ -200,7 +214,7 @@ export function staticCropFlipFilter(
   parts.push(
     ...flips,
     `crop=${g}:${h}:${Math.round((cw * c.left) / 100)}:${Math.round((ch * c.top) / 100)}`,
-    `scale=${W}:${H}:force_original_aspect_ratio=decrease`,
+    containedScale(W, H),
     ...alpha,
     `pad=${W}:${H}:(ow-iw)/2:(oh-ih)/2:color=${padColor(transparent)}`,
     'setsar=1',
