@@ -1,5 +1,6 @@
 // The bridge folder as the core hands it to the pages: made for this user only, tightened when an
-// older run left it open, and refused when it is another user's or not a folder at all.
+// older run left it open, and refused when it is another user's or not a folder at all; and the
+// application process the presence records name.
 #include "commands/assistant_commands.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "dispatch_test_support.h"
 #include "os_error.h"
@@ -31,10 +37,9 @@ class BridgeFolderCommand : public ::testing::Test {
         router_, [this] { return data_; }, [](const std::string&) {});
   }
 
-  Answer ask() {
+  Answer ask(const char* command = "agent_bridge_folder") {
     auto responder = std::make_shared<RecordingResponder>();
-    EXPECT_TRUE(
-        router_.handle_invoke(invocation("agent_bridge_folder", Json::object(), responder)));
+    EXPECT_TRUE(router_.handle_invoke(invocation(command, Json::object(), responder)));
     return responder->wait().value_or(error("no answer"));
   }
 
@@ -87,6 +92,21 @@ TEST_F(BridgeFolderCommand, RefusesAnotherUsersFolderAndLeavesItAsItIs) {
   EXPECT_EQ(ask(), error("The bridge folder " + folder_.string() +
                          " belongs to another user, so Lumenquill will not use it."));
   EXPECT_EQ(mode_of(folder_), 0777u);
+}
+
+// What the presence records name: this process, as the system itself tells it.
+TEST_F(BridgeFolderCommand, TheAppProcessIsThisOneWithItsStartTimeAndNamespace) {
+  std::ifstream stat_file("/proc/self/stat");
+  const std::string line{std::istreambuf_iterator<char>(stat_file), {}};
+  std::istringstream after_name(line.substr(line.rfind(')') + 2));
+  std::vector<std::string> fields{std::istream_iterator<std::string>(after_name), {}};
+  ASSERT_GT(fields.size(), 19u);
+  struct stat space {};
+  ASSERT_EQ(::stat("/proc/self/ns/pid", &space), 0);
+  EXPECT_EQ(ask("agent_app_process"),
+            result(Json{{"processId", ::getpid()},
+                        {"processStart", std::stoull(fields[19])},
+                        {"processSpace", static_cast<std::uint64_t>(space.st_ino)}}));
 }
 
 }  // namespace
