@@ -12,7 +12,8 @@
 // assistant through the tool server, and duplicated from its clip's menu, whole and as the second piece of a
 // split, the copy heard in the export; saved by another program naming one stream, it opens with a clip per
 // stream and no step to undo. A camera whose two microphones both heard the voice gives each word once, and
-// a piece of its split and cut picture copied and pasted, and all its pieces duplicated, play over their own sound.
+// a piece of its split and cut picture copied and pasted, all its pieces duplicated, and the first piece deleted,
+// play over their own sound.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -492,7 +493,7 @@ function assertOwnSound(doc) {
   }
 }
 
-test('an MKV whose two microphones carry one voice: each word once where spoken, and a piece of its split and cut picture copied and pasted, and all of them duplicated, play over their own sound', async () => {
+test('an MKV whose two microphones carry one voice: each word once where spoken, and a piece of its split and cut picture copied and pasted, all of them duplicated, and the first deleted, play over their own sound', async () => {
   const { read, placed } = await newProjectWith(forms.twin);
   assertStreamClips(placed);
   const doc = await transcribe(read);
@@ -523,6 +524,19 @@ test('an MKV whose two microphones carry one voice: each word once where spoken,
   const garden = speech.words.find((w) => w.text === CUT_WORD);
   const playing = doubled.liftedClips.filter((c) => c.in < garden.end + shift && c.out > garden.start + shift);
   assert.deepEqual(playing, [], `"${CUT_WORD}" (${garden.start}–${garden.end} s) is played by ${JSON.stringify(playing)}`);
+  // Back to the cut, whose first piece deleted takes its part of the sound under it and the next piece keeps the rest.
+  for (let i = 0; i < 2; i += 1) await press('Undo', 'button.timelineToolButton[title="Undo"]');
+  const undone = await waitFor('the cut again in the project file', () => {
+    const now = read();
+    return now.clips.length === cut.clips.length && now;
+  }, 15_000);
+  await timeline.clickCard(undone.clips[0].id);
+  await pressKey(page, 'Delete', 'Delete', 46);
+  const deleted = await waitFor('the deleted piece gone from the project file', () => {
+    const now = read();
+    return now.clips.length === cut.clips.length - 1 && now;
+  }, 15_000);
+  assertOwnSound(deleted);
 });
 
 test('a phone\'s upright MOV (44.1 kHz mono): shown and exported upright, its words in time', async () => {

@@ -1,10 +1,11 @@
-// Duplicates that bring what plays with the chosen clips, and copies paired with their originals.
+// Duplicates, copies and deletes that bring or take what plays with the chosen clips, and copies
+// paired with their originals.
 
 import { describe, expect, it } from 'vitest';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { storylineStarts, type TrackState } from '../../project/model/tracks';
-import { copyClips, duplicateClipsOf, filesOf, pasteClips, type CommandContext } from './timelineCommands';
+import { copyClips, cutClips, deleteSelection, deleteThreat, duplicateClipsOf, filesOf, pasteClips, type CommandContext } from './timelineCommands';
 import { clipboardRecord } from './timelineClipboard';
 import type { ClipLaneRef } from './timelineModel';
 
@@ -27,7 +28,7 @@ describe('duplicateClipsOf with lifted clips selected out of their order', () =>
   });
 });
 
-describe('duplicateClipsOf with the sound clips of a file with several streams', () => {
+describe('duplicating, copying and deleting with the sound clips of a file with several streams', () => {
   // A camera file "cam" whose two microphones play from clips of their own under its picture.
   const files = filesOf([
     { id: 'cam', sourcePath: '/m/cam.mkv', proxyPath: '/m/cam.mkv', info: { duration: 9 } },
@@ -125,6 +126,29 @@ describe('duplicateClipsOf with the sound clips of a file with several streams',
       const under = pasted.edit.lifted.filter((l) => Math.abs(l.connectStartSec - at) < 1e-9 && l.sourceId === 'cam-audio-1');
       return `[${c.in},${c.out}]@${at} over ${under.map((l) => `[${l.in},${l.out}]@${l.connectStartSec}`).join(' ')}`;
     })).toEqual(heard);
+  });
+
+  // A piece of a split picture deleted (or cut) takes its part of the sound clip under both pieces, and leaves the other's.
+  it.each([
+    ['the first piece, the gap closing', 'a', true, 'b[2,4]@0', 'c1:cam-audio-1@0[2,4]'],
+    ['the first piece, leaving its gap', 'a', false, 'b[2,4]@2', 'c1:cam-audio-1@2[2,4]'],
+    ['the second piece, leaving its gap', 'b', false, 'a[0,2]@0', 'm1:cam-audio-1@0[0,2]'],
+  ])('deleting %s', (_, id, magnet, story, placed) => {
+    const state = { clips: [picture('a', { out: 2 }), picture('b', { in: 2, out: 4 })], lifted: [sound('m1', 'cam-audio-1', 0, { in: 0, out: 4 })], headGapSec: 0 };
+    const ctx: CommandContext = { state, magnet, selection: [{ clipId: id, lane: null }], fileOf: files };
+    const shown = (edit: typeof state) => {
+      const starts = storylineStarts(edit.clips, edit.headGapSec);
+      return [edit.clips.map((c, i) => `${c.id}[${c.in},${c.out}]@${starts[i]}`).join(' '), edit.lifted.map((c) => `${c.id}:${c.sourceId}@${c.connectStartSec}[${c.in},${c.out}]`).join(' ')];
+    };
+    const deleted = deleteSelection(ctx, false);
+    if (!deleted || !('edit' in deleted)) throw new Error('nothing deleted');
+    expect(shown(deleted.edit)).toEqual([story, placed]);
+    // What the delete is shown to take before it is pressed: the piece, and that part of the sound.
+    const threat = deleteThreat(ctx, false);
+    expect([threat.cards.map((c) => c.clipId), [...threat.cut]]).toEqual([[id], [['m1', [id === 'a' ? { start: 0, end: 2 } : { start: 2, end: 4 }]]]]);
+    // Cut takes the piece with the part of the sound under it, not the whole sound clip.
+    const cut = cutClips(ctx, null)!;
+    expect(cut.take.entries.map((e) => `${e.clip.sourceId}[${e.clip.in},${e.clip.out}]@${e.startSec}`).sort()).toEqual(id === 'a' ? ['cam-audio-1[0,2]@0', 'cam[0,2]@0'] : ['cam-audio-1[2,4]@2', 'cam[2,4]@2']);
   });
 
   it('leaves alone the sound of another file, a sound after the clip, and the same stream a picture plays itself', () => {

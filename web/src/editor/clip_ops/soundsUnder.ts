@@ -1,6 +1,7 @@
 // The sound clips that play under a picture what it does not play itself (the streams of a
 // camera's microphones, or a picture's own sound moved to a clip of its own), for the edits that
-// copy the picture: the part of each under a chosen clip, cut where the clip ends, and its copy.
+// copy or delete the picture: the part of each under a chosen clip, cut where the clip ends, its
+// copy, and the sound left when the picture goes.
 
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { liftedStart, newClipIds, storylineStarts, type TrackState } from '../../project/model/tracks';
@@ -52,15 +53,22 @@ export function soundsUnder(state: TrackState, ids: readonly string[], fileOf: (
 }
 
 /**
- * The state with each sound clip under the chosen storyline clips (`playsUnder`) cut where one of
- * them ends inside it, and each piece's original id. A copy goes in right after its original and
- * pushes on what follows: the part of a sound clip under the next piece of a split picture must go
- * on with that piece, and each piece's copy takes its own part.
+ * The state with each sound clip under the storyline clips `storyIds` (`playsUnder`) cut where one
+ * of them ends inside it, and with `atStarts` where one starts as well; each piece's original id.
  */
-export function cutSoundsAtEnds(state: TrackState, storyIds: readonly string[], fileOf: (sourceId: string) => string): { state: TrackState; origins: Map<string, string> } {
+function cutSounds(
+  state: TrackState,
+  storyIds: readonly string[],
+  fileOf: (sourceId: string) => string,
+  atStarts: boolean,
+): { state: TrackState; origins: Map<string, string> } {
   const chosen = new Set(storyIds);
   const starts = storylineStarts(state.clips, state.headGapSec);
-  const owners = state.clips.flatMap((c, i) => (chosen.has(c.id) ? [[c, starts[i]! + timelineDuration(c)] as const] : []));
+  const owners = state.clips.flatMap((c, i) => {
+    if (!chosen.has(c.id)) return [];
+    const end = starts[i]! + timelineDuration(c);
+    return atStarts ? [[c, starts[i]!] as const, [c, end] as const] : [[c, end] as const];
+  });
   const origins = new Map<string, string>();
   const taken = [...state.clips, ...state.lifted].map((c) => c.id);
   const lifted = state.lifted.flatMap((sound) => {
@@ -81,6 +89,34 @@ export function cutSoundsAtEnds(state: TrackState, storyIds: readonly string[], 
     });
   });
   return { state: origins.size === 0 ? state : { ...state, lifted }, origins };
+}
+
+/**
+ * The state with each sound clip under the chosen storyline clips (`playsUnder`) cut where one of
+ * them ends inside it, and each piece's original id. A copy goes in right after its original and
+ * pushes on what follows: the part of a sound clip under the next piece of a split picture must go
+ * on with that piece, and each piece's copy takes its own part.
+ */
+export const cutSoundsAtEnds = (state: TrackState, storyIds: readonly string[], fileOf: (sourceId: string) => string) =>
+  cutSounds(state, storyIds, fileOf, false);
+
+/**
+ * The state without the parts of the sound clips that play under the storyline clips `storyIds`
+ * (`playsUnder`): a deleted picture takes its own sound with it, while the part of a stream's clip
+ * under the other pieces of a split picture stays with them.
+ */
+export function withoutSoundsUnder(state: TrackState, storyIds: readonly string[], fileOf: (sourceId: string) => string): TrackState {
+  if (storyIds.length === 0) return state;
+  const cut = cutSounds(state, storyIds, fileOf, true);
+  const starts = storylineStarts(state.clips, state.headGapSec);
+  const spans = state.clips.flatMap((c, i) => (storyIds.includes(c.id) ? [[c, starts[i]!, starts[i]! + timelineDuration(c)] as const] : []));
+  const under = (sound: LiftedClip) => {
+    const start = liftedStart(sound);
+    const end = start + timelineDuration(sound);
+    return spans.some(([c, from, to]) => playsUnder(c, sound, fileOf) && start >= from - 1e-9 && end <= to + 1e-9);
+  };
+  const lifted = cut.state.lifted.filter((sound) => !under(sound));
+  return lifted.length === cut.state.lifted.length ? cut.state : { ...cut.state, lifted };
 }
 
 /** A copy of the part of a sound clip under its owner, starting at `at` on the timeline. */

@@ -40,7 +40,7 @@ import { closeEmptySpace, closeEmptyStretches, emptyStretches, insertGap, resize
 import { DEFAULT_MIN_PIECE, snapSplitToWordGap, splitClip, trimClipAtPoint } from './pieces';
 import { insertFreezeFrame } from './speed';
 import { pasteTimelineClipboard, type ClipboardEntry, type ClipboardPaste, type TimelineClipboardRecord } from './timelineClipboard';
-import { cutSoundsAtEnds, playsUnder, soundCopy, soundsUnder, type SoundUnder } from './soundsUnder';
+import { cutSoundsAtEnds, playsUnder, soundCopy, soundsUnder, withoutSoundsUnder, type SoundUnder } from './soundsUnder';
 import type { ClipLaneRef, Lane } from './timelineModel';
 import { timelineDurationOf, timelineRanges, trackName } from './timelineModel';
 
@@ -251,8 +251,13 @@ export function selectionParts(state: TrackState, selection: readonly ClipLaneRe
   return { whole, halves };
 }
 
-function removeWhole(state: TrackState, ids: readonly string[], closeGap: boolean): TrackState {
+/**
+ * The state without the clips `ids`; a storyline clip takes the part of its own file's sound clips
+ * under it (`withoutSoundsUnder`) and, closing its gap, the lifted clips that start over it.
+ */
+function removeClips(before: TrackState, ids: readonly string[], closeGap: boolean, fileOf: (sourceId: string) => string): TrackState {
   const gone = new Set(ids);
+  const state = withoutSoundsUnder(before, before.clips.filter((c) => gone.has(c.id)).map((c) => c.id), fileOf);
   const lifted = state.lifted.filter((c) => !gone.has(c.id));
   const storyIds = state.clips.filter((c) => gone.has(c.id)).map((c) => c.id);
   const base = { ...state, lifted };
@@ -279,6 +284,7 @@ function switchOff(state: TrackState, halves: readonly { clipId: string; lane: L
 export function deleteSelection(ctx: CommandContext, closeGapAsked: boolean): CommandOutcome {
   const { state } = ctx;
   const closeGap = closeGapAsked || ctx.magnet;
+  const removeWhole = (from: TrackState, ids: readonly string[], close: boolean) => removeClips(from, ids, close, ctx.fileOf ?? ((id) => id));
   const parts = selectionParts(state, ctx.selection);
   const position = (id: string) => state.clips.findIndex((c) => c.id === id) + 1;
   if (parts.whole.length === 0 && parts.halves.length === 0) return null;
@@ -334,10 +340,23 @@ export function deleteThreat(ctx: CommandContext, closeGapAsked: boolean): Delet
   }
   const cards: ClipLaneRef[] = [...whole.map((clipId) => ({ clipId, lane: null })), ...halves];
   const cut = new Map<string, Span[]>();
+  // The sound clips of a deleted picture's own file lose the part under it, gap closed or not.
+  const fileOf = ctx.fileOf ?? ((id) => id);
+  const starts = storylineStarts(state.clips, state.headGapSec);
+  const pictures = state.clips.flatMap((c, i) => (whole.includes(c.id) ? [[c, { start: starts[i]!, end: starts[i]! + timelineDuration(c) }] as const] : []));
+  const own = new Set<string>();
+  for (const clip of state.lifted) {
+    const [start, end] = [liftedStart(clip), liftedEnd(clip)];
+    const under = pictures.filter(([c, r]) => playsUnder(c, clip, fileOf) && r.start < end && r.end > start).map(([, r]) => ({ start: Math.max(r.start, start), end: Math.min(r.end, end) }));
+    if (whole.includes(clip.id) || under.length === 0) continue;
+    own.add(clip.id);
+    if (under.reduce((sum, r) => sum + r.end - r.start, 0) >= end - start - 1e-9) cards.push({ clipId: clip.id, lane: null });
+    else cut.set(clip.id, under);
+  }
   const spans = closeGapAsked || ctx.magnet ? removedStorylineSpans(state, whole.filter(inStoryline)) : [];
   if (spans.length === 0) return { cards, cut };
   for (const clip of state.lifted) {
-    if (whole.includes(clip.id)) continue;
+    if (whole.includes(clip.id) || own.has(clip.id)) continue;
     const over = liftedOverSpans(clip, spans);
     if (over === 'gone') cards.push({ clipId: clip.id, lane: null });
     else if (over !== 'kept') {
@@ -645,8 +664,9 @@ export function rippleTrimAtPlayhead(
 /**
  * What a copy or cut takes: the clicked clip (on its lane) when it is not part of a larger
  * selection, else the selection; a clip's link group comes whole, and with `withAttached` so do the
- * lifted clips that start over a copied storyline clip, and of the sound clips of its own file that
- * play under it (`playsUnder`, the streams of a camera's microphones) the part under it. A clip
+ * lifted clips that start over a copied storyline clip. Of the sound clips of a taken storyline
+ * clip's own file that play under it (`playsUnder`, the streams of a camera's microphones) the part
+ * under it comes too. A clip
  * taken by one half alone is copied unlinked with its other half off and no sound offset; a sound
  * half goes onto an upper track. `refs` are the taken clips as selection entries (a half with its lane).
  */
@@ -667,23 +687,21 @@ export function clipboardEntries(
   }
   const starts = storylineStarts(state.clips, state.headGapSec);
   const storyStart = new Map(state.clips.map((c, i) => [c.id, starts[i]!]));
-  // The parts of sound clips under copied storyline clips; a part of one clip under two pieces is
-  // copied once for each.
+  // The parts of sound clips under taken storyline clips, each "<id>#<n>"; a part of one clip under
+  // two pieces is taken once for each.
   const soundParts: ClipboardEntry[] = [];
-  if (withAttached) {
-    for (const c of state.clips.filter((x) => wholeIds.has(x.id))) {
-      const from = storyStart.get(c.id)!;
-      const to = from + timelineDuration(c);
-      for (const up of state.lifted) {
-        if (wholeIds.has(up.id)) continue;
-        if (!playsUnder(c, up, fileOf)) {
-          if (liftedStart(up) >= from - 1e-9 && liftedStart(up) < to - 1e-9) wholeIds.add(up.id);
-          continue;
-        }
-        const at = Math.max(from, liftedStart(up));
-        const end = Math.min(to, liftedEnd(up));
-        if (end - at > 1e-9) soundParts.push({ originalId: `${up.id}#${soundParts.length}`, clip: soundCopy({ sound: up, owner: c.id, from: at, to: end }, up.id, at), startSec: at });
+  for (const c of state.clips.filter((x) => wholeIds.has(x.id))) {
+    const from = storyStart.get(c.id)!;
+    const to = from + timelineDuration(c);
+    for (const up of state.lifted) {
+      if (wholeIds.has(up.id)) continue;
+      if (!playsUnder(c, up, fileOf)) {
+        if (withAttached && liftedStart(up) >= from - 1e-9 && liftedStart(up) < to - 1e-9) wholeIds.add(up.id);
+        continue;
       }
+      const at = Math.max(from, liftedStart(up));
+      const end = Math.min(to, liftedEnd(up));
+      if (end - at > 1e-9) soundParts.push({ originalId: `${up.id}#${soundParts.length}`, clip: soundCopy({ sound: up, owner: c.id, from: at, to: end }, up.id, at), startSec: at });
     }
   }
   const entries: ClipboardEntry[] = [...soundParts];
@@ -733,12 +751,12 @@ export function copyClips(ctx: CommandContext, clipId: string | null, lane: Lane
  * takes them with the lifted clips that went with them. Without anything deleted it is a copy.
  */
 export function cutClips(ctx: CommandContext, clipId: string | null, lane: Lane = 'video'): { take: ClipboardTake; outcome: CommandOutcome } | null {
-  const { entries, refs } = clipboardEntries(ctx.state, ctx.selection, clipId, lane, false);
+  const { entries, refs } = clipboardEntries(ctx.state, ctx.selection, clipId, lane, false, ctx.fileOf);
   if (entries.length === 0) return null;
   const removed = deleteSelection({ ...ctx, selection: refs }, false);
   if (!removed || !('edit' in removed)) return { take: { entries, notice: copiedNotice(entries) }, outcome: null };
   const kept = new Set(removed.edit.lifted.map((c) => c.id));
-  const taken = new Set(entries.map((e) => e.originalId));
+  const taken = new Set(entries.map((e) => e.originalId.split('#')[0]!));
   const withGone = clipboardEntries(ctx.state, ctx.state.lifted.filter((c) => !kept.has(c.id) && !taken.has(c.id)).map((c) => ({ clipId: c.id, lane: null })), null, lane, false).entries;
   const all = [...entries, ...withGone].sort((a, b) => a.startSec - b.startSec);
   const only = all.length === 1 ? all[0]! : null;
