@@ -25,7 +25,7 @@ import {
   centreOf,
   endedNow,
   makeTestVideo,
-  openFromHome as openFromHomeIn,
+  openProjectCard,
   press as pressIn,
   pressKey,
   projectFolders,
@@ -687,7 +687,10 @@ test("a project's other file that changed between sessions is read again as it o
 });
 
 test("the timeline's Undo brings back the only clip that Delete took, and its Redo takes it again", async () => {
-  await openFromHomeIn(page, 'Lone talk');
+  if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
+    await press('Home', '.lq-activity-left .lq-activity-button[title="Exit to Projects"]');
+  }
+  await openProjectCard(page, 'Lone talk');
   const clips = () => readProject('lone').transcript.clips.length;
   const cards = () => page.evaluate(`document.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id]').length`);
   await press('the clip\'s card', '.timelineClipCard[data-lane="video"][data-clip-id="c1"]');
