@@ -143,10 +143,10 @@ std::optional<Json> read_presence(std::string_view file) {
   return record;
 }
 
-// The application process that will take a request just published: the one the application's
-// record names, else the editor's. One that ended while the request went out is still the one
-// watched, so the request is answered at once.
-std::optional<os::ProcessIdentity> request_taker() {
+// The application process present now, to take a request just published or to show a project: the
+// one the application's record names, else the editor's. One that ended a moment ago is still the
+// one watched, so its waiter stops at once.
+std::optional<os::ProcessIdentity> present_application() {
   for (const std::string_view file : {kAppPresenceFile, kEditorPresenceFile}) {
     if (const auto record = read_fresh_record(file)) {
       if (auto process = presence_process(*record)) return process;
@@ -225,7 +225,7 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
   struct Unpublished {
     ~Unpublished() { request_published.store(false); }
   } unpublished;
-  const auto taker = request_taker();
+  const auto taker = present_application();
 
   const auto deadline = Clock::now() + std::chrono::seconds(deadline_seconds);
   // Waiting out the whole deadline for an application that has gone held the assistant, and every
@@ -357,8 +357,11 @@ std::optional<std::string> editor_project_id() {
 
 bool wait_for_editor_project(std::string_view project_id) {
   const auto deadline = Clock::now() + kEditorWait;
+  // An application that crashed opening the project never shows it.
+  const auto application = present_application();
   while (Clock::now() < deadline) {
     if (editor_project_id() == project_id) return true;
+    if (has_ended(application)) return false;
     std::this_thread::sleep_for(kPresencePollWait);
   }
   return false;

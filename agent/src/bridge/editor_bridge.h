@@ -80,7 +80,7 @@ bool app_is_running();
 std::optional<std::string> editor_project_id();
 
 // True as soon as the editor shows the project (checked at once, then every 250 ms); false once
-// 20 seconds have passed.
+// 20 seconds have passed, or as soon as the application process present at the start has ended.
 bool wait_for_editor_project(std::string_view project_id);
 
 // None when the editor shows the project; else the sentence asking the user to open it there,

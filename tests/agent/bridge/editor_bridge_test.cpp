@@ -520,6 +520,21 @@ TEST_F(EditorBridge, WaitingForTheEditorEndsWhenItShowsTheProject) {
   later.join();
 }
 
+// An application killed while it opens the project never shows it, and nobody waits out the 20 s.
+TEST_F(EditorBridge, WaitingForTheEditorEndsWhenTheApplicationProcessEnds) {
+  const Sleeper application;
+  app_.set_process(application.identity());
+  app_.set_running(true);
+  app_.set_open_project("before");
+  auto shown =
+      std::async(std::launch::async, [] { return agent::wait_for_editor_project("after"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_EQ(shown.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  application.kill();
+  ASSERT_EQ(shown.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_FALSE(shown.get());
+}
+
 TEST(BridgeMessages, OnlyAnObjectWithTheSameStringIdMatches) {
   EXPECT_TRUE(agent::result_matches_request("r1", Json{{"ok", true}, {"requestId", "r1"}}));
   EXPECT_FALSE(agent::result_matches_request("r1", Json{{"requestId", "R1"}}));
