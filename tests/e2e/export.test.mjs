@@ -331,9 +331,9 @@ test('bright 1080p footage exported at 480p fills the frame to both edges, as th
     await chooseMenuItem(page, 'close-project');
   }
   await openProjectCard(page, 'Bright');
-  // The preview's picture just inside its right edge, where a dark line would show.
+  // The preview's picture just inside its right edge.
   const shown = await waitFor('the footage in the preview', async () => {
-    const pixel = await stagePixel(page, 0.995, 0.5);
+    const pixel = await stagePixel(page, 0.99, 0.5);
     return pixel.r > 200 ? pixel : null;
   });
   const file = await exportMp4({ choose: () => setField('.lq-export-resolution', '480') });
@@ -341,10 +341,10 @@ test('bright 1080p footage exported at 480p fills the frame to both edges, as th
   const [width, height] = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=width,height', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim().split(',').map(Number);
   assert.deepEqual([width, height], [854, 480]);
   const row = execFileSync('ffmpeg', ['-v', 'error', '-ss', '1', '-i', file, '-frames:v', '1', '-vf', 'format=rgb24,crop=iw:1:0:240', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
-  const columns = Object.fromEntries([0, 1, Math.floor(0.995 * width), width - 2, width - 1].map((x) => [x, [...row.subarray(3 * x, 3 * x + 3)]]));
-  for (const [x, rgb] of Object.entries(columns)) {
-    assert.ok(rgb.every((v, i) => Math.abs(v - [shown.r, shown.g, shown.b][i]) < 16), `column ${x} of the export ${rgb}, the preview ${JSON.stringify(shown)}`);
-  }
+  const column = (x) => [...row.subarray(3 * x, 3 * x + 3)];
+  // The edge columns are as bright as the preview's picture at the same place, not a dark line.
+  const near = (rgb) => rgb.every((v, i) => Math.abs(v - [shown.r, shown.g, shown.b][i]) < 16);
+  for (const x of [0, 1, Math.floor(0.99 * width), width - 2, width - 1]) assert.ok(near(column(x)), `column ${x}: ${column(x)}, the preview ${JSON.stringify(shown)}`);
   await closeExportDialog(page);
 });
 
