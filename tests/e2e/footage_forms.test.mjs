@@ -12,8 +12,8 @@
 // assistant through the tool server, and duplicated from its clip's menu, whole and as the second piece of a
 // split, the copy heard in the export; saved by another program naming one stream, it opens with a clip per
 // stream and no step to undo. A camera whose two microphones both heard the voice gives each word once, and
-// a piece of its split and cut picture copied and pasted, all its pieces duplicated, and the first piece deleted,
-// play over their own sound.
+// a piece of its split and cut picture copied and pasted, all its pieces duplicated, the first piece deleted and
+// the second moved, play over their own sound.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -493,7 +493,7 @@ function assertOwnSound(doc) {
   }
 }
 
-test('an MKV whose two microphones carry one voice: each word once where spoken, and a piece of its split and cut picture copied and pasted, all of them duplicated, and the first deleted, play over their own sound', async () => {
+test('an MKV whose two microphones carry one voice: each word once where spoken, and a piece of its split and cut picture copied and pasted, all of them duplicated, the first deleted and the second moved, play over their own sound', async () => {
   const { read, placed } = await newProjectWith(forms.twin);
   assertStreamClips(placed);
   const doc = await transcribe(read);
@@ -537,6 +537,16 @@ test('an MKV whose two microphones carry one voice: each word once where spoken,
     return now.clips.length === cut.clips.length - 1 && now;
   }, 15_000);
   assertOwnSound(deleted);
+  // Back to the cut again, its second piece moved a place earlier with Alt+Left takes its part of the sound along.
+  await press('Undo', 'button.timelineToolButton[title="Undo"]');
+  await waitFor('the cut again in the project file', () => read().clips.length === cut.clips.length, 15_000);
+  await timeline.clickCard(cut.clips[1].id);
+  await pressKey(page, 'ArrowLeft', 'ArrowLeft', 37, 1);
+  const moved = await waitFor('the moved piece in the project file', () => {
+    const now = read();
+    return now.clips[0].id === cut.clips[1].id && now;
+  }, 15_000);
+  assertOwnSound(moved);
 });
 
 test('a phone\'s upright MOV (44.1 kHz mono): shown and exported upright, its words in time', async () => {

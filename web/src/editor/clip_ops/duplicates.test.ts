@@ -1,5 +1,5 @@
-// Duplicates, copies and deletes that bring or take what plays with the chosen clips, and copies
-// paired with their originals.
+// Duplicates, copies, deletes and moves that bring, take or carry what plays with the chosen clips,
+// and copies paired with their originals.
 
 import { describe, expect, it } from 'vitest';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
@@ -7,6 +7,7 @@ import type { ProjectSource } from '../../project/model/sources';
 import { storylineStarts, type TrackState } from '../../project/model/tracks';
 import { copyClips, cutClips, deleteSelection, deleteThreat, duplicateClipsOf, filesOf, pasteClips, type CommandContext } from './timelineCommands';
 import { clipboardRecord } from './timelineClipboard';
+import { moveClipToIndex, moveClipToTime } from './timelineMoves';
 import type { ClipLaneRef } from './timelineModel';
 
 /** A two-second clip of "s1". */
@@ -28,7 +29,7 @@ describe('duplicateClipsOf with lifted clips selected out of their order', () =>
   });
 });
 
-describe('duplicating, copying and deleting with the sound clips of a file with several streams', () => {
+describe('duplicating, copying, deleting and moving with the sound clips of a file with several streams', () => {
   // A camera file "cam" whose two microphones play from clips of their own under its picture.
   const files = filesOf([
     { id: 'cam', sourcePath: '/m/cam.mkv', proxyPath: '/m/cam.mkv', info: { duration: 9 } },
@@ -149,6 +150,22 @@ describe('duplicating, copying and deleting with the sound clips of a file with 
     // Cut takes the piece with the part of the sound under it, not the whole sound clip.
     const cut = cutClips(ctx, null)!;
     expect(cut.take.entries.map((e) => `${e.clip.sourceId}[${e.clip.in},${e.clip.out}]@${e.startSec}`).sort()).toEqual(id === 'a' ? ['cam-audio-1[0,2]@0', 'cam[0,2]@0'] : ['cam-audio-1[2,4]@2', 'cam[2,4]@2']);
+  });
+
+  // A piece of a split picture moved takes the part of the sound clip under it along.
+  it.each([
+    ['put first by its place', (ctx: CommandContext) => moveClipToIndex(ctx, 'b', 0), ['b[2,4]@0 over [2,4]', 'a[0,2]@2 over [0,2]']],
+    ['dragged on past a gap', (ctx: CommandContext) => moveClipToTime({ ...ctx, magnet: false }, 'b', 6, 0.1, 0, []), ['a[0,2]@0 over [0,2]', 'b[2,4]@6 over [2,4]']],
+  ])('the second piece %s', (_, move, heard) => {
+    const state = { clips: [picture('a', { out: 2 }), picture('b', { in: 2, out: 4 })], lifted: [sound('m1', 'cam-audio-1', 0, { in: 0, out: 4 })], headGapSec: 0 };
+    const moved = move({ state, magnet: true, selection: [{ clipId: 'b', lane: null }], fileOf: files });
+    if (!moved || !('edit' in moved)) throw new Error('not moved');
+    const starts = storylineStarts(moved.edit.clips, moved.edit.headGapSec);
+    expect(moved.edit.clips.map((c, i) => {
+      const under = moved.edit.lifted.filter((l) => Math.abs(l.connectStartSec - starts[i]!) < 1e-9);
+      return `${c.id}[${c.in},${c.out}]@${starts[i]} over ${under.map((l) => `[${l.in},${l.out}]`).join(' ')}`;
+    })).toEqual(heard);
+    expect(moved.edit.lifted).toHaveLength(2);
   });
 
   it('leaves alone the sound of another file, a sound after the clip, and the same stream a picture plays itself', () => {

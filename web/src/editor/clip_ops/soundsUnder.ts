@@ -101,6 +101,15 @@ export const cutSoundsAtEnds = (state: TrackState, storyIds: readonly string[], 
   cutSounds(state, storyIds, fileOf, false);
 
 /**
+ * The state with each sound clip of a storyline clip's own file (`playsUnder`) cut at the edges of
+ * the storyline clips over it: a move of storyline clips takes the lifted clips along by where they
+ * start, and a stream's clip left whole under the pieces of a split picture would stay with the
+ * first piece while the others moved away from their sound.
+ */
+export const cutSoundsUnderEach = (state: TrackState, fileOf: (sourceId: string) => string): TrackState =>
+  cutSounds(state, state.clips.map((c) => c.id), fileOf, true).state;
+
+/**
  * The state without the parts of the sound clips that play under the storyline clips `storyIds`
  * (`playsUnder`): a deleted picture takes its own sound with it, while the part of a stream's clip
  * under the other pieces of a split picture stays with them.

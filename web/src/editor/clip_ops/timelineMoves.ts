@@ -23,6 +23,7 @@ import { moveClipBlock, type SnapTarget } from './blockMove';
 import { keepDetachedAudio, linkGroupOf, setDetachedAudio } from './detachedAudio';
 import { carryGroupMembers } from './groups';
 import { DEFAULT_MIN_PIECE } from './pieces';
+import { cutSoundsUnderEach } from './soundsUnder';
 import type { ClipLaneRef } from './timelineModel';
 import { type CommandContext, type CommandOutcome, type Notice, blockIdsOf, carriedGroups, gatheredBlockOf, trackNotice, withStoryline } from './timelineCommands';
 
@@ -32,7 +33,7 @@ import { type CommandContext, type CommandOutcome, type Notice, blockIdsOf, carr
  * upper-track members come along.
  */
 export function moveClipToTime(
-  ctx: CommandContext,
+  given: CommandContext,
   clipId: string,
   blockStart: number,
   tolerance: number,
@@ -40,7 +41,8 @@ export function moveClipToTime(
   magnets: readonly SnapTarget[],
   bySelection = false,
 ): CommandOutcome {
-  const { state } = ctx;
+  const state = cutSoundsUnderEach(given.state, given.fileOf ?? ((id) => id));
+  const ctx = { ...given, state };
   const block = gatheredBlockOf(ctx, clipId, bySelection);
   const { ids } = block;
   const before = storylineStarts(state.clips, state.headGapSec);
@@ -107,7 +109,7 @@ export const UNGROUP_TO_MOVE = 'Ungroup the clips to move them separately.';
  * The group's detached sound keeps its place in time.
  */
 export function moveClipToIndex(ctx: CommandContext, clipId: string, toIndex: number): CommandOutcome {
-  const { state } = ctx;
+  const state = cutSoundsUnderEach(ctx.state, ctx.fileOf ?? ((id) => id));
   const ids = new Set(blockIdsOf(state.clips, clipId, ctx.openGroupId));
   const indexes = state.clips.flatMap((c, i) => (ids.has(c.id) ? [i] : []));
   if (indexes.length === 0) return null;
