@@ -98,6 +98,8 @@ describe('picture builders', () => {
   it('enlarges a filling picture past its bar edges only when the aspects differ', () => {
     expect(fillFactor({ fit: 'fill' }, frameGeometry(1080, 1080, HD))).toBeCloseTo(1920 / 1076, 9);
     expect(fillFactor({ fit: 'fill' }, frameGeometry(1280, 720, HD))).toBe(1);
+    // A third of a pixel short of the frame it fills it as fitted: nothing to enlarge.
+    expect(fillFactor({ fit: 'fill' }, frameGeometry(1920, 1080, { width: 854, height: 480 }))).toBe(1);
     expect(fillFactor({ fit: 'fit' }, frameGeometry(1080, 1080, HD))).toBe(1);
   });
 

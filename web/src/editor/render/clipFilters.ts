@@ -360,12 +360,9 @@ function generalTransform(W: number, H: number, s: number, theta: number, px: nu
   return parts.join(',');
 }
 
-/** How much a filling picture is enlarged so that no bar edge shows; 1 when it fits. */
+/** How much a filling picture is enlarged so that no bar edge shows; 1 when it fills the frame as fitted. */
 export function fillFactor(look: ClipLookInput, geometry: FrameGeometry | undefined): number {
-  if (look.fit !== 'fill' || !geometry) return 1;
-  const source = geometry.sw / geometry.sh;
-  const frame = geometry.width / geometry.height;
-  if (Math.max(source / frame, frame / source) <= 1 + 1e-6) return 1;
+  if (look.fit !== 'fill' || !geometry || !hasBars(geometry)) return 1;
   return Math.max(geometry.width / Math.max(1, geometry.contained.width - 4), geometry.height / Math.max(1, geometry.contained.height - 4));
 }
 
