@@ -186,4 +186,19 @@ void FakeApplication::run() {
   }
 }
 
+SleepingProcess::SleepingProcess() : child_(os::start_job_program("/bin/sleep", {"120"})) {}
+
+SleepingProcess::~SleepingProcess() {
+  os::kill_process(child_.pid);
+  os::reap_child(child_.pid);
+}
+
+std::optional<os::ProcessIdentity> SleepingProcess::identity() const {
+  return os::process_identity(static_cast<std::uint32_t>(child_.pid));
+}
+
+void SleepingProcess::kill() const {
+  os::kill_process(child_.pid);
+}
+
 }  // namespace lq::test

@@ -84,4 +84,22 @@ class FakeApplication {
   std::thread thread_;
 };
 
+// A program that sleeps until it is killed, standing for the application's process, which the
+// fake's presence records can name.
+class SleepingProcess {
+ public:
+  SleepingProcess();
+  ~SleepingProcess();
+  SleepingProcess(const SleepingProcess&) = delete;
+  SleepingProcess& operator=(const SleepingProcess&) = delete;
+
+  std::optional<os::ProcessIdentity> identity() const;
+  // Killed but not reaped: its id stays taken, as an ended application's may until its parent
+  // looks.
+  void kill() const;
+
+ private:
+  os::JobChild child_;
+};
+
 }  // namespace lq::test

@@ -117,10 +117,6 @@ std::optional<os::ProcessIdentity> presence_process(const Json& record) {
                              .id_space = space.get<std::uint64_t>()};
 }
 
-bool has_ended(const std::optional<os::ProcessIdentity>& process) {
-  return process && os::process_state(*process) == os::ProcessState::ended;
-}
-
 // A fresh record, whether or not the process it names still runs.
 std::optional<Json> read_fresh_record(std::string_view file) {
   const auto data = app_data_dir();
@@ -139,20 +135,8 @@ std::optional<Json> read_fresh_record(std::string_view file) {
 std::optional<Json> read_presence(std::string_view file) {
   auto record = read_fresh_record(file);
   // A killed application leaves a record that looks fresh for up to 10 s more.
-  if (record && has_ended(presence_process(*record))) return std::nullopt;
+  if (record && application_has_ended(presence_process(*record))) return std::nullopt;
   return record;
-}
-
-// The application process present now, to take a request just published or to show a project: the
-// one the application's record names, else the editor's. One that ended a moment ago is still the
-// one watched, so its waiter stops at once.
-std::optional<os::ProcessIdentity> present_application() {
-  for (const std::string_view file : {kAppPresenceFile, kEditorPresenceFile}) {
-    if (const auto record = read_fresh_record(file)) {
-      if (auto process = presence_process(*record)) return process;
-    }
-  }
-  return std::nullopt;
 }
 
 // The request file under a private name when it still held this request (it was never taken); the
@@ -246,7 +230,7 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
     }
     if (!file.ok()) {
       // Once that process has ended nothing will answer; a live one keeps the whole deadline.
-      if (has_ended(taker)) {
+      if (application_has_ended(taker)) {
         app_gone = true;
         break;
       }
@@ -305,6 +289,19 @@ std::optional<std::string> foreign_bridge_refusal() {
 
 }  // namespace
 
+std::optional<os::ProcessIdentity> present_application() {
+  for (const std::string_view file : {kAppPresenceFile, kEditorPresenceFile}) {
+    if (const auto record = read_fresh_record(file)) {
+      if (auto process = presence_process(*record)) return process;
+    }
+  }
+  return std::nullopt;
+}
+
+bool application_has_ended(const std::optional<os::ProcessIdentity>& application) {
+  return application && os::process_state(*application) == os::ProcessState::ended;
+}
+
 void set_request_sender_session(std::optional<std::string> lease_name) {
   sender_session() = std::move(lease_name);
 }
@@ -361,7 +358,7 @@ bool wait_for_editor_project(std::string_view project_id) {
   const auto application = present_application();
   while (Clock::now() < deadline) {
     if (editor_project_id() == project_id) return true;
-    if (has_ended(application)) return false;
+    if (application_has_ended(application)) return false;
     std::this_thread::sleep_for(kPresencePollWait);
   }
   return false;

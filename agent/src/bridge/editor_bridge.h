@@ -22,6 +22,7 @@
 
 #include "common/json_text.h"
 #include "contract/data_folder.h"
+#include "os/process.h"
 #include "result.h"
 
 namespace lq::agent {
@@ -78,6 +79,13 @@ bool app_is_running();
 // The "projectId" string of a fresh "editor-presence.json" (whose process, if named, runs); none
 // when the record is missing, stale, or names no string.
 std::optional<std::string> editor_project_id();
+
+// The application process present now, as the presence records name it (the application's, else
+// the editor's), one that has just ended included; none when they name none (an older application).
+// Whoever waits on the application stops once it has ended: nothing will answer then.
+std::optional<os::ProcessIdentity> present_application();
+// True once `application` has ended; never for none, nor for one that cannot be looked at.
+bool application_has_ended(const std::optional<os::ProcessIdentity>& application);
 
 // True as soon as the editor shows the project (checked at once, then every 250 ms); false once
 // 20 seconds have passed, or as soon as the application process present at the start has ended.

@@ -67,10 +67,15 @@ Result<Json> send_visual_plan(const std::string& project_id, const Json& project
   if (link_error != 0) return Failure{os_error_text(link_error)};
 
   const fs::path result_path = folder / visual_result_name(project_id, request_id);
-  for (int poll = 0; poll < kResultPolls; ++poll) {
+  const auto application = present_application();
+  bool application_gone = false;
+  for (int poll = 0; poll < kResultPolls && !application_gone; ++poll) {
     std::this_thread::sleep_for(kVisualPlanPollWait);
     const auto result = read_plan_file(result_path);
-    if (!result || !result->is_object() || !result_matches_request(request_id, *result)) continue;
+    if (!result || !result->is_object() || !result_matches_request(request_id, *result)) {
+      application_gone = application_has_ended(application);
+      continue;
+    }
     os::remove_file(result_path);
     if (json_member(*result, "ok") == true) {
       return Json{{"clips", selections.size()}, {"message", json_member(*result, "message")}};
@@ -81,9 +86,9 @@ Result<Json> send_visual_plan(const std::string& project_id, const Json& project
   const auto waiting = read_plan_file(published);
   if (waiting && result_matches_request(request_id, *waiting)) {
     os::remove_file(published);
-    return Failure{std::string(kPlanNotTaken)};
+    return Failure{std::string(application_gone ? kAppClosedBeforeTaking : kPlanNotTaken)};
   }
-  return Failure{std::string(kPlanNotAnswered)};
+  return Failure{std::string(application_gone ? kAppClosedBeforeAnswering : kPlanNotAnswered)};
 }
 
 }  // namespace lq::agent

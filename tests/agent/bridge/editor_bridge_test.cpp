@@ -307,28 +307,6 @@ TEST_F(EditorBridge, ATakenRequestWithoutAnAnswerIsReportedAsStillRunning) {
   }
 }
 
-// A program that sleeps until it is killed, standing for the application's process.
-class Sleeper {
- public:
-  Sleeper() : child_(os::start_job_program("/bin/sleep", {"120"})) {}
-  ~Sleeper() {
-    os::kill_process(child_.pid);
-    os::reap_child(child_.pid);
-  }
-  Sleeper(const Sleeper&) = delete;
-  Sleeper& operator=(const Sleeper&) = delete;
-
-  std::optional<os::ProcessIdentity> identity() const {
-    return os::process_identity(static_cast<std::uint32_t>(child_.pid));
-  }
-  // Killed but not reaped: its id stays taken, as an ended application's may until its parent
-  // looks.
-  void kill() const { os::kill_process(child_.pid); }
-
- private:
-  os::JobChild child_;
-};
-
 // A killed application leaves records that look fresh for 10 s more; those that name its process
 // stop counting once it has ended, and a request waiting on it is answered at once, though the
 // records stay fresh (the fake goes on writing them).
@@ -340,7 +318,7 @@ TEST_F(EditorBridge, AnApplicationProcessThatEndsWhileARequestWaitsIsReportedGon
   };
   for (const Case& c : {Case{"taken", true, agent::kAppClosedBeforeAnswering},
                         Case{"never taken", false, agent::kAppClosedBeforeTaking}}) {
-    const Sleeper application;
+    const SleepingProcess application;
     ASSERT_TRUE(application.identity()) << c.what;
     app_.set_process(application.identity());
     app_.set_running(true);
@@ -386,7 +364,7 @@ TEST_F(EditorBridge, AnApplicationProcessThatEndsWhileARequestWaitsIsReportedGon
 TEST_F(EditorBridge, ARecordNamingAProcessCountsWhileThatProcessRuns) {
   const auto own = os::process_identity(os::own_process_id());
   ASSERT_TRUE(own);
-  const Sleeper ended;
+  const SleepingProcess ended;
   const auto gone = ended.identity();
   ASSERT_TRUE(gone);
   ended.kill();
@@ -522,7 +500,7 @@ TEST_F(EditorBridge, WaitingForTheEditorEndsWhenItShowsTheProject) {
 
 // An application killed while it opens the project never shows it, and nobody waits out the 20 s.
 TEST_F(EditorBridge, WaitingForTheEditorEndsWhenTheApplicationProcessEnds) {
-  const Sleeper application;
+  const SleepingProcess application;
   app_.set_process(application.identity());
   app_.set_running(true);
   app_.set_open_project("before");

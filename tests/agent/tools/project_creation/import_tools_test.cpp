@@ -3,9 +3,14 @@
 // (a waiting plan is never replaced, a plan nobody took is withdrawn, only a true "ok" succeeds).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bridge/editor_bridge.h"
 #include "creation_fixtures.h"
 #include "fake_application.h"
 #include "footage_fixtures.h"
@@ -238,6 +243,42 @@ TEST_F(VisualPlans, AWaitingPlanIsNeverReplacedAndAnUntakenOneIsWithdrawn) {
   // Listed by the stand-in application, so its own presence record is never caught mid-rewrite.
   for (const std::string& name : app_.file_names()) {
     EXPECT_FALSE(name.ends_with(".part")) << name;
+  }
+}
+
+// An application killed while a plan waits never answers it: the assistant hears so at once, not
+// after 30 s, and a plan nobody took is taken back.
+TEST_F(VisualPlans, APlanWaitingOnAnApplicationThatEndsIsAnsweredAtOnce) {
+  struct Case {
+    const char* what;
+    bool taken;
+    std::string_view text;
+  };
+  for (const Case& c : {Case{"taken", true, agent::kAppClosedBeforeAnswering},
+                        Case{"never taken", false, agent::kAppClosedBeforeTaking}}) {
+    const SleepingProcess application;
+    ASSERT_TRUE(application.identity()) << c.what;
+    app_.set_process(application.identity());
+    app_.set_running(true);
+    app_.set_open_project("plan");
+    std::optional<PlanEditor> editor;
+    if (c.taken) {
+      editor.emplace(data_.path(), "plan", [](const Json&) { return std::optional<Json>(); });
+    }
+    auto answer = std::async(std::launch::async, [this] { return apply(); });
+    const auto sent = [&] {
+      return c.taken ? !editor->requests().empty() : fs::exists(request_file());
+    };
+    for (int tries = 0; tries < 500 && !sent(); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(sent()) << c.what;
+    application.kill();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.what;
+    const Json refused = answer.get();
+    EXPECT_TRUE(refused.value("isError", false)) << c.what;
+    EXPECT_EQ(first_text(refused), c.text) << c.what;
+    EXPECT_FALSE(fs::exists(request_file())) << c.what;
   }
 }
 
