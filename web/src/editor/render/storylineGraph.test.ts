@@ -67,8 +67,8 @@ describe('reads of the sources', () => {
     const args = storylineCommand({ clips: [clip('a', 10, 11), clip('b', 20, 21)], gaps: [], sources: [source('a', '/m/a.mp4'), source('b', '/m/b.mp4')] }, options()).args;
     expect(inputsOf(args)).toEqual(['/m/a.mp4', '20.000000 /m/b.mp4']);
     const graph = graphOf(args);
-    expect(graph).toContain('[vsrc0]trim=start=9.000000:end=11.000000,setpts=PTS-10.000000/TB,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=1.000000,trim=end_frame=30,setpts=N/FRAME_RATE/TB[v0]');
-    expect(graph).toContain('[vsrc1]trim=start=0.000000:end=1.000000,setpts=PTS-0.000000/TB,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=1.000000,trim=end_frame=30,setpts=N/FRAME_RATE/TB[v1]');
+    expect(graph).toContain('[vsrc0]trim=start=9.000000:end=11.000000,setpts=PTS-10.000000/TB,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=1.000000,trim=end_frame=30,setpts=round(N/FRAME_RATE/TB)[v0]');
+    expect(graph).toContain('[vsrc1]trim=start=0.000000:end=1.000000,setpts=PTS-0.000000/TB,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=1.000000,trim=end_frame=30,setpts=round(N/FRAME_RATE/TB)[v1]');
   });
 
   it('gives a clip without its picture black frames and one without its sound silence', () => {
@@ -76,7 +76,7 @@ describe('reads of the sources', () => {
     const graph = graphOf(
       storylineCommand({ clips: [clip('a', 0, 1, { videoEnabled: false }), clip('a', 1, 2, { audioEnabled: false })], gaps: [], sources: [source('a', '/m/a.mp4')] }, options()).args,
     );
-    expect(graph).toContain('[r0v0]trim=start=0.000000:end=1.000000,setpts=PTS-0.000000/TB,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=1.000000,trim=end_frame=30,setpts=N/FRAME_RATE/TB,format=yuv420p,lutyuv=y=16:u=128:v=128[v0]');
+    expect(graph).toContain('[r0v0]trim=start=0.000000:end=1.000000,setpts=PTS-0.000000/TB,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=1.000000,trim=end_frame=30,setpts=round(N/FRAME_RATE/TB),format=yuv420p,lutyuv=y=16:u=128:v=128[v0]');
     expect(graph).toContain('[r0a1]anullsink');
     expect(graph).toContain('aevalsrc=0:d=1.000000:s=48000:c=stereo,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=0.985000:d=0.015000[a1]');
   });
@@ -85,7 +85,7 @@ describe('reads of the sources', () => {
     at = 0;
     const args = storylineCommand({ clips: [clip('v', 0, 1, { speed: 200 })], gaps: [], sources: [source('v', '/m/voice.wav', { hasVideo: false, duration: 8, width: undefined, height: undefined })] }, options()).args;
     expect(args).toContain('color=c=black:s=320x180:r=30:d=8.000000');
-    expect(graphOf(args)).toContain('[1:v]trim=start=0.000000:end=1.000000,setpts=PTS-0.000000/TB,setpts=PTS/2,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=0.500000,trim=end_frame=15,setpts=N/FRAME_RATE/TB[v0]');
+    expect(graphOf(args)).toContain('[1:v]trim=start=0.000000:end=1.000000,setpts=PTS-0.000000/TB,setpts=PTS/2,fps=30:start_time=0,tpad=stop_mode=clone:stop_duration=0.500000,trim=end_frame=15,setpts=round(N/FRAME_RATE/TB)[v0]');
   });
 });
 
@@ -270,5 +270,26 @@ describe('the picture beside its sound', () => {
     [0.06, 1.06, 1.46].forEach((want, i) => expect(beeps[i]).toBeCloseTo(want, 2));
     expect(flashes.length, `flashes at ${flashes}, beeps at ${beeps}`).toBe(beeps.length);
     flashes.forEach((flash, i) => expect(Math.abs(flash - beeps[i]), `flash at ${flash}, beep at ${beeps[i]}`).toBeLessThan(1 / 30));
+  }, REAL_RUN_LIMIT_MS);
+
+  it('shows every frame of 30 fps footage once, in order, across cuts and along a long piece', async () => {
+    // Each frame's grey level counts its place in the file, modulo 20 levels 11 apart.
+    const counted = join(dir, 'counted.mp4');
+    await runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', "color=c=black:s=64x36:r=30:d=26,geq=lum='16+mod(N\\,20)*11':cb=128:cr=128", '-c:v', 'libx264', '-preset', 'ultrafast', '-qp', '0', '-pix_fmt', 'yuv420p', counted]);
+    at = 0;
+    const clips = [clip('n', 0, 21), clip('n', 22.5, 25)];
+    const out = join(dir, 'counted_out.mp4');
+    const command = storylineCommand({ clips, gaps: [], sources: [source('n', counted, { duration: 26, width: 64, height: 36, hasAudio: false })] }, options({ video: { width: 64, height: 36, fps: 30 }, outputPath: out, tempDir: dir }));
+    const run = await runProgram('ffmpeg', command.args);
+    expect(run.code, run.stderr.slice(-1500)).toBe(0);
+    const decoded = await runProgram('ffmpeg', ['-v', 'error', '-i', out, '-vf', 'scale=8:8,format=gray', '-f', 'rawvideo', '-']);
+    const levels = Array.from({ length: decoded.stdout.length / 64 }, (_, k) => decoded.stdout.subarray(k * 64, k * 64 + 64).reduce((sum, v) => sum + v, 0) / 64);
+    const wanted = [...Array.from({ length: 630 }, (_, k) => k), ...Array.from({ length: 75 }, (_, k) => 675 + k)];
+    // The export may scale the levels to another range: its first 20 frames, all 20 counts, set the scale.
+    const [low, high] = [Math.min(...levels.slice(0, 20)), Math.max(...levels.slice(0, 20))];
+    const shown = levels.map((level) => Math.round(((level - low) * 19) / (high - low)));
+    const wrong = wanted.flatMap((frame, k) => (shown[k] === frame % 20 ? [] : [`frame ${k} shows ${shown[k]}, not ${frame % 20}`]));
+    expect(levels.length).toBe(wanted.length);
+    expect(wrong, wrong.slice(0, 5).join('; ')).toEqual([]);
   }, REAL_RUN_LIMIT_MS);
 });

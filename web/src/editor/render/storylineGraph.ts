@@ -482,7 +482,7 @@ function speedStep(item: ClipItem): string {
  */
 function evenPicture(length: number, fps: number | undefined): string[] {
   if (fps === undefined || !(fps > 0)) return [];
-  return [`fps=${rateText(fps)}:start_time=0`, `tpad=stop_mode=clone:stop_duration=${seconds(length)}`, `trim=end_frame=${Math.max(1, Math.floor(length * fps + 1e-6))}`, 'setpts=N/FRAME_RATE/TB'];
+  return [`fps=${rateText(fps)}:start_time=0`, `tpad=stop_mode=clone:stop_duration=${seconds(length)}`, `trim=end_frame=${Math.max(1, Math.floor(length * fps + 1e-6))}`, 'setpts=round(N/FRAME_RATE/TB)'];
 }
 
 function pictureChain(item: ClipItem, out: string, key: string, options: RenderOptions): string {
@@ -594,7 +594,7 @@ export function storylineCommand(input: StorylineInput, options: RenderOptions):
     if (video) {
       const clock = `[batch${batch.index}clk]`;
       chains.push(
-        `${finalVideo}tpad=stop_mode=clone:stop_duration=${length},fps=${rateText(batch.fps)}:start_time=0,trim=end_frame=${batch.frames},setpts=N/FRAME_RATE/TB${clock}`,
+        `${finalVideo}tpad=stop_mode=clone:stop_duration=${length},fps=${rateText(batch.fps)}:start_time=0,trim=end_frame=${batch.frames},setpts=round(N/FRAME_RATE/TB)${clock}`,
       );
       finalVideo = clock;
     }
