@@ -13,7 +13,7 @@
 // split, the copy heard in the export; saved by another program naming one stream, it opens with a clip per
 // stream and no step to undo. A camera whose two microphones both heard the voice gives each word once, and
 // a piece of its split and cut picture copied and pasted, all its pieces duplicated, the first piece deleted and
-// the second moved, play over their own sound.
+// the second moved, play over their own sound; its picture's start dragged later trims its streams with it.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -547,6 +547,38 @@ test('an MKV whose two microphones carry one voice: each word once where spoken,
     return now.clips[0].id === cut.clips[1].id && now;
   }, 15_000);
   assertOwnSound(moved);
+});
+
+test('an MKV with two microphones, its picture\'s start dragged into the pause before "beautiful": both streams are trimmed with it and the export speaks in step', async () => {
+  const { read, placed } = await newProjectWith(forms.twin);
+  assertStreamClips(placed);
+  const timeline = timelineDriver(page);
+  await timeline.pressFit();
+  const shift = soundShift(forms.twin, 0);
+  const beautiful = speech.words.find((w) => w.text === 'beautiful');
+  // Into the pause, 0.3 s before the word: a picture trimmed without its sound would start on "my" at 0.6 s.
+  const wanted = beautiful.start + shift - 0.3;
+  const card = timeline.cardSelector(placed.clips[0].id);
+  const width = await page.evaluate(`document.querySelector('${card}').getBoundingClientRect().width`);
+  const edge = await timeline.pointOn(`${card} .timelineTrimHandle[data-side="in"]`, 0);
+  await timeline.dragBy(edge, { x: edge.x + (wanted * width) / (placed.clips[0].out - placed.clips[0].in), y: edge.y });
+  const trimmed = await waitFor('the trimmed start in the project file', () => {
+    const now = read();
+    return now.clips[0].in > 1 && now;
+  }, 15_000);
+  const start = trimmed.clips[0].in;
+  assert.ok(start > beautiful.start + shift - 0.6 && start < beautiful.start + shift - 0.05, `the start was dragged to ${start} s, "beautiful" begins at ${beautiful.start + shift} s`);
+  assertOwnSound(trimmed);
+  const { file } = await exportEdit(trimmed, 'the export of the trimmed camera');
+  const wav = path.join(mediaDir, 'trimmed-camera.wav');
+  ffmpeg('-i', file, '-map', '0:a:0', '-ac', '1', '-ar', '16000', '-c:a', 'pcm_s16le', wav);
+  const { samples, rate } = readWavSamples(wav);
+  const bounds = soundBounds(samples, rate);
+  assert.ok(bounds, 'the export of the trimmed camera is silent');
+  const truth = beautiful.start + shift - start;
+  assert.ok(Math.abs(bounds.first / rate - truth) <= 0.1, `the export's voice starts at ${(bounds.first / rate).toFixed(3)} s, under the picture "beautiful" begins at ${truth.toFixed(3)} s`);
+  const heard = pocketsphinxContinuous(wav).map((w) => w.text);
+  assert.ok(heard.includes('beautiful') && !heard.includes('brother'), `the export says "${heard.join(' ')}"`);
 });
 
 test('a phone\'s upright MOV (44.1 kHz mono): shown and exported upright, its words in time', async () => {

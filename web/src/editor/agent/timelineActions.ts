@@ -169,13 +169,13 @@ export function timelineOutcome(edit: TimelineEdit, ctx: CommandContext, sources
   const named = [...ctx.state.clips, ...ctx.state.lifted].find((c) => c.id === edit.clipId);
   switch (edit.action) {
     case 'trim':
-      return rippleTrimAtPlayhead(ctx, edit.at as number, edit.side === 'before' ? 'left' : 'right', pieceOf, frameRateOf).outcome;
+      return rippleTrimAtPlayhead({ ...ctx, fileOf: filesOf(sources) }, edit.at as number, edit.side === 'before' ? 'left' : 'right', pieceOf, frameRateOf).outcome;
     case 'duplicate':
       return duplicateClipsOf({ ...ctx, fileOf: filesOf(sources), selection: (edit.clipIds as string[]).map((clipId) => ({ clipId, lane: null })) }, null);
     case 'move':
       return moveClipToIndex(ctx, edit.clipId as string, edit.toIndex as number);
     case 'trim_edge':
-      return trimEdge(ctx, edit.clipId as string, edit.edge === 'start' ? 'in' : 'out', edit.sourceTime as number, edgeLimitsOf(sourceOf(named?.sourceId ?? '')));
+      return trimEdge({ ...ctx, fileOf: filesOf(sources) }, edit.clipId as string, edit.edge === 'start' ? 'in' : 'out', edit.sourceTime as number, edgeLimitsOf(sourceOf(named?.sourceId ?? '')));
     case 'close_gaps':
       return closeAllGaps(ctx);
     case 'close_gap':

@@ -1,11 +1,11 @@
-// Duplicates, copies, deletes and moves that bring, take or carry what plays with the chosen clips,
+// Duplicates, copies, deletes, moves and trims that bring, take, carry or trim what plays with the chosen clips,
 // and copies paired with their originals.
 
 import { describe, expect, it } from 'vitest';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { storylineStarts, type TrackState } from '../../project/model/tracks';
-import { copyClips, cutClips, deleteSelection, deleteThreat, duplicateClipsOf, filesOf, pasteClips, type CommandContext } from './timelineCommands';
+import { copyClips, cutClips, deleteSelection, deleteThreat, duplicateClipsOf, filesOf, pasteClips, rippleTrimAtPlayhead, trimEdge, type CommandContext } from './timelineCommands';
 import { clipboardRecord } from './timelineClipboard';
 import { moveClipToIndex, moveClipToTime } from './timelineMoves';
 import type { ClipLaneRef } from './timelineModel';
@@ -29,7 +29,7 @@ describe('duplicateClipsOf with lifted clips selected out of their order', () =>
   });
 });
 
-describe('duplicating, copying, deleting and moving with the sound clips of a file with several streams', () => {
+describe('duplicating, copying, deleting, moving and trimming with the sound clips of a file with several streams', () => {
   // A camera file "cam" whose two microphones play from clips of their own under its picture.
   const files = filesOf([
     { id: 'cam', sourcePath: '/m/cam.mkv', proxyPath: '/m/cam.mkv', info: { duration: 9 } },
@@ -166,6 +166,50 @@ describe('duplicating, copying, deleting and moving with the sound clips of a fi
       return `${c.id}[${c.in},${c.out}]@${starts[i]} over ${under.map((l) => `[${l.in},${l.out}]`).join(' ')}`;
     })).toEqual(heard);
     expect(moved.edit.lifted).toHaveLength(2);
+  });
+
+  // An edge of a picture trimmed or restored trims its streams' clips the same way, and the sound
+  // under the pictures after it moves as far as they do; a sound clip trimmed alone takes nothing along.
+  it.each([
+    ['the start of a whole picture trimmed', [picture('a', { out: 4 })], cameraAt(0).map((c) => ({ ...c, out: 4 })), 'a', 'in', 1,
+      ['a[1,4]@0 over [1,4] [1,4]'], 'm1:cam-audio-1@0[1,4] m2:cam-audio-2@0[1,4]'],
+    ['the start of a trimmed picture restored', [picture('a', { in: 2, out: 4 })], cameraAt(0).map((c) => ({ ...c, in: 2, out: 4 })), 'a', 'in', 0.5,
+      ['a[0.5,4]@0 over [0.5,4] [0.5,4]'], 'm1:cam-audio-1@0[0.5,4] m2:cam-audio-2@0[0.5,4]'],
+    ['the end of the first piece of a split picture trimmed', [picture('a', { out: 2 }), picture('b', { in: 2, out: 4 })], [sound('m1', 'cam-audio-1', 0, { out: 4 })], 'a', 'out', 1.5,
+      ['a[0,1.5]@0 over [0,1.5]', 'b[2,4]@1.5 over [2,4]'], 'c1:cam-audio-1@1.5[2,4] m1:cam-audio-1@0[0,1.5]'],
+    ['the start of the second piece trimmed', [picture('a', { out: 2 }), picture('b', { in: 2, out: 4 })], [sound('m1', 'cam-audio-1', 0, { out: 4 })], 'b', 'in', 3,
+      ['a[0,2]@0 over [0,2]', 'b[3,4]@2 over [3,4]'], 'c1:cam-audio-1@2[3,4] m1:cam-audio-1@0[0,2]'],
+    ['the end of a lifted picture restored', [twoSeconds('c0')], [{ ...picture('p', { out: 1 }), connectStartSec: 1, videoTrack: 1 } as LiftedClip, sound('m1', 'cam-audio-1', 1, { out: 1 })], 'p', 'out', 2,
+      ['c0[0,2]@0 over '], 'm1:cam-audio-1@1[0,2] p:cam@1[0,2]'],
+    ['the start of a sound clip alone', [picture('a', { out: 4 })], cameraAt(0).map((c) => ({ ...c, out: 4 })), 'm1', 'in', 1,
+      ['a[0,4]@0 over [0,4]'], 'm1:cam-audio-1@1[1,4] m2:cam-audio-2@0[0,4]'],
+  ] as const)('%s', (_, clips, lifted, id, edge, time, heard, placed) => {
+    const trimmed = trimEdge({ state: { clips: [...clips], lifted: [...lifted], headGapSec: 0 }, magnet: true, selection: [], fileOf: files }, id, edge, time, {});
+    if (!trimmed || !('edit' in trimmed)) throw new Error('not trimmed');
+    const { edit } = trimmed;
+    const starts = storylineStarts(edit.clips, 0);
+    // The sound that starts with each storyline picture plays from the same moment of the file as it.
+    expect(edit.clips.map((c, i) => {
+      const under = edit.lifted.filter((l) => l.videoEnabled === false && Math.abs(l.connectStartSec - starts[i]!) < 1e-9);
+      return `${c.id}[${c.in},${c.out}]@${starts[i]} over ${under.map((l) => `[${l.in},${l.out}]`).join(' ')}`;
+    })).toEqual(heard);
+    expect(edit.lifted.map((c) => `${c.id}:${c.sourceId}@${c.connectStartSec}[${c.in},${c.out}]`).sort().join(' ')).toBe(placed);
+  });
+
+  // Everything before or after the playhead removed from one piece of a split picture leaves the other piece its sound.
+  it.each([
+    ['before the playhead in the second piece', 3, 'left', ['a[0,2]@0 over [0,2]', 'b[3,4]@2 over [3,4]']],
+    ['after the playhead in the first piece', 1, 'right', ['a[0,1]@0 over [0,1]', 'b[2,4]@1 over [2,4]']],
+  ] as const)('removing what lies %s', (_, at, side, heard) => {
+    const state = { clips: [picture('a', { out: 2 }), picture('b', { in: 2, out: 4 })], lifted: [sound('m1', 'cam-audio-1', 0, { in: 0, out: 4 })], headGapSec: 0 };
+    const { outcome } = rippleTrimAtPlayhead({ state, magnet: true, selection: [], fileOf: files }, at, side);
+    if (!outcome || !('edit' in outcome)) throw new Error('not trimmed');
+    const starts = storylineStarts(outcome.edit.clips, 0);
+    expect(outcome.edit.clips.map((c, i) => {
+      const under = outcome.edit.lifted.filter((l) => Math.abs(l.connectStartSec - starts[i]!) < 1e-9);
+      return `${c.id}[${c.in},${c.out}]@${starts[i]} over ${under.map((l) => `[${l.in},${l.out}]`).join(' ')}`;
+    })).toEqual(heard);
+    expect(outcome.edit.lifted).toHaveLength(2);
   });
 
   it('leaves alone the sound of another file, a sound after the clip, and the same stream a picture plays itself', () => {

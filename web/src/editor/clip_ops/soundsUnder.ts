@@ -53,8 +53,8 @@ export function soundsUnder(state: TrackState, ids: readonly string[], fileOf: (
 }
 
 /**
- * The state with each sound clip under the storyline clips `storyIds` (`playsUnder`) cut where one
- * of them ends inside it, and with `atStarts` where one starts as well; each piece's original id.
+ * The state with each sound clip under the clips `storyIds` (`playsUnder`) cut where one of them
+ * ends inside it, and with `atStarts` where one starts as well; each piece's original id.
  */
 function cutSounds(
   state: TrackState,
@@ -64,10 +64,11 @@ function cutSounds(
 ): { state: TrackState; origins: Map<string, string> } {
   const chosen = new Set(storyIds);
   const starts = storylineStarts(state.clips, state.headGapSec);
-  const owners = state.clips.flatMap((c, i) => {
+  const placed = [...state.clips.map((c, i) => [c, starts[i]!] as const), ...state.lifted.map((c) => [c, liftedStart(c)] as const)];
+  const owners = placed.flatMap(([c, start]) => {
     if (!chosen.has(c.id)) return [];
-    const end = starts[i]! + timelineDuration(c);
-    return atStarts ? [[c, starts[i]!] as const, [c, end] as const] : [[c, end] as const];
+    const end = start + timelineDuration(c);
+    return atStarts ? [[c, start] as const, [c, end] as const] : [[c, end] as const];
   });
   const origins = new Map<string, string>();
   const taken = [...state.clips, ...state.lifted].map((c) => c.id);
@@ -126,6 +127,46 @@ export function withoutSoundsUnder(state: TrackState, storyIds: readonly string[
   };
   const lifted = cut.state.lifted.filter((sound) => !under(sound));
   return lifted.length === cut.state.lifted.length ? cut.state : { ...cut.state, lifted };
+}
+
+/**
+ * `after`, the state in which the picture `id` of `before` was trimmed, with the sound clips under
+ * it (`playsUnder`) trimmed the same way and, for a storyline picture, those under the storyline
+ * pictures after it moved as far as they moved: a stream's clip left as it was would play its words
+ * off the picture by the trim's length. A sound clip trimmed on its own takes nothing along.
+ */
+export function withSoundsTrimmed(before: TrackState, after: TrackState, id: string, fileOf: (sourceId: string) => string): TrackState {
+  const index = before.clips.findIndex((c) => c.id === id);
+  const starts = storylineStarts(before.clips, before.headGapSec);
+  const old = index >= 0 ? before.clips[index] : before.lifted.find((c) => c.id === id);
+  const next = [...after.clips, ...after.lifted].find((c) => c.id === id);
+  if (!old || !next || old.videoEnabled === false) return after;
+  const start = index >= 0 ? starts[index]! : liftedStart(old as LiftedClip);
+  const end = start + timelineDuration(old);
+  const newStart = index >= 0 ? start : liftedStart(next as LiftedClip);
+  const newEnd = newStart + timelineDuration(next);
+  // How far the picture's material moved on the timeline: a storyline clip keeps its start, so
+  // trimming its head brings what follows in it earlier.
+  const shift = newStart - start - (next.in - old.in) / playbackRate(old);
+  const followers = index < 0 ? [] : before.clips.slice(index + 1).map((c, i) => [c, starts[index + 1 + i]!] as const);
+  const near = (a: number, b: number) => Math.abs(a - b) < 1e-9;
+  const lifted = cutSounds(before, [id], fileOf, true).state.lifted.flatMap((sound): LiftedClip[] => {
+    const from = liftedStart(sound);
+    const to = from + timelineDuration(sound);
+    if (sound.id !== id && playsUnder(old, sound, fileOf) && from >= start - 1e-9 && to <= end + 1e-9) {
+      const rate = playbackRate(sound);
+      // A sound clip that met the picture's edge meets it still, restored with it or trimmed.
+      let at = near(from, start) ? newStart : Math.max(newStart, from + shift);
+      const until = near(to, end) ? newEnd : Math.min(newEnd, to + shift);
+      let soundIn = sound.in + (at - from - shift) * rate;
+      if (soundIn < 0) [at, soundIn] = [at - soundIn / rate, 0];
+      if (until - at < 1e-9) return [];
+      return [{ ...sound, in: soundIn, out: sound.out + (until - to - shift) * rate, connectStartSec: at }];
+    }
+    const follows = from >= end - 1e-9 && followers.some(([c, s]) => playsUnder(c, sound, fileOf) && from < s + timelineDuration(c) - 1e-9 && to > s + 1e-9);
+    return follows ? [{ ...sound, connectStartSec: from + newEnd - end }] : [sound];
+  });
+  return { ...after, lifted: lifted.map((c) => (c.id === id ? (after.lifted.find((x) => x.id === id) ?? c) : c)) };
 }
 
 /** A copy of the part of a sound clip under its owner, starting at `at` on the timeline. */

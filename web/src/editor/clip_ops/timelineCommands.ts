@@ -40,7 +40,7 @@ import { closeEmptySpace, closeEmptyStretches, emptyStretches, insertGap, resize
 import { DEFAULT_MIN_PIECE, snapSplitToWordGap, splitClip, trimClipAtPoint } from './pieces';
 import { insertFreezeFrame } from './speed';
 import { pasteTimelineClipboard, type ClipboardEntry, type ClipboardPaste, type TimelineClipboardRecord } from './timelineClipboard';
-import { cutSoundsAtEnds, playsUnder, soundCopy, soundsUnder, withoutSoundsUnder, type SoundUnder } from './soundsUnder';
+import { cutSoundsAtEnds, cutSoundsUnderEach, playsUnder, soundCopy, soundsUnder, withoutSoundsUnder, withSoundsTrimmed, type SoundUnder } from './soundsUnder';
 import type { ClipLaneRef, Lane } from './timelineModel';
 import { timelineDurationOf, timelineRanges, trackName } from './timelineModel';
 
@@ -201,7 +201,7 @@ export const withStoryline = (state: TrackState, clips: ProjectClip[], headGapSe
   lifted: reanchorLifted(state.clips, state.headGapSec, clips, headGapSec, state.lifted, { join }).lifted,
 });
 
-/** Trims or restores one edge of a clip to a source time. */
+/** Trims or restores one edge of a clip to a source time, and a picture's sound clips under it with it (`withSoundsTrimmed`). */
 export function trimEdge(ctx: CommandContext, clipId: string, edge: ClipEdge, sourceTime: number, limits: EdgeLimits): CommandOutcome {
   const result = trimClipEdge(ctx.state, clipId, edge, sourceTime, limits);
   if (result === null) return null;
@@ -212,8 +212,9 @@ export function trimEdge(ctx: CommandContext, clipId: string, edge: ClipEdge, so
   const duration = Math.abs(change);
   const position = ctx.state.clips.findIndex((c) => c.id === clipId) + 1;
   const key = result.lifted ? (restored ? 'restoredOfTheClip' : 'trimmedFromTheClip') : restored ? 'restoredOfClip' : 'trimmedFromClip';
+  const trimmed = withSoundsTrimmed(ctx.state, result.state, clipId, ctx.fileOf ?? ((id) => id));
   // A zoom block trimmed by hand keeps the length it was given rather than following its zoom.
-  const state = result.lifted ? { ...result.state, lifted: result.state.lifted.map((c) => (c.id === clipId ? withManualLength(c) : c)) } : result.state;
+  const state = result.lifted ? { ...trimmed, lifted: trimmed.lifted.map((c) => (c.id === clipId ? withManualLength(c) : c)) } : trimmed;
   return { edit: state, notice: { key, values: { duration, clip: position } } };
 }
 
@@ -617,7 +618,9 @@ export function rippleTrimAtPlayhead(
   minPieceOf: (clip: ProjectClip) => number = () => DEFAULT_MIN_PIECE,
   frameRateOf: FrameRateOf = () => undefined,
 ): { outcome: CommandOutcome; playhead: number } {
-  const { state } = ctx;
+  // A stream's clip under several pieces of a split picture is cut at their edges first: trimmed
+  // whole at the playhead, it would leave the other pieces silent.
+  const state = cutSoundsUnderEach(ctx.state, ctx.fileOf ?? ((id) => id));
   const starts = storylineStarts(state.clips, state.headGapSec);
   const index = state.clips.findIndex((c, i) => spans(time, starts[i]!, c));
   let storyline: ReturnType<typeof trimClipAtPoint> | null = null;
