@@ -8,7 +8,7 @@
 // quarter-turn rotation, its sound 44.1 kHz mono) and an M4A with no picture. Each form's words are held against the truth and against the words the engine
 // hears in the plain MP4, each cut against the frame grid, and each export by ffprobe, by its
 // pixels, by a clapperboard's flash and beep and by pocketsphinx hearing its sound again; the MKV's
-// preview is heard too, and the MKV is also dragged from its card onto the timeline, placed by an
+// preview is heard too, and the MKV is also dragged from its card onto the timeline, placed and trimmed by an
 // assistant through the tool server, and duplicated from its clip's menu, whole and as the second piece of a
 // split, the copy heard in the export; saved by another program naming one stream, it opens with a clip per
 // stream and no step to undo. A camera whose two microphones both heard the voice gives each word once, and
@@ -621,7 +621,7 @@ test('an M4A with no picture: transcribed, cut and exported as sound', async () 
   assertHeard(file, 'the M4A export');
 });
 
-test('an MKV put on the timeline by an assistant\'s add_to_timeline lands with a sound clip for each stream, and its duplicate_clips copies them with the picture', async () => {
+test('an MKV put on the timeline by an assistant\'s add_to_timeline lands with a sound clip for each stream, and its duplicate_clips copies them with the picture and its trim_clip_edge trims them with it', async () => {
   const earlier = new Set(readdirSync(projectsDir));
   let projectId;
   const byAssistant = async () => {
@@ -639,4 +639,12 @@ test('an MKV put on the timeline by an assistant\'s add_to_timeline lands with a
     return doc.clips.length === 2 && doc;
   }, 15_000);
   assertStreamsUnderCopy(doubled, placed.clips[0].out - placed.clips[0].in);
+  // The copy's start trimmed to 1 s by trim_clip_edge: each stream under it is trimmed with it.
+  const trim = await assistant.callTool({ name: 'trim_clip_edge', arguments: { projectId, clipId: doubled.clips[1].id, edge: 'start', sourceTime: 1 } });
+  assert.notEqual(trim.isError, true, toolText(trim));
+  const trimmed = await waitFor('the trimmed copy in the project file', () => {
+    const doc = read();
+    return Math.abs(doc.clips[1].in - 1) < 1e-6 && doc;
+  }, 15_000);
+  assertOwnSound(trimmed);
 });
