@@ -13,7 +13,8 @@
 // split, the copy heard in the export; saved by another program naming one stream, it opens with a clip per
 // stream and no step to undo. A camera whose two microphones both heard the voice gives each word once, and
 // a piece of its split and cut picture copied and pasted, all its pieces duplicated, the first piece deleted and
-// the second moved, play over their own sound; its picture's start dragged later trims its streams with it.
+// the second moved, play over their own sound, and so does the first when the second's start is removed up to the
+// playhead; its picture's start dragged later trims its streams with it.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -493,7 +494,7 @@ function assertOwnSound(doc) {
   }
 }
 
-test('an MKV whose two microphones carry one voice: each word once where spoken, and a piece of its split and cut picture copied and pasted, all of them duplicated, the first deleted and the second moved, play over their own sound', async () => {
+test('an MKV whose two microphones carry one voice: each word once where spoken, and a piece of its split and cut picture copied and pasted, all of them duplicated, the first deleted, the second moved and the second\'s start removed with Q, play over their own sound', async () => {
   const { read, placed } = await newProjectWith(forms.twin);
   assertStreamClips(placed);
   const doc = await transcribe(read);
@@ -547,6 +548,17 @@ test('an MKV whose two microphones carry one voice: each word once where spoken,
     return now.clips[0].id === cut.clips[1].id && now;
   }, 15_000);
   assertOwnSound(moved);
+  // Back to the cut once more, Q in its second piece removes that piece up to the playhead; the first keeps its sound.
+  await press('Undo', 'button.timelineToolButton[title="Undo"]');
+  await waitFor('the cut again in the project file', () => read().clips[0].id === cut.clips[0].id, 15_000);
+  const second = cut.clips[1];
+  await seekTo(page, cut.clips[0].out - cut.clips[0].in + 0.3);
+  await pressKey(page, 'q', 'KeyQ', 81);
+  const trimmed = await waitFor('the second piece\'s start removed in the project file', () => {
+    const now = read();
+    return now.clips[1].id === second.id && now.clips[1].in > second.in + 0.2 && now;
+  }, 15_000);
+  assertOwnSound(trimmed);
 });
 
 test('an MKV with two microphones, its picture\'s start dragged into the pause before "beautiful": both streams are trimmed with it and the export speaks in step', async () => {
