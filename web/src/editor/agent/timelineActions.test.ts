@@ -57,17 +57,42 @@ describe('timeline actions of an assistant', () => {
     expect(run(edit)).toMatchObject({ storyline });
   });
 
+  // A camera file whose two microphones play from clips of their own under its picture.
+  const cam = [
+    { id: 'cam', sourcePath: '/f/cam.mkv', proxyPath: '/f/cam.mkv', info: { duration: 10, hasVideo: true } },
+    ...[1, 2].map((n) => ({ id: `cam-audio-${n}`, audioStreamOf: 'cam', sourcePath: '/f/cam.mkv', proxyPath: '/f/cam.mkv', info: { duration: 10, audioStreamOnly: true, audioStreamIndex: n } })),
+  ] as ProjectSource[];
+  const voice = (id: string, n: number, to = 2): LiftedClip => ({ ...clip(id, 0, to), sourceId: `cam-audio-${n}`, linked: false, videoEnabled: false, connectStartSec: 0, videoTrack: 1, audioTrack: 0 });
+  const picture = { ...clip('c1', 0, 2), sourceId: 'cam', linked: false, audioEnabled: false };
+
   it('duplicates the picture of a file with two sound streams with the stream clips under it', () => {
-    const cam = [
-      { id: 'cam', sourcePath: '/f/cam.mkv', proxyPath: '/f/cam.mkv', info: { duration: 10, hasVideo: true } },
-      ...[1, 2].map((n) => ({ id: `cam-audio-${n}`, audioStreamOf: 'cam', sourcePath: '/f/cam.mkv', proxyPath: '/f/cam.mkv', info: { duration: 10, audioStreamOnly: true, audioStreamIndex: n } })),
-    ] as ProjectSource[];
-    const voice = (id: string, n: number): LiftedClip => ({ ...clip(id, 0, 2), sourceId: `cam-audio-${n}`, linked: false, videoEnabled: false, connectStartSec: 0, videoTrack: 1, audioTrack: 0 });
-    const picture = { ...clip('c1', 0, 2), sourceId: 'cam', linked: false, audioEnabled: false };
     const state = { clips: [picture], lifted: [voice('m1', 1), voice('m2', 2)], headGapSec: 0 };
     const outcome = timelineOutcome({ action: 'duplicate', clipIds: ['c1'] }, { state, magnet: false, selection: [] }, cam);
     if (!outcome || !('edit' in outcome)) throw new Error('nothing duplicated');
     expect(outcome.edit.lifted.map((c) => `${c.sourceId} ${liftedStart(c)}`).sort()).toEqual(['cam-audio-1 0', 'cam-audio-1 2', 'cam-audio-2 0', 'cam-audio-2 2']);
+  });
+
+  // A camera file split into two pieces, c1 0..2 and c2 2..4 of its file, with each stream's clip whole under both.
+  it.each([
+    ['deletes the first piece and closes the gap', { action: 'delete', clipIds: ['c1'], closeGap: true }],
+    ['deletes the first piece and leaves its place', { action: 'delete', clipIds: ['c1'] }],
+    ['moves the second piece first', { action: 'move', clipId: 'c2', toIndex: 0 }],
+    ['moves the first piece to a later time', { action: 'move_to_time', clipId: 'c1', at: 6 }],
+    ['trims the second piece to a later second of its file', { action: 'trim_edge', clipId: 'c2', edge: 'start', sourceTime: 3 }],
+  ])('keeps a split camera clip’s sound under each piece when it %s', (_name, edit) => {
+    const outcome = timelineOutcome(edit, { state: { clips: [{ ...picture, out: 2 }, { ...picture, id: 'c2', in: 2, out: 4 }], lifted: [voice('m1', 1, 4), voice('m2', 2, 4)], headGapSec: 0 }, magnet: true, selection: [] }, cam);
+    if (!outcome || !('edit' in outcome)) throw new Error('nothing changed');
+    const { clips, lifted, headGapSec } = outcome.edit;
+    const starts = storylineStarts(clips, headGapSec);
+    // Each piece hears each microphone from the same second of the file as its picture, over its whole length, and nothing else plays.
+    const heard = clips.flatMap((c, i) =>
+      [1, 2].map((n) => {
+        const under = lifted.filter((m) => m.sourceId === `cam-audio-${n}` && liftedStart(m) < starts[i]! + c.out - c.in - 1e-9 && liftedStart(m) + m.out - m.in > starts[i]! + 1e-9);
+        return under.map((m) => [+(m.in - liftedStart(m)).toFixed(6), +(liftedStart(m) + m.out - m.in).toFixed(6)]);
+      }).map((spans) => [c.id, spans]),
+    );
+    expect(heard).toEqual(clips.flatMap((c, i) => [1, 2].map(() => [c.id, [[+(c.in - starts[i]!).toFixed(6), +(starts[i]! + c.out - c.in).toFixed(6)]]])));
+    expect(lifted.length).toBe(2 * clips.length);
   });
 
   it('moves a clip of a video track along its track, and a storyline clip to a time', () => {

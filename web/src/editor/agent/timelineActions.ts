@@ -162,20 +162,22 @@ function deleteTrackOutcome(edit: TimelineEdit, ctx: CommandContext): CommandOut
 }
 
 /** A checked timeline action as the timeline's own command, on the edit as it is now. */
-export function timelineOutcome(edit: TimelineEdit, ctx: CommandContext, sources: readonly ProjectSource[]): ActionOutcome {
+export function timelineOutcome(edit: TimelineEdit, given: CommandContext, sources: readonly ProjectSource[]): ActionOutcome {
+  // Every command hears which clips play one file, so a camera's sound clips go with its picture.
+  const ctx = { ...given, fileOf: filesOf(sources) };
   const sourceOf = (sourceId: string) => sources.find((s) => s.id === sourceId);
   const frameRateOf = (sourceId: string) => sourceOf(sourceId)?.info.frameRate;
   const pieceOf = (clip: { sourceId: string }) => minPieceOf(frameRateOf(clip.sourceId));
   const named = [...ctx.state.clips, ...ctx.state.lifted].find((c) => c.id === edit.clipId);
   switch (edit.action) {
     case 'trim':
-      return rippleTrimAtPlayhead({ ...ctx, fileOf: filesOf(sources) }, edit.at as number, edit.side === 'before' ? 'left' : 'right', pieceOf, frameRateOf).outcome;
+      return rippleTrimAtPlayhead(ctx, edit.at as number, edit.side === 'before' ? 'left' : 'right', pieceOf, frameRateOf).outcome;
     case 'duplicate':
-      return duplicateClipsOf({ ...ctx, fileOf: filesOf(sources), selection: (edit.clipIds as string[]).map((clipId) => ({ clipId, lane: null })) }, null);
+      return duplicateClipsOf({ ...ctx, selection: (edit.clipIds as string[]).map((clipId) => ({ clipId, lane: null })) }, null);
     case 'move':
       return moveClipToIndex(ctx, edit.clipId as string, edit.toIndex as number);
     case 'trim_edge':
-      return trimEdge({ ...ctx, fileOf: filesOf(sources) }, edit.clipId as string, edit.edge === 'start' ? 'in' : 'out', edit.sourceTime as number, edgeLimitsOf(sourceOf(named?.sourceId ?? '')));
+      return trimEdge(ctx, edit.clipId as string, edit.edge === 'start' ? 'in' : 'out', edit.sourceTime as number, edgeLimitsOf(sourceOf(named?.sourceId ?? '')));
     case 'close_gaps':
       return closeAllGaps(ctx);
     case 'close_gap':
