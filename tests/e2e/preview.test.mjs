@@ -82,6 +82,19 @@ test('plays a red clip, a gap and a blue clip in order, with picture and playhea
     const s = await state();
     return s.source === 'red.mp4' && isRed(await stagePixel());
   }, 30_000);
+  // The 16:9 footage fills the 16:9 canvas to its edges: the screen's outer columns and rows of the
+  // stage, as drawn on whole pixels, are the footage's red, not the stage's black behind it.
+  const stage = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    return { x: Math.round(r.left), y: Math.round(r.top), width: Math.round(r.right) - Math.round(r.left), height: Math.round(r.bottom) - Math.round(r.top), scale: 1 };
+  })()`);
+  const shot = readPng(Buffer.from((await page.client.Page.captureScreenshot({ format: 'png', clip: stage })).data, 'base64'));
+  const at = (x, y) => shot.at((x + 0.5) / shot.width, (y + 0.5) / shot.height);
+  const bare = [
+    ...Array.from({ length: shot.height }, (_, y) => [{ x: 0, y }, { x: shot.width - 1, y }]).flat(),
+    ...Array.from({ length: shot.width }, (_, x) => [{ x, y: 0 }, { x, y: shot.height - 1 }]).flat(),
+  ].filter((p) => !isRed(at(p.x, p.y)));
+  assert.deepEqual(bare.slice(0, 3).map((p) => ({ ...p, ...at(p.x, p.y) })), [], `${bare.length} edge pixels of the ${shot.width}x${shot.height} stage are not the footage's`);
 
   await press('Play', '.lq-transport-play', 'Play');
   const started = Date.now();

@@ -25,6 +25,7 @@ import { frameRect } from '../workspace/canvasZoom';
 import { useCanvasZoom } from './useCanvasZoom';
 import { useFrameExport, type FrameExport } from './useFrameExport';
 import { useFullscreenControls } from './useFullscreenControls';
+import { fitBox } from './stageFit';
 import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import { isControlSpace, isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
 import { lastComponent } from '../../project/model/paths';
@@ -44,13 +45,6 @@ const PROXY_NOTICE_TONES: Record<ProxyNotice, SnackbarOptions> = {
 
 /** A skip this near its end is already over; seeking again would only stutter. */
 const SKIP_SLACK = 0.01;
-
-/** The largest box of the given aspect inside the area. */
-function fitBox(area: { width: number; height: number }, aspect: number) {
-  if (!(area.width > 0 && area.height > 0 && aspect > 0)) return { width: 0, height: 0 };
-  const width = Math.min(area.width, area.height * aspect);
-  return { width: Math.floor(width), height: Math.floor(width / aspect) };
-}
 
 /**
  * The preview area's size. While the layout around it is being resized the frame keeps the size it
