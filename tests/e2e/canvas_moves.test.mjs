@@ -96,8 +96,13 @@ async function drawnBounds(what, match) {
   let last = null;
   return waitFor(`${what} drawn and still`, async () => {
     const stage = await stageBox();
-    const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { x: Math.round(stage.x), y: Math.round(stage.y), width: Math.round(stage.width), height: Math.round(stage.height), scale: 1 } });
+    const clip = { x: Math.round(stage.x), y: Math.round(stage.y), width: Math.round(stage.width), height: Math.round(stage.height), scale: 1 };
+    const shot = await page.client.Page.captureScreenshot({ format: 'png', clip });
     const png = readPng(Buffer.from(shot.data, 'base64'));
+    // The shot starts on a whole pixel and the stage may not: fractions are of the stage itself, so a
+    // press at a point's fraction lands on the pixel it was read from.
+    const fx = (x) => (clip.x + x - stage.x) / stage.width;
+    const fy = (y) => (clip.y + y - stage.y) / stage.height;
     let [x0, y0, x1, y1] = [Infinity, Infinity, -Infinity, -Infinity];
     const points = [];
     for (let y = 0; y < png.height; y += 1) {
@@ -108,7 +113,7 @@ async function drawnBounds(what, match) {
       }
     }
     if (points.length < 50) return null;
-    const seen = { left: x0 / png.width, top: y0 / png.height, right: x1 / png.width, bottom: y1 / png.height, points: points.map((p) => ({ x: (p.x + 0.5) / png.width, y: (p.y + 0.5) / png.height })) };
+    const seen = { left: fx(x0), top: fy(y0), right: fx(x1), bottom: fy(y1), points: points.map((p) => ({ x: fx(p.x + 0.5), y: fy(p.y + 0.5) })) };
     const same = last !== null && ['left', 'top', 'right', 'bottom'].every((k) => Math.abs(seen[k] - last[k]) < 0.002);
     last = seen;
     return same && seen;
