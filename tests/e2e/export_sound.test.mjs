@@ -65,6 +65,11 @@ function writeSoundProjects({ projectsDir, mediaDir }) {
   ];
   const project = (id, name, clips, liftedClips = []) =>
     writeProjectFile(projectsDir, { id, name, transcript: { kind: 'video', sources, clips, liftedClips, output: { width: 320, height: 180, fps: 30 } } });
+  // A project of one file's clips, the file named by its source id.
+  const oneFileProject = (id, name, file, info, clips) =>
+    writeProjectFile(projectsDir, {
+      id, name, transcript: { kind: 'video', sources: [{ id: file.split('.')[0], sourcePath: media(file), proxyPath: media(file), info }], clips, output: { width: 320, height: 180, fps: 30 } },
+    });
   // Stereo footage, then mono footage, and mono music on an audio lane across the cut; nothing pans or equalises.
   project('levels', 'Levels', [soundClip('l1', 'sides', 0, 2), soundClip('l2', 'mono', 0, 2)], [
     soundClip('m1', 'music', 0, 2, { connectStartSec: 1, videoEnabled: false, linked: false, audioTrack: 1 }),
@@ -81,14 +86,7 @@ function writeSoundProjects({ projectsDir, mediaDir }) {
     '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=black:s=320x180:r=30:d=8', '-f', 'lavfi', '-i', "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t,1),0.05)':s=48000:d=8",
     '-vf', "drawbox=c=white:t=fill:enable='lt(mod(t,1),0.03)'", '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '256k', media('flash.mp4'),
   ]);
-  writeProjectFile(projectsDir, {
-    id: 'shiftedsound', name: 'Shifted sound', transcript: {
-      kind: 'video',
-      sources: [{ id: 'flash', sourcePath: media('flash.mp4'), proxyPath: media('flash.mp4'), info: footageInfo(8, 1) }],
-      clips: [soundClip('d1', 'flash', 0.5, 3.5, { linked: false, audioOffsetSec: 0.25 }), soundClip('d2', 'flash', 4.5, 6.5)],
-      output: { width: 320, height: 180, fps: 30 },
-    },
-  });
+  oneFileProject('shiftedsound', 'Shifted sound', 'flash.mp4', footageInfo(8, 1), [soundClip('d1', 'flash', 0.5, 3.5, { linked: false, audioOffsetSec: 0.25 }), soundClip('d2', 'flash', 4.5, 6.5)]);
   // Footage whose frames come at 30 a second for 4 s, then at 15, its first 21 ms in: black with a
   // white frame and a beep at 21 ms past every whole second. Cut across both rates and back.
   const flash = "drawbox=c=white:t=fill:enable='lt(mod(t\\,1)\\,0.03)'";
@@ -98,14 +96,7 @@ function writeSoundProjects({ projectsDir, mediaDir }) {
     '-filter_complex', '[0:v][1:v]concat=n=2:v=1:a=0,setpts=PTS+0.021/TB[v]', '-map', '[v]', '-map', '2:a', '-fps_mode', 'vfr',
     '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '256k', media('uneven.mkv'),
   ]);
-  writeProjectFile(projectsDir, {
-    id: 'uneven', name: 'Uneven frames', transcript: {
-      kind: 'video',
-      sources: [{ id: 'uneven', sourcePath: media('uneven.mkv'), proxyPath: media('uneven.mkv'), info: footageInfo(8.021, 1) }],
-      clips: [[4.5, 5.3], [5.5, 6.3], [6.45, 7.3], [0.5, 1.3], [4.95, 5.2], [6.9, 7.4]].map(([from, to], i) => soundClip(`u${i}`, 'uneven', from, to)),
-      output: { width: 320, height: 180, fps: 30 },
-    },
-  });
+  oneFileProject('uneven', 'Uneven frames', 'uneven.mkv', footageInfo(8.021, 1), [[4.5, 5.3], [5.5, 6.3], [6.45, 7.3], [0.5, 1.3], [4.95, 5.2], [6.9, 7.4]].map(([from, to], i) => soundClip(`u${i}`, 'uneven', from, to)));
   // A camera's file whose sound track starts 1.478 s after its picture: a white frame at every whole
   // second of the file, and on its sound a beep at every whole second from 2 s, a 440 Hz tone over
   // 2.7..3.3 s and a 660 Hz one over 4.2..4.6 s. The cut drops 2.6..3.5 s, the 440 Hz tone with it.
@@ -114,14 +105,7 @@ function writeSoundProjects({ projectsDir, mediaDir }) {
     '-i', "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t+1.478,1),0.05)+0.3*sin(2*PI*440*t)*between(t+1.478,2.7,3.3)+0.3*sin(2*PI*660*t)*between(t+1.478,4.2,4.6)':s=48000:d=6.522",
     '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '256k', media('late.mp4'),
   ]);
-  writeProjectFile(projectsDir, {
-    id: 'latesound', name: 'Late sound', transcript: {
-      kind: 'video',
-      sources: [{ id: 'late', sourcePath: media('late.mp4'), proxyPath: media('late.mp4'), info: footageInfo(8, 1) }],
-      clips: [soundClip('s1', 'late', 0.5, 2.6), soundClip('s2', 'late', 3.5, 6.9)],
-      output: { width: 320, height: 180, fps: 30 },
-    },
-  });
+  oneFileProject('latesound', 'Late sound', 'late.mp4', footageInfo(8, 1), [soundClip('s1', 'late', 0.5, 2.6), soundClip('s2', 'late', 3.5, 6.9)]);
   // A phone's file whose sound ends at 4.5 s, 3.5 s before its picture: a beep at every whole second
   // of its sound. The last clip runs 2.4 s past the sound's end.
   execFileSync('ffmpeg', [
@@ -129,14 +113,7 @@ function writeSoundProjects({ projectsDir, mediaDir }) {
     '-i', "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t,1),0.05)':s=48000:d=4.5",
     '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '256k', media('short.mp4'),
   ]);
-  writeProjectFile(projectsDir, {
-    id: 'shortsound', name: 'Short sound', transcript: {
-      kind: 'video',
-      sources: [{ id: 'short', sourcePath: media('short.mp4'), proxyPath: media('short.mp4'), info: footageInfo(8, 1) }],
-      clips: [soundClip('h1', 'short', 0.5, 2.6), soundClip('h2', 'short', 3.5, 6.9)],
-      output: { width: 320, height: 180, fps: 30 },
-    },
-  });
+  oneFileProject('shortsound', 'Short sound', 'short.mp4', footageInfo(8, 1), [soundClip('h1', 'short', 0.5, 2.6), soundClip('h2', 'short', 3.5, 6.9)]);
   // Mono footage alone, for an export asked for two channels.
   project('monotalk', 'Mono talk', [soundClip('t1', 'mono', 0, 2), soundClip('t2', 'mono', 3, 5)]);
   // The mono footage's speech as the enhancer leaves it: a stereo WAV in the enhanced-audio folder,
