@@ -10,6 +10,8 @@
 // it left still looks fresh, and its next calls hear that it is not running. Last, an application
 // stopped with a request waiting and then killed, and one its user closes while it carries out a
 // request: each answer comes at once, and the application started again takes the next request.
+// Then an application killed between answering open_project and showing the project: the answer
+// says it closed while opening the project, not that the editor is still loading.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -27,6 +29,7 @@ const { StdioClientTransport } = await import(pathToFileURL(path.join(sdk, 'clie
 const NOT_RUNNING = 'Lumenquill is not running. Ask the user to open the Lumenquill app, then retry.';
 const CLOSED_BEFORE_TAKING =
   'Lumenquill closed before it picked up the request, so nothing changed. Ask the user to open the Lumenquill app, then retry.';
+const CLOSED_WHILE_OPENING = 'Lumenquill closed while opening the project. Ask the user to open the Lumenquill app, then retry.';
 const CLOSED_BEFORE_ANSWERING =
   'Lumenquill closed before it answered; it may have made part of the change or none of it. Once it is open again, check the ' +
   'result (get_timeline, get_transcript or the matching status tool) before retrying, so the same edit is not made twice.';
@@ -317,6 +320,42 @@ test('an application stopped with a request waiting and then killed, and one clo
     // Its presence went with the close; waiting for it to stay away held the assistant for 10 s.
     const closed = await within(opening, 6_000, () => assert.fail('no answer 6 s after the application quit'));
     assert.equal(text(closed), CLOSED_BEFORE_ANSWERING);
+    assert.equal(text(await call('app_status')), NOT_RUNNING);
+  } finally {
+    await client.close();
+  }
+});
+
+test('an application that crashes after answering open_project, before its editor shows the project: the answer says it closed', async () => {
+  await startApp();
+  const { client } = await connectServer();
+  const call = (name, args = {}) => client.callTool({ name, arguments: args }, undefined, { timeout: 120_000 });
+  try {
+    // Held still the moment its answer lands, before its editor can name the project.
+    let stopped = false;
+    const watching = watch(bridge, (_event, name) => {
+      if (name?.startsWith('_app.') && name.endsWith('.agent-result.json') && !stopped) {
+        stopped = true;
+        process.kill(-app.child.pid, 'SIGSTOP');
+      }
+    });
+    let opening;
+    try {
+      opening = call('open_project', { projectId: 'keep' });
+      await waitFor('the answer to open_project', () => stopped, 30_000, 5);
+    } finally {
+      watching.close();
+    }
+    const presence = path.join(bridge, 'editor-presence.json');
+    const shown = existsSync(presence) && JSON.parse(readFileSync(presence, 'utf8')).projectId;
+    assert.notEqual(shown, 'keep', 'the editor showed the project before the application was stopped');
+    await killApp();
+    const answer = await within(opening, 6_000, () => assert.fail('no answer 6 s after the crash'));
+    assert.notEqual(answer.isError, true, text(answer));
+    const opened = json(answer);
+    assert.equal(opened.projectId, 'keep');
+    assert.equal(opened.editorReady, false);
+    assert.equal(opened.note, CLOSED_WHILE_OPENING);
     assert.equal(text(await call('app_status')), NOT_RUNNING);
   } finally {
     await client.close();

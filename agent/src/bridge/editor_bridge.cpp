@@ -352,16 +352,29 @@ std::optional<std::string> editor_project_id() {
   return project.get<std::string>();
 }
 
-bool wait_for_editor_project(std::string_view project_id) {
+EditorWait wait_for_editor_project(std::string_view project_id) {
   const auto deadline = Clock::now() + kEditorWait;
   // An application that crashed opening the project never shows it.
   const auto application = present_application();
   while (Clock::now() < deadline) {
-    if (editor_project_id() == project_id) return true;
-    if (application_has_ended(application)) return false;
+    if (editor_project_id() == project_id) return EditorWait::shown;
+    if (application_has_ended(application)) return EditorWait::application_closed;
     std::this_thread::sleep_for(kPresencePollWait);
   }
-  return false;
+  return EditorWait::still_loading;
+}
+
+std::optional<std::string> wait_for_opened_project(std::string_view project_id,
+                                                   std::string_view still_loading) {
+  switch (wait_for_editor_project(project_id)) {
+    case EditorWait::shown:
+      return std::nullopt;
+    case EditorWait::still_loading:
+      return std::string(still_loading);
+    case EditorWait::application_closed:
+      break;
+  }
+  return std::string(kAppClosedWhileOpening);
 }
 
 std::optional<std::string> require_open_project(std::string_view project_id) {

@@ -48,6 +48,9 @@ inline constexpr std::string_view kAppClosedBeforeAnswering =
     "Lumenquill closed before it answered; it may have made part of the change or none of it. Once "
     "it is open again, check the result (get_timeline, get_transcript or the matching status tool) "
     "before retrying, so the same edit is not made twice.";
+inline constexpr std::string_view kAppClosedWhileOpening =
+    "Lumenquill closed while opening the project. Ask the user to open the Lumenquill app, then "
+    "retry.";
 inline constexpr std::string_view kRequestNotAnswered =
     "Lumenquill took the request but has not answered yet; it may still be working on it. Check "
     "the result (get_timeline, get_transcript or the matching status tool) before retrying, so the "
@@ -87,9 +90,19 @@ std::optional<os::ProcessIdentity> present_application();
 // True once `application` has ended; never for none, nor for one that cannot be looked at.
 bool application_has_ended(const std::optional<os::ProcessIdentity>& application);
 
-// True as soon as the editor shows the project (checked at once, then every 250 ms); false once
-// 20 seconds have passed, or as soon as the application process present at the start has ended.
-bool wait_for_editor_project(std::string_view project_id);
+// How waiting for the editor to show a project ended.
+enum class EditorWait { shown, still_loading, application_closed };
+
+// `shown` as soon as the editor shows the project (checked at once, then every 250 ms);
+// `still_loading` once 20 seconds have passed; `application_closed` as soon as the application
+// process present at the start has ended.
+EditorWait wait_for_editor_project(std::string_view project_id);
+
+// None once the editor shows the project (waited for as above); else `still_loading` after 20 s, or
+// kAppClosedWhileOpening when the application ended first, so nobody is told to retry soon against
+// an application that has gone.
+std::optional<std::string> wait_for_opened_project(std::string_view project_id,
+                                                   std::string_view still_loading);
 
 // None when the editor shows the project; else the sentence asking the user to open it there,
 // naming the project by its saved "name" (its id when the file cannot be loaded).

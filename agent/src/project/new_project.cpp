@@ -102,7 +102,13 @@ void open_created_project(const std::string& project_id, Json& reply) {
         "Created, but Lumenquill did not open it (" + opened.error() + "). Call open_project.";
     return;
   }
-  reply["editorReady"] = wait_for_editor_project(project_id);
+  const EditorWait shown = wait_for_editor_project(project_id);
+  // Told to call open_project, not to retry: the project is made already.
+  if (shown == EditorWait::application_closed) {
+    reply["note"] = kCreatedAppClosed;
+  } else {
+    reply["editorReady"] = shown == EditorWait::shown;
+  }
 }
 
 std::string folder_name_or(const fs::path& folder, std::string_view fallback) {

@@ -20,6 +20,9 @@ inline constexpr std::string_view kNoProjectIdLeft = "Could not allocate a new p
 inline constexpr std::string_view kCreatedAppNotRunning =
     "Created and saved. Lumenquill is not running: ask the user to open it, then call "
     "open_project.";
+inline constexpr std::string_view kCreatedAppClosed =
+    "Created and saved, but Lumenquill closed while opening it: ask the user to open it, then call "
+    "open_project.";
 
 // The new project's document without "id": the clips and sources as given, the first source's
 // media and frame rate, the canvas and the project transcript. Both times come from one clock
@@ -41,7 +44,8 @@ inline constexpr ProjectIdClock kSystemIdClock{&lq::now_unix_ms, &now_unix_ns};
 Result<std::string> write_new_project(Json& document, const ProjectIdClock& clock = kSystemIdClock);
 
 // Tells the assistant whether the application shows the new project: "note" when it is not
-// running or refused to open it, else "editorReady" once the editor shows it (or 20 s passed).
+// running, refused to open it or closed while opening it, else "editorReady" once the editor shows
+// it (or 20 s passed).
 void open_created_project(const std::string& project_id, Json& reply);
 
 // The last component of the folder path, or `fallback` when it has none.

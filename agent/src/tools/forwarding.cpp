@@ -154,9 +154,10 @@ Result<Json> send_timeline_edit(std::string_view project_id, Json edit) {
 Json wait_for_editor_ready(Json answer) {
   const Json& project = json_member(answer, "projectId");
   if (project.is_string()) {
-    const bool ready = wait_for_editor_project(project.get<std::string>());
-    answer["editorReady"] = ready;
-    if (!ready) answer["note"] = "The editor is still loading; retry editor tools in a moment.";
+    const auto not_ready = wait_for_opened_project(
+        project.get<std::string>(), "The editor is still loading; retry editor tools in a moment.");
+    answer["editorReady"] = !not_ready;
+    if (not_ready) answer["note"] = *not_ready;
   }
   return json_text_result(std::move(answer));
 }

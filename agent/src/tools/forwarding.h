@@ -27,8 +27,9 @@ Result<Json> send_edit_command(const Json& arguments, const Json& edit,
 Result<Json> send_timeline_edit(std::string_view project_id, Json edit);
 
 // After opening or creating a project: waits up to 20 seconds for the editor to show the
-// answer's string "projectId" and reports it as "editorReady" (with a "note" when not ready). An
-// answer without one is returned as it is. Never fails.
+// answer's string "projectId" and reports it as "editorReady" (with a "note" when not ready, which
+// says so when the application closed meanwhile). An answer without one is returned as it is.
+// Never fails.
 Json wait_for_editor_ready(Json answer);
 
 // A reply's "data" ({} when missing or null) with the reply's "message" set in it: only a non-null

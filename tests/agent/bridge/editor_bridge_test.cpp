@@ -493,7 +493,7 @@ TEST_F(EditorBridge, WaitingForTheEditorEndsWhenItShowsTheProject) {
     app_.set_open_project("after");
   });
   const auto started = Clock::now();
-  EXPECT_TRUE(agent::wait_for_editor_project("after"));
+  EXPECT_EQ(agent::wait_for_editor_project("after"), agent::EditorWait::shown);
   EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
   later.join();
 }
@@ -510,7 +510,7 @@ TEST_F(EditorBridge, WaitingForTheEditorEndsWhenTheApplicationProcessEnds) {
   ASSERT_EQ(shown.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
   application.kill();
   ASSERT_EQ(shown.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  EXPECT_FALSE(shown.get());
+  EXPECT_EQ(shown.get(), agent::EditorWait::application_closed);
 }
 
 TEST(BridgeMessages, OnlyAnObjectWithTheSameStringIdMatches) {

@@ -2,6 +2,7 @@
 // through the bridge folder. What reaches the application, and how its answer comes back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <string>
@@ -369,6 +370,28 @@ TEST_F(ForwardedTools, ArgumentFailuresComeBeforeAnythingIsSent) {
   for (const Case& c : cases) {
     EXPECT_FALSE(forward(c.tool, c.arguments)) << c.tool;
     EXPECT_EQ(error(), c.error) << c.tool << " " << c.arguments.dump();
+  }
+}
+
+// An application that crashes after answering open_project never shows the project: the
+// assistant is told it closed, at once, not to retry against it in a moment.
+TEST_F(ForwardedTools, AnApplicationThatEndsWhileOpeningTheProjectIsReportedClosed) {
+  for (const char* tool : {"open_project", "create_project"}) {
+    const SleepingProcess application;
+    ASSERT_TRUE(application.identity()) << tool;
+    app_.set_process(application.identity());
+    app_.set_running(true);  // rewrites the presence records now, naming the process
+    app_.set_responder([&](const Json&) -> std::optional<Json> {
+      application.kill();
+      return FakeApplication::ok({{"projectId", "p2"}});
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const Json result = agent_.call(tool, {{"projectId", "p2"}, {"name", "N"}});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << tool;
+    EXPECT_EQ(result_text(result),
+              R"({"editorReady":false,"note":"Lumenquill closed while opening the project. Ask )"
+              R"(the user to open the Lumenquill app, then retry.","projectId":"p2"})")
+        << tool;
   }
 }
 

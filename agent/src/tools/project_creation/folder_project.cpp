@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "bridge/editor_bridge.h"
 #include "bridge/visual_plan.h"
@@ -41,7 +42,9 @@ Result<void> open_project_in_editor(const std::string& project_id) {
   const auto opened = send_app_request(Json{{"command", "open_project"}, {"projectId", project_id}},
                                        kFolderProjectOpenDeadlineSeconds);
   if (!opened) return Failure{opened.error()};
-  if (!wait_for_editor_project(project_id)) return Failure{std::string(kStillOpening)};
+  if (auto not_shown = wait_for_opened_project(project_id, kStillOpening)) {
+    return Failure{std::move(*not_shown)};
+  }
   return {};
 }
 

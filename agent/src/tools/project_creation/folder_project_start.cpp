@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "bridge/editor_bridge.h"
 #include "common/helpers.h"
@@ -70,10 +71,11 @@ Result<std::string> make_project(const fs::path& folder, const Json& arguments) 
   if (!made) return Failure{made.error()};
   const Json& id = json_member(json_member(made.value(), "data"), "projectId");
   if (!id.is_string()) return Failure{"Lumenquill did not say which project it made"};
-  if (!wait_for_editor_project(id.get_ref<const std::string&>())) {
-    return Failure{
-        "Lumenquill made the project but is still opening it; call start_folder_project again "
-        "in a moment."};
+  if (auto not_shown = wait_for_opened_project(
+          id.get_ref<const std::string&>(),
+          "Lumenquill made the project but is still opening it; call start_folder_project again "
+          "in a moment.")) {
+    return Failure{std::move(*not_shown)};
   }
   return id.get<std::string>();
 }

@@ -281,6 +281,24 @@ TEST_F(EditProject, TheRunningApplicationOpensTheNewProjectOrSaysWhyNot) {
             "Created, but Lumenquill did not open it (A dialog is open). Call open_project.");
   EXPECT_FALSE(refused.contains("editorReady"));
   EXPECT_TRUE(fs::exists(project_file(data_.path(), refused["projectId"])));
+
+  // Crashed while opening it: the project is kept, and nobody waits out the 20 s.
+  const SleepingProcess application;
+  ASSERT_TRUE(application.identity());
+  app.set_process(application.identity());
+  app.set_running(true);  // rewrites the presence records now, naming the process
+  app.set_responder([&](const Json&) -> std::optional<Json> {
+    application.kill();
+    return FakeApplication::ok();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const Json closed = reply("create_edit_project", {{"selections", plan}});
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(closed["note"],
+            "Created and saved, but Lumenquill closed while opening it: ask the user to open it, "
+            "then call open_project.");
+  EXPECT_FALSE(closed.contains("editorReady"));
+  EXPECT_TRUE(fs::exists(project_file(data_.path(), closed["projectId"])));
 }
 
 TEST_F(EditProject, TheStartedProjectShownEmptyIsClosedBeforeItsFileIsReplaced) {

@@ -307,6 +307,22 @@ TEST_F(FolderStart, RefusalsComeInTheirOrderBeforeAnythingChanges) {
   start();
   EXPECT_EQ(error(), "Lumenquill did not say which project it made");
   EXPECT_FALSE(fs::exists(analysis_file()));
+
+  // It crashes after making the project, before its editor shows it: told so, not to retry soon.
+  const SleepingProcess application;
+  ASSERT_TRUE(application.identity());
+  app_.set_process(application.identity());
+  app_.set_running(true);  // rewrites the presence record now, naming the process
+  app_.set_responder([&](const Json& request) -> std::optional<Json> {
+    if (request["command"] != "create_project") return FakeApplication::ok();
+    application.kill();
+    return FakeApplication::ok({{"projectId", "crashed"}});
+  });
+  start();
+  EXPECT_EQ(error(),
+            "Lumenquill closed while opening the project. Ask the user to open the Lumenquill app, "
+            "then retry.");
+  EXPECT_FALSE(fs::exists(analysis_file()));
 }
 
 // The whole road: the folder's project started empty, then the finished plan fills it in place.
