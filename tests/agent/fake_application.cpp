@@ -104,6 +104,11 @@ void FakeApplication::set_responder(Responder responder) {
   responder_ = std::move(responder);
 }
 
+void FakeApplication::set_after_answer(std::function<void(const Json&)> after_answer) {
+  const std::lock_guard lock(mutex_);
+  after_answer_ = std::move(after_answer);
+}
+
 std::vector<FakeApplication::Claimed> FakeApplication::claimed() const {
   const std::lock_guard lock(mutex_);
   return claimed_;
@@ -152,10 +157,12 @@ void FakeApplication::serve(const std::string& key) {
   Json request = Json::parse(text.str(), nullptr, false);
 
   Responder responder;
+  std::function<void(const Json&)> after_answer;
   {
     const std::lock_guard lock(mutex_);
     claimed_.push_back({key, text.str(), request});
     responder = responder_;
+    after_answer = after_answer_;
   }
   claimed_changed_.notify_all();
   std::optional<Json> result = responder(request);
@@ -163,6 +170,7 @@ void FakeApplication::serve(const std::string& key) {
   const std::string id = request["requestId"];
   if (!result->contains("requestId")) (*result)["requestId"] = id;
   write_file_atomically(folder_ / (key + "." + id + ".agent-result.json"), result->dump());
+  if (after_answer) after_answer(request);
 }
 
 void FakeApplication::run() {

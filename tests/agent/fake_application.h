@@ -48,6 +48,9 @@ class FakeApplication {
   // While false, published requests are left where they are.
   void set_claiming(bool claiming);
   void set_responder(Responder responder);
+  // Run once each answer is in place, with its request, as an application that crashes right after
+  // answering.
+  void set_after_answer(std::function<void(const Json& request)> after_answer);
 
   std::vector<Claimed> claimed() const;
   // The next claimed request after the `seen` ones, waiting up to the time-out.
@@ -79,6 +82,7 @@ class FakeApplication {
   std::optional<os::ProcessIdentity> process_;
   bool claiming_ = true;
   Responder responder_;
+  std::function<void(const Json&)> after_answer_;
   std::vector<Claimed> claimed_;
   std::atomic<bool> stop_{false};
   std::thread thread_;

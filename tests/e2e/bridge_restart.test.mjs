@@ -29,7 +29,7 @@ const { StdioClientTransport } = await import(pathToFileURL(path.join(sdk, 'clie
 const NOT_RUNNING = 'Lumenquill is not running. Ask the user to open the Lumenquill app, then retry.';
 const CLOSED_BEFORE_TAKING =
   'Lumenquill closed before it picked up the request, so nothing changed. Ask the user to open the Lumenquill app, then retry.';
-const CLOSED_WHILE_OPENING = 'Lumenquill closed while opening the project. Ask the user to open the Lumenquill app, then retry.';
+const CLOSED_WHILE_OPENING = 'Lumenquill closed while opening the project, which is saved. Ask the user to open the Lumenquill app, then open it with open_project; do not make it again.';
 const CLOSED_BEFORE_ANSWERING =
   'Lumenquill closed before it answered; it may have made part of the change or none of it. Once it is open again, check the ' +
   'result (get_timeline, get_transcript or the matching status tool) before retrying, so the same edit is not made twice.';

@@ -49,8 +49,8 @@ inline constexpr std::string_view kAppClosedBeforeAnswering =
     "it is open again, check the result (get_timeline, get_transcript or the matching status tool) "
     "before retrying, so the same edit is not made twice.";
 inline constexpr std::string_view kAppClosedWhileOpening =
-    "Lumenquill closed while opening the project. Ask the user to open the Lumenquill app, then "
-    "retry.";
+    "Lumenquill closed while opening the project, which is saved. Ask the user to open the "
+    "Lumenquill app, then open it with open_project; do not make it again.";
 inline constexpr std::string_view kRequestNotAnswered =
     "Lumenquill took the request but has not answered yet; it may still be working on it. Check "
     "the result (get_timeline, get_transcript or the matching status tool) before retrying, so the "

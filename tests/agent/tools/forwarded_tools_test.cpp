@@ -381,16 +381,19 @@ TEST_F(ForwardedTools, AnApplicationThatEndsWhileOpeningTheProjectIsReportedClos
     ASSERT_TRUE(application.identity()) << tool;
     app_.set_process(application.identity());
     app_.set_running(true);  // rewrites the presence records now, naming the process
-    app_.set_responder([&](const Json&) -> std::optional<Json> {
-      application.kill();
+    app_.set_responder([](const Json&) -> std::optional<Json> {
       return FakeApplication::ok({{"projectId", "p2"}});
     });
+    app_.set_after_answer([&](const Json&) { application.kill(); });
     const auto started = std::chrono::steady_clock::now();
     const Json result = agent_.call(tool, {{"projectId", "p2"}, {"name", "N"}});
+    app_.set_after_answer(nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << tool;
-    EXPECT_EQ(result_text(result),
-              R"({"editorReady":false,"note":"Lumenquill closed while opening the project. Ask )"
-              R"(the user to open the Lumenquill app, then retry.","projectId":"p2"})")
+    EXPECT_EQ(
+        result_text(result),
+        R"({"editorReady":false,"note":"Lumenquill closed while opening the project, which )"
+        R"(is saved. Ask the user to open the Lumenquill app, then open it with open_project; )"
+        R"(do not make it again.","projectId":"p2"})")
         << tool;
   }
 }

@@ -287,12 +287,11 @@ TEST_F(EditProject, TheRunningApplicationOpensTheNewProjectOrSaysWhyNot) {
   ASSERT_TRUE(application.identity());
   app.set_process(application.identity());
   app.set_running(true);  // rewrites the presence records now, naming the process
-  app.set_responder([&](const Json&) -> std::optional<Json> {
-    application.kill();
-    return FakeApplication::ok();
-  });
+  app.set_responder([](const Json&) -> std::optional<Json> { return FakeApplication::ok(); });
+  app.set_after_answer([&](const Json&) { application.kill(); });
   const auto started = std::chrono::steady_clock::now();
   const Json closed = reply("create_edit_project", {{"selections", plan}});
+  app.set_after_answer(nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_EQ(closed["note"],
             "Created and saved, but Lumenquill closed while opening it: ask the user to open it, "

@@ -313,15 +313,18 @@ TEST_F(FolderStart, RefusalsComeInTheirOrderBeforeAnythingChanges) {
   ASSERT_TRUE(application.identity());
   app_.set_process(application.identity());
   app_.set_running(true);  // rewrites the presence record now, naming the process
-  app_.set_responder([&](const Json& request) -> std::optional<Json> {
-    if (request["command"] != "create_project") return FakeApplication::ok();
-    application.kill();
-    return FakeApplication::ok({{"projectId", "crashed"}});
+  app_.set_responder([](const Json& request) -> std::optional<Json> {
+    return FakeApplication::ok(
+        request["command"] == "create_project" ? Json{{"projectId", "crashed"}} : Json());
+  });
+  app_.set_after_answer([&](const Json& request) {
+    if (request["command"] == "create_project") application.kill();
   });
   start();
+  app_.set_after_answer(nullptr);
   EXPECT_EQ(error(),
-            "Lumenquill closed while opening the project. Ask the user to open the Lumenquill app, "
-            "then retry.");
+            "Lumenquill closed while opening the project, which is saved. Ask the user to open the "
+            "Lumenquill app, then open it with open_project; do not make it again.");
   EXPECT_FALSE(fs::exists(analysis_file()));
 }
 
