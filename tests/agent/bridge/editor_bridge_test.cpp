@@ -62,6 +62,20 @@ class EditorBridge : public ::testing::Test {
     std::ofstream(folder() / file, std::ios::binary) << text;
   }
 
+  // Whether the application request after the `seen` ones was taken (when the fake claims) or is
+  // waiting in the folder (when it does not), within about 5 s.
+  bool request_arrived(bool claimed, std::size_t seen) {
+    if (claimed) return app_.wait_for_claim(seen).has_value();
+    const auto published = [&] {
+      const auto names = app_.file_names();
+      return std::find(names.begin(), names.end(), "_app.agent-request.json") != names.end();
+    };
+    for (int tries = 0; tries < 500 && !published(); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return published();
+  }
+
   static std::int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -329,18 +343,7 @@ TEST_F(EditorBridge, AnApplicationProcessThatEndsWhileARequestWaitsIsReportedGon
     auto answer = std::async(std::launch::async, [] {
       return agent::send_app_request(Json{{"command", "app_status"}}, 30);
     });
-    if (c.claiming) {
-      ASSERT_TRUE(app_.wait_for_claim(seen)) << c.what;
-    } else {
-      const auto published = [&] {
-        const auto names = app_.file_names();
-        return std::find(names.begin(), names.end(), "_app.agent-request.json") != names.end();
-      };
-      for (int tries = 0; tries < 500 && !published(); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      ASSERT_TRUE(published()) << c.what;
-    }
+    ASSERT_TRUE(request_arrived(c.claiming, seen)) << c.what;
     EXPECT_TRUE(agent::app_is_running()) << c.what;
     application.kill();
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready) << c.what;
@@ -408,18 +411,7 @@ TEST_F(EditorBridge, AnApplicationThatClosesWhileARequestWaitsIsReportedGoneLong
     auto answer = std::async(std::launch::async, [] {
       return agent::send_app_request(Json{{"command", "app_status"}}, 120);
     });
-    if (c.claiming) {
-      ASSERT_TRUE(app_.wait_for_claim(seen)) << c.what;
-    } else {
-      const auto published = [&] {
-        const auto names = app_.file_names();
-        return std::find(names.begin(), names.end(), "_app.agent-request.json") != names.end();
-      };
-      for (int tries = 0; tries < 500 && !published(); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      ASSERT_TRUE(published()) << c.what;
-    }
+    ASSERT_TRUE(request_arrived(c.claiming, seen)) << c.what;
     app_.set_running(false);
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(60)), std::future_status::ready) << c.what;
     const auto result = answer.get();
