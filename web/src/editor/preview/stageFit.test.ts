@@ -5,6 +5,7 @@ describe('fitBox', () => {
   // Preview areas as layouts measure them (fractional), against landscape, square and upright canvases.
   const areas = [
     { width: 410.53, height: 392.5 },
+    { width: 679.109375, height: 382 },
     { width: 410, height: 231 },
     { width: 1000, height: 230.95 },
     { width: 408.95, height: 230 },
@@ -38,6 +39,10 @@ describe('fitBox', () => {
       });
     }
   }
+
+  it('keeps a whole pixel the layout measured a hair short', () => {
+    expect(fitBox({ width: 679.109375, height: 382 }, 16 / 9)).toEqual({ width: 679, height: 382 });
+  });
 
   it('is empty for an unmeasured area or a shapeless canvas', () => {
     for (const [area, aspect] of [
