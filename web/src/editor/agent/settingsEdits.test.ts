@@ -2,7 +2,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
-import type { CommandContext } from '../clip_ops/timelineCommands';
+import { filesOf, type CommandContext } from '../clip_ops/timelineCommands';
 import { saveTextStyle, SAVED_TEXT_STYLES_KEY } from '../workspace/savedTextStyles';
 import { checkEditorRequest } from './editorRequestCheck';
 import { timelineOutcome } from './timelineActions';
@@ -30,6 +30,7 @@ const ctx: CommandContext = {
   },
   magnet: false,
   selection: [],
+  fileOf: filesOf(sources),
 };
 
 const outcomeOf = (edit: Record<string, unknown>) => timelineOutcome(checkedEdit(edit), ctx, sources);

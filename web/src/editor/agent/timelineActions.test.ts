@@ -5,7 +5,7 @@ import { DEFAULT_SPOTLIGHT } from '../../project/model/clips';
 import { propertyValueAt } from '../clip_ops/appearance';
 import { DEFAULT_ZOOM } from '../../project/model/effectMoves';
 import { liftedStart, storylineStarts } from '../../project/model/tracks';
-import type { CommandContext } from '../clip_ops/timelineCommands';
+import { filesOf, type CommandContext } from '../clip_ops/timelineCommands';
 import { editRefusal, timelineOutcome } from './timelineActions';
 
 const clip = (id: string, from: number, to: number, gapAfterSec = 0): ProjectClip => ({
@@ -14,7 +14,7 @@ const clip = (id: string, from: number, to: number, gapAfterSec = 0): ProjectCli
 const overlay: LiftedClip = { ...clip('t1', 0, 1), sourceId: 'text', connectStartSec: 1, videoTrack: 1 };
 const sources = [{ id: 's1', sourcePath: '/f/a.mp4', proxyPath: '/f/a.mp4', info: { duration: 10, hasVideo: true, frameRate: 25 } }] as ProjectSource[];
 // c1 0..2 (a 1-second gap after it), c2 3..5, c3 5..6; an overlay on track 1 at 1 s.
-const ctx: CommandContext = { state: { clips: [clip('c1', 0, 2, 1), clip('c2', 4, 6), clip('c3', 8, 9)], lifted: [overlay], headGapSec: 0.5 }, magnet: false, selection: [] };
+const ctx: CommandContext = { state: { clips: [clip('c1', 0, 2, 1), clip('c2', 4, 6), clip('c3', 8, 9)], lifted: [overlay], headGapSec: 0.5 }, magnet: false, selection: [], fileOf: filesOf(sources) };
 
 const run = (edit: Record<string, unknown>) => {
   const action = { action: String(edit.action), ...edit };
@@ -67,7 +67,7 @@ describe('timeline actions of an assistant', () => {
 
   it('duplicates the picture of a file with two sound streams with the stream clips under it', () => {
     const state = { clips: [picture], lifted: [voice('m1', 1), voice('m2', 2)], headGapSec: 0 };
-    const outcome = timelineOutcome({ action: 'duplicate', clipIds: ['c1'] }, { state, magnet: false, selection: [] }, cam);
+    const outcome = timelineOutcome({ action: 'duplicate', clipIds: ['c1'] }, { state, magnet: false, selection: [], fileOf: filesOf(cam) }, cam);
     if (!outcome || !('edit' in outcome)) throw new Error('nothing duplicated');
     expect(outcome.edit.lifted.map((c) => `${c.sourceId} ${liftedStart(c)}`).sort()).toEqual(['cam-audio-1 0', 'cam-audio-1 2', 'cam-audio-2 0', 'cam-audio-2 2']);
   });
@@ -80,7 +80,7 @@ describe('timeline actions of an assistant', () => {
     ['moves the first piece to a later time', { action: 'move_to_time', clipId: 'c1', at: 6 }],
     ['trims the second piece to a later second of its file', { action: 'trim_edge', clipId: 'c2', edge: 'start', sourceTime: 3 }],
   ])('keeps a split camera clip’s sound under each piece when it %s', (_name, edit) => {
-    const outcome = timelineOutcome(edit, { state: { clips: [{ ...picture, out: 2 }, { ...picture, id: 'c2', in: 2, out: 4 }], lifted: [voice('m1', 1, 4), voice('m2', 2, 4)], headGapSec: 0 }, magnet: true, selection: [] }, cam);
+    const outcome = timelineOutcome(edit, { state: { clips: [{ ...picture, out: 2 }, { ...picture, id: 'c2', in: 2, out: 4 }], lifted: [voice('m1', 1, 4), voice('m2', 2, 4)], headGapSec: 0 }, magnet: true, selection: [], fileOf: filesOf(cam) }, cam);
     if (!outcome || !('edit' in outcome)) throw new Error('nothing changed');
     const { clips, lifted, headGapSec } = outcome.edit;
     const starts = storylineStarts(clips, headGapSec);

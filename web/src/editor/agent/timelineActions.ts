@@ -16,7 +16,7 @@ import { addEffectOutcome, setEffectOutcome } from './effectEdits';
 import { framingOutcome, freezeOutcome, lookOutcome, lookRefusal, resetLookOutcome, speedOutcome } from './lookEdits';
 import { pictureTransitionEdit } from './pictureTransition';
 import { settingsOutcome } from './settingsEdits';
-import { closeAllGaps, closeGap, deleteSelection, detachAudio, duplicateClipsOf, filesOf, insertGapAt, resizeGap, restoreLane, rippleTrimAtPlayhead, splitAtPlayhead, groupIsBlock, toggleClipGroup, trimEdge, type CommandContext, type CommandOutcome } from '../clip_ops/timelineCommands';
+import { closeAllGaps, closeGap, deleteSelection, detachAudio, duplicateClipsOf, insertGapAt, resizeGap, restoreLane, rippleTrimAtPlayhead, splitAtPlayhead, groupIsBlock, toggleClipGroup, trimEdge, type CommandContext, type CommandOutcome } from '../clip_ops/timelineCommands';
 import { dropLiftedClip, liftClip, moveClipToIndex, moveClipToTime, moveLiftedClip, moveClipAudio } from '../clip_ops/timelineMoves';
 import { inCardSources, type Lane } from '../clip_ops/timelineModel';
 import { LOOK_SETTINGS, type KeyframeAsk } from './editorRequestCheck';
@@ -162,9 +162,7 @@ function deleteTrackOutcome(edit: TimelineEdit, ctx: CommandContext): CommandOut
 }
 
 /** A checked timeline action as the timeline's own command, on the edit as it is now. */
-export function timelineOutcome(edit: TimelineEdit, given: CommandContext, sources: readonly ProjectSource[]): ActionOutcome {
-  // Every command hears which clips play one file, so a camera's sound clips go with its picture.
-  const ctx = { ...given, fileOf: filesOf(sources) };
+export function timelineOutcome(edit: TimelineEdit, ctx: CommandContext, sources: readonly ProjectSource[]): ActionOutcome {
   const sourceOf = (sourceId: string) => sources.find((s) => s.id === sourceId);
   const frameRateOf = (sourceId: string) => sourceOf(sourceId)?.info.frameRate;
   const pieceOf = (clip: { sourceId: string }) => minPieceOf(frameRateOf(clip.sourceId));

@@ -23,7 +23,7 @@ import { agentEncoderChoice, agentExportOutput, agentExportSummary, type AgentEx
 import type { VideoCodec } from '../render/encoderArgs';
 import { exportEncoders, exportSession } from '../export/exportSession';
 import * as fs from '../../core/fs';
-import { spokenWordsOf, type CommandContext, type CommandOutcome } from '../clip_ops/timelineCommands';
+import { filesOf, spokenWordsOf, type CommandContext, type CommandOutcome } from '../clip_ops/timelineCommands';
 import { noticeText } from '../workspace/noticeText';
 import { frameAspect } from '../clip_ops/groups';
 import type { EditHistory } from '../workspace/useEditHistory';
@@ -252,6 +252,8 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
         magnet: now.magneticTimeline,
         selection: [],
         aspect: frameAspect(now.document().output),
+        // Every command hears which clips play one file, so a camera's sound clips go with its picture.
+        fileOf: filesOf(now.sources),
       };
       const spoken = now.transcript.speechDocument;
       if (spoken) ctx.spokenWords = spokenWordsOf(spoken.words, spoken.owners);
@@ -504,9 +506,9 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
                 projectId: () => latest.current.inputs.projectId,
                 sources: () => latest.current.inputs.sources,
                 context: () => {
-                  const { edit: history, magneticTimeline, clipSelection } = latest.current.inputs;
+                  const { edit: history, magneticTimeline, clipSelection, sources } = latest.current.inputs;
                   const { tip } = history;
-                  return { state: { clips: tip.clips, lifted: tip.liftedClips, headGapSec: tip.headGapSec }, magnet: magneticTimeline, selection: clipSelection };
+                  return { state: { clips: tip.clips, lifted: tip.liftedClips, headGapSec: tip.headGapSec }, magnet: magneticTimeline, selection: clipSelection, fileOf: filesOf(sources) };
                 },
                 selectedIds: () => latest.current.inputs.clipSelection.map((entry) => entry.clipId),
                 knownIds: () => new Set([...latest.current.inputs.edit.tip.clips, ...latest.current.inputs.edit.tip.liftedClips].map((c) => c.id)),

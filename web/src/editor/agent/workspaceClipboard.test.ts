@@ -2,12 +2,12 @@ import { describe, expect, it, vi } from 'vitest';
 import type { ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { timelineClipboard } from '../workspace/clipboard';
-import type { CommandContext, CommandOutcome } from '../clip_ops/timelineCommands';
+import { filesOf, type CommandContext, type CommandOutcome } from '../clip_ops/timelineCommands';
 import { clipboardOperation, type ClipboardHost } from './workspaceClipboard';
 
 const clip = (id: string): ProjectClip => ({ id, sourceId: 's1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [] });
 const sources = [{ id: 's1', sourcePath: '/f/a.mp4', proxyPath: '/f/a.mp4', info: { duration: 10, hasVideo: true, hasAudio: true, frameRate: 25 } }] as ProjectSource[];
-const ctx: CommandContext = { state: { clips: [clip('c1'), clip('c2'), clip('c3')], lifted: [], headGapSec: 0 }, magnet: true, selection: [{ clipId: 'c1', lane: null }] };
+const ctx: CommandContext = { state: { clips: [clip('c1'), clip('c2'), clip('c3')], lifted: [], headGapSec: 0 }, magnet: true, selection: [{ clipId: 'c1', lane: null }], fileOf: filesOf(sources) };
 
 function host(landed: { outcome: CommandOutcome; pasted: boolean }[] = []): ClipboardHost {
   return {

@@ -22,7 +22,7 @@ const layout = (state: TrackState) => {
 describe('duplicateClipsOf with lifted clips selected out of their order', () => {
   it('pairs each original with its own copy', () => {
     const state = { clips: [twoSeconds('c1')], lifted: [upperClip('u1', 0), { ...upperClip('u2', 0), sourceId: 's2', videoTrack: 2 }], headGapSec: 0 };
-    const outcome = duplicateClipsOf({ state, magnet: false, selection: whole('u2', 'u1') }, null);
+    const outcome = duplicateClipsOf({ state, magnet: false, selection: whole('u2', 'u1'), fileOf: (id) => id }, null);
     if (!outcome || !('edit' in outcome)) throw new Error('nothing duplicated');
     const sourceOf = (id: string) => outcome.edit.lifted.find((c) => c.id === id)?.sourceId;
     expect([...outcome.copies!].map(([from, to]) => [from, sourceOf(from), sourceOf(to)])).toEqual([['u1', 's1', 's1'], ['u2', 's2', 's2']]);

@@ -22,10 +22,14 @@ function storyline(line: string): ProjectClip[] {
   });
 }
 
+// These timelines hold no camera file with sound streams of its own: each source is its own file.
+const ownFile = (sourceId: string) => sourceId;
+
 const ctx = (line: string, selection: ClipLaneRef[] = [], magnet = false): CommandContext => ({
   state: { clips: storyline(line), lifted: [], headGapSec: 0 },
   magnet,
   selection,
+  fileOf: ownFile,
 });
 
 const layout = (state: TrackState) => {
@@ -230,7 +234,7 @@ describe('moving clips', () => {
     // c2's detached sound ends at 5 s; pulled behind the group, c2 starts at 4 s, so its sound ends at 7 s.
     const state = ctx('c1:g1 c2:4:unlinked c3:g1').state;
     state.clips[1]!.audioOffsetSec = 1;
-    const outcome = moveClipToTime({ state, magnet: false, selection: [] }, 'c1', 3.1, 0.2, 0, [{ at: 5, clipId: 'c2' }]);
+    const outcome = moveClipToTime({ state, fileOf: ownFile, magnet: false, selection: [] }, 'c1', 3.1, 0.2, 0, [{ at: 5, clipId: 'c2' }]);
     if (!outcome || !('edit' in outcome)) throw new Error('not moved');
     expect(layout(outcome.edit)).toBe('c2@0 c1@3 c3@5');
   });
@@ -259,7 +263,7 @@ describe('moving clips', () => {
 
   it('leaves the upper-track members of the open group where they are over the storyline', () => {
     const lifted = [upperClip('u1', 'g1', 4.5)];
-    const outcome = moveClipToTime({ state: { clips: storyline('c1:g1 c2:g1 c3'), lifted, headGapSec: 0 }, magnet: true, selection: [], openGroupId: 'g1' }, 'c1', 4, 0, 0, []);
+    const outcome = moveClipToTime({ state: { clips: storyline('c1:g1 c2:g1 c3'), lifted, headGapSec: 0 }, fileOf: ownFile, magnet: true, selection: [], openGroupId: 'g1' }, 'c1', 4, 0, 0, []);
     if (!outcome || !('edit' in outcome)) throw new Error('not moved');
     expect(layout(outcome.edit)).toBe('c2@0 c3@2 c1@4');
     // It stays over c3, which moved back to 2 s.
@@ -294,7 +298,7 @@ describe('moving clips', () => {
   it('moves a group by index with its detached sound kept in time, and selects the whole group', () => {
     const state = { clips: storyline('c1 c2:g1:unlinked c3:g1'), lifted: [upperClip('u1', 'g1', 2.5)], headGapSec: 0 };
     state.clips[1]!.audioOffsetSec = 0.5;
-    const outcome = moveClipToIndex({ state, magnet: false, selection: [] }, 'c3', 0);
+    const outcome = moveClipToIndex({ state, fileOf: ownFile, magnet: false, selection: [] }, 'c3', 0);
     if (!outcome || !('edit' in outcome)) throw new Error('not moved');
     expect(layout(outcome.edit)).toBe('c2@0 c3@2 c1@4');
     // Its sound played from 2.5 s and still does, its picture now starting at 0.
@@ -333,7 +337,7 @@ describe('moving clips', () => {
 
   it('moves a closed group reaching onto an upper track by its storyline clip, its upper member staying over it', () => {
     const state = { clips: storyline('c1 c2:g1'), lifted: [upperClip('u1', 'g1', 2.5)], headGapSec: 0 };
-    const outcome = moveSelectionSlot({ state, magnet: false, selection: whole('c2', 'u1') }, -1);
+    const outcome = moveSelectionSlot({ state, fileOf: ownFile, magnet: false, selection: whole('c2', 'u1') }, -1);
     if (!outcome || !('edit' in outcome)) throw new Error('not moved');
     expect(layout(outcome.edit)).toBe('c2@0 c1@2');
     expect(liftedStart(outcome.edit.lifted[0]!)).toBeCloseTo(0.5, 9);
@@ -425,7 +429,7 @@ describe('nudgeSelection', () => {
     ['a member of the open group moves alone', 'c1:g1:1 c2:g1', 'g1', 'c1', 3, 'c1@0.1 c2@3', [3.5, 3.5]],
   ])('nudges %s, its upper-track members with the group only', (_, line, open, id, frames, after, [from, to]) => {
     const state = { clips: storyline(line), lifted: [upperClip('u1', 'g1', from)], headGapSec: 0 };
-    const outcome = nudgeSelection({ state, magnet: false, selection: whole(id), openGroupId: open }, frames, 30);
+    const outcome = nudgeSelection({ state, fileOf: ownFile, magnet: false, selection: whole(id), openGroupId: open }, frames, 30);
     if (!outcome || !('edit' in outcome)) throw new Error(`not nudged: ${JSON.stringify(outcome)}`);
     expect(layout(outcome.edit)).toBe(after);
     expect(outcome.edit.lifted.map(liftedStart)[0]).toBeCloseTo(to, 6);
@@ -672,15 +676,15 @@ describe('the timeline clipboard', () => {
     ['no lifted clip when the copy leaves them', 'c1 c2', [], 'c2', false, 'c2@2'],
   ])('takes %s', (_, line, selection, clipId, attached, after) => {
     const state = withUpper(line, selection).state;
-    expect(taken(clipboardEntries(state, selection, clipId, 'video', attached).entries)).toBe(after);
+    expect(taken(clipboardEntries(state, selection, clipId, 'video', attached, ownFile).entries)).toBe(after);
   });
 
   it('copies one half of an unlinked clip alone, the sound from where it plays onto an upper track', () => {
     const c = ctx('c1 c2:unlinked');
     const clips = c.state.clips.map((x) => (x.id === 'c2' ? { ...x, audioOffsetSec: 0.5 } : x));
     const state = { ...c.state, clips };
-    expect(taken(clipboardEntries(state, [], 'c2', 'audio', true).entries)).toBe('c2@2.5/v1:sound');
-    const picture = clipboardEntries(state, [], 'c2', 'video', true).entries[0]!;
+    expect(taken(clipboardEntries(state, [], 'c2', 'audio', true, ownFile).entries)).toBe('c2@2.5/v1:sound');
+    const picture = clipboardEntries(state, [], 'c2', 'video', true, ownFile).entries[0]!;
     expect(taken([picture])).toBe('c2@2:picture');
     expect(picture.clip.audioOffsetSec).toBeUndefined();
   });
@@ -699,7 +703,7 @@ describe('the timeline clipboard', () => {
   it('pastes a copy at the playhead as new selected clips and refuses a damaged record', () => {
     const start = ctx('c1 c2:1 c3');
     const source = { id: 's1', sourcePath: '/m/a.mp4', proxyPath: '/m/a.mp4', info: { duration: 2, hasVideo: true, hasAudio: true } };
-    const record = clipboardRecord('p1', [source], clipboardEntries(start.state, [], 'c1', 'video', true).entries);
+    const record = clipboardRecord('p1', [source], clipboardEntries(start.state, [], 'c1', 'video', true, ownFile).entries);
     // Into the middle of the 1 s gap: the rest of the gap stays after the pasted clip.
     const pasted = pasteClips(start, record, [source], 4.5);
     if (!pasted || !('edit' in pasted)) throw new Error('not pasted');
@@ -726,12 +730,12 @@ describe('groups', () => {
   });
 
   it('groups selected neighbours under the next group id and ungroups the whole group from one member', () => {
-    const grouped = toggleClipGroup({ state: { ...state('c1 c2 c3:g4 c4:g4'), lifted: [] }, magnet: false, selection: whole('c1', 'c2') }, 'c2');
+    const grouped = toggleClipGroup({ state: { ...state('c1 c2 c3:g4 c4:g4'), lifted: [] }, fileOf: ownFile, magnet: false, selection: whole('c1', 'c2') }, 'c2');
     if (!grouped || !('edit' in grouped)) throw new Error('not grouped');
     expect(grouped.edit.clips.map((c) => c.linkGroupId ?? '-')).toEqual(['g5', 'g5', 'g4', 'g4']);
     expect(grouped.notice).toEqual({ key: 'grouped', values: { count: 2 } });
     expect(grouped.selection).toEqual(whole('c1', 'c2'));
-    const ungrouped = toggleClipGroup({ state: grouped.edit, magnet: false, selection: [] }, 'c3');
+    const ungrouped = toggleClipGroup({ state: grouped.edit, fileOf: ownFile, magnet: false, selection: [] }, 'c3');
     if (!ungrouped || !('edit' in ungrouped)) throw new Error('not ungrouped');
     expect(ungrouped.edit.clips.map((c) => c.linkGroupId ?? '-')).toEqual(['g5', 'g5', '-', '-']);
     expect(ungrouped.notice).toEqual({ key: 'ungroupedCount', values: { count: 2 } });
@@ -740,7 +744,7 @@ describe('groups', () => {
   it('bakes the look into the members it ungroups and counts those it could only match closely', () => {
     const look = { opacity: 50, transform: { x: 0, y: 0, scale: 100, rotation: 30 } };
     const members = state('c1:g1 c2:g1 c3').clips.map((c) => (c.linkGroupId ? { ...c, groupLook: look, opacity: 80 } : c));
-    const outcome = toggleClipGroup({ state: { clips: members, lifted: [], headGapSec: 0 }, magnet: false, selection: [], aspect: 1 }, 'c2');
+    const outcome = toggleClipGroup({ state: { clips: members, lifted: [], headGapSec: 0 }, fileOf: ownFile, magnet: false, selection: [], aspect: 1 }, 'c2');
     if (!outcome || !('edit' in outcome)) throw new Error('not ungrouped');
     expect(outcome.edit.clips.map((c) => [c.linkGroupId, c.groupLook, c.opacity, c.transform])).toEqual([
       [undefined, undefined, 40, { x: 0, y: 0, scale: 100, rotation: 30 }],
@@ -749,7 +753,7 @@ describe('groups', () => {
     ]);
     expect(outcome.lookLost).toBe(0);
     const faded = members.map((c) => (c.linkGroupId ? { ...c, groupLook: { fadeInSec: 3 } } : c));
-    const close = toggleClipGroup({ state: { clips: faded, lifted: [], headGapSec: 0 }, magnet: false, selection: [] }, 'c1');
+    const close = toggleClipGroup({ state: { clips: faded, lifted: [], headGapSec: 0 }, fileOf: ownFile, magnet: false, selection: [] }, 'c1');
     if (!close || !('edit' in close)) throw new Error('not ungrouped');
     expect(close.edit.clips[0]!.fadeInSec).toBe(3);
     expect(close.lookLost).toBe(1);
@@ -808,7 +812,7 @@ describe('detachAudio', () => {
     ['a sound on the first track at another time', [sound('a1', 2.5, 0)], { key: 'detachTrackOne' }],
   ])('splits an upper-track clip into its picture and a sound clip, naming the track the sound lands on: %s', (_, others, notice) => {
     const state = { clips: storyline('c1 c2'), lifted: [upperClip('u1', undefined, 0.5), ...others], headGapSec: 0 };
-    const outcome = detachAudio({ state, magnet: false, selection: whole('u1') }, 'u1', both);
+    const outcome = detachAudio({ state, fileOf: ownFile, magnet: false, selection: whole('u1') }, 'u1', both);
     if (!outcome || !('edit' in outcome)) throw new Error('nothing detached');
     expect(outcome.notice).toEqual(notice);
     const [picture, made] = outcome.edit.lifted;
@@ -824,20 +828,20 @@ describe('detachAudio', () => {
 
   it('detaches a selected storyline clip and upper-track clip together, and leaves an upper clip of a source without both alone', () => {
     const state = { clips: storyline('c1 c2'), lifted: [upperClip('u1', undefined, 0.5)], headGapSec: 0 };
-    const outcome = detachAudio({ state, magnet: false, selection: whole('c2', 'u1') }, 'u1', both);
+    const outcome = detachAudio({ state, fileOf: ownFile, magnet: false, selection: whole('c2', 'u1') }, 'u1', both);
     if (!outcome || !('edit' in outcome)) throw new Error('nothing detached');
     expect(outcome.notice).toEqual({ key: 'detachCount', values: { count: 2 } });
     expect(outcome.edit.clips.map((c) => c.linked ?? true)).toEqual([true, false]);
     expect(outcome.edit.lifted).toHaveLength(2);
     expect(outcome.selection!.map((e) => e.lane)).toEqual(['audio', 'audio']);
-    expect(detachAudio({ state, magnet: false, selection: whole('u1') }, 'u1', new Set())).toEqual({ refused: { key: 'audioDetachRequiresSound' } });
+    expect(detachAudio({ state, fileOf: ownFile, magnet: false, selection: whole('u1') }, 'u1', new Set())).toEqual({ refused: { key: 'audioDetachRequiresSound' } });
   });
 });
 
 describe('trimEdge', () => {
   it('takes a zoom block trimmed by hand out of its automatic length', () => {
     const zoom: LiftedClip = { id: 'z1', sourceId: 'effect', in: 0, out: 1.581, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 0, videoTrack: 1, effect: 'zoomIn' };
-    const context: CommandContext = { state: { clips: storyline('c1'), lifted: [zoom], headGapSec: 0 }, magnet: false, selection: [] };
+    const context: CommandContext = { state: { clips: storyline('c1'), lifted: [zoom], headGapSec: 0 }, fileOf: ownFile, magnet: false, selection: [] };
     const outcome = trimEdge(context, 'z1', 'out', 3, {});
     expect(outcome && 'edit' in outcome && outcome.edit.lifted?.[0]).toMatchObject({ out: 3, zoom: { autoDuration: false } });
   });
@@ -845,7 +849,7 @@ describe('trimEdge', () => {
 
 describe('moveVideoSelectionToTrack', () => {
   const on = (id: string, start: number, track: number): LiftedClip => ({ ...upperClip(id, 'g1', start), videoTrack: track });
-  const context = (lifted: LiftedClip[], line = 'c1 c2 c3', magnet = false): CommandContext => ({ state: { clips: storyline(line), lifted, headGapSec: 0 }, magnet, selection: [] });
+  const context = (lifted: LiftedClip[], line = 'c1 c2 c3', magnet = false): CommandContext => ({ state: { clips: storyline(line), lifted, headGapSec: 0 }, magnet, selection: [], fileOf: ownFile });
   const placed = (state: TrackState) =>
     [...state.lifted].sort((a, b) => a.id.localeCompare(b.id)).map((c) => `${c.id}@${+liftedStart(c).toFixed(3)}/${c.videoTrack}`).join(' ');
 

@@ -74,7 +74,7 @@ export interface CommandContext {
   /** Sources with sound and no picture: the sound of their linked clips may leave the storyline's row. */
   soundOnly?: ReadonlySet<string>;
   /** The file a source plays from: a sound stream's source answers its file's id. */
-  fileOf?: (sourceId: string) => string;
+  fileOf: (sourceId: string) => string;
   /**
    * The words a clip plays, in source seconds and in order, where they live in the project-wide
    * transcript rather than on the clip (a split moves out of them into a word gap).
@@ -212,7 +212,7 @@ export function trimEdge(ctx: CommandContext, clipId: string, edge: ClipEdge, so
   const duration = Math.abs(change);
   const position = ctx.state.clips.findIndex((c) => c.id === clipId) + 1;
   const key = result.lifted ? (restored ? 'restoredOfTheClip' : 'trimmedFromTheClip') : restored ? 'restoredOfClip' : 'trimmedFromClip';
-  const trimmed = withSoundsTrimmed(ctx.state, result.state, clipId, ctx.fileOf ?? ((id) => id));
+  const trimmed = withSoundsTrimmed(ctx.state, result.state, clipId, ctx.fileOf);
   // A zoom block trimmed by hand keeps the length it was given rather than following its zoom.
   const state = result.lifted ? { ...trimmed, lifted: trimmed.lifted.map((c) => (c.id === clipId ? withManualLength(c) : c)) } : trimmed;
   return { edit: state, notice: { key, values: { duration, clip: position } } };
@@ -285,7 +285,7 @@ function switchOff(state: TrackState, halves: readonly { clipId: string; lane: L
 export function deleteSelection(ctx: CommandContext, closeGapAsked: boolean): CommandOutcome {
   const { state } = ctx;
   const closeGap = closeGapAsked || ctx.magnet;
-  const removeWhole = (from: TrackState, ids: readonly string[], close: boolean) => removeClips(from, ids, close, ctx.fileOf ?? ((id) => id));
+  const removeWhole = (from: TrackState, ids: readonly string[], close: boolean) => removeClips(from, ids, close, ctx.fileOf);
   const parts = selectionParts(state, ctx.selection);
   const position = (id: string) => state.clips.findIndex((c) => c.id === id) + 1;
   if (parts.whole.length === 0 && parts.halves.length === 0) return null;
@@ -342,7 +342,7 @@ export function deleteThreat(ctx: CommandContext, closeGapAsked: boolean): Delet
   const cards: ClipLaneRef[] = [...whole.map((clipId) => ({ clipId, lane: null })), ...halves];
   const cut = new Map<string, Span[]>();
   // The sound clips of a deleted picture's own file lose the part under it, gap closed or not.
-  const fileOf = ctx.fileOf ?? ((id) => id);
+  const { fileOf } = ctx;
   const starts = storylineStarts(state.clips, state.headGapSec);
   const pictures = state.clips.flatMap((c, i) => (whole.includes(c.id) ? [[c, { start: starts[i]!, end: starts[i]! + timelineDuration(c) }] as const] : []));
   const own = new Set<string>();
@@ -620,7 +620,7 @@ export function rippleTrimAtPlayhead(
 ): { outcome: CommandOutcome; playhead: number } {
   // A stream's clip under several pieces of a split picture is cut at their edges first: trimmed
   // whole at the playhead, it would leave the other pieces silent.
-  const state = cutSoundsUnderEach(ctx.state, ctx.fileOf ?? ((id) => id));
+  const state = cutSoundsUnderEach(ctx.state, ctx.fileOf);
   const starts = storylineStarts(state.clips, state.headGapSec);
   const index = state.clips.findIndex((c, i) => spans(time, starts[i]!, c));
   let storyline: ReturnType<typeof trimClipAtPoint> | null = null;
@@ -679,7 +679,7 @@ export function clipboardEntries(
   clipId: string | null,
   lane: Lane,
   withAttached: boolean,
-  fileOf: (sourceId: string) => string = (id) => id,
+  fileOf: (sourceId: string) => string,
 ): { entries: ClipboardEntry[]; refs: ClipLaneRef[] } {
   const parts = selectionParts(state, clipId === null ? selection : menuEntries(state, selection, clipId, lane));
   const all = [...state.clips, ...state.lifted];
@@ -760,7 +760,7 @@ export function cutClips(ctx: CommandContext, clipId: string | null, lane: Lane 
   if (!removed || !('edit' in removed)) return { take: { entries, notice: copiedNotice(entries) }, outcome: null };
   const kept = new Set(removed.edit.lifted.map((c) => c.id));
   const taken = new Set(entries.map((e) => e.originalId.split('#')[0]!));
-  const withGone = clipboardEntries(ctx.state, ctx.state.lifted.filter((c) => !kept.has(c.id) && !taken.has(c.id)).map((c) => ({ clipId: c.id, lane: null })), null, lane, false).entries;
+  const withGone = clipboardEntries(ctx.state, ctx.state.lifted.filter((c) => !kept.has(c.id) && !taken.has(c.id)).map((c) => ({ clipId: c.id, lane: null })), null, lane, false, ctx.fileOf).entries;
   const all = [...entries, ...withGone].sort((a, b) => a.startSec - b.startSec);
   const only = all.length === 1 ? all[0]! : null;
   const position = only ? ctx.state.clips.findIndex((c) => c.id === only.originalId) + 1 : 0;
@@ -926,7 +926,7 @@ export function duplicateClipsOf(ctx: CommandContext, clipId: string | null, lan
   const storyIds = ids.filter((id) => state.clips.some((c) => c.id === id));
   const liftedIds = ids.filter((id) => state.lifted.some((c) => c.id === id));
   if (ids.length === 0) return null;
-  const fileOf = ctx.fileOf ?? ((id) => id);
+  const { fileOf } = ctx;
   const cut = cutSoundsAtEnds(state, storyIds, fileOf);
   const sounds = soundsUnder(cut.state, ids, fileOf);
   const copied = duplicateClips(state.clips, storyIds, cut.state.lifted.map((c) => c.id));

@@ -41,7 +41,7 @@ export function moveClipToTime(
   magnets: readonly SnapTarget[],
   bySelection = false,
 ): CommandOutcome {
-  const state = cutSoundsUnderEach(given.state, given.fileOf ?? ((id) => id));
+  const state = cutSoundsUnderEach(given.state, given.fileOf);
   const ctx = { ...given, state };
   const block = gatheredBlockOf(ctx, clipId, bySelection);
   const { ids } = block;
@@ -109,7 +109,7 @@ export const UNGROUP_TO_MOVE = 'Ungroup the clips to move them separately.';
  * The group's detached sound keeps its place in time.
  */
 export function moveClipToIndex(ctx: CommandContext, clipId: string, toIndex: number): CommandOutcome {
-  const state = cutSoundsUnderEach(ctx.state, ctx.fileOf ?? ((id) => id));
+  const state = cutSoundsUnderEach(ctx.state, ctx.fileOf);
   const ids = new Set(blockIdsOf(state.clips, clipId, ctx.openGroupId));
   const indexes = state.clips.flatMap((c, i) => (ids.has(c.id) ? [i] : []));
   if (indexes.length === 0) return null;

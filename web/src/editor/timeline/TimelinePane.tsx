@@ -20,7 +20,7 @@ import { KeyframeMenu, type KeyframeMenuAt } from './KeyframeMenu';
 import { TransitionMenu, type TransitionMenuAt } from './TransitionMenu';
 import { clipEdgeFrom } from './keySelection';
 import { toolbarTitles, type SplitSpot } from './toolbarTitles';
-import { closeAllGaps, deleteThreat } from '../clip_ops/timelineCommands';
+import { closeAllGaps, deleteThreat, filesOf } from '../clip_ops/timelineCommands';
 import { GroupSlabs } from './GroupSlabs';
 import { withOpenGroupApart, type GroupSlab } from './groupSlabs';
 import { resizeGapAfter } from '../clip_ops/emptySpace';
@@ -344,9 +344,9 @@ export function TimelinePane({ active }: PaneProps) {
   // Whether deleting every gap and empty track would change anything.
   // What closing every gap would delete, named on its button; null when there is nothing to close.
   const closing = useMemo(() => {
-    const outcome = closeAllGaps({ state: { clips: ws.clips, lifted: ws.liftedClips, headGapSec: ws.headGapSec }, magnet: false, selection: [] });
+    const outcome = closeAllGaps({ state: { clips: ws.clips, lifted: ws.liftedClips, headGapSec: ws.headGapSec }, magnet: false, selection: [], fileOf: filesOf(ws.sources) });
     return outcome !== null && 'edit' in outcome ? (outcome.notice ?? null) : null;
-  }, [ws.clips, ws.liftedClips, ws.headGapSec]);
+  }, [ws.clips, ws.liftedClips, ws.headGapSec, ws.sources]);
   const closable = closing !== null;
   useTimelineEditMenu(active, ws, commands, committedRanges, selection, closable);
   useTimelineKeys({

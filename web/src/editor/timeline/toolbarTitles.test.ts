@@ -58,7 +58,7 @@ describe('the toolbar titles', () => {
 
   it('close gaps names what it would delete, from the command itself', () => {
     const clip = (id: string, gapAfterSec: number): ProjectClip => ({ id, sourceId: 's1', in: 0, out: 2, gapAfterSec, transcript: null, mask: null, trimmedGaps: [] });
-    const closing = closeAllGaps({ state: { clips: [clip('c1', 1.5), clip('c2', 0)], lifted: [], headGapSec: 0 }, magnet: false, selection: [] });
+    const closing = closeAllGaps({ state: { clips: [clip('c1', 1.5), clip('c2', 0)], lifted: [], headGapSec: 0 }, magnet: false, selection: [], fileOf: (id) => id });
     const notice = closing && 'edit' in closing ? (closing.notice ?? null) : null;
     expect(notice).not.toBeNull();
     expect(titles({ ...idle, closable: notice }).closeGaps).toBe('Delete gap (1.5s)');

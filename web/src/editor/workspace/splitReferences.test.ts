@@ -11,6 +11,7 @@ import { normalizeTracks } from '../../project/model/tracks';
 import { clip, lifted } from '../clip_ops/__fixtures__/timelineClips';
 import {
   duplicateClipsOf,
+  filesOf,
   freezeFrameAt,
   insertGapAt,
   splitAtPlayhead,
@@ -97,6 +98,7 @@ const context = (tip: AnchoredEntry): CommandContext => ({
   state: { clips: tip.clips, lifted: tip.liftedClips, headGapSec: tip.headGapSec },
   magnet: false,
   selection: [],
+  fileOf: filesOf(sources),
 });
 
 const landed = (history: UndoHistory, outcome: CommandOutcome) => {

@@ -17,7 +17,7 @@ import type { Translate } from './historySteps';
 import type { EditHistory } from './useEditHistory';
 import { recordEditorUsage } from './usage';
 import { timelineClipboard } from './clipboard';
-import { pasteClips } from '../clip_ops/timelineCommands';
+import { filesOf, pasteClips } from '../clip_ops/timelineCommands';
 import type { ClipLaneRef } from '../clip_ops/timelineModel';
 import { noticeText } from './noticeText';
 import {
@@ -136,6 +136,7 @@ export function pasteClipboardAt(input: TranscriptEditsInput, document: SpeechDo
     state: { clips: tip.clips, lifted: tip.liftedClips, headGapSec: tip.headGapSec },
     magnet: input.magneticTimeline,
     selection: input.clipSelection,
+    fileOf: filesOf(input.sources),
   };
   const outcome = pasteClips(context, record, input.sources, time);
   if (outcome === null) return;
