@@ -138,7 +138,9 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   const [opened] = useState(props.initial);
   const [isNewProject] = useState(props.isNewProject === true);
   const [isDesktop] = useState(hasDesktopBridge);
-  const [extraSources, setExtraSources] = useState<ProjectSource[]>([]);
+  // Files that an earlier build saved with their sound streams listed, each clip playing the first.
+  const [openedStreams] = useState(() => unlistedStreams(opened.sources, [], opened.sources));
+  const [extraSources, setExtraSources] = useState<ProjectSource[]>(openedStreams.companions);
   const [removedSourceIds, setRemovedSourceIds] = useState<ReadonlySet<string>>(() => new Set());
   const [replaced, setReplaced] = useState<ReadonlyMap<string, ProjectSource>>(() => new Map());
   const [error, setError] = useState<string | null>(null);
@@ -349,10 +351,10 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     snackbar,
   });
 
-  // A file whose sound streams the project's writer did not list gets its clips split by stream
-  // once its streams are known and the history is there, as when it is placed; the split completes
-  // the project as opened, so it is no step to undo.
-  const [streamParents, setStreamParents] = useState<readonly string[]>(NO_IDS);
+  // A file without a source per sound stream gets its clips split by stream once its streams are
+  // known (saved, or read again where the project's writer did not list them) and the history is
+  // there, as when it is placed; the split completes the project as opened, so it is no step to undo.
+  const [streamParents, setStreamParents] = useState<readonly string[]>(openedStreams.parents);
   useEffect(() => {
     if (!historyReady || streamParents.length === 0) return;
     const parents = new Set(streamParents);

@@ -252,7 +252,7 @@ describe('saved sources', { timeout: 60_000 }, () => {
     expect(needsPlayableCopy(parent)).toBe(false);
   });
 
-  it("completes the streams of a file another program saved with one, and leaves saved streams as they are", async () => {
+  it('completes the streams of a file another program saved with one, or an earlier build saved without a source per stream', async () => {
     const path = clip('two-tracks.mov');
     const read = await sourceOf('s1', path);
     // As the tool server writes a camera file: the picture and one sound stream, no stream list.
@@ -264,11 +264,16 @@ describe('saved sources', { timeout: 60_000 }, () => {
       ['s1-audio-1', 's1', 1, fresh[0]!.info.sourceVersion],
       ['s1-audio-2', 's1', 2, fresh[0]!.info.sourceVersion],
     ]);
+    // An earlier build listed the streams and named no source for each: nothing needs reading again.
+    const earlier = unlistedStreams([read], [], [read]);
+    expect(earlier.parents).toEqual(['s1']);
+    expect(earlier.companions.map((s) => [s.id, s.info.audioStreamIndex])).toEqual([['s1-audio-1', 1], ['s1-audio-2', 2]]);
     const none = { parents: [], companions: [] };
+    const expanded = expandStreamSources([read]);
     const cases: [string, ProjectSource[], ProjectSource[]][] = [
-      ['its streams were saved (the application wrote it)', [read], fresh],
+      ['the application saved it with its companions', expanded, expanded],
       ['its companions are there already', [written], [...fresh, ...completed.companions]],
-      ['it is not among the sources read again', [{ ...written, id: 's9' }], fresh],
+      ['its saved facts name one stream and it was not read again', [{ ...written, id: 's9' }], fresh],
     ];
     for (const [, saved, current] of cases) expect(unlistedStreams(saved, fresh, current)).toEqual(none);
     const single = await sourceOf('s2', clip('original.mp4'));

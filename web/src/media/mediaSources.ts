@@ -109,27 +109,24 @@ export function expandStreamSources(sources: readonly ProjectSource[]): ProjectS
 }
 
 /**
- * The companions that sources saved without their list of sound streams lack once their files were
- * read again (`fresh`), and the ids of those sources: a project another program wrote names one
- * stream of each file, and a file with several would play only that one. A source whose streams
- * were saved keeps playing as it was saved, and one that has companions in `current` gets no more.
+ * The companions that saved sources lack, with their facts as read again (`fresh`) where they were,
+ * and the ids of those sources: a project another program wrote names one stream of each file, and
+ * one an earlier build saved lists a file's streams but gave it no source per stream; a file with
+ * several would play only its first. A source that has companions in `current` gets no more.
  */
 export function unlistedStreams(
   saved: readonly ProjectSource[],
   fresh: readonly ProjectSource[],
   current: readonly ProjectSource[],
 ): { parents: string[]; companions: ProjectSource[] } {
-  const before = new Map(saved.map((s) => [s.id, s]));
-  const parents = fresh.filter((source) => {
-    const was = before.get(source.id);
-    return (
-      was !== undefined &&
+  const readAgain = new Map(fresh.map((s) => [s.id, s]));
+  const parents = saved.flatMap((was) => {
+    const lacking =
       was.audioStreamOf === undefined &&
       was.info.hasAudio &&
       !was.info.audioStreamOnly &&
-      was.info.audioStreams === undefined &&
-      !current.some((s) => s.audioStreamOf === source.id)
-    );
+      !current.some((s) => s.audioStreamOf === was.id);
+    return lacking ? [readAgain.get(was.id) ?? was] : [];
   });
   const companions = expandStreamSources(parents).filter((s) => s.audioStreamOf !== undefined);
   return { parents: [...new Set(companions.map((s) => s.audioStreamOf!))], companions };
