@@ -11,7 +11,8 @@
 // preview is heard too, and the MKV is also dragged from its card onto the timeline, placed and trimmed by an
 // assistant through the tool server, and duplicated from its clip's menu, whole and as the second piece of a
 // split, the copy heard in the export; saved by another program naming one stream, it opens with a clip per
-// stream and no step to undo. A camera whose two microphones both heard the voice gives each word once, and
+// stream and no step to undo, and so does one an earlier build saved with one clip playing the first stream,
+// every word of that stream kept and the second transcribed as a new part without a word twice. A camera whose two microphones both heard the voice gives each word once, and
 // a piece of its split and cut picture copied and pasted, all its pieces duplicated, the first piece deleted and
 // the second moved, play over their own sound, and so does the first when the second's start is removed up to the
 // playhead; its picture's start dragged later trims its streams with it.
@@ -166,17 +167,21 @@ async function newProjectWith(file, place = plus) {
   return { read, placed };
 }
 
-/** Transcribe project with the built-in engine (set up from the system's model on the first run); the saved words. */
-async function transcribe(read) {
+const hasWords = (doc) => doc.projectTranscript?.words?.length > 0;
+
+/**
+ * The transcript's button `label` pressed, with the built-in engine (set up from the system's model
+ * on the first run); the saved body once `done` holds for it.
+ */
+async function transcribe(read, label = 'Transcribe project', done = hasWords) {
   await showTranscriptView(page);
-  await press('Transcribe project', '.transcriptCta button[data-tx-action="start"]', 'Transcribe project');
-  const step = () =>
-    page.evaluate(`(() => {
+  await press(label, 'button[data-tx-action="start"]', label);
+  const step = async () =>
+    (await page.evaluate(`(() => {
       const refusal = document.body.textContent.match(/There is no audible audio to transcribe\\.[^.]*\\./);
       if (refusal) return { refusal: refusal[0] };
-      if (document.querySelector('.lq-local-setup [data-setup-action="install"]')) return { setup: true };
-      return document.querySelectorAll('.docEditor .docWord').length > 0 ? { words: true } : null;
-    })()`);
+      return document.querySelector('.lq-local-setup [data-setup-action="install"]') ? { setup: true } : null;
+    })()`)) ?? (done(read()) ? { words: true } : null);
   let outcome = await waitFor('the setup prompt, the words or a refusal', step, 90_000);
   if (outcome.setup) {
     await press('Download and transcribe', '.lq-local-setup [data-setup-action="install"]');
@@ -184,10 +189,7 @@ async function transcribe(read) {
     outcome = await waitFor('the words or a refusal', step, 180_000);
   }
   assert.equal(outcome.refusal, undefined);
-  return waitFor('the words in the project file', () => {
-    const doc = read();
-    return doc.projectTranscript?.words?.length > 0 && doc;
-  }, 15_000);
+  return read();
 }
 
 /**
@@ -399,16 +401,64 @@ test('an MKV card dragged onto the empty timeline lands with a sound clip for ea
   assertStreamClips((await newProjectWith(forms.mkv, drag)).placed);
 });
 
-test('an MKV saved by another program as one stream opens with a sound clip for each stream, saved, and no step to undo', async () => {
-  await openFromHome(page, 'Written camera');
+/**
+ * Opens the project `name` saved as `id`.json with one clip of the MKV playing its own sound, and
+ * asserts it opens split by stream, saved so, with no step to undo; a reader of its body, and the body.
+ */
+async function openSplitByStream(name, id) {
+  await openFromHome(page, name);
+  const read = () => JSON.parse(readFileSync(path.join(projectsDir, `${id}.json`), 'utf8')).transcript;
   const opened = await waitFor('the streams\' clips in the project file', () => {
-    const doc = JSON.parse(readFileSync(path.join(projectsDir, 'written.json'), 'utf8')).transcript;
+    const doc = read();
     return doc.liftedClips?.length === 2 && doc;
   }, 30_000);
   assertStreamClips(opened);
   // Undo has nothing to take back: the split is part of the project as it opened.
   await waitFor('the timeline\'s Undo', () => page.evaluate(`document.querySelector('button.timelineToolButton[title="Undo"]') !== null`));
   assert.equal(await page.evaluate(`document.querySelector('button.timelineToolButton[title="Undo"]').disabled`), true, 'Undo is offered right after opening');
+  return { read, opened };
+}
+
+test('an MKV saved by another program as one stream opens with a sound clip for each stream, saved, and no step to undo', async () => {
+  await openSplitByStream('Written camera', 'written');
+});
+
+test('an MKV with two microphones that an earlier build saved as one clip playing the first, with that stream\'s words: it opens with a sound clip for each stream and no step to undo, every word still in the transcript, and the second microphone transcribed as a new part gives no word twice', async () => {
+  // The earlier build read the file's streams, left its clip playing the first and heard each word
+  // there where it is spoken.
+  const { placed } = await newProjectWith(forms.twin);
+  const camera = placed.sources.find((s) => s.audioStreamOf === undefined);
+  assert.deepEqual(camera.info.audioStreams.map((s) => s.index), [1, 2]);
+  const shift = soundShift(forms.twin, 0);
+  const length = placed.clips[0].out;
+  const words = speech.words.map((w, i) => ({ id: `c1:${i}`, text: w.text, sourceId: camera.id, sourceStart: w.start + shift, sourceEnd: w.end + shift, originClipId: 'c1' }));
+  writeProjectFile(projectsDir, {
+    id: 'earlier',
+    name: 'Earlier camera',
+    transcript: {
+      kind: 'video',
+      sources: [camera],
+      clips: [{ id: 'c1', sourceId: camera.id, in: 0, out: length, transcript: null, mask: null, trimmedGaps: [] }],
+      projectTranscript: { words, coverage: [{ sourceId: camera.id, sourceStart: 0, sourceEnd: length }] },
+      cutIds: [],
+      output: placed.output,
+    },
+  });
+  const { read, opened } = await openSplitByStream('Earlier camera', 'earlier');
+  assert.deepEqual(opened.projectTranscript.words, words);
+  // The first stream's clip plays the words: each is shown, and only the second stream is left to transcribe.
+  await showTranscriptView(page);
+  const shown = () => page.evaluate(`document.querySelectorAll('.docEditor .docWord').length`);
+  await waitFor(`the ${words.length} words shown`, async () => (await shown()) === words.length, 15_000);
+  const second = opened.sources.find((s) => s.audioStreamOf === camera.id && s.info.audioStreamIndex === 2);
+  const doc = await transcribe(read, 'Transcribe new parts (1)', (now) => now.projectTranscript.coverage?.some((c) => c.sourceId === second.id));
+  const now = doc.projectTranscript.words;
+  for (const word of words) assert.ok(now.some((w) => w.id === word.id && w.sourceStart === word.sourceStart), `"${word.text}" (${word.id}) is gone: ${JSON.stringify(now)}`);
+  for (const truth of speech.words) {
+    const over = now.filter((w) => w.text.toLowerCase().replace(/[^a-z]/g, '') === truth.text && w.sourceEnd > truth.start + shift && w.sourceStart < truth.end + shift);
+    assert.ok(over.length <= 1, `"${truth.text}" is in the transcript ${over.length} times: ${JSON.stringify(now.map((w) => [w.text, w.sourceId, w.sourceStart]))}`);
+  }
+  assert.equal(await shown(), now.length);
 });
 
 /** Asserts that each stream of the duplicated MKV plays from a clip under its picture and under the copy, `length` later. */

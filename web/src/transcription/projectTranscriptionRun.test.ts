@@ -54,6 +54,7 @@ function built(state: RunState) {
     silences: [],
     disposeAudio: async () => undefined,
     recoveryIdentity: '{}',
+    files: new Map(),
   };
   return state.built;
 }

@@ -35,7 +35,8 @@ export const LOCAL_NOT_INSTALLED = 'Local transcription is not installed. Open t
 export const PIPELINE_FAILED_TO_START = 'Transcription could not start — please try again.';
 
 export interface RunState {
-  built?: BuiltAudio & { silences: TimeRange[]; disposeAudio(): Promise<void>; recoveryIdentity: string };
+  /** `files`: the file each of the project's sources plays, by source id. */
+  built?: BuiltAudio & { silences: TimeRange[]; disposeAudio(): Promise<void>; recoveryIdentity: string; files: ReadonlyMap<string, string> };
   emptyParts: TimeRange[];
   lease?: LocalLease;
   onLocalProgress?: (progress: LocalProgress) => void;
@@ -116,6 +117,7 @@ export async function buildProjectAudioRun(state: RunState, request: BuildReques
       silences: audio.silences,
       disposeAudio: () => runner.removeFile(audio.path),
       recoveryIdentity: recoveryIdentity(request.provider, windows, request.sources, state.recoveryGeneration),
+      files: new Map(request.sources.map((s) => [s.id, s.sourcePath])),
     };
     if (signal.aborted) await state.built.disposeAudio();
     return state.built;
@@ -251,8 +253,10 @@ export function installProjectTranscriptionRun(
 ): void {
   const segments: BuiltSegment[] = state.built?.segments ?? [];
   const windows = transcribedWindows(segments, coveredAudio);
+  const files = state.built?.files;
+  const fileOf = (sourceId: string) => files?.get(sourceId);
   editor.updateAnchored((tip) => {
-    const change = installChange({ transcript: tip.transcript as ProjectTranscript | null, cuts: tip.cuts, trims: tip.trims, words, windows });
+    const change = installChange({ transcript: tip.transcript as ProjectTranscript | null, cuts: tip.cuts, trims: tip.trims, words, windows, fileOf });
     const patch = { transcript: change.transcript, cuts: change.cuts, trims: change.trims };
     if (![...tip.clips, ...tip.liftedClips].some((clip) => clip.transcript)) return patch;
     // A clip that carries words of its own (one pasted from the transcript) has them made again

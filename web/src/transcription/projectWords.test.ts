@@ -78,6 +78,35 @@ describe('stitched words of a file with several sound streams', () => {
   });
 });
 
+describe('installing a run over another sound stream of the same file', () => {
+  // The camera's two microphones, each a source of its own, and another file.
+  const files: Record<string, string> = { 'cam-audio-1': '/m/cam.mkv', 'cam-audio-2': '/m/cam.mkv', other: '/m/other.mkv' };
+  const fileOf = (sourceId: string) => files[sourceId];
+  // The first microphone's words from an earlier run, one of them cut.
+  const first = [word('m1:0', 1, 1.4, 'Hello', 'cam-audio-1'), word('m1:1', 2, 2.5, 'garden', 'cam-audio-1'), word('m1:2', 6, 6.4, 'there', 'cam-audio-1')];
+  it.each([
+    ['one voice on both microphones: the earlier words stay, none twice', [word('m2:0', 1.04, 1.45, 'hello', 'cam-audio-2'), word('m2:1', 2.02, 2.5, 'garden', 'cam-audio-2')], ['m1:0 Hello', 'm1:1 garden', 'm1:2 there']],
+    ['the second microphone saying something else meanwhile', [word('m2:0', 1.04, 1.45, 'yellow', 'cam-audio-2'), word('m2:1', 4, 4.3, 'later', 'cam-audio-2')], ['m1:0 Hello', 'm1:1 garden', 'm1:2 there', 'm2:0 yellow', 'm2:1 later']],
+    ['the same word at the same time in another file', [word('o:0', 1, 1.4, 'Hello', 'other')], ['m1:0 Hello', 'm1:1 garden', 'm1:2 there', 'o:0 Hello']],
+  ])('%s', (_, heard, kept) => {
+    const windows = [...new Set(heard.map((w) => w.sourceId))].map((sourceId) => ({ sourceId, sourceStart: 0, sourceEnd: 8 }));
+    const change = installChange({ transcript: { words: first }, cuts: ['m1:1'], trims: [], words: heard, windows, fileOf });
+    expect(change.transcript.words.map((w) => `${w.id} ${w.text}`)).toEqual(kept);
+    expect(change.cuts).toEqual(['m1:1']);
+    // The stream is transcribed: no new part is left on it.
+    expect(change.transcript.coverage).toEqual(windows);
+  });
+
+  it('lets the old words of both streams give way when both are transcribed again', () => {
+    // The run heard "hello" on both and kept the first microphone's; the old words are no hindrance.
+    const old = [...first, word('m2:0', 1.04, 1.45, 'hello', 'cam-audio-2')];
+    const heard = [word('m1:0', 1.02, 1.4, 'hello', 'cam-audio-1'), word('m1:1', 6, 6.4, 'there', 'cam-audio-1')];
+    const windows = ['cam-audio-1', 'cam-audio-2'].map((sourceId) => ({ sourceId, sourceStart: 0, sourceEnd: 8 }));
+    const change = installChange({ transcript: { words: old }, cuts: [], trims: [], words: heard, windows, fileOf });
+    expect(change.transcript.words.map((w) => `${w.id} ${w.text} ${w.sourceStart}`)).toEqual(['m1:3 hello 1.02', 'm1:4 there 6']);
+  });
+});
+
 describe('installing a run', () => {
   it('continues numbered ids after the highest old number and suffixes other ids in use', () => {
     const fresh = allocateWordIds(['c1:7', 'c1:2', 'x', 'x~2'], [word('c1:0', 0, 1), word('c1:1', 1, 2), word('x', 2, 3), word('c2:0', 3, 4)]);

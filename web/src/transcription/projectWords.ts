@@ -35,6 +35,34 @@ const SAME_WORD_SEC = 0.05;
 const MIN_PIECE = 1e-6;
 
 /**
+ * The kept words of each file, under every whole second they reach into: two microphones of one
+ * camera hear one voice, and a word one sound stream gave is kept once, as that stream gave it,
+ * when another stream of the same file gives it again at overlapping times.
+ */
+function streamWords() {
+  const bySecond = new Map<string, ProjectWord[]>();
+  const secondsOf = (file: string, word: ProjectWord) => {
+    const keys: string[] = [];
+    for (let s = Math.floor(word.sourceStart); s <= Math.floor(word.sourceEnd); s += 1) keys.push(`${file}\u0000${s}`);
+    return keys;
+  };
+  return {
+    add(file: string, word: ProjectWord) {
+      for (const at of secondsOf(file, word)) bySecond.set(at, [...(bySecond.get(at) ?? []), word]);
+    },
+    /** Another stream of `file` gave `word` already. */
+    repeats(file: string, word: ProjectWord) {
+      const spoken = word.text.toLowerCase();
+      return secondsOf(file, word).some((key) =>
+        (bySecond.get(key) ?? []).some(
+          (w) => w.sourceId !== word.sourceId && w.text.toLowerCase() === spoken && w.sourceStart < word.sourceEnd && word.sourceStart < w.sourceEnd,
+        ),
+      );
+    },
+  };
+}
+
+/**
  * The stitched words in their sources' seconds, named "<clipId>:<n>"; repeats of one heard word go:
  * one stretch heard through two clips, and a word that another sound stream of the same file gave
  * at the same time (two microphones hearing one voice), which is kept as the stream heard first gave it.
@@ -43,13 +71,7 @@ export function timelineWordsToV6(words: readonly TimelineWord[], segments: read
   const lastEnd = segments.reduce<BuiltSegment | undefined>((last, s) => (!last || s.audioEnd >= last.audioEnd ? s : last), undefined);
   const counters = new Map<string, number>();
   const buckets = new Map<string, ProjectWord[]>();
-  // The kept words of each file, under every whole second they reach into.
-  const fileSeconds = new Map<string, ProjectWord[]>();
-  const secondsOf = (file: string, word: ProjectWord) => {
-    const keys: string[] = [];
-    for (let s = Math.floor(word.sourceStart); s <= Math.floor(word.sourceEnd); s += 1) keys.push(`${file}\u0000${s}`);
-    return keys;
-  };
+  const streams = streamWords();
   const out: ProjectWord[] = [];
   for (const word of words) {
     if (typeof word.text !== 'string' || !Number.isFinite(word.start) || !Number.isFinite(word.end) || word.end < word.start) continue;
@@ -80,18 +102,10 @@ export function timelineWordsToV6(words: readonly TimelineWord[], segments: read
     );
     if (repeat) continue;
     const file = segment.sourcePath;
-    const spoken = projectWord.text.toLowerCase();
-    const otherStream =
-      file !== undefined &&
-      secondsOf(file, projectWord).some((key) =>
-        (fileSeconds.get(key) ?? []).some(
-          (w) => w.sourceId !== projectWord.sourceId && w.text.toLowerCase() === spoken && w.sourceStart < projectWord.sourceEnd && projectWord.sourceStart < w.sourceEnd,
-        ),
-      );
-    if (otherStream) continue;
+    if (file !== undefined && streams.repeats(file, projectWord)) continue;
     const key = `${projectWord.sourceId}\u0000${bucket}`;
     buckets.set(key, [...(buckets.get(key) ?? []), projectWord]);
-    if (file !== undefined) for (const at of secondsOf(file, projectWord)) fileSeconds.set(at, [...(fileSeconds.get(at) ?? []), projectWord]);
+    if (file !== undefined) streams.add(file, projectWord);
     out.push(projectWord);
   }
   return { words: out };
@@ -142,6 +156,8 @@ export interface InstallInput {
   words: readonly ProjectWord[];
   /** The source ranges the run transcribed. */
   windows: readonly CoverageRange[];
+  /** The file each source plays: the sound streams of one file share it. */
+  fileOf?: (sourceId: string) => string | undefined;
 }
 
 export interface InstallChange {
@@ -151,13 +167,28 @@ export interface InstallChange {
 }
 
 /**
- * The transcript with the transcribed windows' old words replaced by the new ones, their coverage
- * added, and each cut or trim of a replaced word moved to the new words inside that word's range.
+ * The transcript with the transcribed windows' old words replaced by the new ones (less those
+ * another sound stream of their file gave already), their coverage added, and each cut or trim of
+ * a replaced word moved to the new words inside that word's range.
  */
 export function installChange(input: InstallInput): InstallChange {
   const oldWords = input.transcript?.words ?? [];
   const oldById = new Map(oldWords.map((w) => [w.id, w]));
-  const fresh = allocateWordIds(oldById.keys(), input.words);
+  // A stream transcribed in a later run than another stream of its file brings the words that
+  // stream gave already, and they are kept as they were. The old words outside the transcribed
+  // windows stay whatever the run heard, so they are looked at before any word gives way.
+  const streams = streamWords();
+  const fileOf = input.fileOf ?? (() => undefined);
+  const runFiles = new Set(input.words.map((w) => fileOf(w.sourceId)));
+  for (const old of oldWords) {
+    const file = fileOf(old.sourceId);
+    if (file !== undefined && runFiles.has(file) && !input.windows.some((window) => overlaps(old, window))) streams.add(file, old);
+  }
+  const heard = input.words.filter((w) => {
+    const file = fileOf(w.sourceId);
+    return file === undefined || !streams.repeats(file, w);
+  });
+  const fresh = allocateWordIds(oldById.keys(), heard);
   const newOnly = fresh.filter((w) => !oldById.has(w.id));
   const inside = (old: ProjectWord) => newOnly.filter((w) => holdsMiddle(old, w));
   // An old word gives way when the run heard it again: most of it was in the transcribed audio, or
