@@ -138,9 +138,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   const [opened] = useState(props.initial);
   const [isNewProject] = useState(props.isNewProject === true);
   const [isDesktop] = useState(hasDesktopBridge);
-  // Files that an earlier build saved with their sound streams listed, each clip playing the first.
-  const [openedStreams] = useState(() => unlistedStreams(opened.sources, [], opened.sources));
-  const [extraSources, setExtraSources] = useState<ProjectSource[]>(openedStreams.companions);
+  const [extraSources, setExtraSources] = useState<ProjectSource[]>([]);
   const [removedSourceIds, setRemovedSourceIds] = useState<ReadonlySet<string>>(() => new Set());
   const [replaced, setReplaced] = useState<ReadonlyMap<string, ProjectSource>>(() => new Map());
   const [error, setError] = useState<string | null>(null);
@@ -340,8 +338,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     playhead,
     t: translateRef,
     replace: (fresh) => {
-      if (fresh.length === 0) return;
-      setReplaced((map) => new Map([...map, ...fresh.map((s) => [s.id, s] as const)]));
+      if (fresh.length > 0) setReplaced((map) => new Map([...map, ...fresh.map((s) => [s.id, s] as const)]));
+      // Files saved without a source per sound stream get them, from the facts as they are now.
       const streams = unlistedStreams(opened.sources, fresh, sourcesRef.current);
       if (streams.parents.length === 0) return;
       setExtraSources((list) => withNewSources(list, streams.companions));
@@ -354,7 +352,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   // A file without a source per sound stream gets its clips split by stream once its streams are
   // known (saved, or read again where the project's writer did not list them) and the history is
   // there, as when it is placed; the split completes the project as opened, so it is no step to undo.
-  const [streamParents, setStreamParents] = useState<readonly string[]>(openedStreams.parents);
+  const [streamParents, setStreamParents] = useState<readonly string[]>(NO_IDS);
   useEffect(() => {
     if (!historyReady || streamParents.length === 0) return;
     const parents = new Set(streamParents);
