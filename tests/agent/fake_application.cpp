@@ -1,6 +1,7 @@
 #include "fake_application.h"
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -99,6 +100,11 @@ void FakeApplication::set_claiming(bool claiming) {
   claiming_ = claiming;
 }
 
+void FakeApplication::set_frozen(bool frozen) {
+  const std::lock_guard lock(mutex_);
+  frozen_ = frozen;
+}
+
 void FakeApplication::set_responder(Responder responder) {
   const std::lock_guard lock(mutex_);
   responder_ = std::move(responder);
@@ -135,6 +141,7 @@ std::optional<FakeApplication::Claimed> FakeApplication::wait_for_claim(
 
 void FakeApplication::write_presence() {
   const std::lock_guard lock(mutex_);
+  if (frozen_) return;
   if (running_) {
     write_file_atomically(folder_ / "app-presence.json", presence_record().dump());
   }
@@ -184,7 +191,7 @@ void FakeApplication::run() {
     std::vector<std::string> keys;
     {
       const std::lock_guard lock(mutex_);
-      if (claiming_) {
+      if (claiming_ && !frozen_) {
         if (running_) keys.push_back("_app");
         if (open_project_) keys.push_back(*open_project_);
       }
@@ -207,6 +214,14 @@ std::optional<os::ProcessIdentity> SleepingProcess::identity() const {
 
 void SleepingProcess::kill() const {
   os::kill_process(child_.pid);
+}
+
+void SleepingProcess::stop() const {
+  ::kill(static_cast<pid_t>(child_.pid), SIGSTOP);
+}
+
+void SleepingProcess::resume() const {
+  ::kill(static_cast<pid_t>(child_.pid), SIGCONT);
 }
 
 }  // namespace lq::test

@@ -47,6 +47,9 @@ class FakeApplication {
   void set_process(std::optional<os::ProcessIdentity> process);
   // While false, published requests are left where they are.
   void set_claiming(bool claiming);
+  // While true, as a stopped application, it neither claims requests nor rewrites its presence
+  // records, which go stale where they are.
+  void set_frozen(bool frozen);
   void set_responder(Responder responder);
   // Run once each answer is in place, with its request, as an application that crashes right after
   // answering.
@@ -81,6 +84,7 @@ class FakeApplication {
   std::optional<std::string> open_project_;
   std::optional<os::ProcessIdentity> process_;
   bool claiming_ = true;
+  bool frozen_ = false;
   Responder responder_;
   std::function<void(const Json&)> after_answer_;
   std::vector<Claimed> claimed_;
@@ -101,6 +105,9 @@ class SleepingProcess {
   // Killed but not reaped: its id stays taken, as an ended application's may until its parent
   // looks.
   void kill() const;
+  // Held still (SIGSTOP) and let go again (SIGCONT), as a frozen application.
+  void stop() const;
+  void resume() const;
 
  private:
   os::JobChild child_;

@@ -11,7 +11,11 @@
 // stopped with a request waiting and then killed, and one its user closes while it carries out a
 // request: each answer comes at once, and the application started again takes the next request.
 // Then an application killed between answering open_project and showing the project: the answer
-// says it closed while opening the project, not that the editor is still loading.
+// says it closed while opening the project, not that the editor is still loading. Then an
+// application held still (SIGSTOP) for longer than its presence lasts, once idle and once while it
+// measures a clip: the answers say it is not responding, not that it closed, and once let go it
+// answers again. Last, a user who took over before the application crashed: the pause it left no
+// longer holds, and calls hear that Lumenquill is not running.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -20,7 +24,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
-import { projectFolders, sleep, startDesktop, waitFor, within, writeProjectFile } from './desktop.mjs';
+import { press, projectFolders, sleep, startDesktop, waitFor, within, writeProjectFile } from './desktop.mjs';
 
 const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
 const { Client } = await import(pathToFileURL(path.join(sdk, 'client/index.js')).href);
@@ -33,6 +37,17 @@ const CLOSED_WHILE_OPENING = 'Lumenquill closed while opening the project, which
 const CLOSED_BEFORE_ANSWERING =
   'Lumenquill closed before it answered; it may have made part of the change or none of it. Once it is open again, check the ' +
   'result (get_timeline, get_transcript or the matching status tool) before retrying, so the same edit is not made twice.';
+
+const NOT_RESPONDING =
+  'Lumenquill is open but not responding, so the request was not sent and nothing changed. Ask the user to check Lumenquill (it may be busy or frozen), then retry.';
+const NOT_RESPONDING_BEFORE_TAKING =
+  'Lumenquill is open but stopped responding before it picked up the request, so nothing changed. Ask the user to check Lumenquill (it may be busy or frozen), then retry.';
+const NOT_RESPONDING_BEFORE_ANSWERING =
+  'Lumenquill took the request but stopped responding before it answered; it is still open and may have made part of the change or none of it. Once it ' +
+  'responds again, check the result (get_timeline, get_transcript or the matching status tool) before retrying, so the same edit is not made twice.';
+const PAUSE_TEXT =
+  "The user took over Lumenquill. Stop now: make no more Lumenquill tool calls this turn. Tell the user you are paused and wait until they say to continue (they press Resume AI in Lumenquill's activity snackbar first). " +
+  'Nothing from this refused call was done. A previously accepted step may have finished during takeover; check its result before repeating it.';
 
 const PROJECTS = [
   { id: 'keep', name: 'Keep me' },
@@ -357,6 +372,108 @@ test('an application that crashes after answering open_project, before its edito
     assert.equal(opened.editorReady, false);
     assert.equal(opened.note, CLOSED_WHILE_OPENING);
     assert.equal(text(await call('app_status')), NOT_RUNNING);
+  } finally {
+    await client.close();
+  }
+});
+
+/** Whether the application's and its editor's presence are fresh again, as the tool server judges them. */
+const presenceFresh = () =>
+  ['app-presence.json', 'editor-presence.json'].every((name) => {
+    try {
+      return Date.now() - JSON.parse(readFileSync(path.join(bridge, name), 'utf8')).lastSeenMs < 5_000;
+    } catch {
+      return false;
+    }
+  });
+
+test('an application frozen past its presence is reported not responding, not closed, and answers again once it goes on', async () => {
+  await startApp();
+  const { client } = await connectServer();
+  const call = (name, args = {}) => client.callTool({ name, arguments: args }, undefined, { timeout: 400_000 });
+  let frozen = false;
+  try {
+    const opened = await call('open_project', { projectId: 'long' });
+    assert.notEqual(opened.isError, true, text(opened));
+    assert.equal(json(opened).editorReady, true, text(opened));
+
+    // Held still while idle: the request is never taken, and it is taken back. Its 30 s outlast
+    // the presence (at most 10 s old, and then 10 s away); a call with less time is answered at its
+    // deadline that nothing was picked up.
+    process.kill(-app.child.pid, 'SIGSTOP');
+    frozen = true;
+    const since = Date.now();
+    const untaken = await call('get_caption_sources', { projectId: 'long' });
+    assert.equal(text(untaken), NOT_RESPONDING_BEFORE_TAKING, `after ${Date.now() - since} ms`);
+    assert.equal(app.child.exitCode, null);
+    // Later calls hear the same at once, a project's too, and nothing is sent.
+    assert.equal(text(await call('app_status')), NOT_RESPONDING);
+    assert.equal(text(await call('get_timeline', { projectId: 'long' })), NOT_RESPONDING);
+    assert.deepEqual(readdirSync(bridge).filter((name) => name.includes('agent-request')), []);
+    process.kill(-app.child.pid, 'SIGCONT');
+    frozen = false;
+    await waitFor('the presence fresh again', presenceFresh, 15_000, 50);
+    const status = await call('app_status');
+    assert.notEqual(status.isError, true, text(status));
+    const timeline = await call('get_timeline', { projectId: 'long' });
+    assert.notEqual(timeline.isError, true, text(timeline));
+
+    // Held still while ffmpeg measures the clip for a request it took; let go, it finishes it.
+    const measuring = call('normalize_clip_audio', { projectId: 'long', clipId: 'c1', mode: 'loudness', target: -20 });
+    await waitFor('the measurement under way', () => {
+      try {
+        return execFileSync('pgrep', ['-P', String(app.child.pid), '-x', 'ffmpeg'], { encoding: 'utf8' }).trim() !== '' || undefined;
+      } catch {
+        return undefined;
+      }
+    }, 30_000, 50);
+    process.kill(-app.child.pid, 'SIGSTOP');
+    frozen = true;
+    const taken = await measuring;
+    assert.equal(text(taken), NOT_RESPONDING_BEFORE_ANSWERING);
+    assert.equal(app.child.exitCode, null);
+    process.kill(-app.child.pid, 'SIGCONT');
+    frozen = false;
+    await waitFor('the presence fresh again', presenceFresh, 15_000, 50);
+    const again = await call('app_status');
+    assert.notEqual(again.isError, true, text(again));
+    // The measurement it took goes on to its end: the gain for -20 LUFS (the case before set the
+    // one for -16) lands in the project file. The clip's loudness is -0.691 + 10·log10(2/128) LUFS.
+    const volume = 100 * 10 ** ((-20 - (-0.691 + 10 * Math.log10(2 / 128))) / 20);
+    const saved = await waitFor('the new gain in the project file', () => {
+      const clip = JSON.parse(readFileSync(path.join(projectsDir, 'long.json'), 'utf8')).transcript.clips[0];
+      return clip.volume < 100 && clip.volume;
+    }, 120_000, 250);
+    assert.ok(Math.abs(saved - volume) < 3, `volume ${saved} % for ${volume} %`);
+  } finally {
+    // A stopped application left behind holds every later case, and the desktop's end.
+    if (frozen) process.kill(-app.child.pid, 'SIGCONT');
+    await client.close();
+  }
+});
+
+test('a user who took over before the application crashed: the pause it left no longer holds and calls hear that Lumenquill is not running', async () => {
+  const { client } = await connectServer();
+  const call = (name, args = {}) => client.callTool({ name, arguments: args }, undefined, { timeout: 120_000 });
+  try {
+    // The assistant's turn under way puts the card with its Take over button on the window.
+    await call('record_turn_state', { sessionId: 'crash', state: 'working' });
+    await press(page, 'the Take over button', 'aside.agentStatus button', 'Take over');
+    const pauseFile = path.join(bridge, 'agent-paused.json');
+    await waitFor('the pause file', () => existsSync(pauseFile));
+    const pause = JSON.parse(readFileSync(pauseFile, 'utf8'));
+    assert.equal(pause.processId, app.child.pid, JSON.stringify(pause));
+    assert.equal(text(await call('app_status')), PAUSE_TEXT);
+
+    await killApp();
+    assert.ok(existsSync(pauseFile), 'the crash took the pause file away');
+    assert.equal(text(await call('app_status')), NOT_RUNNING);
+    assert.equal(text(await call('get_timeline', { projectId: 'keep' })),
+      'Open the project "Keep me" in Lumenquill first. This tool works through the open editor, and the project is not open there.');
+
+    await startApp();
+    await waitFor('the application started again to answer', async () => (await call('app_status')).isError !== true, 30_000, 500);
+    assert.equal(existsSync(pauseFile), false);
   } finally {
     await client.close();
   }

@@ -101,24 +101,8 @@ std::optional<std::string> read_bridge_file(const fs::path& path, std::size_t ma
   return std::move(file.bytes);
 }
 
-// The application process a record names; none for a record of an older application that names
-// none.
-std::optional<os::ProcessIdentity> presence_process(const Json& record) {
-  const Json& id = json_member(record, kPresenceProcessId);
-  const Json& start = json_member(record, kPresenceProcessStart);
-  const Json& space = json_member(record, kPresenceProcessSpace);
-  if (!id.is_number_unsigned() || !start.is_number_unsigned() || !space.is_number_unsigned()) {
-    return std::nullopt;
-  }
-  const auto pid = id.get<std::uint64_t>();
-  if (pid > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  return os::ProcessIdentity{.id = static_cast<std::uint32_t>(pid),
-                             .start = start.get<std::uint64_t>(),
-                             .id_space = space.get<std::uint64_t>()};
-}
-
-// A fresh record, whether or not the process it names still runs.
-std::optional<Json> read_fresh_record(std::string_view file) {
+// A record of the bridge folder, fresh or not.
+std::optional<Json> read_record(std::string_view file) {
   const auto data = app_data_dir();
   if (!data) return std::nullopt;
   const fs::path folder = data.value() / kBridgeFolder;
@@ -127,7 +111,12 @@ std::optional<Json> read_fresh_record(std::string_view file) {
   if (!facts.ok() || !facts.directory || !facts.own) return std::nullopt;
   const auto bytes = read_bridge_file(folder / file, kMaxPresenceBytes);
   if (!bytes) return std::nullopt;
-  auto record = read_json(*bytes);
+  return read_json(*bytes);
+}
+
+// A fresh record, whether or not the process it names still runs.
+std::optional<Json> read_fresh_record(std::string_view file) {
+  auto record = read_record(file);
   if (!record || !presence_is_fresh(*record, now_unix_ms())) return std::nullopt;
   return record;
 }
@@ -135,8 +124,12 @@ std::optional<Json> read_fresh_record(std::string_view file) {
 std::optional<Json> read_presence(std::string_view file) {
   auto record = read_fresh_record(file);
   // A killed application leaves a record that looks fresh for up to 10 s more.
-  if (record && application_has_ended(presence_process(*record))) return std::nullopt;
+  if (record && application_has_ended(named_process(*record))) return std::nullopt;
   return record;
+}
+
+bool still_runs(const std::optional<os::ProcessIdentity>& process) {
+  return process && os::process_state(*process) == os::ProcessState::running;
 }
 
 // The request file under a private name when it still held this request (it was never taken); the
@@ -215,7 +208,7 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
   // Waiting out the whole deadline for an application that has gone held the assistant, and every
   // call after it, for up to minutes, and then told it the application might still be working.
   Clock::time_point last_seen = Clock::now();
-  bool app_gone = false;
+  enum class Silence { none, closed, not_responding } silence = Silence::none;
   while (Clock::now() < deadline && pending_signal == 0) {
     // The poll interval stays as the fallback where the folder cannot be watched.
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
@@ -231,13 +224,15 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
     if (!file.ok()) {
       // Once that process has ended nothing will answer; a live one keeps the whole deadline.
       if (application_has_ended(taker)) {
-        app_gone = true;
+        silence = Silence::closed;
         break;
       }
       if (app_is_running() || editor_project_id()) {
         last_seen = Clock::now();
       } else if (Clock::now() - last_seen >= kAppGoneAfter) {
-        app_gone = true;
+        // A frozen application keeps no presence either, but it has not closed: telling the
+        // assistant it had sent the user to open an application already open.
+        silence = still_runs(taker) ? Silence::not_responding : Silence::closed;
         break;
       }
       continue;
@@ -263,9 +258,13 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
   }
-  if (app_gone) {
-    return Failure{std::string(outcome == kRequestNotTaken ? kAppClosedBeforeTaking
-                                                           : kAppClosedBeforeAnswering)};
+  const bool taken = outcome != kRequestNotTaken;
+  if (silence == Silence::closed) {
+    return Failure{std::string(taken ? kAppClosedBeforeAnswering : kAppClosedBeforeTaking)};
+  }
+  if (silence == Silence::not_responding) {
+    return Failure{
+        std::string(taken ? kAppNotRespondingBeforeAnswering : kAppNotRespondingBeforeTaking)};
   }
   return Failure{std::string(outcome)};
 }
@@ -289,13 +288,32 @@ std::optional<std::string> foreign_bridge_refusal() {
 
 }  // namespace
 
+std::optional<os::ProcessIdentity> named_process(const Json& record) {
+  const Json& id = json_member(record, kPresenceProcessId);
+  const Json& start = json_member(record, kPresenceProcessStart);
+  const Json& space = json_member(record, kPresenceProcessSpace);
+  if (!id.is_number_unsigned() || !start.is_number_unsigned() || !space.is_number_unsigned()) {
+    return std::nullopt;
+  }
+  const auto pid = id.get<std::uint64_t>();
+  if (pid > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return os::ProcessIdentity{.id = static_cast<std::uint32_t>(pid),
+                             .start = start.get<std::uint64_t>(),
+                             .id_space = space.get<std::uint64_t>()};
+}
+
 std::optional<os::ProcessIdentity> present_application() {
   for (const std::string_view file : {kAppPresenceFile, kEditorPresenceFile}) {
     if (const auto record = read_fresh_record(file)) {
-      if (auto process = presence_process(*record)) return process;
+      if (auto process = named_process(*record)) return process;
     }
   }
   return std::nullopt;
+}
+
+bool app_is_unresponsive() {
+  const auto record = read_record(kAppPresenceFile);
+  return record && !presence_is_fresh(*record, now_unix_ms()) && still_runs(named_process(*record));
 }
 
 bool application_has_ended(const std::optional<os::ProcessIdentity>& application) {
@@ -391,14 +409,20 @@ std::optional<std::string> require_open_project(std::string_view project_id) {
 
 Result<Json> send_app_request(Json command, std::uint64_t deadline_seconds) {
   if (auto refusal = foreign_bridge_refusal()) return Failure{std::move(*refusal)};
-  if (!app_is_running()) return Failure{std::string(kAppNotRunning)};
+  if (!app_is_running()) {
+    return Failure{std::string(app_is_unresponsive() ? kAppNotResponding : kAppNotRunning)};
+  }
   return bridge_request(kAppRequestKey, std::nullopt, std::move(command), deadline_seconds);
 }
 
 Result<Json> send_editor_command(std::string_view project_id, Json command,
                                  std::uint64_t deadline_seconds) {
   if (auto refusal = foreign_bridge_refusal()) return Failure{std::move(*refusal)};
-  if (auto refusal = require_open_project(project_id)) return Failure{std::move(*refusal)};
+  if (auto refusal = require_open_project(project_id)) {
+    // A frozen editor no longer names its project, though it is still open there.
+    if (app_is_unresponsive()) return Failure{std::string(kAppNotResponding)};
+    return Failure{std::move(*refusal)};
+  }
   const std::string id(project_id);
   if (auto revision = revision_cache().find(id); revision && command.is_object()) {
     command["basedOnRevision"] = std::move(*revision);

@@ -8,7 +8,9 @@
 // replaced. The application takes a request by renaming it away; a request still under the
 // published name at the deadline was never taken and is withdrawn. Results carry the request id,
 // so a result meant for another request (or another process) is left where it is. A request stops
-// waiting as soon as the application process that was present when it went out has ended.
+// waiting as soon as the application process that was present when it went out has ended, or once
+// the application's presence has stayed away a while (then it is reported closed, or not
+// responding while that process still runs).
 //
 // Every operation runs on the main thread and blocks until it ends. The per-project revision cache
 // is process-wide behind its own mutex, held only for one lookup or one store.
@@ -51,6 +53,19 @@ inline constexpr std::string_view kAppClosedBeforeAnswering =
 inline constexpr std::string_view kAppClosedWhileOpening =
     "Lumenquill closed while opening the project, which is saved. Ask the user to open the "
     "Lumenquill app, then open it with open_project; do not make it again.";
+// An application whose process runs but whose presence has lapsed is frozen or stuck in a long
+// task, not closed: it may still come back and carry out what it took.
+inline constexpr std::string_view kAppNotResponding =
+    "Lumenquill is open but not responding, so the request was not sent and nothing changed. Ask "
+    "the user to check Lumenquill (it may be busy or frozen), then retry.";
+inline constexpr std::string_view kAppNotRespondingBeforeTaking =
+    "Lumenquill is open but stopped responding before it picked up the request, so nothing "
+    "changed. Ask the user to check Lumenquill (it may be busy or frozen), then retry.";
+inline constexpr std::string_view kAppNotRespondingBeforeAnswering =
+    "Lumenquill took the request but stopped responding before it answered; it is still open and "
+    "may have made part of the change or none of it. Once it responds again, check the result "
+    "(get_timeline, get_transcript or the matching status tool) before retrying, so the same edit "
+    "is not made twice.";
 inline constexpr std::string_view kRequestNotAnswered =
     "Lumenquill took the request but has not answered yet; it may still be working on it. Check "
     "the result (get_timeline, get_transcript or the matching status tool) before retrying, so the "
@@ -83,6 +98,14 @@ bool app_is_running();
 // when the record is missing, stale, or names no string.
 std::optional<std::string> editor_project_id();
 
+// True when "app-presence.json" is there but stale while the process it names still runs: the
+// application has stopped keeping its presence without having ended.
+bool app_is_unresponsive();
+
+// The process a presence record (or the pause file) names by "processId", "processStart" and
+// "processSpace"; none when it names none, as an older application wrote them.
+std::optional<os::ProcessIdentity> named_process(const Json& record);
+
 // The application process present now, as the presence records name it (the application's, else
 // the editor's), one that has just ended included; none when they name none (an older application).
 // Whoever waits on the application stops once it has ended: nothing will answer then.
@@ -109,11 +132,13 @@ std::optional<std::string> wait_for_opened_project(std::string_view project_id,
 std::optional<std::string> require_open_project(std::string_view project_id);
 
 // An application-wide command: refused with kAppNotRunning (nothing written) unless the
-// application's presence is fresh. The whole result object when the application answered "ok":
-// true; else the bridge's or the application's sentence.
+// application's presence is fresh, or with kAppNotResponding when its process runs regardless. The
+// whole result object when the application answered "ok": true; else the bridge's or the
+// application's sentence.
 Result<Json> send_app_request(Json command, std::uint64_t deadline_seconds);
 
-// A command on the project the editor shows: refused unless it shows it; carries the revision the
+// A command on the project the editor shows: refused unless it shows it (with kAppNotResponding
+// when the application has stopped responding); carries the revision the
 // last answer on this project gave as "basedOnRevision"; a string "revision" in the answer replaces
 // the cached one.
 Result<Json> send_editor_command(std::string_view project_id, Json command,

@@ -33,6 +33,8 @@ constexpr std::size_t kClientNameChars = 80;
 constexpr std::size_t kClientVersionChars = 40;
 constexpr std::size_t kToolNameChars = 80;
 constexpr std::size_t kMaxTextChars = 1024;
+// The pause file is one small object; a bigger one is not read, and pauses as any entry does.
+constexpr std::size_t kMaxPauseBytes = 64u << 10;
 
 // Tools that start on other footage or another project, so the old folder and file no longer hold.
 constexpr std::string_view kFootageResetTools[] = {"open_project", "import_folder",
@@ -108,11 +110,18 @@ std::optional<std::string> bounded_text(const Json& value) {
 bool is_paused() {
   const auto folder = app_data_dir();
   if (!folder) return false;
+  const auto path = folder.value() / kBridgeFolder / kPauseFile;
   std::error_code ec;
-  // Any entry of that name counts, whatever it holds.
-  const auto status =
-      std::filesystem::symlink_status(folder.value() / kBridgeFolder / kPauseFile, ec);
-  return !ec && status.type() != std::filesystem::file_type::not_found;
+  // Any entry of that name counts, whatever it holds,
+  const auto status = std::filesystem::symlink_status(path, ec);
+  if (ec || status.type() == std::filesystem::file_type::not_found) return false;
+  // unless it names the application process that took over and that process has ended: a crash
+  // leaves the file behind, and until the next start removed it every call was refused.
+  const FileRead file =
+      os::read_regular_file(path, kMaxPauseBytes, os::Links::no_follow, os::Owner::self);
+  if (!file.ok()) return true;
+  const auto record = read_json(file.bytes);
+  return !record || !application_has_ended(named_process(*record));
 }
 
 std::unique_ptr<AssistantSession> AssistantSession::open(const Json& message) {

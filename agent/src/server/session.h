@@ -53,6 +53,8 @@ std::optional<std::string> write_session_lease(const std::filesystem::path& path
 std::optional<std::string> bounded_text(const Json& value);
 
 // True when "agent-paused.json" exists in "visual-agent" of the data folder: the user took over.
+// A pause file that names the application process which wrote it no longer holds once that
+// process has ended.
 bool is_paused();
 
 class AssistantSession {

@@ -422,6 +422,69 @@ TEST_F(EditorBridge, AnApplicationThatClosesWhileARequestWaitsIsReportedGoneLong
   EXPECT_EQ(app_.file_names(), std::vector<std::string>{});
 }
 
+// A stopped application keeps its process but no presence: once its records have stayed stale a
+// while it is reported not responding, never closed, and answers again once it is let go.
+TEST_F(EditorBridge, AnApplicationThatStopsRespondingIsReportedSoAndAnswersOnceItResumes) {
+  struct Case {
+    const char* what;
+    bool claiming;
+    std::string_view error;
+  };
+  for (const Case& c : {Case{"taken", true, agent::kAppNotRespondingBeforeAnswering},
+                        Case{"never taken", false, agent::kAppNotRespondingBeforeTaking}}) {
+    const SleepingProcess application;
+    const auto process = application.identity();
+    ASSERT_TRUE(process) << c.what;
+    app_.set_process(process);
+    app_.set_running(true);
+    app_.set_open_project("p-frozen");
+    app_.set_claiming(c.claiming);
+    app_.set_responder([](const Json&) -> std::optional<Json> { return std::nullopt; });
+    const std::size_t seen = app_.claimed().size();
+    auto answer = std::async(std::launch::async, [] {
+      return agent::send_app_request(Json{{"command", "app_status"}}, 120);
+    });
+    ASSERT_TRUE(request_arrived(c.claiming, seen)) << c.what;
+    application.stop();
+    app_.set_frozen(true);
+    // Its last records, as old as a stopped application's are once they have lapsed.
+    Json stale{{"lastSeenMs", now_ms() - 11'000},
+               {"processId", process->id},
+               {"processStart", process->start},
+               {"processSpace", process->id_space}};
+    write_presence("app-presence.json", stale.dump());
+    stale["projectId"] = "p-frozen";
+    write_presence("editor-presence.json", stale.dump());
+
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready) << c.what;
+    const auto result = answer.get();
+    ASSERT_FALSE(result) << c.what;
+    EXPECT_EQ(result.error(), c.error) << c.what;
+    // Later calls are told the same at once, and nothing is sent to it.
+    const auto app_call = agent::send_app_request(Json{{"command", "app_status"}}, 30);
+    ASSERT_FALSE(app_call) << c.what;
+    EXPECT_EQ(app_call.error(), agent::kAppNotResponding) << c.what;
+    const auto editor_call =
+        agent::send_editor_command("p-frozen", Json{{"command", "get_timeline"}}, 30);
+    ASSERT_FALSE(editor_call) << c.what;
+    EXPECT_EQ(editor_call.error(), agent::kAppNotResponding) << c.what;
+    EXPECT_EQ(app_.file_names(),
+              (std::vector<std::string>{"app-presence.json", "editor-presence.json"}))
+        << c.what;
+
+    application.resume();
+    app_.set_claiming(true);
+    app_.set_responder([](const Json&) -> std::optional<Json> { return FakeApplication::ok(); });
+    app_.set_frozen(false);
+    for (int tries = 0; tries < 100 && !agent::app_is_running(); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(agent::send_app_request(Json{{"command", "app_status"}}, 30)) << c.what;
+    EXPECT_TRUE(agent::send_editor_command("p-frozen", Json{{"command", "get_timeline"}}, 30))
+        << c.what;
+  }
+}
+
 TEST_F(EditorBridge, AForeignResultUnderTheNameIsLeftAlone) {
   app_.set_running(true);
   const Json foreign{{"ok", true}, {"requestId", "someone-else"}};

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "agent_client.h"
+#include "bridge/editor_bridge.h"
+#include "fake_application.h"
+#include "os/process.h"
 #include "temp_dir.h"
 
 namespace lq::test {
@@ -157,6 +160,53 @@ TEST_F(Session, APauseFileRefusesToolCallsButTurnStatesStillAnswer) {
     EXPECT_EQ(turn(agent, {{"sessionId", "A"}, {"state", "working"}}),
               (Json{{"content", {{{"text", "{}"}, {"type", "text"}}}}}));
     EXPECT_TRUE(lease().contains("turnActiveUntilMs"));
+  }
+}
+
+// A crash leaves the take-over's pause file behind; one that names the application process that
+// wrote it holds only while that process runs, and once it has ended calls are answered as for a
+// closed application.
+TEST_F(Session, APauseFileNamingAnEndedApplicationNoLongerRefuses) {
+  const SleepingProcess running;
+  const SleepingProcess crashed;
+  const auto alive = running.identity();
+  const auto gone = crashed.identity();
+  ASSERT_TRUE(alive && gone);
+  crashed.kill();
+  os::ProcessIdentity reused = *alive;
+  reused.start += 1;
+  os::ProcessIdentity elsewhere = *gone;
+  elsewhere.id_space += 1;
+  const auto named = [](const os::ProcessIdentity& process) {
+    return Json{{"pausedAtMs", 1},
+                {"processId", process.id},
+                {"processStart", process.start},
+                {"processSpace", process.id_space}};
+  };
+  struct Case {
+    const char* what;
+    os::ProcessIdentity owner;
+    bool paused;
+  };
+  for (const Case& c : {Case{"a running owner", *alive, true},
+                        Case{"an owner of another namespace", elsewhere, true},
+                        Case{"an ended owner", *gone, false},
+                        Case{"its owner's id taken by a later process", reused, false}}) {
+    SCOPED_TRACE(c.what);
+    pause(named(c.owner).dump());
+    // The presence the crashed application left looks fresh, but names it too.
+    Json presence = named(*gone);
+    presence.erase("pausedAtMs");
+    presence["lastSeenMs"] = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    std::ofstream(data_.path() / "visual-agent" / "app-presence.json") << presence.dump();
+    AgentClient agent(data_.path());
+    agent.initialize({{"name", "claude"}});
+    const Json answer = agent.call("app_status", Json::object());
+    const std::string text =
+        c.paused ? std::string(agent::kPauseText) : std::string(agent::kAppNotRunning);
+    EXPECT_EQ(answer, (Json{{"content", {{{"text", text}, {"type", "text"}}}}, {"isError", true}}));
   }
 }
 

@@ -86,7 +86,7 @@ describe('presence records', () => {
   const folder = '/data/app/visual-agent';
   const process = { processId: 4242, processStart: 987654, processSpace: 4026531836 };
 
-  it('name the application process the core gives, asked once, and still go out while the core cannot say', async () => {
+  it('and the pause file name the application process the core gives, asked once, and still go out while the core cannot say', async () => {
     const memory = installMemoryFs();
     memory.core.handle('path:join', ({ paths }) => (paths as string[]).join('/'));
     memory.core.handle('agent_bridge_folder', () => folder);
@@ -105,6 +105,9 @@ describe('presence records', () => {
     expect(record('app-presence.json')).toEqual({ ...process, lastSeenMs: expect.any(Number) });
     await writeEditorPresence('p1');
     expect(record('editor-presence.json')).toEqual({ projectId: 'p1', ...process, lastSeenMs: expect.any(Number) });
+    // A take-over names its owner too, so a tool server lets go of it once that process has gone.
+    await setAgentPaused(true);
+    expect(record('agent-paused.json')).toEqual({ ...process, pausedAtMs: expect.any(Number) });
     expect(asked).toBe(2);
   });
 });

@@ -267,8 +267,13 @@ export async function clearEditorPresence(projectId: string): Promise<void> {
   if (named === projectId) await remove(path);
 }
 
-/** Taking over writes the pause file in place; resuming removes it. */
+/**
+ * Taking over writes the pause file in place; resuming removes it. It names this process as the
+ * presence records do, so a tool server stops honouring a pause left behind by a crash.
+ */
 export async function setAgentPaused(paused: boolean): Promise<void> {
-  if (paused) await writeTextFile(await bridgePath(PAUSE_FILE), JSON.stringify({ pausedAtMs: Date.now() }));
-  else await removeIfPresent(PAUSE_FILE);
+  if (paused) {
+    const path = await bridgePath(PAUSE_FILE);
+    await writeTextFile(path, JSON.stringify({ ...(await presenceProcess()), pausedAtMs: Date.now() }));
+  } else await removeIfPresent(PAUSE_FILE);
 }
