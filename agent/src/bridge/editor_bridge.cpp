@@ -397,6 +397,8 @@ std::optional<std::string> wait_for_opened_project(std::string_view project_id,
 
 std::optional<std::string> require_open_project(std::string_view project_id) {
   if (editor_project_id() == project_id) return std::nullopt;
+  // A frozen editor no longer names its project, though it may well be open there.
+  if (app_is_unresponsive()) return std::string(kAppNotResponding);
   std::string name(project_id);
   if (const auto project = load_project(project_id)) {
     const Json& saved = json_member(project.value(), "name");
@@ -418,11 +420,7 @@ Result<Json> send_app_request(Json command, std::uint64_t deadline_seconds) {
 Result<Json> send_editor_command(std::string_view project_id, Json command,
                                  std::uint64_t deadline_seconds) {
   if (auto refusal = foreign_bridge_refusal()) return Failure{std::move(*refusal)};
-  if (auto refusal = require_open_project(project_id)) {
-    // A frozen editor no longer names its project, though it is still open there.
-    if (app_is_unresponsive()) return Failure{std::string(kAppNotResponding)};
-    return Failure{std::move(*refusal)};
-  }
+  if (auto refusal = require_open_project(project_id)) return Failure{std::move(*refusal)};
   const std::string id(project_id);
   if (auto revision = revision_cache().find(id); revision && command.is_object()) {
     command["basedOnRevision"] = std::move(*revision);

@@ -128,7 +128,8 @@ std::optional<std::string> wait_for_opened_project(std::string_view project_id,
                                                    std::string_view still_loading);
 
 // None when the editor shows the project; else the sentence asking the user to open it there,
-// naming the project by its saved "name" (its id when the file cannot be loaded).
+// naming the project by its saved "name" (its id when the file cannot be loaded), or
+// kAppNotResponding when the application has stopped responding.
 std::optional<std::string> require_open_project(std::string_view project_id);
 
 // An application-wide command: refused with kAppNotRunning (nothing written) unless the
@@ -137,8 +138,7 @@ std::optional<std::string> require_open_project(std::string_view project_id);
 // application's sentence.
 Result<Json> send_app_request(Json command, std::uint64_t deadline_seconds);
 
-// A command on the project the editor shows: refused unless it shows it (with kAppNotResponding
-// when the application has stopped responding); carries the revision the
+// A command on the project the editor shows: refused unless it shows it; carries the revision the
 // last answer on this project gave as "basedOnRevision"; a string "revision" in the answer replaces
 // the cached one.
 Result<Json> send_editor_command(std::string_view project_id, Json command,
