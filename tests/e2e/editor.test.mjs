@@ -10,13 +10,16 @@
 // drawn from the grid's empty area selects the cards it touches, and the selection bar adds them.
 // A project whose main file has gone says so as it opens, slides a long missing name sideways, and
 // the card's Locate file chip relinks the file, refusing one of another length, and takes down the
-// notices that no longer hold. A project's second file rewritten between sessions shows its new
+// notices that no longer hold. A footage folder moved between sessions, with a two-microphone
+// camera file renamed in it, is reconnected by locating that one file: the folder's other file is
+// found, the camera's per-microphone sound comes along, and the count is of the files the user sees.
+// A project's second file rewritten between sessions shows its new
 // length as the project opens; cut short, it is named in a notice whose Retry reads it again, and
 // until then the preview plays neither from Play, Space nor the assistant; a relink verifies it too.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -575,6 +578,67 @@ test('a project whose main file has gone says so as it opens', async () => {
   await locate('s2', longMoved);
   await waitFor('the second file relinked', () => sourcePath('s2') === longMoved, 20_000);
   await waitFor('the refusal taken down', async () => (await shownNotice()) === null, 5_000);
+});
+
+test('a moved footage folder is reconnected by locating one file, a renamed two-microphone file with its sound', async () => {
+  const shoot = path.join(mediaDir, 'shoot');
+  mkdirSync(shoot, { recursive: true });
+  const camera = path.join(shoot, 'camera.mp4');
+  const plain = path.join(mediaDir, 'plain.mp4');
+  makeTestVideo(plain, 2);
+  execFileSync('ffmpeg', ['-v', 'error', '-i', plain, '-map', '0:v', '-map', '0:a', '-map', '0:a', '-c', 'copy', camera]);
+  renameSync(plain, path.join(shoot, 'wide.mp4'));
+
+  // A new project of both files, placed on the timeline from their cards.
+  if (await page.evaluate(`document.querySelector('.lq-home-header') === null`)) {
+    await press('Home', '.lq-activity-left .lq-activity-button[title="Exit to Projects"]');
+  }
+  const before = new Set(readdirSync(projectsDir));
+  await press('New project', 'button[data-action="new-project"]');
+  await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
+  const id = path.basename(await waitFor('the new project file', () => readdirSync(projectsDir).find((n) => n.endsWith('.json') && !before.has(n))), '.json');
+  const sources = () => readProject(id).transcript.sources ?? [];
+  for (const file of [camera, path.join(shoot, 'wide.mp4')]) {
+    await press('Add media', 'button.lq-media-add', 'Add media');
+    await answerFileDialog(desktop, app, file);
+    const added = await waitFor('the file in the project', () => sources().find((s) => s.sourcePath === file)?.id, 20_000);
+    await press('the card\'s "+"', `.lq-media-card[data-pool-id="${added}"] .lq-media-quick-add`);
+  }
+  await waitFor('the clips saved', () => readProject(id).transcript.clips?.length === 2, 15_000);
+  const saved = sources();
+  // The camera's two microphones are sources of their own, reading its file.
+  assert.equal(saved.filter((s) => s.sourcePath === camera).length, 3, JSON.stringify(saved));
+
+  // Between sessions the folder moves and the camera file is renamed.
+  const main = await desktop.mainWindow();
+  assert.deepEqual(await desktop.closeWindow(main, 'the application to end', () => endedNow(app)), { code: 0, signal: null });
+  const moved = path.join(mediaDir, 'shoot-moved');
+  renameSync(shoot, moved);
+  const renamed = path.join(moved, 'camera-final.mp4');
+  renameSync(path.join(moved, 'camera.mp4'), renamed);
+  app = await desktop.launch();
+  page = await desktop.connect(app.port);
+  const name = JSON.parse(readFileSync(path.join(projectsDir, `${id}.json`), 'utf8')).name;
+  await press('the project card', 'button.lq-project-name', `Open ${name}`);
+  await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
+  const mediaShown = () => page.evaluate(`document.querySelector('button[title="Media panel"]')?.getAttribute('aria-pressed') === 'true'`);
+  if (!(await mediaShown())) await press('the Media view', '.lq-activity-left .lq-activity-button', 'Media');
+  const banner = () => page.evaluate(`document.querySelector('.lq-media-missing strong')?.textContent ?? null`);
+  await waitFor('the missing files told', async () => (await banner()) === '2 missing media files', 20_000);
+
+  const cameraId = saved.find((s) => s.sourcePath === camera && !s.audioStreamOf).id;
+  await page.evaluate(`document.querySelector('.lq-media-card[data-pool-id="${cameraId}"]').scrollIntoView({ block: 'center' }), true`);
+  await press('the Locate file chip', `.lq-media-card[data-pool-id="${cameraId}"] .lq-media-locate`, 'Locate file');
+  await answerFileDialog(desktop, app, renamed);
+  const success = () => page.evaluate(`[...document.querySelectorAll('.lq-snackbar[data-tone="success"] .lq-snackbar-message')].map((n) => n.textContent)`);
+  await waitFor('the relink told', async () => (await success()).length > 0, 20_000);
+  assert.deepEqual(await success(), ['Relinked all 2 missing files from shoot-moved.']);
+  await waitFor('no file missing', async () => (await banner()) === null, 5_000);
+  // Saved with every source at its file's new place, the microphones' at the renamed file.
+  const where = (file) => (file === camera ? renamed : path.join(moved, 'wide.mp4'));
+  await waitFor('the new places saved', () =>
+    JSON.stringify(sources().map((s) => [s.id, s.sourcePath])) === JSON.stringify(saved.map((s) => [s.id, where(s.sourcePath)])), 10_000);
+  assert.deepEqual(readProject(id).transcript.clips.map((c) => [c.sourceId, c.in, c.out]), [[cameraId, 0, 2], [saved.at(-1).id, 0, 2]]);
 });
 
 test("a project's other file that changed between sessions is read again as it opens, and one that was damaged is named with Retry and holds the preview until it is verified", async () => {

@@ -136,6 +136,28 @@ describe('relinking a picked file and its siblings', { timeout: 60_000 }, () => 
     await r.relinkSource('s3', ['s3']);
     expect(shown.at(-1)).toBe(`Could not relink the file: ${RELINK_REFUSALS.trackMissing}`);
   });
+
+  it("takes a file's per-stream sources along to its new name and counts the file once", async () => {
+    const renamed = clip('two-tracks-final.mov');
+    await fsp.copyFile(clip('two-tracks.mov'), renamed);
+    const parent = await sourceOf('s1', clip('two-tracks.mov'));
+    const sources = expandStreamSources([parent, await sourceOf('s2', clip('original.mp4'))]).map((s) =>
+      s.sourcePath === parent.sourcePath ? { ...s, sourcePath: '/gone/two-tracks.mov', proxyPath: '/gone/two-tracks.mov' } : s,
+    );
+    expect(sources.map((s) => s.id)).toEqual(['s1', 's2', 's1-audio-1', 's1-audio-2']);
+    node.core.handle('dialog:open', () => renamed);
+    const { relinker: r, shown } = relinker(sources);
+
+    await r.relinkSource('s1', ['s1', 's1-audio-1', 's1-audio-2']);
+    expect(sources.map((s) => [s.id, s.sourcePath, s.info.audioStreamIndex])).toEqual([
+      ['s1', renamed, 1],
+      ['s2', clip('original.mp4'), 1],
+      ['s1-audio-1', renamed, 1],
+      ['s1-audio-2', renamed, 2],
+    ]);
+    expect(sources[3]!.info).toMatchObject({ audioStreamOnly: true, hasVideo: false, sourceVersion: sources[0]!.info.sourceVersion });
+    expect(shown).toEqual(['Relinked two-tracks-final.mov.']);
+  });
 });
 
 describe('checkReplacement', () => {

@@ -420,7 +420,9 @@ export class SourceRelinker {
       this.#context.showError(t('mediaSources.relinkFailed', { error: refusal }));
       return;
     }
-    const others = missingIds.filter((other) => other !== id);
+    // The sources of a file's sound streams move with the file (see #relink): not files of their own.
+    const streamOf = (other: string) => this.#context.sources().find((s) => s.id === other)?.audioStreamOf;
+    const others = missingIds.filter((other) => other !== id && streamOf(other) === undefined);
     const folder = folderOf(path);
     if (others.length === 0 || folder === undefined) {
       this.#context.showSuccess(t('mediaSources.relinkedOne', { name: lastComponent(path) }));
@@ -474,6 +476,14 @@ export class SourceRelinker {
         ? streamSourceInfo(info, source.info.audioStreamIndex)
         : applyTurn(info, source.info.turn);
     this.#context.replaceSource(refreshed(source, accepted, path));
+    // The sources of the file's sound streams read the same file: they move with it, whatever its
+    // new name, or their sound would stay missing.
+    const streams = new Set((info.audioStreams ?? []).map((s) => s.index));
+    for (const stream of this.#context.sources()) {
+      const index = stream.info.audioStreamIndex;
+      if (stream.audioStreamOf !== id || index === undefined || !streams.has(index)) continue;
+      this.#context.replaceSource(refreshed(stream, streamSourceInfo(info, index), path));
+    }
     return null;
   }
 }
