@@ -7,8 +7,9 @@
 // so, and Retry transcribes the rest, taking the failure's notice away; a kept-warm worker that
 // ends while idle is replaced by a fresh one for the next run; an online service that refuses the
 // key, answers what is not JSON or keeps failing leaves the project without words and says why;
-// and a project of several clips gets each clip's words on that clip, a clip added later through
-// Transcribe new parts.
+// a project of several clips gets each clip's words on that clip, a clip added later through
+// Transcribe new parts; and a run whose clips an undo takes away writes nothing into the emptied
+// timeline, its words coming with the redo that brings the clips back, the later redos kept.
 
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -18,6 +19,7 @@ import { after, before, test } from 'node:test';
 
 import {
   APP_ID,
+  answerFileDialog,
   chooseMenuItem,
   invokeIn,
   makeCertificates,
@@ -29,6 +31,7 @@ import {
   projectFolders,
   serverRequests,
   showTranscriptView,
+  sleep,
   startDesktop,
   startHttpsServer,
   testServicesEnv,
@@ -399,4 +402,74 @@ test('a project of several clips gets each clip its own words, and a clip added 
   }, 15_000);
   assertSpokenTimes(second, 'c3', c);
   assert.deepEqual(second.projectTranscript.words.filter((w) => !w.id.startsWith('c3:')), first.projectTranscript.words);
+});
+
+test('undos during a run that take its clips away keep its words for the redos that bring the clips back', async () => {
+  const undone = spokenSource('undone', LONG, 2);
+  // The cases before leave the engine installed; on its own this case installs it.
+  const engine = await invokeIn(page, 'get_local_engine_status');
+  if (engine.value?.state !== 'ready') assert.deepEqual(await invokeIn(page, 'install_local_engine'), { ok: true, value: null });
+  const inEditor = await page.evaluate(`document.querySelector('.lq-editor-grid') !== null`);
+  if (inEditor) await press(page, 'Home', '.lq-activity-left .lq-activity-button', 'Home');
+  const known = new Set(readdirSync(projectsDir));
+  await press(page, 'New project', 'button[data-action="new-project"]');
+  await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
+  const name = await waitFor('the new project file', () => readdirSync(projectsDir).find((n) => n.endsWith('.json') && !known.has(n)));
+  const projectFile = path.join(projectsDir, name);
+  const stored = () => JSON.parse(readFileSync(projectFile, 'utf8')).transcript;
+  const clipsAre = (count) => stored().clips?.length === count;
+  await press(page, 'Add media', 'button.lq-media-add', 'Add media');
+  await answerFileDialog(desktop, app, undone.source.sourcePath);
+  // The file placed twice: two steps, each a clip of the whole file.
+  await press(page, 'the card\'s "+"', '.lq-media-card .lq-media-quick-add');
+  await waitFor('the first clip in the project file', () => clipsAre(1), 15_000);
+  await press(page, 'the card\'s "+"', '.lq-media-card .lq-media-quick-add');
+  const placed = await waitFor('both clips in the project file', () => clipsAre(2) && stored(), 15_000);
+  const [first, second] = placed.clips.map((c) => c.id);
+
+  await showTranscriptView(page);
+  await press(page, 'Transcribe project', 'button[data-tx-action="start"]', 'Transcribe project');
+  await waitFor('the run', async () => (await runStatus()) !== null, 15_000);
+  const ctrl = 2;
+  const shift = 8;
+  const undo = () => pressKey(page, 'z', 'KeyZ', 90, ctrl);
+  const redo = () => pressKey(page, 'z', 'KeyZ', 90, ctrl | shift);
+  await undo();
+  await waitFor('the second clip undone', () => clipsAre(1), 15_000);
+  await undo();
+  await waitFor('the first clip undone', () => clipsAre(0), 15_000);
+  assert.notEqual(await runStatus(), null, 'the run ended before the undos; the speech is too short to undo during it');
+  assert.equal((await settledRun()).error, null);
+
+  // The run's end writes nothing into the timeline the undos left: no words, no clip, and the
+  // panel says so.
+  await waitFor('the empty timeline in the panel', () => page.evaluate(`document.body.textContent.includes('Nothing on the timeline yet')`), 10_000);
+  await sleep(1500);
+  assert.deepEqual(stored().clips, []);
+  assert.ok(!stored().projectTranscript, JSON.stringify(stored().projectTranscript)?.slice(0, 300));
+
+  // The first redo brings the first clip back with the run's words, each where the voice spoke it.
+  await redo();
+  const withFirst = await waitFor('the first clip and its words in the project file', () => clipsAre(1) && stored().projectTranscript?.words?.length > 0 && stored(), 15_000);
+  assert.equal(withFirst.clips[0].id, first);
+  // The import named the file's source itself.
+  assertSpokenTimes(withFirst, first, { truth: undone.truth, source: { id: withFirst.clips[0].sourceId } });
+  await waitFor('the words in the panel', () => page.evaluate(`document.querySelectorAll('.docEditor .docWord').length > 0`), 10_000);
+  // The words going in left the second redo in place: it brings the second clip, words kept.
+  await redo();
+  const withBoth = await waitFor('both clips again', () => clipsAre(2) && stored(), 15_000);
+  assert.deepEqual(withBoth.clips.map((c) => c.id), [first, second]);
+  assert.deepEqual(withBoth.projectTranscript.words, withFirst.projectTranscript.words);
+
+  // The transcription is a step of its own between the two placings: undo takes the second clip,
+  // then the words, then the first clip; redo brings all back.
+  await undo();
+  await waitFor('the second clip undone again', () => clipsAre(1) && stored().projectTranscript?.words?.length > 0, 15_000);
+  await undo();
+  await waitFor('the first clip without words', () => clipsAre(1) && !stored().projectTranscript, 15_000);
+  await undo();
+  await waitFor('the empty timeline again', () => clipsAre(0), 15_000);
+  for (let n = 0; n < 3; n += 1) await redo();
+  const again = await waitFor('both clips and the words again', () => clipsAre(2) && stored().projectTranscript?.words?.length > 0 && stored(), 15_000);
+  assert.deepEqual(again.projectTranscript.words, withFirst.projectTranscript.words);
 });

@@ -30,6 +30,7 @@ import {
   startHistory,
   undo,
   updateAnchored,
+  updateAnchoredKeepingRedo,
   withKeptOutput,
   type HistoryRules,
 } from './history';
@@ -288,6 +289,44 @@ describe('the first transcription', () => {
     });
     expect(startHistory(document, rules).anchored.stack[0].transcript).toEqual({ words: [] });
     expect(startHistory(untranscribed(), rules).anchored.stack[0].transcript).toBeNull();
+  });
+});
+
+describe('a change of work that went on while the user stepped back', () => {
+  // What a transcription run's end does: words for the clips' source, computed from each entry.
+  const more = { id: 'w4', text: 'four', sourceId: 's1', sourceStart: 7, sourceEnd: 7.4, originClipId: 'c2' };
+  const addWords = (tip: AnchoredEntry) => ({ transcript: { words: [...(tip.transcript?.words ?? words), more] } });
+  const ids = (history: UndoHistory) => combinedEntry(combinedHistory(history))!.clips.map((c) => `${c.id}:${+c.out.toFixed(3)}`);
+  const heard = (history: UndoHistory) => anchoredTipOf(history).transcript?.words.map((w) => w.id) ?? null;
+
+  it('goes in beneath the steps redo brings back, and each of them takes it on its own edit', () => {
+    const edited = trimLast(trimLast(startHistory(transcribed(['w1']), rules)));
+    const landed = updateAnchoredKeepingRedo(undo(undo(edited)), addWords, rules);
+    expect([ids(landed), heard(landed)]).toEqual([['c1:4', 'c2:8'], ['w1', 'w2', 'w3', 'w4']]);
+    const once = redo(landed);
+    expect([ids(once), heard(once), anchoredTipOf(once).cuts]).toEqual([['c1:4', 'c2:7.9'], ['w1', 'w2', 'w3', 'w4'], ['w1']]);
+    const twice = redo(once);
+    expect([ids(twice), heard(twice)]).toEqual([['c1:4', 'c2:7.8'], ['w1', 'w2', 'w3', 'w4']]);
+    expect(redo(twice)).toBe(twice);
+    // The work's own step is undone as one, back to the edit it went in on.
+    expect([ids(undo(landed)), heard(undo(landed))]).toEqual([['c1:4', 'c2:8'], ['w1', 'w2', 'w3']]);
+  });
+
+  it('turns the legacy steps redo brings back into transcribed ones at a first transcription', () => {
+    const edited = trimLast(trimLast(startHistory(untranscribed(), rules)));
+    const landed = updateAnchoredKeepingRedo(undo(edited), (tip) => (tip.transcript ? null : { transcript: { words } }), rules);
+    expect([isAnchoredMode(landed), ids(landed), heard(landed)]).toEqual([true, ['c1:4', 'c2:7.9'], ['w1', 'w2', 'w3']]);
+    const redone = redo(landed);
+    expect([isAnchoredMode(redone), ids(redone), heard(redone)]).toEqual([true, ['c1:4', 'c2:7.8'], ['w1', 'w2', 'w3']]);
+    // Undo walks back across the transcription into the legacy edits, and redo forward again.
+    const back = undo(undo(undo(redone)));
+    expect([isAnchoredMode(back), ids(back)]).toEqual([false, ['c1:4', 'c2:8']]);
+    expect(ids(redo(redo(redo(back))))).toEqual(['c1:4', 'c2:7.8']);
+  });
+
+  it('is an ordinary step with nothing to redo', () => {
+    const edited = trimLast(startHistory(transcribed(), rules));
+    expect(updateAnchoredKeepingRedo(edited, addWords, rules)).toEqual(updateAnchored(edited, addWords, rules));
   });
 });
 

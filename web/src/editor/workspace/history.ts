@@ -357,6 +357,39 @@ export function updateAnchored(
   };
 }
 
+/**
+ * `updateAnchored` for work that went on while the user stepped back, a transcription run: the
+ * steps that redo brings back take the same change, one by one on their own edits, so the work's
+ * step goes in beneath them and redo still reaches them. A user's own edit drops them instead, as
+ * every new step does.
+ */
+export function updateAnchoredKeepingRedo(
+  history: UndoHistory,
+  edit: (tip: AnchoredEntry) => AnchoredPatch | null,
+  rules: HistoryRules,
+): UndoHistory {
+  const combined = combinedHistory(history);
+  const next = updateAnchored(history, edit, rules);
+  const ahead = combined.stack.slice(combined.pos + 1);
+  if (next === history || ahead.length === 0) return next;
+  const seen = anchoredTipOf(history);
+  const kept: AnchoredEntry[] = [];
+  for (const entry of ahead) {
+    // A legacy step is the edit as the user saw it there, in the form the change turned the tip into.
+    const before: AnchoredEntry =
+      'cuts' in entry ? entry : { ...seen, clips: entry.clips, liftedClips: entry.liftedClips, headGapSec: entry.headGapSec };
+    const patch = edit(before);
+    if (!patch) break;
+    const changed: AnchoredEntry = { ...before, ...anchoredEntryFrom(before, patch, rules) };
+    if (entry.output !== undefined) changed.output = entry.output;
+    else delete changed.output;
+    kept.push(changed);
+  }
+  const { anchored } = next;
+  const stack = [...anchored.stack.slice(0, anchored.pos + 1), ...kept].slice(0, HISTORY_STACK_LIMIT);
+  return { ...next, anchored: { ...anchored, stack } };
+}
+
 // ---- clip edits -----------------------------------------------------------------------------
 
 export interface ClipEdit {

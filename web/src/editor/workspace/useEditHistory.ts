@@ -41,6 +41,7 @@ import {
   startHistory,
   undo,
   updateAnchored as pushUpdate,
+  updateAnchoredKeepingRedo as pushUpdateKeepingRedo,
   withKeptOutput,
   NOTHING_KEPT,
   type AnchoredPatch,
@@ -316,6 +317,15 @@ export function useEditHistory(options: EditHistoryOptions) {
     [change],
   );
 
+  /** A change of work that went on while the user stepped back: the steps redo brings back take it too. */
+  const updateAnchoredKeepingRedo = useCallback(
+    (edit: (tip: AnchoredEntry) => AnchoredPatch | null) => {
+      const { rules } = latest.current.options;
+      change((history) => pushUpdateKeepingRedo(history, edit, rules));
+    },
+    [change],
+  );
+
   /** False, with nothing pushed, when the mask does not have the expected length. */
   const pushLegacyMask = useCallback(
     (mask: readonly boolean[], expectedLength?: number): boolean => {
@@ -385,6 +395,7 @@ export function useEditHistory(options: EditHistoryOptions) {
     completeClips,
     applyAnchored,
     updateAnchored,
+    updateAnchoredKeepingRedo,
     pushLegacyMask,
     pushLegacyTrimmed,
     handleUndo,

@@ -100,6 +100,12 @@ export interface TranscriptionController extends TranscriptionActions {
   startProjectTranscription(force: boolean, retryWindows?: readonly SourceWindow[]): Promise<string | undefined>;
 }
 
+interface HeldInstall {
+  /** The windows the run transcribed, each with its clip. */
+  targets: readonly SourceWindow[];
+  install(): void;
+}
+
 const hasWordsOrCoverage = (transcript: ProjectTranscript | null) =>
   transcript !== null && (transcript.words.length > 0 || (transcript.coverage?.length ?? 0) > 0);
 
@@ -113,7 +119,8 @@ export function useTranscriptionController(input: TranscriptionControllerInput):
   const [showLocalSetup, setShowLocalSetup] = useState(false);
   const [localStatus, setLocalStatus] = useState<LocalEngineStatus | undefined>(undefined);
   // `failureNotice`: the notice of the last failed run, which a later successful run takes away.
-  const memory = useRef<{ force: boolean; retryWindows?: SourceWindow[]; requests: number; failureNotice?: number }>({ force: false, requests: 0 });
+  // `held`: the install of a run that ended while an undo had taken its clips off the timeline.
+  const memory = useRef<{ force: boolean; retryWindows?: SourceWindow[]; requests: number; failureNotice?: number; held?: HeldInstall }>({ force: false, requests: 0 });
   const latest = useRef({ input, provider, t });
   latest.current = { input, provider, t };
 
@@ -121,6 +128,14 @@ export function useTranscriptionController(input: TranscriptionControllerInput):
   const transcript = edit.anchoredMode ? tip.transcript : null;
   const windows = useMemo(() => audibleWindows(tip.clips, tip.liftedClips, tip.headGapSec, sources), [tip.clips, tip.liftedClips, tip.headGapSec, sources]);
   const uncoveredRanges = useMemo(() => (transcript ? findUncoveredRanges(windows, transcript) : []), [windows, transcript]);
+
+  // A held run's words go in once a redo brings its clips back.
+  useEffect(() => {
+    const held = memory.current.held;
+    if (!held || overlapWindows(held.targets, windows).length === 0) return;
+    memory.current.held = undefined;
+    held.install();
+  }, [windows]);
 
   // The local engine's state for the method line, followed while the local method is chosen.
   useEffect(() => {
@@ -161,6 +176,7 @@ export function useTranscriptionController(input: TranscriptionControllerInput):
       const audible = audibleWindows(anchored.clips, anchored.liftedClips, anchored.headGapSec, now.sources);
       if (audible.length === 0) return info(tr('transcriptionMessages.noAudible'));
       memory.current.requests += 1;
+      memory.current.held = undefined;
       const request = memory.current.requests;
       memory.current.force = force;
 
@@ -201,8 +217,16 @@ export function useTranscriptionController(input: TranscriptionControllerInput):
             : head;
         },
       };
+      // Words of clips that an undo took away would land on a timeline without them, as a new step
+      // that takes away the redo bringing the clips back: they wait for that redo instead.
+      const whenHeard = (install: () => void) => {
+        const { tip: seen } = latest.current.input.edit;
+        if (overlapWindows(targets, audibleWindows(seen.clips, seen.liftedClips, seen.headGapSec, latest.current.input.sources)).length > 0) install();
+        else memory.current.held = { targets, install };
+      };
       const host = () => ({
-        updateAnchored: latest.current.input.edit.updateAnchored,
+        // Redo survives the run's end: the user may have stepped back while it went.
+        updateAnchored: latest.current.input.edit.updateAnchoredKeepingRedo,
         showUndoable: (text: string) => latest.current.input.edit.showUndoable(text, undefined, true),
       });
 
@@ -225,11 +249,14 @@ export function useTranscriptionController(input: TranscriptionControllerInput):
           const total = runState.built?.totalDuration;
           const empty = runState.emptyParts;
           const covered = empty.length > 0 && total !== undefined ? complementRanges(empty, total) : undefined;
-          installProjectTranscriptionRun(runState, words, { ...host(), elapsedSeconds: (Date.now() - startedAt) / 1000 }, installTexts, covered, true);
-          if (empty.length > 0) latest.current.input.snackbar.show(tr('transcriptionMessages.emptyParts', { count: empty.length }), { tone: 'info' });
+          const elapsedSeconds = (Date.now() - startedAt) / 1000;
+          whenHeard(() => {
+            installProjectTranscriptionRun(runState, words, { ...host(), elapsedSeconds }, installTexts, covered, true);
+            if (empty.length > 0) latest.current.input.snackbar.show(tr('transcriptionMessages.emptyParts', { count: empty.length }), { tone: 'info' });
+          });
         },
         onPartial: (words, covered) => {
-          installProjectTranscriptionRun(runState, words, host(), installTexts, covered, false);
+          whenHeard(() => installProjectTranscriptionRun(runState, words, host(), installTexts, covered, false));
           memory.current.retryWindows = uncoveredSourceWindows(runState.built?.segments ?? [], covered);
         },
         ...(chosen === 'local'
