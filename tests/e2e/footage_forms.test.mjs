@@ -15,7 +15,8 @@
 // every word of that stream kept and the second transcribed as a new part without a word twice. A camera whose two microphones both heard the voice gives each word once, and
 // a piece of its split and cut picture copied and pasted, all its pieces duplicated, the first piece deleted and
 // the second moved, play over their own sound, and so does the first when the second's start is removed up to the
-// playhead; its picture's start dragged later trims its streams with it.
+// playhead; its picture's start dragged later trims its streams with it, and its first stream trimmed, transcribed
+// and dragged back out gives its new part's words once.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -609,6 +610,47 @@ test('an MKV whose two microphones carry one voice: each word once where spoken,
     return now.clips[1].id === second.id && now.clips[1].in > second.in + 0.2 && now;
   }, 15_000);
   assertOwnSound(trimmed);
+});
+
+test('an MKV with two microphones, the first\'s sound clip trimmed to start in the pause before "beautiful" and transcribed, then its start dragged back and Transcribe new parts: each word once, where it is spoken', async () => {
+  const { read, placed } = await newProjectWith(forms.twin);
+  assertStreamClips(placed);
+  const timeline = timelineDriver(page);
+  await timeline.pressFit();
+  const shift = soundShift(forms.twin, 0);
+  const streamOf = (sourceId) => placed.sources.find((s) => s.id === sourceId)?.info.audioStreamIndex;
+  const first = placed.liftedClips.find((c) => streamOf(c.sourceId) === 1);
+  // Its words are the file's own: they and its coverage name the camera's source.
+  const heardAs = placed.sources.find((s) => s.audioStreamOf === undefined).id;
+  const card = `.timelineClipCard[data-lane="audio"][data-clip-id="${first.id}"]`;
+  /** Drags the first stream's start to `to` s of the file; the saved body once its start is near it. */
+  const dragStart = async (to) => {
+    const now = read().liftedClips.find((c) => c.id === first.id);
+    const width = await page.evaluate(`document.querySelector('${card}').getBoundingClientRect().width`);
+    const edge = await timeline.pointOn(`${card} .timelineTrimHandle[data-side="in"]`, 0);
+    await timeline.dragBy(edge, { x: edge.x + ((to - now.in) * width) / (now.out - now.in), y: edge.y });
+    return waitFor(`the first stream's start near ${to.toFixed(2)} s in the project file`, () => {
+      const doc = read();
+      const clip = doc.liftedClips.find((c) => c.id === first.id);
+      return Math.abs(clip.in - Math.max(to, 0)) < 0.3 && doc;
+    }, 15_000);
+  };
+  const beautiful = speech.words.findIndex((w) => w.text === 'beautiful');
+  const pause = (speech.words[beautiful - 1].end + speech.words[beautiful].start) / 2 + shift;
+  const trimmed = await dragStart(pause);
+  const start = trimmed.liftedClips.find((c) => c.id === first.id).in;
+  assert.ok(start > speech.words[beautiful - 1].end + shift, `the first stream starts at ${start} s, before "${speech.words[beautiful - 1].text}" ends`);
+  const once = await transcribe(read);
+  assert.equal(once.projectTranscript.coverage.find((c) => c.sourceId === heardAs)?.sourceStart, start);
+  // Its start dragged before the file's: the clip takes the file from its start, a new part of the first stream alone.
+  await dragStart(-1);
+  const doc = await transcribe(read, 'Transcribe new parts (1)', (now) => now.projectTranscript.coverage.some((c) => c.sourceId === heardAs && c.sourceStart < 1e-6));
+  const words = doc.projectTranscript.words;
+  for (const truth of speech.words) {
+    const over = words.filter((w) => w.text.toLowerCase().replace(/[^a-z]/g, '') === truth.text && w.sourceEnd > truth.start + shift && w.sourceStart < truth.end + shift);
+    assert.ok(over.length <= 1, `"${truth.text}" is in the transcript ${over.length} times: ${JSON.stringify(words.map((w) => [w.text, w.sourceId, w.sourceStart]))}`);
+  }
+  assertWordTimes(words, 'the MKV\'s microphones transcribed in two runs', forms.twin, 0);
 });
 
 test('an MKV with two microphones, its picture\'s start dragged into the pause before "beautiful": both streams are trimmed with it and the export speaks in step', async () => {
