@@ -170,7 +170,9 @@ before(async () => {
         words: WORDS.map((text, k) => ({ id: `w${k}`, text, sourceId: 's1', sourceStart: beepAt(k), sourceEnd: beepAt(k) + 0.2, originClipId: `c${1 + Math.floor(k / 2)}` })),
       },
       cutIds: [],
-      output: {},
+      // At the footage's own size: the checks hear the exports and time them, and each of the seven
+      // exports costs a fifth of what it costs at the 854 x 480 a project of no size is given.
+      output: { width: 320, height: 180 },
     },
   });
   app = await desktop.launch();
