@@ -20,7 +20,9 @@
 // opens, with what the preview is doing said once; a file that is gone is said to have moved. Full HD
 // footage with keyframes 10 s apart plays from sections made ahead once its seeks prove slow. A
 // playhead on the start of a frame shows that frame, on a cut's join too. Seeks back and forth
-// between clips of different files each show the frame they land on.
+// between clips of different files each show the frame they land on. Frame-numbered footage played
+// from sections shows the frame at the playhead in its first section and in later ones, paused and
+// after playing, and an MPEG-TS file whose one keyframe is its first picture plays to its end.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -30,7 +32,9 @@ import { after, before, test } from 'node:test';
 
 import { APP_ID, dragAcross, openProjectCard, pressKey, showTranscriptView, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 import { readPng } from './pixels.mjs';
-import { isBlack, isBlue, isGreen, isRed, launchPreview, previewDriver, previewFolders, writePreviewProjects, writeSlowSources } from './preview_fixtures.mjs';
+import {
+  isBlack, isBlue, isGreen, isRed, launchPreview, NUMBERED_RATE, previewDriver, previewFolders, stageFrameNumber, writeNumberedSources, writePreviewProjects, writeSlowSources,
+} from './preview_fixtures.mjs';
 
 let desktop;
 let page;
@@ -42,6 +46,7 @@ before(async () => {
   ({ framesDir } = previewFolders(desktop));
   writePreviewProjects(desktop);
   writeSlowSources(desktop);
+  writeNumberedSources(desktop);
   writeFrameSteps();
   ({ page } = await launchPreview(desktop));
   ({ press, stagePixel, seekTo, state, backToProjects, readProject, mouseAt, doubleClick, rectIn } = previewDriver(desktop, page));
@@ -728,4 +733,60 @@ test('shows the frame each seek lands on as seeks go back and forth between clip
       });
     }
   }
+});
+
+/** Seeks to `t` and waits, paused, for the frame-numbered picture at it: frame floor(t × rate). */
+async function showsFrameAt(t) {
+  const frame = Math.floor(t * NUMBERED_RATE + 1e-6);
+  await seekTo(t);
+  let last;
+  await waitFor(`frame ${frame} at ${t} s`, async () => {
+    const s = await state();
+    last = { time: s.time, playing: s.playing, shown: await stageFrameNumber(page) };
+    return Math.abs(s.time - t) < 0.02 && !s.playing && last.shown === frame;
+  }, 20_000, 50).catch((error) => {
+    throw new Error(`${error.message}; last reading ${JSON.stringify(last)}`);
+  });
+}
+
+test('shows the frame at the playhead from sections, in the first section as in later ones, paused and after playing', async () => {
+  await backToProjects();
+  await openProjectCard(page, 'Numbered frames');
+  await waitFor('the .avi from sections', async () => {
+    const s = await state();
+    return s.max === 8 && s.url?.startsWith('blob:');
+  }, 60_000);
+  for (const t of [0.5, 1, 1.9, 2, 2.5, 6.1, 0.2]) await showsFrameAt(t);
+  // Played from the first section into the second, and paused: the sections the player has
+  // placed while playing keep their frames where they were.
+  await seekTo(0);
+  await press('Play', '.lq-transport-play', 'Play');
+  await waitFor('the playhead in the second section', async () => (await state()).time >= 2.5, 20_000, 20);
+  await press('Pause', '.lq-transport-play', 'Pause');
+  await waitFor('the preview paused', async () => !(await state()).playing, 5_000, 20);
+  for (const t of [1.2, 3.3, 0.7]) await showsFrameAt(t);
+});
+
+test('plays an MPEG-TS file with one keyframe to its end from sections, each showing its pictures', async () => {
+  await backToProjects();
+  await openProjectCard(page, 'One keyframe');
+  await waitFor('the file from sections', async () => {
+    const s = await state();
+    return s.max === 8 && s.url?.startsWith('blob:');
+  }, 60_000);
+  for (const t of [4.5, 6.5, 1.5]) await showsFrameAt(t);
+  await seekTo(0);
+  await press('Play', '.lq-transport-play', 'Play');
+  // The picture moves on in every section while it plays: read in each second of the clip.
+  const readings = [];
+  await waitFor('the end of the clip', async () => {
+    const s = await state();
+    readings.push({ time: s.time, playing: s.playing, shown: await stageFrameNumber(page) });
+    return s.time >= 8 && !s.playing;
+  }, 30_000, 100);
+  for (let second = 1; second < 8; second += 1) {
+    const inside = readings.filter((r) => r.playing && r.time >= second && r.time < second + 1);
+    assert.ok(inside.some((r) => Math.abs(r.shown - r.time * NUMBERED_RATE) <= 6), `second ${second}: ${JSON.stringify(inside)}`);
+  }
+  assert.equal(await stageFrameNumber(page), 8 * NUMBERED_RATE - 1);
 });

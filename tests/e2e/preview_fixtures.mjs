@@ -1,6 +1,6 @@
 // The preview suites' own fixtures and page drivers: the projects of coloured clips, looks, effects
-// and tracks each suite's data folder holds, and apart from them the slow sources that only the
-// playback suite opens (they take a while to make); the application started with the frame folder
+// and tracks each suite's data folder holds, and apart from them the slow sources and the
+// frame-numbered footage that only the playback suite opens (they take a while to make); the application started with the frame folder
 // remembered and the magnet off; and the seek, reading and pointer helpers their cases share.
 
 import { execFileSync } from 'node:child_process';
@@ -8,7 +8,7 @@ import { copyFileSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 
 import { press as pressIn, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
-import { stagePixel as stagePixelOf } from './pixels.mjs';
+import { readPng, stagePixel as stagePixelOf } from './pixels.mjs';
 
 function makeClip(file, colour, tone) {
   execFileSync('ffmpeg', [
@@ -376,6 +376,62 @@ export function writeSlowSources(desktop) {
       output: { width: 1280, height: 720 },
     },
   });
+}
+
+// Frame-numbered footage: frame n of a 30 fps picture shows n in binary as eight columns, bit 0 at
+// the left, each white for 1 and black for 0.
+export const NUMBERED_RATE = 30;
+const NUMBERED_PICTURE = `nullsrc=s=320x180:r=${NUMBERED_RATE}:d=8,geq=lum='255*mod(floor(N/pow(2,floor(X*8/W))),2)':cb=128:cr=128`;
+
+/**
+ * Writes two 8 s projects of frame-numbered footage that the page engine plays only from sections:
+ * an .avi with sound, and an MPEG-TS file whose one keyframe is its first picture.
+ */
+export function writeNumberedSources(desktop) {
+  const { projectsDir, mediaDir } = previewFolders(desktop);
+  const avi = path.join(mediaDir, 'numbered.avi');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', NUMBERED_PICTURE, '-f', 'lavfi', '-i', 'sine=f=440:d=8', '-shortest',
+    '-c:v', 'mpeg4', '-q:v', '2', '-c:a', 'pcm_s16le', avi,
+  ]);
+  const ts = path.join(mediaDir, 'onekey.ts');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', NUMBERED_PICTURE, '-c:v', 'libx264', '-g', '240', '-keyint_min', '240', '-sc_threshold', '0',
+    '-pix_fmt', 'yuv420p', ts,
+  ]);
+  const info = { duration: 8, hasVideo: true, width: 320, height: 180, frameRate: NUMBERED_RATE };
+  for (const [id, name, file, facts] of [
+    ['numbered', 'Numbered frames', avi, { hasAudio: true, videoCodec: 'mpeg4', audioCodec: 'pcm_s16le' }],
+    ['onekey', 'One keyframe', ts, { hasAudio: false, videoCodec: 'h264' }],
+  ]) {
+    writeProjectFile(projectsDir, {
+      id,
+      name,
+      updatedAt: 1_005_000_000_000,
+      transcript: {
+        kind: 'video',
+        sources: [{ id, sourcePath: file, proxyPath: file, info: { ...info, ...facts } }],
+        clips: [clip('n1', id, { out: 8 })],
+        output: { width: 1280, height: 720 },
+      },
+    });
+  }
+}
+
+/** The number of the frame-numbered picture the preview shows. */
+export async function stageFrameNumber(page) {
+  const box = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  })()`);
+  const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { ...box, scale: 1 } });
+  const { at } = readPng(Buffer.from(shot.data, 'base64'));
+  let n = 0;
+  for (let bit = 0; bit < 8; bit += 1) {
+    const p = at((bit + 0.5) / 8, 0.5);
+    if (p.r + p.g + p.b > 3 * 128) n |= 1 << bit;
+  }
+  return n;
 }
 
 /** Starts the application of `desktop` and connects to its page, the frame folder remembered and the magnet off. */

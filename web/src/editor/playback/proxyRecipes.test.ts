@@ -124,7 +124,14 @@ describe('on-demand sections', () => {
     expect(args.slice(0, 6)).toEqual(['-hide_banner', '-y', '-ss', '4.004000000', '-i', '/m/in.mov']);
     expect(args.slice(6, 8)).toEqual(['-t', '2.002000000']);
     expect(args).not.toContain('-movflags');
-    expect(args.slice(-16)).toEqual(['-progress', 'pipe:1', '-nostats', '-ar', '48000', '-output_ts_offset', '4.004', '-mpegts_copyts', '1', '-muxdelay', '0', '-muxpreload', '0', '-f', 'mpegts', '/c/s.ts']);
+    expect(args.slice(-18)).toEqual(['-progress', 'pipe:1', '-nostats', '-ar', '48000', '-output_ts_offset', '4.004', '-mpegts_copyts', '1', '-muxdelay', '0', '-muxpreload', '0', '-avoid_negative_ts', 'disabled', '-f', 'mpegts', '/c/s.ts']);
+  });
+
+  it('decode from an earlier keyframe and lay the frames on the frame rate from the stretch on', () => {
+    const args = sectionArgs(source({ frameRate: 29.97 }), 4.004, 2.002, '/c/s.ts', { toneMap: false }, 1.5);
+    expect(args.slice(0, 10)).toEqual(['-hide_banner', '-y', '-ss', '1.500000000', '-i', '/m/in.mov', '-ss', '2.504000000', '-t', '2.002000000']);
+    expect(filterOf(args).endsWith(',fps=fps=29.97:start_time=2.504000000')).toBe(true);
+    expect(args[args.indexOf('-output_ts_offset') + 1]).toBe('4.004');
   });
 });
 

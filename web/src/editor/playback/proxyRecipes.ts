@@ -119,13 +119,25 @@ export function soundProxyArgs(source: ProjectSource, kind: Exclude<ProxyKind, '
 
 const nine = (n: number) => n.toFixed(9);
 
-/** One on-demand section: the video copy of [start, start + duration) with its source times kept. */
-export function sectionArgs(source: ProjectSource, start: number, duration: number, output: string, options: VideoRecipeOptions): string[] {
+/**
+ * One on-demand section: the video copy of [start, start + duration) with its source times kept,
+ * decoded from `from`, a time at or before `start` where the decoder finds a keyframe.
+ *
+ * The player places the whole playlist by the earliest time of the first section it loads, taken
+ * as that section's start, so every section's picture starts exactly at its start: its frames are
+ * laid on the source's frame rate from there, choosing the picture at each frame as an export
+ * does. The sound encoder's start-up packet comes before the section's start, where the player
+ * does not count it; in the first section that time is below zero, which the muxer would otherwise
+ * avoid by moving every time of the section later, so each playhead would show the frame before.
+ */
+export function sectionArgs(source: ProjectSource, start: number, duration: number, output: string, options: VideoRecipeOptions, from = start): string[] {
   const args = videoProxyArgs(source, output, options);
-  args.splice(args.indexOf('-i'), 0, '-ss', nine(start));
-  args.splice(args.indexOf('-map'), 0, '-t', nine(duration));
+  const rate = source.info.frameRate;
+  if (rate !== undefined && rate > 0) args[args.indexOf('-vf') + 1] += `,fps=fps=${rate}:start_time=${nine(start - from)}`;
+  args.splice(args.indexOf('-i'), 0, '-ss', nine(from));
+  args.splice(args.indexOf('-map'), 0, ...(from < start ? ['-ss', nine(start - from)] : []), '-t', nine(duration));
   args.splice(args.indexOf('-movflags'), 2);
-  args.splice(args.length - 1, 0, '-ar', '48000', '-output_ts_offset', String(start), '-mpegts_copyts', '1', '-muxdelay', '0', '-muxpreload', '0', '-f', 'mpegts');
+  args.splice(args.length - 1, 0, '-ar', '48000', '-output_ts_offset', String(start), '-mpegts_copyts', '1', '-muxdelay', '0', '-muxpreload', '0', '-avoid_negative_ts', 'disabled', '-f', 'mpegts');
   return args;
 }
 

@@ -5,6 +5,7 @@ import { SidecarFfmpegRunner } from '../../media/ffmpegRunner';
 import { needsPlayableCopy } from '../../media/mediaSources';
 import { parseProbe, probeArgs } from '../../media/probe';
 import { installNodeCore, runTool, type NodeCore } from '../../media/testing/nodeCore';
+import { runProgram } from '../../testing/programs';
 import type { ProjectSource } from '../../project/model/sources';
 import {
   INVALID_DURATION,
@@ -160,5 +161,40 @@ describe('sections of an .avi made by the real ffmpeg', { timeout: 120_000 }, ()
     await zero.promise;
     zero.release();
     expect(node.spawned.length).toBeGreaterThan(started);
+  });
+
+  /** The numbers of a file's pictures, in order, of footage whose frame n shows n in binary as eight columns. */
+  async function frameNumbers(path: string): Promise<number[]> {
+    const run = await runProgram('ffmpeg', ['-v', 'error', '-i', path, '-an', '-vf', 'scale=8:1:flags=area', '-f', 'rawvideo', '-pix_fmt', 'gray', '-']);
+    const numbers: number[] = [];
+    for (let at = 0; at + 8 <= run.stdout.length; at += 8) numbers.push([...run.stdout.subarray(at, at + 8)].reduce((n, level, bit) => (level > 128 ? n | (1 << bit) : n), 0));
+    return numbers;
+  }
+
+  /** The start time of a file, or of the streams chosen (an MPEG-TS file names each once more in its program). */
+  const startTime = async (path: string, stream: string[] = []) =>
+    Number((await runTool('ffprobe', ['-v', 'error', ...stream, '-show_entries', stream.length ? 'stream=start_time' : 'format=start_time', '-of', 'csv=p=0', path])).trim().split('\n')[0]);
+
+  it('of an MPEG-TS file with one keyframe each start their picture at their start with the frame shown there, and hold every frame', async () => {
+    // 8 s at 30 fps whose frame n shows n, and its sound: MPEG-TS keeps no index of keyframes, and
+    // this file has a single one, its first picture.
+    const path = join(node.root, 'onekey.ts');
+    await runTool('ffmpeg', [
+      '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', "nullsrc=s=320x180:r=30:d=8,geq=lum='255*mod(floor(N/pow(2,floor(X*8/W))),2)':cb=128:cr=128",
+      '-f', 'lavfi', '-i', 'sine=f=440:d=8', '-shortest', '-c:v', 'libx264', '-g', '240', '-keyint_min', '240', '-sc_threshold', '0', '-pix_fmt', 'yuv420p', '-c:a', 'aac', path,
+    ]);
+    const ts: ProjectSource = { id: 'onekey', sourcePath: path, proxyPath: path, info: parseProbe(await runTool('ffprobe', probeArgs(path))) };
+    // The file's picture starts after its sound (the sound encoder's start-up), so the frame shown
+    // at a time t of the file is the last one that starts at or before t.
+    const pictureStart = (await startTime(path, ['-select_streams', 'v:0'])) - (await startTime(path));
+    const shownAt = (t: number) => Math.max(0, Math.floor((t - pictureStart) * 30 + 1e-6));
+    const jobs = new SectionJobs(async () => new SidecarFfmpegRunner());
+    for (let i = 0; i < 4; i += 1) {
+      const lease = jobs.acquire(ts, i, 'playback');
+      const section = await lease.promise;
+      lease.release();
+      expect(await startTime(section, ['-select_streams', 'v:0'])).toBeCloseTo(2 * i, 4);
+      expect(await frameNumbers(section)).toEqual(Array.from({ length: 60 }, (_, k) => shownAt(2 * i + k / 30)));
+    }
   });
 });

@@ -5,7 +5,7 @@
 
 import * as fs from '../../core/fs';
 import type { ProjectSource } from '../../project/model/sources';
-import { abortError, type FfmpegRunner } from '../../media/ffmpegRunner';
+import { abortError, isAbortError, type FfmpegRunner } from '../../media/ffmpegRunner';
 import {
   cacheKey,
   markSegmentComplete,
@@ -61,7 +61,53 @@ export function sectionKey(source: ProjectSource, index: number): string {
   const length = sectionLength(source.info.frameRate);
   const { start, duration } = sectionRange(index, source.info.duration, length);
   const proxyKey = cacheKey(facts(source), RECIPES.videoProxy);
-  return cacheKey(facts(source), `playback-ts:v1:${proxyKey}:${shortest(start)}:${shortest(duration)}`);
+  return cacheKey(facts(source), `playback-ts:v2:${proxyKey}:${shortest(start)}:${shortest(duration)}`);
+}
+
+const KEYFRAME_REACH = 4;
+const FRAME_TIME_SLACK = 1e-4;
+
+/** The keyframe probe of a source's picture from `from` to `to`, seconds on the file's own clock. */
+const keyframeArgs = (source: ProjectSource, from: number | null, to: number) => [
+  '-v', 'error',
+  '-select_streams', source.info.videoStreamIndex !== undefined ? String(source.info.videoStreamIndex) : 'V:0',
+  '-show_entries', 'packet=pts_time,dts_time,flags',
+  '-of', 'csv=p=0',
+  '-read_intervals', `${from === null ? '' : nine(from)}%${nine(to)}`,
+  '-i', source.sourcePath,
+];
+
+/**
+ * Where a section's decoding starts, in source seconds: at the last keyframe shown at or before
+ * `start`, from its decode time. A seek into a file with no index of its keyframes (MPEG-TS above
+ * all) lands on whatever picture lies there, and the decoder shows nothing until the next keyframe,
+ * which may come seconds later or never; so the keyframe is looked for in ever longer stretches
+ * before the start, up to the file's beginning, each read a second past it as a keyframe can come
+ * after pictures that are shown before it. A probe that fails leaves the seek at `start`.
+ */
+async function decodeFrom(runner: FfmpegRunner, source: ProjectSource, start: number, signal?: AbortSignal): Promise<number> {
+  if (start <= 0) return 0;
+  try {
+    const origin = Number.parseFloat(await runner.probe(['-v', 'error', '-show_entries', 'format=start_time', '-of', 'csv=p=0', source.sourcePath], signal));
+    const zero = Number.isFinite(origin) ? origin : 0;
+    for (let reach = KEYFRAME_REACH; ; reach *= 4) {
+      const from = start - reach;
+      const packets = await runner.probe(keyframeArgs(source, from > 0 ? zero + from : null, zero + start + 1), signal);
+      let found: number | null = null;
+      for (const line of packets.split('\n')) {
+        const [pts, dts, flags] = line.trim().split(',');
+        if (!flags?.includes('K') || !(Number(pts) - zero <= start + FRAME_TIME_SLACK)) continue;
+        const decoded = Number.isFinite(Number.parseFloat(dts!)) ? Number(dts) : Number(pts);
+        if (found === null || decoded > found) found = decoded;
+      }
+      if (found !== null) return Math.min(start, Math.max(0, found - zero));
+      if (from <= 0) return 0;
+    }
+  } catch (error) {
+    if (isAbortError(error) || signal?.aborted) throw error;
+    console.warn('[preview] could not find the keyframe before a section; seeking to its start', error);
+    return start;
+  }
 }
 
 /** Takes one hold of a shared job: its release counts once, and the last one lets the job go. */
@@ -123,7 +169,10 @@ export class SectionJobs {
     const toneMap = await canToneMap(plain, source);
     await mediaJobs.runScheduled(
       signal,
-      () => withHardwareCandidates(source, 'sections', signal, (hw) => runner.run(sectionArgs(source, start, duration, target, { hw, toneMap }), { signal, totalDuration: duration })),
+      async () => {
+        const from = await decodeFrom(plain, source, start, signal);
+        return withHardwareCandidates(source, 'sections', signal, (hw) => runner.run(sectionArgs(source, start, duration, target, { hw, toneMap }, from), { signal, totalDuration: duration }));
+      },
       { priority },
     );
     const size = await fs.stat(target).then((info) => info.size, () => 0);
