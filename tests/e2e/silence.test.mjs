@@ -32,7 +32,7 @@ import {
   waitFor,
 } from './desktop.mjs';
 import { connectAssistant, text, toolJson } from './assistant_fixtures.mjs';
-import { exportFromEditor } from './export_fixtures.mjs';
+import { exportFromEditor, setField } from './export_fixtures.mjs';
 import {
   pocketsphinxContinuous,
   readWavSamples,
@@ -77,6 +77,12 @@ let client;
 const press = (what, selector, label) => pressIn(page, what, selector, label);
 const key = (...args) => pressKey(page, ...args);
 const readProject = () => JSON.parse(readFileSync(projectFile, 'utf8'));
+
+/**
+ * Exports the project open on `on` at 360 lines: the checks hear the export and time its streams,
+ * and its picture costs half of what it costs at the 480 lines the footage is given.
+ */
+const exportAt360 = (on) => exportFromEditor(on, { choose: () => setField(on, '.lq-export-resolution', '360'), timeoutMs: 180_000 });
 
 /** Footage of the phrases with the noise and the click laid into their pauses, and the truth of it. */
 function makeFootage(dir) {
@@ -328,7 +334,7 @@ test('the panel lists exactly the long pauses, its sliders move what is cut, and
   await waitFor('the cut again in the project file', () => JSON.stringify(readProject().transcript.clips) === JSON.stringify(cutDoc.clips), 15_000);
 
   // The export lasts the edit: the footage less what was removed, and its sound is each phrase whole.
-  const exported = await exportFromEditor(page, { timeoutMs: 180_000 });
+  const exported = await exportAt360(page);
   const removedSec = removedStretches(cutDoc, footage.duration).reduce((sum, [a, b]) => sum + (b - a), 0);
   const truthSec = expected.slice(1).reduce((sum, s) => sum + (s.end - s.start), 0);
   assert.ok(Math.abs(removedSec - truthSec) <= 2 * (EDGE + FRAME), `${removedSec} s removed for the ${truthSec} s of the silences`);
@@ -480,7 +486,7 @@ async function assertCameraEdit(ownPage, doc, what) {
     const same = clips.length === pieces.length && clips.every((c, i) => pieces[i].every((x, k) => Math.abs([c.in, c.out, c.connectStartSec][k] - x) < 1e-6));
     assert.ok(same, `${what}: stream ${stream} plays ${JSON.stringify(clips.map((c) => [c.in, c.out, c.connectStartSec]))} under the picture's ${JSON.stringify(pieces)}`);
   }
-  const exported = await exportFromEditor(ownPage, { timeoutMs: 180_000 });
+  const exported = await exportAt360(ownPage);
   const length = start - (doc.headGapSec ?? 0);
   const probed = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,duration', '-of', 'json', exported], { encoding: 'utf8' }));
   for (const stream of probed.streams) {
