@@ -322,23 +322,30 @@ test('a volume dragged, fades typed and a mute switched in the Audio tab are wha
   assert.ok(loudest(4.0, 4.02) < 0.01, 'the fade-in starts from silence');
   // The preview's timing at each cut is its engine's (checked elsewhere); its levels and fade shapes
   // are read where its sound around each moment best matches the export's.
-  await checkPreviewSound(desktop, page, ([heard]) => check(heard, 'the preview', (t) => lagNear(exported, heard, t)));
+  await checkPreviewSound(desktop, page, ([heard]) => check(heard, 'the preview', lagsOf(exported, heard)));
 });
 
 /**
- * The lag (s, within ±0.3) of `late` behind `early` whose 10 ms envelopes agree best within 0.6 s of
- * t. On two loaded cores the preview was heard starting a clip after a muted one about 0.3 s late.
+ * The lag (s, within ±0.3) of `late` behind `early` at each time t asked for: where their 10 ms
+ * envelopes agree best within 0.6 s of t. On two loaded cores the preview was heard starting a clip
+ * after a muted one about 0.3 s late. A search costs a tenth of a second of processor time and the
+ * checks read several tones at one time, so each time's lag is searched once.
  */
-function lagNear(early, late, t) {
+function lagsOf(early, late) {
   const envelope = (samples, from) => Array.from({ length: 120 }, (_, k) => toneLevel(samples, from + k * 0.01, from + (k + 1) * 0.01, 440));
-  const base = envelope(early, Math.max(0, t - 0.6));
-  let best = { lag: 0, error: Infinity };
-  for (let lag = -0.3; lag <= 0.3; lag += 0.005) {
-    if (t - 0.6 + lag < 0) continue;
-    const error = envelope(late, Math.max(0, t - 0.6) + lag).reduce((sum, v, k) => sum + (v - base[k]) ** 2, 0);
-    if (error < best.error) best = { lag, error };
-  }
-  return best.lag;
+  const found = new Map();
+  return (t) => {
+    if (found.has(t)) return found.get(t);
+    const base = envelope(early, Math.max(0, t - 0.6));
+    let best = { lag: 0, error: Infinity };
+    for (let lag = -0.3; lag <= 0.3; lag += 0.005) {
+      if (t - 0.6 + lag < 0) continue;
+      const error = envelope(late, Math.max(0, t - 0.6) + lag).reduce((sum, v, k) => sum + (v - base[k]) ** 2, 0);
+      if (error < best.error) best = { lag, error };
+    }
+    found.set(t, best.lag);
+    return best.lag;
+  };
 }
 
 test('the AI Audio Enhancer takes the hiss out from under festival speech, keeps its words and brings it to -16 LUFS, in the export too', async () => {
@@ -508,7 +515,7 @@ test('source channels, pan, low cut, the peak limiter, noise reduction and the c
   const heard = await previewSound(desktop, page);
   // The sound server smooths over the odd late buffer of a loaded machine, with a few samples
   // beyond the ceiling around it: the preview's limit is read under its loudest thousandth.
-  check(heard, 'the preview', (t) => lagNear(exported[0], heard[0], t), 0.001);
+  check(heard, 'the preview', lagsOf(exported[0], heard[0]), 0.001);
 });
 
 test('normalising and enhancing a clip of silence say they failed, and leave the clip and the enhanced-audio folder as they were', async () => {
@@ -623,7 +630,7 @@ test('volume keyframes added at the playhead ramp the sound between them alike i
   const middle = toneLevel(exported, 1.95, 2.05, 440);
   assert.ok(middle < 0.45 && middle > 0.06, `the export half-way between the keys: ${middle}`);
   await checkPreviewSound(desktop, page, ([heard]) => {
-    const shift = (t) => lagNear(exported, heard, t);
+    const shift = lagsOf(exported, heard);
     for (const [from, to] of [[0.1, 0.45], [1.0, 1.1], [1.95, 2.05], [3.0, 3.1], [3.55, 3.9]]) {
       near(toneLevel(heard, from + shift(from), to + shift(from), 440), toneLevel(exported, from, to, 440), `the preview from ${from} s`);
     }
@@ -640,17 +647,17 @@ test('a fade typed on a clip played at twice its speed lasts as long on the time
   await waitFor('the fades in the project file', () => storedClip('ramp', 'r2').audioFadeInSec === 1 && storedClip('ramp', 'r2').audioFadeOutSec === 0.5);
   // The fast clip runs from 4 s to 6 s of the timeline, its tone at its own pitch.
   const [exported] = decodedSound(await exportFromHome('Ramp'));
-  const [heard] = await previewSound(desktop, page);
   const near = (got, want, within, what) => assert.ok(Math.abs(got - want) <= within * want, `${what}: ${got.toFixed(4)} against ${want.toFixed(4)}`);
-  const shift = (t) => lagNear(exported, heard, t);
-  // The preview sets a fade's gain once a frame, so half-way through it may stand a frame (a
-  // fifteenth of a 0.5 s fade's course) off: a fifth either way of the level there.
-  for (const [samples, what, at, fading] of [[exported, 'the export', () => 0, 0.1], [heard, 'the preview', shift, 0.2]]) {
+  const check = (samples, what, at, fading) => {
     const level = (from, to) => toneLevel(samples, from + at(from), to + at(from), 440);
     near(level(4.45, 4.55), 0.5 * 0.25, fading, `${what}, half-way through the fade-in`);
     near(level(5.1, 5.5), 0.5, 0.1, `${what}, after the fade-in`);
     near(level(5.7, 5.8), 0.5 * 0.25, fading, `${what}, half-way through the fade-out`);
-  }
+  };
+  check(exported, 'the export', () => 0, 0.1);
+  // The preview sets a fade's gain once a frame, so half-way through it may stand a frame (a
+  // fifteenth of a 0.5 s fade's course) off: a fifth either way of the level there.
+  await checkPreviewSound(desktop, page, ([heard]) => check(heard, 'the preview', lagsOf(exported, heard), 0.2));
 });
 
 test('a clip whose enhanced speech is gone from disk says so in its section, and the export names the clip and what to do instead of failing in ffmpeg', async () => {
