@@ -179,10 +179,17 @@ export function installChange(input: InstallInput): InstallChange {
   // windows stay whatever the run heard, so they are looked at before any word gives way.
   const streams = streamWords();
   const fileOf = input.fileOf ?? (() => undefined);
-  const runFiles = new Set(input.words.map((w) => fileOf(w.sourceId)));
+  // The sources each file's new words come from: only an old word of another of them can repeat one.
+  const runSources = new Map<string, Set<string>>();
+  for (const w of input.words) {
+    const file = fileOf(w.sourceId);
+    if (file !== undefined) runSources.set(file, (runSources.get(file) ?? new Set()).add(w.sourceId));
+  }
   for (const old of oldWords) {
     const file = fileOf(old.sourceId);
-    if (file !== undefined && runFiles.has(file) && !input.windows.some((window) => overlaps(old, window))) streams.add(file, old);
+    const sources = file === undefined ? undefined : runSources.get(file);
+    if (file === undefined || !sources || (sources.size === 1 && sources.has(old.sourceId))) continue;
+    if (!input.windows.some((window) => overlaps(old, window))) streams.add(file, old);
   }
   const heard = input.words.filter((w) => {
     const file = fileOf(w.sourceId);
