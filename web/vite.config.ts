@@ -126,6 +126,10 @@ export default defineConfig({
   define: {
     'import.meta.env.VITE_LQ_APP_VERSION': JSON.stringify(version),
   },
+  // Chunks written in ASCII alone (other characters as escapes): one character outside it, as in
+  // the texts, made the engine decode the whole chunk to two-byte text and scan it that way at every
+  // function it compiled, a few milliseconds of each start.
+  esbuild: { charset: 'ascii' },
   // The native texts are the core's own tables, outside the pages' folder.
   server: { fs: { allow: [page('.'), page('../src/localization/native_strings')] } },
   build: {
