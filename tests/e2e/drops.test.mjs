@@ -12,7 +12,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { centreOf, press, sleep, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
-import { closeExportDialog, exportFromEditor } from './export_fixtures.mjs';
+import { closeExportDialog, exportFromEditor, setField } from './export_fixtures.mjs';
 import { pocketsphinxContinuous, renderPhrases } from './speech_fixtures.mjs';
 
 const DRAG_EVENTS = ['window://drag-enter', 'window://drag-over', 'window://drag-leave', 'window://drag-drop'];
@@ -224,7 +224,9 @@ test('a camera file with its voice on the second sound stream, dropped, inserted
   assert.equal(starts.length, 2, JSON.stringify(pasted.liftedClips));
   assert.ok(Math.abs(starts[0]) < 0.01 && Math.abs(starts[1] - length) < 0.05, `the voice's clips start at ${starts.join(', ')} s`);
 
-  const file = await exportFromEditor(page);
+  // At 360 lines, chosen in the dialog: the export is only heard, and its picture costs half of
+  // what it costs at the 480 lines the camera's project is given.
+  const file = await exportFromEditor(page, { choose: () => setField(page, '.lq-export-resolution', '360') });
   await closeExportDialog(page);
   const heard = pocketsphinxContinuous(file).map((w) => w.text);
   for (const word of ['beautiful', 'problem', 'telephone']) {
