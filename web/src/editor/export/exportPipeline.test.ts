@@ -492,6 +492,22 @@ describe('a source that changed or went away after the project read it', () => {
     expect(leftovers()).toEqual(nothingLeft);
   });
 
+  it('names a missing file other than the one the project was built from by its own name', async () => {
+    const document = threeClips();
+    const second = join(media, 'second.mp4');
+    await makeTestMovie(second, { seconds: 2, size: '320x180', channels: 2 });
+    document.sources.push({ ...document.sources[0]!, id: 's2', sourcePath: second, proxyPath: second });
+    document.clips.push(clip('c4', 0, 2, {}, 's2'));
+    renameSync(second, join(node.root, 'second-moved.mp4'));
+    const result = await exportOf(document).run();
+    expect(result).toEqual({
+      status: 'failed',
+      message: `second.mp4, which clips on the timeline use, is no longer at ${second}. Your transcript and cuts are safe — locate the file in the Media panel, then export again.`,
+    });
+    expect(node.spawned).toEqual([]);
+    expect(leftovers()).toEqual(nothingLeft);
+  }, REAL_RUN_LIMIT_MS);
+
   it('exports a file written again at the same length', async () => {
     const document = threeClips();
     await replaceTalk({ seconds: 6, size: '320x180', channels: 2, pattern: 'testsrc' });

@@ -64,6 +64,7 @@ export type ExportUserErrorCode =
   | 'enhancedAudioMissing'
   | 'videoSourceMissing'
   | 'audioSourceMissing'
+  | 'fileSourceMissing'
   | 'sourceChanged'
   | 'sourceUnreadable';
 
@@ -93,6 +94,8 @@ const USER_TEXTS: Record<ExportUserErrorCode, string> = {
     'The video this project was built from is no longer at {{path}}. Your transcript and cuts are safe — locate the file in the Media panel to preview or render.',
   audioSourceMissing:
     'The audio this project was built from is no longer at {{path}}. Your transcript and cuts are safe — locate the file in the Media panel to preview or render.',
+  fileSourceMissing:
+    '{{name}}, which clips on the timeline use, is no longer at {{path}}. Your transcript and cuts are safe — locate the file in the Media panel, then export again.',
   sourceChanged:
     '{{path}} has changed since the project read it: it now lasts {{now}}, not {{was}}, so the clips cut from it would come out wrong or missing. Put the original file back there, then export again.',
   sourceUnreadable:
@@ -191,11 +194,17 @@ async function checkDestination(folder: string, outputPath: string, partPath: st
   }
 }
 
-/** The user's error for a source file that is not what the project read. */
-function sourceError(problem: SourceProblem): ExportUserError {
+/**
+ * The user's error for a source file that is not what the project read. A missing file is named
+ * as the one the project was built from only when it is: the editor says so of its first file.
+ */
+function sourceError(problem: SourceProblem, mainPath: string | undefined): ExportUserError {
   const { source } = problem;
   const path = source.sourcePath;
-  if (problem.kind === 'missing') return new ExportUserError(source.info.hasVideo ? 'videoSourceMissing' : 'audioSourceMissing', { path });
+  if (problem.kind === 'missing') {
+    if (mainPath !== undefined && samePath(path, mainPath)) return new ExportUserError(source.info.hasVideo ? 'videoSourceMissing' : 'audioSourceMissing', { path });
+    return new ExportUserError('fileSourceMissing', { name: lastComponent(path), path });
+  }
   if (problem.kind === 'unreadable') return new ExportUserError('sourceUnreadable', { path });
   return new ExportUserError('sourceChanged', { path, now: formatDurationShort(problem.length), was: formatDurationShort(source.info.duration) });
 }
@@ -388,7 +397,7 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
       const lost = await missingEnhancedSpeech(clips, sources, resolveStoryline(document), (path) => fs.exists(path).catch(() => false));
       if (lost) throw new ExportUserError('enhancedAudioMissing', { name: lastComponent(lost.sourcePath), time: formatClock(lost.timelineIn) });
       const problem = await sourceProblem(document.sources, used, fileFacts(env.runner, job.signal));
-      if (problem) throw sourceError(problem);
+      if (problem) throw sourceError(problem, document.sources[0]?.sourcePath);
       attempt = { scratch: new Set(), partPath, published: false };
       rememberPartFile(partPath);
       await checkDestination(job.folder.replace(/[\\/]+$/, '') || job.folder, outputPath, partPath);
