@@ -30,7 +30,7 @@ import {
   startDesktop,
   waitFor,
 } from './desktop.mjs';
-import { closeExportDialog, exportFromEditor } from './export_fixtures.mjs';
+import { closeExportDialog, exportFromEditor, setField } from './export_fixtures.mjs';
 import { previewDriver } from './preview_fixtures.mjs';
 import { pocketsphinxContinuous, removedStretches, sentenceFootage, wordErrors } from './speech_fixtures.mjs';
 
@@ -308,7 +308,9 @@ test('a long chain of cuts, restores, a correction, undo and redo plays exactly 
   }
 
   // The export lasts what the clips play and says the kept words in order, none of the cut ones.
-  const exported = await exportFromEditor(page);
+  // At 360 lines, chosen in the dialog: the export is heard and timed, and its picture costs half of
+  // what it costs at the 480 lines the footage's project is given.
+  const exported = await exportFromEditor(page, { choose: () => setField(page, '.lq-export-resolution', '360') });
   await closeExportDialog(page);
   const probed = Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', exported], { encoding: 'utf8' }));
   assert.ok(Math.abs(probed - edit) <= 2 * FRAME, `the export lasts ${probed} s, the edit ${edit.toFixed(3)} s`);
