@@ -117,7 +117,6 @@ before(async () => {
   writeQuietProject(mediaDir, 'marks', 'Marks', 8);
   ({ app, page, installed } = await launchAssistant(desktop));
   await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
-  client = await connectAssistant(desktop, installed);
 });
 
 after(async () => {
@@ -291,6 +290,9 @@ test('each caption style chosen with the panel\'s controls is the one the previe
 });
 
 test('an assistant\'s set_captions restyles the captions of the running editor, and its caption blocks lie on the spoken words after a cut', async () => {
+  // The assistant connects here, where its calls begin: the window takes no input for a while after
+  // each call an assistant makes, and the case before is the user's alone.
+  client = await connectAssistant(desktop, installed);
   const call = async (name, args = {}) => {
     const answer = await client.callTool({ name, arguments: { projectId: 'talk', ...args } });
     assert.notEqual(answer.isError, true, `${name}: ${toolText(answer)}`);
