@@ -427,6 +427,9 @@ test('the assistant\'s silence tools find what the panel lists and remove it as 
   }, 15_000);
   assertCut(now, expected.filter((s) => Math.abs(s.quiet[0] - expected[1].quiet[0]) > 1e-6), TOOL, 'the assistant\'s removal');
   // One undo by the user's key, once the window takes input again, takes the whole removal back.
+  // The assistant's turn ends as its client's hooks report it, so the window takes input at once,
+  // not only once the last call is 15 s old.
+  for (const state of ['working', 'stopped']) await client.callTool({ name: 'record_turn_state', arguments: { sessionId: 'e2e-turn', state } });
   await waitFor('the assistant to stop working', () => page.evaluate(`document.querySelector('aside.agentStatus') === null`), 40_000);
   await key('z', 'KeyZ', 90, 2);
   await waitFor('the edit before the assistant\'s removal', () => JSON.stringify(readProject().transcript.clips) === opened, 15_000).catch((e) => {
