@@ -323,7 +323,10 @@ test('an assistant\'s set_captions restyles the captions of the running editor, 
   assert.ok(outline.count > 50, `the outline round the green glyphs: ${outline.count} black pixels`);
 
   // "garden" cut in the transcript: the assistant's blocks skip it, and each starts where the edit
-  // plays its first word's sound.
+  // plays its first word's sound. The cut is the user's: the assistant's turn ends first, as its
+  // client's hooks report it, so the window takes input at once, not only once the last call is
+  // 15 s old.
+  for (const state of ['working', 'stopped']) await client.callTool({ name: 'record_turn_state', arguments: { sessionId: 'e2e-turn', state } });
   await showTranscriptView(page);
   const garden = await waitFor('the word "garden"', () => transcriptWordBox(page, 6));
   await dragAcross(page, { x: garden.left + 2, y: garden.y }, { x: garden.right - 2, y: garden.y });
