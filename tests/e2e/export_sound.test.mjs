@@ -241,8 +241,12 @@ test('a detached sound moved a quarter second later plays and exports there, its
   assert.ok(within(beeps, [0.75, 1.75, 2.75, 3.5, 4.5], 0.02), `beeps at ${beeps}`);
   // The preview, heard from the moved sound's first beep, plays the second clip's beeps 2.75 s and
   // 3.75 s after it, not a whole number of seconds as they were before the move.
-  const heard = beepStarts((await previewSound())[0]);
-  assert.ok(within(heard, [0, 1, 2, 2.75, 3.75], 0.06), `the preview's beeps at ${heard}`);
+  // A second play when the first misses: on a loaded machine the preview's switch to the next clip
+  // once came 65 ms late, which is the machine's, not the move's (the check tells 2.75 from 3).
+  await checkPreviewSound(desktop, page, ([left]) => {
+    const heard = beepStarts(left);
+    assert.ok(within(heard, [0, 1, 2, 2.75, 3.75], 0.06), `the preview's beeps at ${heard}`);
+  });
 });
 
 test('footage with uneven frames exports every flash within a frame of its beep, after every cut', async () => {
