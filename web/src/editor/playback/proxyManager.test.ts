@@ -94,6 +94,14 @@ describe('whole copies of the timeline’s sources', () => {
     expect(notices).toEqual(['missing:avi', 'failed:hdr']);
   });
 
+  it('says once that a file with a source for each sound stream is missing', async () => {
+    const { manager, notices } = harness({ missing: ['/m/old.avi'] });
+    const stream: ProjectSource = { ...avi, id: 'avi-stream-2' };
+    manager.sync([{ source: avi, lookupOnly: false }, { source: stream, lookupOnly: false }]);
+    await tick();
+    expect(notices).toEqual(['missing:avi']);
+  });
+
   it('gives up the build of a source that left the timeline, and forgets a cancelled one', async () => {
     const { manager, builds, notices } = harness();
     manager.sync([{ source: avi, lookupOnly: false }]);

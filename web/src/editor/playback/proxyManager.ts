@@ -124,8 +124,10 @@ export class ProxyManager {
     return kind === null ? '' : proxyKey(source, kind);
   }
 
+  // Said once a file: the sound streams of one camera file are sources of their own, and a user
+  // told twice that one file has gone would look for two.
   #tell(notice: ProxyNotice, source: ProjectSource) {
-    const said = `${source.id}:${notice}`;
+    const said = `${source.sourcePath}:${notice}`;
     if (this.#told.has(said)) return;
     this.#told.add(said);
     this.deps.notify(notice, source);
