@@ -89,6 +89,17 @@ async function killApp() {
   await app.exited;
 }
 
+/** Waits until the application runs ffmpeg, which it does to measure a clip's sound for a request it took. */
+function measurementUnderWay() {
+  return waitFor('the measurement under way', () => {
+    try {
+      return execFileSync('pgrep', ['-P', String(app.child.pid), '-x', 'ffmpeg'], { encoding: 'utf8' }).trim() !== '' || undefined;
+    } catch {
+      return undefined;
+    }
+  }, 30_000, 50);
+}
+
 /**
  * Publishes `name` through the tool server while the application is stopped (it runs, so the tool
  * server sends, but takes nothing): once it waits in the folder, the call's outcome to come. The
@@ -271,13 +282,7 @@ test('an application that crashes while it works on a request: the tool server s
     assert.notEqual(opened.isError, true, text(opened));
     const measuring = client.callTool({ name: 'normalize_clip_audio', arguments: { projectId: 'long', clipId: 'c1', mode: 'loudness', target: -16 } }, undefined, { timeout: 400_000 });
     // The editor took the request once ffmpeg reads the clip's sound for it.
-    await waitFor('the measurement under way', () => {
-      try {
-        return execFileSync('pgrep', ['-P', String(app.child.pid), '-x', 'ffmpeg'], { encoding: 'utf8' }).trim() !== '' || undefined;
-      } catch {
-        return undefined;
-      }
-    }, 30_000, 50);
+    await measurementUnderWay();
     await killApp();
     // The presence the application left stays fresh for up to 10 s more; waiting for it to go stale
     // held the assistant for 20 s.
@@ -420,13 +425,7 @@ test('an application frozen past its presence is reported not responding, not cl
 
     // Held still while ffmpeg measures the clip for a request it took; let go, it finishes it.
     const measuring = call('normalize_clip_audio', { projectId: 'long', clipId: 'c1', mode: 'loudness', target: -20 });
-    await waitFor('the measurement under way', () => {
-      try {
-        return execFileSync('pgrep', ['-P', String(app.child.pid), '-x', 'ffmpeg'], { encoding: 'utf8' }).trim() !== '' || undefined;
-      } catch {
-        return undefined;
-      }
-    }, 30_000, 50);
+    await measurementUnderWay();
     process.kill(-app.child.pid, 'SIGSTOP');
     frozen = true;
     const taken = await measuring;
