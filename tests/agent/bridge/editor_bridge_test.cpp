@@ -54,6 +54,13 @@ TEST(PresenceRecord, FreshForAtMostTenSecondsAndOnlyWithAWholeNonNegativeStamp) 
   }
 }
 
+// A request the application took (`claiming`) or never took, and the answer the wait for it gives.
+struct WaitCase {
+  const char* what;
+  bool claiming;
+  std::string_view error;
+};
+
 class EditorBridge : public ::testing::Test {
  protected:
   fs::path folder() const { return data_.path() / "visual-agent"; }
@@ -325,13 +332,8 @@ TEST_F(EditorBridge, ATakenRequestWithoutAnAnswerIsReportedAsStillRunning) {
 // stop counting once it has ended, and a request waiting on it is answered at once, though the
 // records stay fresh (the fake goes on writing them).
 TEST_F(EditorBridge, AnApplicationProcessThatEndsWhileARequestWaitsIsReportedGoneAtOnce) {
-  struct Case {
-    const char* what;
-    bool claiming;
-    std::string_view error;
-  };
-  for (const Case& c : {Case{"taken", true, agent::kAppClosedBeforeAnswering},
-                        Case{"never taken", false, agent::kAppClosedBeforeTaking}}) {
+  for (const WaitCase& c : {WaitCase{"taken", true, agent::kAppClosedBeforeAnswering},
+                            WaitCase{"never taken", false, agent::kAppClosedBeforeTaking}}) {
     const SleepingProcess application;
     ASSERT_TRUE(application.identity()) << c.what;
     app_.set_process(application.identity());
@@ -397,13 +399,8 @@ TEST_F(EditorBridge, ARecordNamingAProcessCountsWhileThatProcessRuns) {
 // An application that closes (its presence gone) or crashes (its presence gone stale) answers
 // nothing: the assistant hears so once the presence has stayed away a while, not at the deadline.
 TEST_F(EditorBridge, AnApplicationThatClosesWhileARequestWaitsIsReportedGoneLongBeforeTheDeadline) {
-  struct Case {
-    const char* what;
-    bool claiming;
-    std::string_view error;
-  };
-  for (const Case& c : {Case{"taken", true, agent::kAppClosedBeforeAnswering},
-                        Case{"never taken", false, agent::kAppClosedBeforeTaking}}) {
+  for (const WaitCase& c : {WaitCase{"taken", true, agent::kAppClosedBeforeAnswering},
+                            WaitCase{"never taken", false, agent::kAppClosedBeforeTaking}}) {
     app_.set_running(true);
     app_.set_claiming(c.claiming);
     app_.set_responder([](const Json&) -> std::optional<Json> { return std::nullopt; });
@@ -425,13 +422,8 @@ TEST_F(EditorBridge, AnApplicationThatClosesWhileARequestWaitsIsReportedGoneLong
 // A stopped application keeps its process but no presence: once its records have stayed stale a
 // while it is reported not responding, never closed, and answers again once it is let go.
 TEST_F(EditorBridge, AnApplicationThatStopsRespondingIsReportedSoAndAnswersOnceItResumes) {
-  struct Case {
-    const char* what;
-    bool claiming;
-    std::string_view error;
-  };
-  for (const Case& c : {Case{"taken", true, agent::kAppNotRespondingBeforeAnswering},
-                        Case{"never taken", false, agent::kAppNotRespondingBeforeTaking}}) {
+  for (const WaitCase& c : {WaitCase{"taken", true, agent::kAppNotRespondingBeforeAnswering},
+                            WaitCase{"never taken", false, agent::kAppNotRespondingBeforeTaking}}) {
     const SleepingProcess application;
     const auto process = application.identity();
     ASSERT_TRUE(process) << c.what;
