@@ -18,7 +18,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { doubleClick, openFromHome, press, seekTo, sleep, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
-import { decodedSound, exportFromHome, previewSound, toneLevel } from './export_fixtures.mjs';
+import { checkPreviewSound, decodedSound, exportFromHome, toneLevel } from './export_fixtures.mjs';
 import { readPng, stagePixel } from './pixels.mjs';
 import { startSoundPreview } from './preview_fixtures.mjs';
 
@@ -137,12 +137,14 @@ test('"Fade sound with picture" fades the sound over a clip\'s dissolve exit and
   assert.ok(level(sound[0], 4.55, 5.5, TONES.blue) <= 0.01, 'the blue tone after the cut');
 
   // The preview plays the same fades, heard from its first sound (the red clip's, at 0 s); its
-  // players may start some tens of milliseconds late on the steep fades of the track above.
-  const heard = await previewSound(desktop, page);
-  for (const [from, to, hz, , what] of stretches) {
-    const [played, exported] = [level(heard[0], from, to, hz), level(sound[0], from, to, hz)];
-    assert.ok(Math.abs(played - exported) <= 0.08, `${what}: the preview plays ${played}, the export has ${exported}`);
-  }
+  // players may start some tens of milliseconds late on the steep fades of the track above, and a
+  // play on a machine short of processor time is followed by a second.
+  await checkPreviewSound(desktop, page, (heard) => {
+    for (const [from, to, hz, , what] of stretches) {
+      const [played, exported] = [level(heard[0], from, to, hz), level(sound[0], from, to, hz)];
+      assert.ok(Math.abs(played - exported) <= 0.08, `${what}: the preview plays ${played}, the export has ${exported}`);
+    }
+  });
 });
 
 test('a dissolve dragged onto the join before a clip with a cut word exports, mixing both clips across the cut as the preview does', async () => {
